@@ -1,0 +1,8 @@
+// The exported interface of the tarvokit engine library.
+#pragma once
+
+#include "tarvokit/export.h"
+#include "tarvokit/trace.h"
+#include "tarvokit/string.h"
+#include "tarvokit/charset.h"
+#include "tarvokit/value_types.h"
