@@ -19,4 +19,12 @@ struct document_location_st {
     document_position_st end;
 };
 
+// A located error: the span of the text in error, then a span whose start
+// marks where the text printed before the error begins (the start of the
+// rejected line or statement).
+struct error_location_st {
+    document_location_st error;
+    document_location_st span;
+};
+
 }  // namespace tarvokit

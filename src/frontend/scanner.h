@@ -1,0 +1,125 @@
+// Scanner: the token source of one parser run.
+//
+// Built over a range of tokens, it hands the parser first a start token that
+// selects what the run parses, then the tokens of the range mapped to parser
+// token numbers (frontend/token_numbers.h); identifiers that spell a keyword
+// or an allowed abbreviation become the keyword's token. It also receives the
+// parser's error report and offers the grammar actions the helpers that turn
+// token texts into strings and string constants.
+//
+// The token range is not owned: the caller keeps the tokens and their text
+// alive for the run and for as long as the syntax tree refers to token text.
+#pragma once
+
+#include <list>
+
+#include "frontend/location.h"
+#include "frontend/scan_string.h"
+#include "frontend/token.h"
+#include "tarvokit/string.h"
+
+// The parser's semantic value, a 32-byte union defined by the generated
+// parser. The Scanner writes only its token-text form, a scan_string_st at
+// the start of the union.
+union XBASESTYPE;
+
+namespace tarvokit {
+
+class Const_String;
+class MacroItem;
+template <class T>
+class ptr_list;
+
+// The one output channel of a parse: (user data, event, value, location).
+// Events: 0 semantic error (value: error_location_st*), 1 statement
+// (Statement*, owned by the receiver), 2 expression or operand (Operand*,
+// owned by the receiver), 3 syntax class, 4 runtime-macro line compiled,
+// 5 function call built.
+using parse_event_callback = void (*)(void* user, int event, long long value,
+                                      document_location_st const& location);
+
+// Error codes a failed run leaves in the Scanner.
+enum ParseErrorCode : int {
+    PARSE_SYNTAX_ERROR = 10,
+    PARSE_AMBIGUOUS = 9012,
+    PARSE_STACK_EXHAUSTED = 9013,
+};
+
+// One piece of a runtime-macro line as the grammar collects it: kind 'S' for
+// literal text, 'V' for the name after an "&".
+struct macro_item_st {
+    char kind;
+    scan_string_st text;
+};
+
+// The compiled form of the same piece, owned by the statement that runs the
+// macro line.
+class MacroItem {
+public:
+    MacroItem(char kind, String text) : kind(kind), text(static_cast<String&&>(text)) {}
+    virtual ~MacroItem();
+
+    char kind;
+    String text;
+};
+
+// Thrown when a keyword table gives one text to two keywords.
+class duplicate_keyword_exception {};
+// Thrown when the Scanner meets a token kind that tokenize() never makes.
+class tokenizer_returned_unsupported_token_type_exception {};
+
+class Scanner {
+public:
+    using lexer_function = int (Scanner::*)(XBASESTYPE* value, document_location_st* location);
+
+    Scanner(token_st* const& begin, token_st* const& end, token_st const& start);
+
+    // What the parser calls for its next token.
+    int lex(XBASESTYPE* value, document_location_st* location) {
+        return (this->*lexer)(value, location);
+    }
+
+    // First call: switches to lex_token and returns the start symbol; writes
+    // neither value nor location.
+    int lex_bootstrap(XBASESTYPE* value, document_location_st* location);
+    // The next token's parser number with its text and location; 0 (END) once
+    // the range is exhausted, every time it is called there.
+    int lex_token(XBASESTYPE* value, document_location_st* location);
+
+    // True, with the keyword's token number, when the token's text is a
+    // keyword or an allowed abbreviation of one (without regard to case).
+    static bool is_keyword(token_st const& token, int* token_number);
+
+    // Printable UTF-32LE copy of `text` for messages: non-printable code
+    // points become their bytes as "<XX>".
+    static String canoncializeDocumentContent(String text);
+
+    // Compiles the pieces of a runtime-macro line into `*out`, consuming
+    // `items`. Returns 0, or 10 with `*out` null when no "&name" was among them.
+    int parse_macro_endl(document_location_st const& location, std::list<macro_item_st>* items,
+                         ptr_list<MacroItem>** out);
+
+    // Text helpers of the grammar actions; they read nothing from the Scanner.
+    String make_string(scan_string_st const& piece);
+    String join_text(scan_string_list_st const& text);
+    Const_String* create_const_string(document_location_st const& location,
+                                      scan_string_list_st const& text);
+    Const_String* create_const_string(document_location_st const& location,
+                                      scan_string_st const& piece);
+    Const_String* create_binary_const_string(document_location_st const& location,
+                                             scan_string_st const& piece);
+
+    lexer_function lexer;
+    document_location_st error_location;  // set by XBASEerror
+    int error_code;                       // set by XBASEerror
+    token_st start;                       // kind is the start symbol, the rest zero
+    token_st* current;                    // next token to hand out
+    token_st* end;                        // past the last token of the range
+};
+
+// The parser's error hook: records the location and the code (10, or 9012 /
+// 9013 for the engine's ambiguity and stack-exhaustion messages).
+void XBASEerror(document_location_st const* location, Scanner* scanner, void* user,
+                parse_event_callback callback, char const* message);
+
+}  // namespace tarvokit
