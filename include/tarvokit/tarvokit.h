@@ -6,3 +6,7 @@
 #include "tarvokit/string.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/value_types.h"
+#include "tarvokit/wide_integer.h"
+#include "tarvokit/runtime_error.h"
+#include "tarvokit/variant.h"
+#include "tarvokit/error_record.h"

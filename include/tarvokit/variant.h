@@ -1,0 +1,262 @@
+// Variant: the one value type of the language.
+//
+// A Variant is a type tag and a 32-byte payload, 40 bytes in all; plug-in
+// libraries compile the inline members below and read payloads directly, so
+// the layout is fixed. Tags 0-9 own nothing; tags 10-13 (character, object,
+// array, reference) own a counted reference that the per-tag release table
+// gives back. Ownership rule: copies are bitwise and then acquired by tag;
+// no copy or setter releases what the destination held, so every store into
+// a place that may hold a value releases it first (release leaves .F.).
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "tarvokit/export.h"
+#include "tarvokit/string.h"
+#include "tarvokit/value_types.h"
+
+namespace tarvokit {
+
+class VmStack;
+class Array;  // the array value's payload (array.h)
+class Object;
+class Variant;
+
+enum VariantType : uint8_t {
+    type_false = 0,     // L .F.
+    type_null = 1,      // X .NULL.
+    type_true = 2,      // L .T.
+    type_integer = 3,   // I
+    type_numeric = 4,   // N
+    type_money = 5,     // Y currency
+    type_date = 6,      // D
+    type_datetime = 7,  // T
+    type_string = 10,   // C
+    type_object = 11,   // O
+    type_array = 12,    // A
+    type_pointer = 13,  // P reference to another Variant
+};
+
+// The control block shared by every reference to one object. handles counts
+// live references (the last one frees the block); strong counts those that
+// keep the object alive (0: the object no longer exists).
+struct object_ctl_st {
+    std::atomic<int64_t> handles;
+    std::atomic<int64_t> strong;
+    std::atomic<bool> destroying;
+    bool destroy_failed;
+};
+
+// Payload of an object value: the same pair as an object_ptr handle.
+struct object_ptr_st {
+    object_ctl_st* control;
+    Object* object;
+};
+
+// Payload of a reference: the target, and the object whose property it is
+// (kept alive by the reference), or nulls.
+struct pointer_type_st {
+    Variant* target;
+    object_ctl_st* owner_control;
+    Object* owner;
+};
+
+using string_type_st = String;
+using array_type_st = Array;
+
+class TARVOKIT_API Variant {
+public:
+    using release_fn = void (Variant::*)(VmStack*);
+    using acquire_fn = void (Variant::*)();
+    using val_fn = void (Variant::*)(Variant*) const;
+
+    // Indexed by tag; null where a tag has no work (callers test the tag).
+    static release_fn const release_functions[16];
+    static acquire_fn const acquire_functions[16];
+    static val_fn const val_functions[16];
+
+    // ---- construction, destruction, copying ----
+    Variant() noexcept : type(type_false) {}
+    ~Variant() {
+        if (type > 9) (this->*release_functions[type])(nullptr);
+    }
+    // Bitwise copy, then acquired by tag; a reference yields its target's
+    // value. The destination's old value is never released.
+    Variant(Variant const& v) { copy_from(v); }
+    Variant& operator=(Variant const& v) {
+        copy_from(v);
+        return *this;
+    }
+    void set_variant(Variant const* v) { copy_from(*v); }
+    void copy(Variant* dst) const { dst->copy_from(*this); }
+
+    // Gives back what the value owns; release leaves .F., release_internal
+    // leaves the tag for a caller that overwrites the value at once.
+    void release(VmStack* stack) {
+        if (type > 9) (this->*release_functions[type])(stack);
+        type = type_false;
+    }
+    void release_internal(VmStack* stack) {
+        if (type > 9) (this->*release_functions[type])(stack);
+    }
+
+    // Assignment: writes this value into dst, or into dst's target when dst
+    // is a reference (releasing what was there first).
+    void copy_follow_pointer(VmStack* stack, Variant* dst) const;
+    // STORE: fills every element of an array (or of a referenced array), or
+    // replaces this value.
+    void store_recursive(VmStack* stack, Variant* value);
+    // Makes dst a reference to this value; `owner` is the object whose
+    // property this value is (kept alive by the reference), or null.
+    void ref(VmStack* stack, Variant* dst, Object* owner);
+
+    // ---- setters: the Variant must be cleared; none releases ----
+    void set_null() noexcept { type = type_null; }
+    void set_true() noexcept { type = type_true; }
+    void set_false() noexcept {}
+    void set_bool(bool b) noexcept { type = static_cast<uint8_t>(b ? type_true : type_false); }
+    void set_integer(short v) noexcept { set(integer_type_st{v}); }
+    void set_integer(int v) noexcept { set(integer_type_st{v}); }
+    void set_integer(unsigned int v) noexcept { set(integer_type_st{static_cast<int64_t>(v)}); }
+    void set_integer(int64_t const& v) noexcept { set(integer_type_st{v}); }
+    void set_integer(uint64_t const& v) noexcept { set(integer_type_st{static_cast<int64_t>(v)}); }
+    void set(integer_type_st const& v) noexcept {
+        type = type_integer;
+        i = v;
+    }
+    void set_float(double x, uint64_t decimals) noexcept { set(numeric_type_st{x, decimals}); }
+    void set(numeric_type_st const& v) noexcept {
+        type = type_numeric;
+        n = v;
+    }
+    void set(money_type_st const& v) noexcept {
+        type = type_money;
+        y = v;
+    }
+    void set(date_st const& v) noexcept {
+        type = type_date;
+        d = v;
+    }
+    void set(datetime_st const& v) noexcept {
+        type = type_datetime;
+        t = v;
+    }
+    void set(String const& s) noexcept {
+        new (raw) String(s);
+        type = type_string;
+    }
+    void set_string(String const& s) noexcept { set(s); }
+    void set(Array const& a);
+    void set_array(Array const* a) { set(*a); }
+    void set(object_ptr_st const& o);
+    void set(Object* object);             // an object that has a control block
+    void set_new_object(Object* object);  // a new object: creates its block {1, 1}
+
+    // ---- predicates ----
+    bool is_null() const noexcept {
+        return type == type_null || (type == type_pointer && p.target->type == type_null);
+    }
+    bool is_string() const noexcept {
+        return type == type_string || (type == type_pointer && p.target->type == type_string);
+    }
+    bool is_number() const noexcept {
+        return type == type_integer || type == type_numeric || type == type_money;
+    }
+    bool is_empty() const;  // EMPTY(); 11 for a reference
+
+    // ---- payload access (no tag check) ----
+    String& string() noexcept { return *std::launder(reinterpret_cast<String*>(raw)); }
+    String const& string() const noexcept {
+        return *std::launder(reinterpret_cast<String const*>(raw));
+    }
+    Array& array() noexcept { return *reinterpret_cast<Array*>(raw); }
+    Array const& array() const noexcept { return *reinterpret_cast<Array const*>(raw); }
+
+    // ---- conversions; no reference is followed ----
+    void val_object(Object** out) const;  // 1924 unless O
+    operator Object*() const;             // 1924 unless O
+    operator integer_type_st() const;     // I, N, Y; else 107
+    operator int64_t() const;
+    operator uint64_t() const;
+    operator int() const;                 // low 32 bits, no range check
+    operator unsigned int() const;
+    operator double() const;
+    operator numeric_type_st() const;
+    operator money_type_st() const;       // 1988 outside the currency range
+    operator date_st() const;
+    operator datetime_st() const;
+    operator String() const;
+    operator bool() const;                // .F. and .T. only
+    operator Array*();                    // 232 unless A
+    operator Array const*() const;
+
+    // Casts: the non-const ones follow one level of reference and raise 11;
+    // the numeric ones are the operators above (107).
+    void cast(Array** out);
+    void cast(String** out);
+    void cast(String* out);
+    void cast(date_st* out);
+    void cast(datetime_st* out);
+    void cast(integer_type_st* out) const;
+    void cast(money_type_st* out) const;
+    void cast(numeric_type_st* out) const;
+
+    // ROUND(): n decimals (read as a signed 32-bit count).
+    void round(uint64_t n);
+
+    // this := this - right (the interpreter has handled .NULL. already).
+    void sub(Variant const* right);
+
+    uint8_t type;
+    union {
+        integer_type_st i;
+        numeric_type_st n;
+        money_type_st y;
+        date_st d;
+        datetime_st t;
+        object_ptr_st o;
+        pointer_type_st p;
+        alignas(8) unsigned char raw[32];  // String (C) and Array (A) live here
+    };
+
+private:
+    void copy_from(Variant const& v) {
+        std::memcpy(static_cast<void*>(this), static_cast<void const*>(&v), sizeof(Variant));
+        if (type > 9) (this->*acquire_functions[type])();
+    }
+
+    void release_C(VmStack* stack);
+    void release_O(VmStack* stack);
+    void release_A(VmStack* stack);
+    void release_P(VmStack* stack);
+    void acquire_C();
+    void acquire_O();
+    void acquire_A();
+    void acquire_P();
+    void val_L_false(Variant* dst) const;
+    void val_X(Variant* dst) const;
+    void val_L_true(Variant* dst) const;
+    void val_I(Variant* dst) const;
+    void val_N(Variant* dst) const;
+    void val_Y(Variant* dst) const;
+    void val_D(Variant* dst) const;
+    void val_T(Variant* dst) const;
+    void val_C(Variant* dst) const;
+    void val_O(Variant* dst) const;
+    void val_A(Variant* dst) const;
+    void val_P(Variant* dst) const;
+};
+
+static_assert(sizeof(Variant) == 40, "the Variant layout is part of the plug-in interface");
+
+// Three-way comparison of two values (<0, 0, >0); sets *is_null (never
+// clears it) when .NULL. takes part. With a stack, strings compare under the
+// current data session's SET EXACT; without one, exactly.
+TARVOKIT_API int variant_cmp(Variant const* left, Variant const* right, bool* is_null,
+                             VmStack const* stack);
+
+}  // namespace tarvokit

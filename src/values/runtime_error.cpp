@@ -1,0 +1,131 @@
+// RuntimeError and RuntimeQuit, lookups in the error table, message
+// formatting, and the exported functions that read error texts.
+#include "tarvokit/runtime_error.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tarvokit/charset.h"
+#include "tarvokit/trace.h"
+#include "values/error_table.h"
+#include "vm/vm_stack.h"
+
+namespace tarvokit {
+
+namespace {
+
+constexpr size_t message_buffer_size = 4096;
+
+String utf8_text(char const* text) { return String::fromBytes(text, Charset::utf8); }
+String empty_utf8() { return String(0, Charset::utf8); }
+
+// The parameter's text as UTF-8 bytes for the format.
+std::string utf8_bytes(String const& s) { return std::string(s.read(), s.size()); }
+
+// Copies as much of the text as fits with its terminator; a buffer of size
+// 0 has no room even for the terminator and receives nothing.
+int write_text(String const& text, char* buffer, size_t size) {
+    if (size == 0) return 0;
+    size_t n = std::min(size - 1, text.size());
+    std::memcpy(buffer, text.read(), n);
+    buffer[n] = '\0';
+    return 0;
+}
+
+}  // namespace
+
+// ---- exception types ----
+
+RuntimeInterrupt::~RuntimeInterrupt() = default;
+
+RuntimeError::RuntimeError()
+    : RuntimeInterrupt(InterruptError), number(0), reported(false) {}
+
+RuntimeError::RuntimeError(int number_)
+    : RuntimeInterrupt(InterruptError),
+      number(number_),
+      message(get_error_message(number_)),
+      reported(false) {}
+
+RuntimeError::RuntimeError(int number_, String parameter_)
+    : RuntimeInterrupt(InterruptError),
+      number(number_),
+      message(format_error_message(number_, parameter_)),
+      parameter(std::move(parameter_)),
+      reported(false) {}
+
+RuntimeError::~RuntimeError() = default;
+
+RuntimeQuit::RuntimeQuit(int exit_code_) noexcept
+    : RuntimeInterrupt(InterruptQuit), exit_code(exit_code_) {}
+
+RuntimeQuit::~RuntimeQuit() = default;
+
+// ---- the error table ----
+
+int find_error_entry(int number, error_st const** row) {
+    for (error_st const* r = error_table; r->number != 0; ++r) {
+        if (r->number == number) {
+            *row = r;
+            return 0;
+        }
+    }
+    return -1;
+}
+
+String get_error_message(int number) {
+    TARVOKIT_TRACE();
+    error_st const* row = nullptr;
+    if (find_error_entry(number, &row) != 0) return empty_utf8();
+    return utf8_text(row->message);
+}
+
+// The parameter is only ever an argument of the format, so a "%" in it is
+// copied as it stands.
+String format_error_message(int number, String parameter) {
+    TARVOKIT_TRACE();
+    error_st const* row = nullptr;
+    if (find_error_entry(number, &row) != 0) return empty_utf8();
+    if (row->format == nullptr) return utf8_text(row->message);
+    std::string text = utf8_bytes(parameter);
+    char buffer[message_buffer_size];
+    std::snprintf(buffer, sizeof buffer, row->format, text.c_str());
+    return utf8_text(buffer);
+}
+
+size_t get_list_of_errors(error_st const** table) {
+    *table = error_table;
+    size_t count = 0;
+    while (error_table[count].number != 0) ++count;
+    return count;
+}
+
+// ---- exported error functions ----
+
+uint64_t GetLastError(VmStack* stack) {
+    TARVOKIT_TRACE();
+    return static_cast<uint64_t>(static_cast<int64_t>(stack->error.number));
+}
+
+int GetLastErrorMessage(VmStack* stack, char* buffer, size_t size) {
+    TARVOKIT_TRACE();
+    RuntimeError const& e = stack->error;
+    if (e.number == 0) return write_text(empty_utf8(), buffer, size);
+    if (e.parameter.size() != 0)
+        return write_text(format_error_message(e.number, e.parameter), buffer, size);
+    return write_text(get_error_message(e.number), buffer, size);
+}
+
+int TranslateError(int number, char* buffer, size_t size) {
+    TARVOKIT_TRACE();
+    return write_text(get_error_message(number), buffer, size);
+}
+
+int TranslateErrorEx(int number, String const& parameter, char* buffer, size_t size) {
+    TARVOKIT_TRACE();
+    return write_text(format_error_message(number, parameter), buffer, size);
+}
+
+}  // namespace tarvokit

@@ -1,0 +1,298 @@
+// Variant ownership: setters, copies, references, assignment through
+// references, STORE and the counting of strings and object control blocks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "tarvokit/runtime_error.h"
+#include "tarvokit/variant.h"
+
+using namespace tarvokit;
+
+namespace {
+
+int64_t refs_of(String const& s) { return s.buffer()->refs.load(); }
+std::string text(Variant const& v) { return std::string(v.string().read(), v.string().size()); }
+
+// A control block as the object model makes it, for an object that the
+// test never dereferences.
+object_ctl_st* new_block(int64_t handles, int64_t strong) {
+    return new object_ctl_st{{handles}, {strong}, {false}, false};
+}
+
+int error_of(auto fn) {
+    try {
+        fn();
+    } catch (RuntimeError const& e) {
+        return e.number;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(Variant, LayoutAndFreshValue) {
+    static_assert(sizeof(Variant) == 40);
+    static_assert(alignof(Variant) == 8);
+    Variant v;
+    EXPECT_EQ(v.type, type_false);
+    EXPECT_EQ(offsetof(Variant, i), 8u);
+}
+
+TEST(Variant, SettersWriteTagAndPayload) {
+    Variant a, b, c, d, e, f, g, h, k, m, n;
+    a.set_integer(static_cast<short>(-3));
+    b.set_integer(-70000);
+    c.set_integer(4000000000u);
+    d.set_integer(int64_t{-1} << 40);
+    e.set_integer(uint64_t{0xFFFFFFFFFFFFFFFFull});
+    EXPECT_EQ(a.type, type_integer);
+    EXPECT_EQ(a.i.value, -3);
+    EXPECT_EQ(b.i.value, -70000);
+    EXPECT_EQ(c.i.value, 4000000000);
+    EXPECT_EQ(d.i.value, int64_t{-1} << 40);
+    EXPECT_EQ(e.i.value, -1);
+
+    f.set_float(1.5, 2);
+    EXPECT_EQ(f.type, type_numeric);
+    EXPECT_EQ(f.n.value, 1.5);
+    EXPECT_EQ(f.n.decimals, 2u);
+    g.set(money_type_st{0, 1, 2});
+    EXPECT_EQ(g.type, type_money);
+    EXPECT_EQ(g.y.mid, 1u);
+    h.set(date_st{2451545});
+    EXPECT_EQ(h.type, type_date);
+    k.set(datetime_st{2451545, 1000});
+    EXPECT_EQ(k.type, type_datetime);
+    EXPECT_EQ(k.t.milliseconds, 1000);
+
+    m.set_bool(true);
+    EXPECT_EQ(m.type, type_true);
+    n.set_bool(false);
+    EXPECT_EQ(n.type, type_false);
+    n.set_null();
+    EXPECT_EQ(n.type, type_null);
+    Variant t;
+    t.set_true();
+    t.set_false();  // a cleared value is .F. already: nothing is written
+    EXPECT_EQ(t.type, type_true);
+}
+
+TEST(Variant, StringsShareTheirBuffer) {
+    String s("hello");
+    ASSERT_EQ(refs_of(s), 1);
+    {
+        Variant v;
+        v.set_string(s);
+        EXPECT_EQ(v.type, type_string);
+        EXPECT_EQ(refs_of(s), 2);
+        Variant copy(v);
+        Variant assigned;
+        assigned = v;
+        Variant via_set;
+        via_set.set_variant(&v);
+        Variant via_copy;
+        v.copy(&via_copy);
+        EXPECT_EQ(refs_of(s), 6);
+        EXPECT_EQ(text(via_copy), "hello");
+        copy.release(nullptr);
+        EXPECT_EQ(copy.type, type_false);
+        EXPECT_EQ(refs_of(s), 5);
+        assigned.release_internal(nullptr);
+        EXPECT_EQ(assigned.type, type_string);  // the caller overwrites it at once
+        assigned.type = type_false;
+        EXPECT_EQ(refs_of(s), 4);
+    }
+    EXPECT_EQ(refs_of(s), 1);  // destructors gave back the rest
+}
+
+TEST(Variant, AssignmentDoesNotReleaseTheDestination) {
+    String old_text("old"), new_text("new");
+    Variant dst, src;
+    dst.set_string(old_text);
+    src.set_string(new_text);
+    Variant overwritten;  // a bitwise copy of what dst held, to give it back below
+    std::memcpy(static_cast<void*>(&overwritten), static_cast<void*>(&dst), sizeof(Variant));
+    dst = src;
+    EXPECT_EQ(refs_of(old_text), 2);  // still counted: the caller had to release it
+    EXPECT_EQ(refs_of(new_text), 3);
+    EXPECT_EQ(text(dst), "new");
+    overwritten.release(nullptr);
+    EXPECT_EQ(refs_of(old_text), 1);
+}
+
+TEST(Variant, CopyingAReferenceYieldsItsTarget) {
+    Variant target;
+    target.set_string(String("abc"));
+    Variant reference;
+    target.ref(nullptr, &reference, nullptr);
+    ASSERT_EQ(reference.type, type_pointer);
+    EXPECT_EQ(reference.p.target, &target);
+
+    Variant a(reference), b, c, d;
+    b = reference;
+    c.set_variant(&reference);
+    reference.copy(&d);
+    for (Variant* v : {&a, &b, &c, &d}) {
+        EXPECT_EQ(v->type, type_string);
+        EXPECT_EQ(text(*v), "abc");
+    }
+    EXPECT_EQ(refs_of(target.string()), 5);
+    EXPECT_TRUE(reference.is_string());
+    EXPECT_FALSE(reference.is_number());
+}
+
+TEST(Variant, RefOfAReferenceSharesItsTarget) {
+    Variant target;
+    target.set_integer(7);
+    Variant first, second;
+    target.ref(nullptr, &first, nullptr);
+    first.ref(nullptr, &second, nullptr);
+    EXPECT_EQ(second.type, type_pointer);
+    EXPECT_EQ(second.p.target, &target);
+}
+
+TEST(Variant, RefReleasesTheDestinationFirst) {
+    String s("held");
+    Variant target, dst;
+    target.set_integer(1);
+    dst.set_string(s);
+    target.ref(nullptr, &dst, nullptr);
+    EXPECT_EQ(refs_of(s), 1);
+    EXPECT_EQ(dst.type, type_pointer);
+}
+
+TEST(Variant, CopyFollowPointerWritesThroughReferences) {
+    String s("dest");
+    Variant target, reference, value;
+    target.set_string(s);
+    target.ref(nullptr, &reference, nullptr);
+    value.set_integer(42);
+    value.copy_follow_pointer(nullptr, &reference);
+    EXPECT_EQ(reference.type, type_pointer);  // the reference stays in place
+    EXPECT_EQ(target.type, type_integer);
+    EXPECT_EQ(target.i.value, 42);
+    EXPECT_EQ(refs_of(s), 1);  // the target's old string was released
+
+    // .F. releases the destination and writes nothing else.
+    Variant plain, f;
+    plain.set_string(s);
+    f.copy_follow_pointer(nullptr, &plain);
+    EXPECT_EQ(plain.type, type_false);
+    EXPECT_EQ(refs_of(s), 1);
+
+    // A reference as source writes its target's value.
+    Variant src_target, src_ref, out;
+    src_target.set_float(2.5, 1);
+    src_target.ref(nullptr, &src_ref, nullptr);
+    src_ref.copy_follow_pointer(nullptr, &out);
+    EXPECT_EQ(out.type, type_numeric);
+    EXPECT_EQ(out.n.value, 2.5);
+}
+
+TEST(Variant, StoreRecursiveReplacesPlainValuesAndReferencedOnes) {
+    String s("x");
+    Variant value;
+    value.set_string(s);
+    Variant plain;
+    plain.set_integer(1);
+    plain.store_recursive(nullptr, &value);
+    EXPECT_EQ(text(plain), "x");
+
+    Variant target, reference;
+    target.set_integer(3);
+    target.ref(nullptr, &reference, nullptr);
+    reference.store_recursive(nullptr, &value);
+    EXPECT_EQ(reference.type, type_pointer);
+    EXPECT_EQ(text(target), "x");
+    EXPECT_EQ(refs_of(s), 4);
+}
+
+TEST(Variant, ObjectValuesCountOnTheControlBlock) {
+    object_ctl_st* block = new_block(1, 1);  // the creator's own handle
+    {
+        Variant v;
+        v.set(object_ptr_st{block, nullptr});
+        EXPECT_EQ(v.type, type_object);
+        EXPECT_EQ(block->handles, 2);
+        EXPECT_EQ(block->strong, 2);
+        Variant copy(v);
+        EXPECT_EQ(block->handles, 3);
+        EXPECT_EQ(block->strong, 3);
+        copy.release(nullptr);
+        EXPECT_EQ(block->handles, 2);
+        EXPECT_EQ(block->strong, 2);
+    }
+    EXPECT_EQ(block->handles, 1);
+    EXPECT_EQ(block->strong, 1);
+    delete block;
+}
+
+TEST(Variant, ADestroyedObjectGetsHandlesOnly) {
+    object_ctl_st* block = new_block(1, 0);
+    Variant v;
+    v.set(object_ptr_st{block, nullptr});
+    EXPECT_EQ(block->handles, 2);
+    EXPECT_EQ(block->strong, 0);
+    Variant copy(v);
+    EXPECT_EQ(block->strong, 0);
+    copy.release(nullptr);
+    v.release(nullptr);
+    EXPECT_EQ(block->handles, 1);
+    // The last handle frees the block (checked by the sanitizer build).
+    Variant last;
+    last.o = {block, nullptr};
+    last.type = type_object;
+    last.release(nullptr);
+}
+
+TEST(Variant, ReferencesKeepTheirOwnerAlive) {
+    object_ctl_st* block = new_block(1, 1);
+    Variant property;
+    property.set_integer(5);
+    Variant first;
+    first.p = {&property, block, nullptr};
+    first.type = type_pointer;
+    block->handles += 1;  // what ref() with an owner counts
+    block->strong += 1;
+    Variant second;
+    first.ref(nullptr, &second, nullptr);
+    EXPECT_EQ(second.p.owner_control, block);
+    EXPECT_EQ(block->handles, 3);  // the same owner counted once more
+    EXPECT_EQ(block->strong, 3);
+    second.release(nullptr);
+    first.release(nullptr);
+    EXPECT_EQ(block->handles, 1);
+    EXPECT_EQ(block->strong, 1);
+    EXPECT_EQ(property.type, type_integer);  // a reference never releases its target
+    delete block;
+}
+
+TEST(Variant, ObjectAccessNeedsAnObject) {
+    Variant v;
+    v.set_integer(1);
+    Object* out = nullptr;
+    EXPECT_EQ(error_of([&] { v.val_object(&out); }), 1924);
+    EXPECT_EQ(error_of([&] { static_cast<void>(static_cast<Object*>(v)); }), 1924);
+    Variant obj;
+    obj.o = {nullptr, reinterpret_cast<Object*>(0x1000)};
+    obj.type = type_object;
+    obj.val_object(&out);
+    EXPECT_EQ(out, reinterpret_cast<Object*>(0x1000));
+    obj.type = type_false;
+}
+
+TEST(Variant, NullPredicateFollowsReferences) {
+    Variant null_value, reference, number;
+    null_value.set_null();
+    null_value.ref(nullptr, &reference, nullptr);
+    number.set_float(1.0, 0);
+    EXPECT_TRUE(null_value.is_null());
+    EXPECT_TRUE(reference.is_null());
+    EXPECT_FALSE(number.is_null());
+    EXPECT_TRUE(number.is_number());
+    Variant number_ref;
+    number.ref(nullptr, &number_ref, nullptr);
+    EXPECT_FALSE(number_ref.is_number());  // is_number does not follow
+}
