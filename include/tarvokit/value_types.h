@@ -17,6 +17,14 @@ struct integer_type_st {
 struct numeric_type_st {
     double value;
     uint64_t decimals;
+
+    // value := round(value x 10^n) as a whole number, rounding first to the
+    // stored decimals and only then to n (two-step rounding).
+    void numeric_round_scaled(int32_t n);
+    // Rounds the value to its own decimals (when they are specified).
+    void numeric_normalize();
+    // Rounds to n decimals, which the value then carries; returns the value.
+    double numeric_round(int32_t n);
 };
 inline constexpr uint64_t decimals_unspecified = ~uint64_t{0};
 
@@ -26,6 +34,10 @@ struct money_type_st {
     int32_t hi;
     uint32_t mid;
     uint32_t lo;
+
+    // Rounds the count half away from zero to n decimals (n <= 3; negative
+    // n rounds to tens, hundreds, ...); n of 4 or more changes nothing.
+    void money_round(int32_t n);
 };
 
 // Julian day number; 0 is the empty date.

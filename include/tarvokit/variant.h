@@ -191,8 +191,10 @@ public:
     operator datetime_st() const;
     operator String() const;
     operator bool() const;                // .F. and .T. only
-    operator Array*();                    // 232 unless A
-    operator Array const*() const;
+    // Explicit: a non-const implicit Array* would win over operator bool
+    // in tests of a non-const value.
+    explicit operator Array*();           // 232 unless A
+    explicit operator Array const*() const;
 
     // Casts: the non-const ones follow one level of reference and raise 11;
     // the numeric ones are the operators above (107).
