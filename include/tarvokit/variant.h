@@ -70,9 +70,11 @@ using array_type_st = Array;
 
 class TARVOKIT_API Variant {
 public:
-    using release_fn = void (Variant::*)(VmStack*);
-    using acquire_fn = void (Variant::*)();
-    using val_fn = void (Variant::*)(Variant*) const;
+    // Plain function pointers to static members: half the size of member
+    // pointers, and GCC's bounds sanitizer mis-indexes arrays of those.
+    using release_fn = void (*)(Variant* self, VmStack* stack);
+    using acquire_fn = void (*)(Variant* self);
+    using val_fn = void (*)(Variant const* self, Variant* dst);
 
     // Indexed by tag; null where a tag has no work (callers test the tag).
     static release_fn const release_functions[16];
@@ -82,7 +84,7 @@ public:
     // ---- construction, destruction, copying ----
     Variant() noexcept : type(type_false) {}
     ~Variant() {
-        if (type > 9) (this->*release_functions[type])(nullptr);
+        if (type > 9) release_functions[type](this, nullptr);
     }
     // Bitwise copy, then acquired by tag; a reference yields its target's
     // value. The destination's old value is never released.
@@ -97,11 +99,11 @@ public:
     // Gives back what the value owns; release leaves .F., release_internal
     // leaves the tag for a caller that overwrites the value at once.
     void release(VmStack* stack) {
-        if (type > 9) (this->*release_functions[type])(stack);
+        if (type > 9) release_functions[type](this, stack);
         type = type_false;
     }
     void release_internal(VmStack* stack) {
-        if (type > 9) (this->*release_functions[type])(stack);
+        if (type > 9) release_functions[type](this, stack);
     }
 
     // Assignment: writes this value into dst, or into dst's target when dst
@@ -228,29 +230,29 @@ public:
 private:
     void copy_from(Variant const& v) {
         std::memcpy(static_cast<void*>(this), static_cast<void const*>(&v), sizeof(Variant));
-        if (type > 9) (this->*acquire_functions[type])();
+        if (type > 9) acquire_functions[type](this);
     }
 
-    void release_C(VmStack* stack);
-    void release_O(VmStack* stack);
-    void release_A(VmStack* stack);
-    void release_P(VmStack* stack);
-    void acquire_C();
-    void acquire_O();
-    void acquire_A();
-    void acquire_P();
-    void val_L_false(Variant* dst) const;
-    void val_X(Variant* dst) const;
-    void val_L_true(Variant* dst) const;
-    void val_I(Variant* dst) const;
-    void val_N(Variant* dst) const;
-    void val_Y(Variant* dst) const;
-    void val_D(Variant* dst) const;
-    void val_T(Variant* dst) const;
-    void val_C(Variant* dst) const;
-    void val_O(Variant* dst) const;
-    void val_A(Variant* dst) const;
-    void val_P(Variant* dst) const;
+    static void release_C(Variant* self, VmStack* stack);
+    static void release_O(Variant* self, VmStack* stack);
+    static void release_A(Variant* self, VmStack* stack);
+    static void release_P(Variant* self, VmStack* stack);
+    static void acquire_C(Variant* self);
+    static void acquire_O(Variant* self);
+    static void acquire_A(Variant* self);
+    static void acquire_P(Variant* self);
+    static void val_L_false(Variant const* self, Variant* dst);
+    static void val_X(Variant const* self, Variant* dst);
+    static void val_L_true(Variant const* self, Variant* dst);
+    static void val_I(Variant const* self, Variant* dst);
+    static void val_N(Variant const* self, Variant* dst);
+    static void val_Y(Variant const* self, Variant* dst);
+    static void val_D(Variant const* self, Variant* dst);
+    static void val_T(Variant const* self, Variant* dst);
+    static void val_C(Variant const* self, Variant* dst);
+    static void val_O(Variant const* self, Variant* dst);
+    static void val_A(Variant const* self, Variant* dst);
+    static void val_P(Variant const* self, Variant* dst);
 };
 
 static_assert(sizeof(Variant) == 40, "the Variant layout is part of the plug-in interface");

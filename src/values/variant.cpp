@@ -55,53 +55,54 @@ Variant::val_fn const Variant::val_functions[16] = {
 
 // ---- release table ----
 
-void Variant::release_C(VmStack*) { string().~String(); }
+void Variant::release_C(Variant* self, VmStack*) { self->string().~String(); }
 
-void Variant::release_O(VmStack* stack) {
+void Variant::release_O(Variant* self, VmStack* stack) {
     TARVOKIT_TRACE();
-    drop_object_reference(o.control, o.object, stack);
+    drop_object_reference(self->o.control, self->o.object, stack);
 }
 
-void Variant::release_A(VmStack* stack) {
+void Variant::release_A(Variant* self, VmStack* stack) {
     TARVOKIT_TRACE();
-    array_release(array(), stack);
+    array_release(self->array(), stack);
 }
 
 // A reference owns no count on its target, only on its owner object.
-void Variant::release_P(VmStack* stack) {
+void Variant::release_P(Variant* self, VmStack* stack) {
     TARVOKIT_TRACE();
-    if (p.owner_control != nullptr) drop_object_reference(p.owner_control, p.owner, stack);
+    if (self->p.owner_control != nullptr)
+        drop_object_reference(self->p.owner_control, self->p.owner, stack);
 }
 
 // ---- acquire table ----
 
-void Variant::acquire_C() {
+void Variant::acquire_C(Variant* self) {
     // The buffer is shared with the String this one was copied from; only
     // its count changes.
-    const_cast<StringBuffer*>(string().buffer())->refs.fetch_add(1, std::memory_order_relaxed);
+    const_cast<StringBuffer*>(self->string().buffer())->refs.fetch_add(1, std::memory_order_relaxed);
 }
 
-void Variant::acquire_O() { add_object_reference(o.control); }
+void Variant::acquire_O(Variant* self) { add_object_reference(self->o.control); }
 
-void Variant::acquire_A() { array_acquire(array()); }
+void Variant::acquire_A(Variant* self) { array_acquire(self->array()); }
 
 // A copied reference becomes a copy of the value it points at.
-void Variant::acquire_P() { copy_from(*p.target); }
+void Variant::acquire_P(Variant* self) { self->copy_from(*self->p.target); }
 
-// ---- value table: write this value into a cleared dst ----
+// ---- value table: write the value into a cleared dst ----
 
-void Variant::val_L_false(Variant*) const {}
-void Variant::val_X(Variant* dst) const { dst->type = type_null; }
-void Variant::val_L_true(Variant* dst) const { dst->type = type_true; }
-void Variant::val_I(Variant* dst) const { dst->set(i); }
-void Variant::val_N(Variant* dst) const { dst->set(n); }
-void Variant::val_Y(Variant* dst) const { dst->set(y); }
-void Variant::val_D(Variant* dst) const { dst->set(d); }
-void Variant::val_T(Variant* dst) const { dst->set(t); }
-void Variant::val_C(Variant* dst) const { dst->set(string()); }
-void Variant::val_O(Variant* dst) const { dst->copy_from(*this); }
-void Variant::val_A(Variant* dst) const { dst->copy_from(*this); }
-void Variant::val_P(Variant* dst) const { dst->copy_from(*p.target); }
+void Variant::val_L_false(Variant const*, Variant*) {}
+void Variant::val_X(Variant const*, Variant* dst) { dst->type = type_null; }
+void Variant::val_L_true(Variant const*, Variant* dst) { dst->type = type_true; }
+void Variant::val_I(Variant const* self, Variant* dst) { dst->set(self->i); }
+void Variant::val_N(Variant const* self, Variant* dst) { dst->set(self->n); }
+void Variant::val_Y(Variant const* self, Variant* dst) { dst->set(self->y); }
+void Variant::val_D(Variant const* self, Variant* dst) { dst->set(self->d); }
+void Variant::val_T(Variant const* self, Variant* dst) { dst->set(self->t); }
+void Variant::val_C(Variant const* self, Variant* dst) { dst->set(self->string()); }
+void Variant::val_O(Variant const* self, Variant* dst) { dst->copy_from(*self); }
+void Variant::val_A(Variant const* self, Variant* dst) { dst->copy_from(*self); }
+void Variant::val_P(Variant const* self, Variant* dst) { dst->copy_from(*self->p.target); }
 
 // ---- assignment, STORE, references ----
 
@@ -111,7 +112,7 @@ void Variant::copy_follow_pointer(VmStack* stack, Variant* dst) const {
     TARVOKIT_ASSERT(write != nullptr);
     Variant* place = dst->type == type_pointer ? dst->p.target : dst;
     place->release(stack);
-    (this->*write)(place);
+    write(this, place);
 }
 
 void Variant::store_recursive(VmStack* stack, Variant* value) {
