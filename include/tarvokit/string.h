@@ -54,6 +54,18 @@ enum CstranError : int32_t {
 // Thrown by the checked copy helpers when the destination is too small.
 class TARVOKIT_API copy_buffer_too_small {};
 
+// Thrown when text cannot be re-encoded without losing characters, or when
+// the re-encoded text would not fit its buffer.
+class TARVOKIT_API cstran_chars_lost {};
+
+// Thrown when bytes labelled binary are relabelled, in stop mode, with a
+// character set they are not valid in.
+class TARVOKIT_API string_buffer_invalid_exception {
+public:
+    explicit string_buffer_invalid_exception(uint64_t pos) noexcept : position(pos) {}
+    uint64_t position;  // 1-based byte position of the first invalid unit
+};
+
 TARVOKIT_API void copy_bytes_checked(void* dst, size_t dst_size, void const* src, size_t n);
 TARVOKIT_API void copy_cstring_checked(char* dst, size_t dst_size, char const* src);
 
@@ -91,10 +103,27 @@ public:
     // The buffer this view lies in (for code that checks sharing).
     StringBuffer const* buffer() const noexcept { return buffer_; }
 
+    // ---- conversion (string_convert.cpp) ----
+    // Re-encodes (or relabels) the text in place; see ConFlags.
+    void convert(Charset const* target, ConFlags flags = ConNone,
+                 CstranRecovery rec = CstranSubstitute);
+    // Converts into dst and terminates it with the target's narrowest
+    // character width of zeros; returns the CstranError of the conversion.
+    int strcpy(char* dst, size_t dst_size, Charset const* target, CstranRecovery rec) const;
+    std::string u8str() const;
+    std::u16string u16str() const;
+    // A path from the text as UTF-8.
+    operator std::filesystem::path() const;
+
 private:
     String(char const* bytes, size_t n, Charset const* cs);
+    // A private buffer of exactly `capacity` bytes (allocated even for 0),
+    // contents undefined, size 0.
+    static String with_capacity(size_t capacity, Charset const* cs);
     void do_copy_on_write();
     void release() noexcept;
+    bool followed_by_zeros(size_t n) const noexcept;
+    void make_terminated_copy(size_t zeros);
 
     char const* data_;
     Charset const* charset_;

@@ -9,6 +9,7 @@
 #include <unicode/uclean.h>
 
 #include "platform/allocator.h"
+#include "tarvokit/charset.h"
 
 namespace tarvokit {
 namespace {
@@ -26,7 +27,9 @@ __attribute__((constructor(101))) static void tarvokit_library_load() {
     // ICU refuses the hooks once it has allocated; it then keeps its own.
     u_setMemoryFunctions(nullptr, tarvokit::icu_alloc, tarvokit::icu_realloc,
                          tarvokit::icu_free, &status);
+    tarvokit::__init_character_sets();
 }
 
 __attribute__((destructor(101))) static void tarvokit_library_unload() {
+    tarvokit::__free_character_sets();
 }

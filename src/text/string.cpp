@@ -152,6 +152,16 @@ String& String::operator=(String&& s) noexcept {
     return *this;
 }
 
+String String::with_capacity(size_t capacity, Charset const* cs) {
+    StringBuffer* fresh = new_buffer(capacity);
+    String s;
+    s.release();
+    s.buffer_ = fresh;
+    s.data_ = fresh->bytes;
+    s.charset_ = cs;
+    return s;
+}
+
 String String::fromBytes(char const* text, Charset const* cs) {
     return String(text, std::strlen(text), cs);
 }

@@ -1,0 +1,94 @@
+// Conversion between any two character sets, through UTF-16 in chunks.
+//
+// The source decodes a chunk of bytes into UTF-16 units (out), the target
+// encodes them (in), chunk after chunk, in constant stack memory. A lead
+// surrogate that ends a chunk is carried over to the next one, so that a
+// pair split by the chunk boundary is still encoded as the one character it
+// is.
+#include <cstring>
+
+#include "tarvokit/charset.h"
+#include "tarvokit/trace.h"
+
+namespace tarvokit {
+namespace {
+
+constexpr size_t chunk_units = 2048;
+constexpr size_t scratch_bytes = 4096;
+
+inline bool is_lead_surrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+
+// Decodes the next chunk behind `carried` units already at the start of
+// `chunk`. Returns the out() result; `*ready` is the number of units that may
+// be encoded now, `*held` the units to carry into the next chunk.
+int decode_chunk(Charset const* source, char const** src, char const* src_end, char16_t* chunk,
+                 size_t carried, size_t* ready, size_t* held) {
+    char16_t* d = chunk + carried;
+    char const* before = *src;
+    int r = source->out(src, src_end, &d, chunk + chunk_units);
+    size_t n = static_cast<size_t>(d - chunk);
+    // A decoder that asks to be called again without having consumed or
+    // produced anything would loop forever: treat it as invalid input.
+    if (r <= 0 && *src == before && n == carried && (r == CstranBufferFull || *src < src_end))
+        return CstranFailed;
+    // A lead surrogate is held back only while more units may follow; a lone
+    // one at the very end goes to the target, which judges it.
+    bool more_to_come = *src < src_end || r == CstranBufferFull;
+    *held = (more_to_come && n > 0 && is_lead_surrogate(chunk[n - 1])) ? 1 : 0;
+    *ready = n - *held;
+    return r;
+}
+
+}  // namespace
+
+int Charset::calculate(char const* begin, char const* end, Charset const* target,
+                       size_t* out_size, CstranRecovery rec) const {
+    TARVOKIT_TRACE();
+    char16_t chunk[chunk_units];
+    char scratch[scratch_bytes];
+    *out_size = 0;
+    size_t carried = 0;
+    int decoded = CstranDone;
+    while (begin < end || decoded == CstranBufferFull) {
+        size_t ready = 0, held = 0;
+        decoded = decode_chunk(this, &begin, end, chunk, carried, &ready, &held);
+        if (decoded > 0) return decoded;
+        char16_t const* p = chunk;
+        char16_t const* pe = chunk + ready;
+        int encoded = CstranDone;
+        do {
+            char* d = scratch;
+            encoded = target->in(&p, pe, &d, scratch + scratch_bytes, rec);
+            if (encoded > 0) return encoded;
+            *out_size += static_cast<size_t>(d - scratch);
+            TARVOKIT_ASSERT(encoded == CstranDone || d > scratch);
+        } while (p < pe || encoded == CstranBufferFull);
+        if (held) chunk[0] = chunk[ready];
+        carried = held;
+    }
+    return CstranDone;
+}
+
+// The destination must have room for the whole result. When it fills, the
+// conversion stops there and reports -1; the cursors show how far it got.
+int Charset::convert(char const** src, char const* src_end, char** dst, char const* dst_end,
+                     Charset const* target, CstranRecovery rec) const {
+    TARVOKIT_TRACE();
+    char16_t chunk[chunk_units];
+    size_t carried = 0;
+    int decoded = CstranDone;
+    while (*src < src_end || decoded == CstranBufferFull) {
+        size_t ready = 0, held = 0;
+        decoded = decode_chunk(this, src, src_end, chunk, carried, &ready, &held);
+        if (decoded > 0) return decoded;
+        char16_t const* p = chunk;
+        char16_t const* pe = chunk + ready;
+        int encoded = target->in(&p, pe, dst, dst_end, rec);
+        if (encoded != CstranDone) return encoded;
+        if (held) chunk[0] = chunk[ready];
+        carried = held;
+    }
+    return CstranDone;
+}
+
+}  // namespace tarvokit
