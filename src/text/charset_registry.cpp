@@ -14,6 +14,7 @@
 #include <unicode/uloc.h>
 
 #include "tarvokit/charset.h"
+#include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 #include "text/charset_registry.h"
 
@@ -66,6 +67,14 @@ Charset const* load_charset_by_key(size_t key) {
 Charset const* GetCharsetByCSID(size_t key) {
     TARVOKIT_TRACE();
     return load_charset_by_key(key);
+}
+
+// A code page that no row has is error 1001 ("Feature is not available.").
+Charset const* GetCharsetByWindowsCodepage(int cp) {
+    TARVOKIT_TRACE();
+    uint64_t csid = find_csid(the_registry().windows_codepages, cp);
+    if (csid == 0) throw RuntimeError(1001);
+    return load_charset_by_key(csid);
 }
 
 size_t GetCharsetCPID(Charset const* cs) {

@@ -9,6 +9,7 @@
 #include <unicode/uloc.h>
 
 #include "tarvokit/charset.h"
+#include "tarvokit/runtime_error.h"
 #include "tarvokit/string.h"
 #include "text/charset_registry.h"
 #include "charset_test_util.h"
@@ -151,6 +152,30 @@ TEST(CharsetRegistry, XbaseCodepages) {
         Charset const* flagged = get_charset_by_codepage(c.cpid, true);
         EXPECT_EQ(flagged, GetCharsetByCSID(c.csid | 0x10000));
         EXPECT_TRUE(flagged->is_nocptrans());
+    }
+}
+
+TEST(CharsetRegistry, WindowsCodepages) {
+    struct Case {
+        int cp;
+        uint64_t csid;
+    } const cases[] = {{65001, 36}, {1200, 37}, {12000, 39}, {1252, 48},  {20127, 1},
+                       {28591, 4},  {37, 18},   {863, 26},   {65000, 35}, {1201, 38}};
+    for (Case const& c : cases) {
+        Charset const* cs = GetCharsetByWindowsCodepage(c.cp);
+        ASSERT_NE(cs, nullptr) << c.cp;
+        EXPECT_EQ(GetCharsetCSID(cs), c.csid) << c.cp;
+        EXPECT_FALSE(cs->is_nocptrans());
+    }
+    EXPECT_EQ(GetCharsetByWindowsCodepage(65001), Charset::utf8);
+    for (int cp : {12345, 0, -1, 620, 895}) {
+        try {
+            GetCharsetByWindowsCodepage(cp);
+            ADD_FAILURE() << cp << " must raise 1001";
+        } catch (RuntimeError const& e) {
+            EXPECT_EQ(e.number, 1001);
+            EXPECT_EQ(std::string(e.message.read(), e.message.size()), "Feature is not available.");
+        }
     }
 }
 
