@@ -5,6 +5,7 @@
 #include "tarvokit/trace.h"
 #include "tarvokit/string.h"
 #include "tarvokit/charset.h"
+#include "tarvokit/collation.h"
 #include "tarvokit/value_types.h"
 #include "tarvokit/wide_integer.h"
 #include "tarvokit/runtime_error.h"

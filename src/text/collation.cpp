@@ -1,0 +1,128 @@
+// The Collation base class: the three text comparisons of the language, the
+// code-point hash and the conversion step of key building.
+//
+// Texts are compared character by character through the virtual
+// compare(char32_t, char32_t); only the Unicode collations implement it, so
+// only they compare texts. Text labelled binary is compared byte by byte:
+// when either side is binary, both sides are read as bytes.
+#include "tarvokit/collation.h"
+
+#include <unicode/uchar.h>
+
+#include "tarvokit/charset.h"
+#include "tarvokit/string.h"
+#include "tarvokit/trace.h"
+
+namespace tarvokit {
+
+Collation* Collation::unicode_machine = nullptr;
+Collation* Collation::unicode_machine_ci = nullptr;
+
+Collation::Collation(collation_st const* row, Charset const* charset, char pad,
+                     size_t key_bytes_per_char)
+    : row(row), charset(charset), pad(pad), key_bytes_per_char(key_bytes_per_char) {}
+
+Collation::Collation(Collation const& other) = default;
+
+Collation::~Collation() = default;
+
+int Collation::compare(char32_t, char32_t) const { throw collation_not_impl(); }
+
+unsigned int Collation::hash(char const* begin, char const* end, Charset const* cs) const {
+    TARVOKIT_TRACE();
+    uint32_t h = 2166136261u;
+    while (begin < end) h = (h ^ static_cast<uint32_t>(cs->next(&begin, end))) * 16777619u;
+    return h;
+}
+
+size_t Collation::create_char_key(char const*, size_t, bool, char*, size_t) {
+    throw collation_not_impl();
+}
+
+namespace {
+
+// Reads two texts side by side, both as bytes when either is binary.
+struct TextPair {
+    char const* a;
+    char const* a_end;
+    Charset const* a_cs;
+    char const* b;
+    char const* b_end;
+    Charset const* b_cs;
+    bool binary;
+
+    TextPair(char const* a, char const* a_end, Charset const* a_cs, char const* b,
+             char const* b_end, Charset const* b_cs)
+        : a(a), a_end(a_end), a_cs(a_cs), b(b), b_end(b_end), b_cs(b_cs),
+          binary(a_cs == Charset::binary || b_cs == Charset::binary) {
+        if (binary) this->a_cs = this->b_cs = Charset::binary;
+    }
+
+    // Compares character by character until one side ends; the first
+    // difference is the result, 0 when the shorter text is a prefix.
+    int compare_common(Collation const& coll) {
+        while (a < a_end && b < b_end) {
+            char32_t ca = a_cs->next(&a, a_end);
+            char32_t cb = b_cs->next(&b, b_end);
+            if (int r = coll.compare(ca, cb)) return r;
+        }
+        return 0;
+    }
+
+    bool blank(char32_t c) const { return binary ? c == 0 : u_isblank(static_cast<UChar32>(c)); }
+
+    bool rest_is_blank(char const* p, char const* end, Charset const* cs) const {
+        while (p < end)
+            if (!blank(cs->next(&p, end))) return false;
+        return true;
+    }
+};
+
+}  // namespace
+
+int Collation::compare(char const* a, char const* a_end, Charset const* a_cs, char const* b,
+                       char const* b_end, Charset const* b_cs) const {
+    TARVOKIT_TRACE();
+    TextPair t(a, a_end, a_cs, b, b_end, b_cs);
+    if (int r = t.compare_common(*this)) return r;
+    if (t.a < t.a_end) return 1;
+    if (t.b < t.b_end) return -1;
+    return 0;
+}
+
+int Collation::compare_exact_off(char const* a, char const* a_end, Charset const* a_cs,
+                                 char const* b, char const* b_end, Charset const* b_cs) const {
+    TARVOKIT_TRACE();
+    TextPair t(a, a_end, a_cs, b, b_end, b_cs);
+    if (int r = t.compare_common(*this)) return r;
+    return t.b < t.b_end ? -1 : 0;
+}
+
+int Collation::compare_exact_on(char const* a, char const* a_end, Charset const* a_cs,
+                                char const* b, char const* b_end, Charset const* b_cs) const {
+    TARVOKIT_TRACE();
+    TextPair t(a, a_end, a_cs, b, b_end, b_cs);
+    if (int r = t.compare_common(*this)) return r;
+    if (t.a < t.a_end) return t.rest_is_blank(t.a, t.a_end, t.a_cs) ? 0 : 1;
+    if (t.b < t.b_end) return t.rest_is_blank(t.b, t.b_end, t.b_cs) ? 0 : -1;
+    return 0;
+}
+
+size_t Collation::create_char_key(String const& text, bool pad, char* out, size_t out_size) {
+    TARVOKIT_TRACE();
+    if (charset == nullptr) throw collation_not_impl();
+    Charset const* cs = text.get_charset();
+    // The plain and the nocptrans instance of a row hold the same bytes.
+    if (cs == Charset::binary || cs->get_row().csid == charset->get_row().csid)
+        return create_char_key(text.read(), text.size(), pad, out, out_size);
+
+    // Longer texts are cut: no key holds more than 256 bytes of text.
+    char converted[256];
+    char const* src = text.read();
+    char* dst = converted;
+    if (cs->convert(&src, text.end(), &dst, converted + sizeof converted, charset, CstranStop) > 0)
+        throw collation_not_impl();
+    return create_char_key(converted, static_cast<size_t>(dst - converted), pad, out, out_size);
+}
+
+}  // namespace tarvokit

@@ -1,0 +1,58 @@
+// Mapped_Collation: the language collations of the xBase code pages.
+//
+// Each one turns text into index keys through a weight table: one entry per
+// byte of the code page plus the language's contractions (ch, ll, aa ...).
+// A key holds all primary weights (letters, ignoring accents and case)
+// followed by all secondary weights (accents), so that texts differing only
+// in accents sort next to each other and a prefix of the primaries serves
+// partial matches. The tables are generated (collation_weights.cpp).
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "tarvokit/collation.h"
+
+namespace tarvokit {
+
+// One entry of a weight table. Types:
+//   0 primary1                      1 primary1, secondary secondary1
+//   2 expands to the two bytes primary1 primary2 of the same code page
+//   3 primary1 primary2             4 primary1 primary2, secondary1
+//   5 primary1 primary2, secondary1 secondary2
+//   6 two-byte contraction: primary1
+//   7 two-byte contraction: primary1, secondary1
+//   8 three-byte contraction: primary1
+struct collation_entry_st {
+    int32_t type;
+    unsigned char chars[3];  // the byte, then further bytes of a contraction
+    uint8_t primary1, primary2;
+    uint8_t secondary1, secondary2;
+    uint8_t has_pair, has_triple;  // set in a collation's own copy only
+};
+static_assert(sizeof(collation_entry_st) == 16, "weight tables are sized in 16-byte entries");
+
+class Mapped_Collation : public Collation {
+public:
+    Mapped_Collation(collation_st const* row, Charset const* charset,
+                     collation_entry_st const* table, size_t count);
+
+    using Collation::create_char_key;
+    size_t create_char_key(char const* bytes, size_t size, bool pad, char* out,
+                           size_t out_size) override;
+
+    collation_entry_st const& entry(unsigned char byte) const { return entries[byte]; }
+    size_t pair_count() const { return pairs.size(); }
+    size_t triple_count() const { return triples.size(); }
+
+private:
+    struct KeyWriter;
+    size_t map_char(unsigned char const* text, size_t pos, size_t len, KeyWriter& w,
+                    bool expand) const;
+
+    collation_entry_st entries[256];
+    std::unordered_map<uint32_t, collation_entry_st> pairs;    // first << 8 | second
+    std::unordered_map<uint32_t, collation_entry_st> triples;  // first << 16 | second << 8 | third
+};
+
+}  // namespace tarvokit
