@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <list>
 #include <string>
 
 #include "tarvokit/export.h"
@@ -18,6 +19,8 @@
 namespace tarvokit {
 
 class Charset;
+class Collation;
+class String;
 struct scan_string_st;
 
 // The shared byte buffer behind String values.
@@ -69,6 +72,21 @@ public:
 TARVOKIT_API void copy_bytes_checked(void* dst, size_t dst_size, void const* src, size_t n);
 TARVOKIT_API void copy_cstring_checked(char* dst, size_t dst_size, char const* src);
 
+// A borrowed text slice: needles, separators and replacements of the
+// search members. The caller keeps the bytes alive during the call.
+struct const_string_st {
+    char const* begin;
+    char const* end;
+    Charset const* charset;
+};
+
+// Called once per match of String::scan; returning false stops the scan.
+// char_pos is the match's character index in the text, match_chars its
+// length in characters of the text.
+using string_scan_callback = bool (*)(String const& text, char const* match_begin,
+                                      char const* match_end, size_t char_pos,
+                                      size_t needle_index, size_t match_chars, void* ctx);
+
 class TARVOKIT_API String {
 public:
     // ---- construction and lifetime ----
@@ -99,6 +117,54 @@ public:
     Charset const* get_charset() const noexcept { return charset_; }
     char* write();
     void resize(size_t n);
+
+    // ---- characters, search and replace (string_search.cpp) ----
+    // Positions are 0-based character indexes and byte offsets from read().
+    size_t length() const;
+    String substr(size_t pos, size_t len) const;
+    size_t align(size_t n);
+    bool chrstr(char32_t c, int* index, size_t* begin, size_t* end) const;
+    bool christr(char32_t c, int* index, size_t* begin, size_t* end) const;
+    bool strstr(String const& needle, size_t* char_pos, size_t* byte_begin, size_t* byte_end,
+                size_t skip) const;
+    int scan(const_string_st const& needle, size_t& pos, string_scan_callback callback,
+             void* ctx) const;
+    int scan(const_string_st const* needles, size_t n, size_t& pos,
+             string_scan_callback callback, void* ctx) const;
+    void explode(const_string_st const* separators, size_t n, bool keep_separator,
+                 std::list<String>* out) const;
+    String strmultitran(const_string_st* search, size_t n, const_string_st* replace) const;
+    String strtran(String search, String replacement) const;
+    int cmp(String const& other, Collation const* coll) const;
+    int cmp(String const* other, Collation const* coll) const;
+
+    // ---- joining (string_concat.cpp) ----
+    // *this = concat(*this, other, Charset::utf8)
+    void add(String const* other);
+    void add(String other);
+    // Joins two texts, converting only when their character sets differ;
+    // throws cstran_chars_lost when no character set holds both.
+    static String concat(String const& a, String const& b, Charset const* fallback);
+
+    // ---- trimming, tests and case (string_trim.cpp) ----
+    // Trimming moves the view; it never copies bytes.
+    void ltrim(bool (*pred)(char32_t));
+    void rtrim(bool (*pred)(char32_t));
+    void ltrim();  // blanks (u_isblank)
+    void rtrim();
+    void alltrim();
+    void ltrim_classic_space();
+    void ltrim_classic_tab();
+    void ltrim_classic_space_or_tab();
+    void rtrim_endl();  // blanks, then one line end
+    void ltrim(String const& t);  // leading repetitions of t
+    void ltrim(Collation const* coll, String const* (*first)(void* ctx),
+               String const* (*next)(void* ctx), void* ctx);
+    void rtrim(Collation const* coll, String const* (*first)(void* ctx),
+               String const* (*next)(void* ctx), void* ctx);
+    bool is_empty() const;  // empty or white space only
+    String lower() const;
+    String upper() const;
 
     // The buffer this view lies in (for code that checks sharing).
     StringBuffer const* buffer() const noexcept { return buffer_; }

@@ -6,6 +6,8 @@
 #include "tarvokit/string.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/collation.h"
+#include "tarvokit/concat.h"
+#include "tarvokit/string_util.h"
 #include "tarvokit/value_types.h"
 #include "tarvokit/wide_integer.h"
 #include "tarvokit/runtime_error.h"

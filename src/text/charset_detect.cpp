@@ -1,0 +1,72 @@
+// Character-set detection through ICU's charset detector.
+#include "text/charset_detect.h"
+
+#include <unicode/ucsdet.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "tarvokit/charset.h"
+#include "tarvokit/trace.h"
+
+namespace tarvokit {
+namespace {
+
+constexpr int32_t minimum_confidence = 80;
+char const* const accepted_names[] = {"UTF-8", "UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE"};
+
+bool accepted(char const* name) {
+    for (char const* a : accepted_names)
+        if (std::strcmp(a, name) == 0) return true;
+    return false;
+}
+
+bool begins_with_mark(String const& text, Charset const* cs) {
+    charset_st const& row = cs->get_row();
+    return row.bom_length > 0 && text.size() > row.bom_length &&
+           std::memcmp(text.read(), row.bom, row.bom_length) == 0;
+}
+
+// The best match's name when its confidence is high enough, else null.
+// The name lives in the detector.
+char const* best_match(UCharsetDetector* detector, String const& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
+    ucsdet_setText(detector, text.read(), length, &status);
+    UCharsetMatch const* match = ucsdet_detect(detector, &status);
+    if (U_FAILURE(status) || match == nullptr) return nullptr;
+    int32_t confidence = ucsdet_getConfidence(match, &status);
+    char const* name = ucsdet_getName(match, &status);
+    if (U_FAILURE(status) || confidence < minimum_confidence) return nullptr;
+    return name;
+}
+
+}  // namespace
+
+Charset const* _icu_c_detect_charset(String* text, int*) {
+    TARVOKIT_TRACE();
+    UErrorCode status = U_ZERO_ERROR;
+    UCharsetDetector* detector = ucsdet_open(&status);
+    if (U_FAILURE(status)) return nullptr;
+    Charset const* result = nullptr;
+    char const* name = best_match(detector, *text);
+    if (name != nullptr && accepted(name)) {
+        result = get_charset_by_name(name);
+        if (result != nullptr) {
+            Charset const* twin = result->bom_variant();
+            if (twin != nullptr && begins_with_mark(*text, twin)) result = twin;
+        }
+    }
+    ucsdet_close(detector);
+    return result;
+}
+
+Charset const* detect_charset(String* text, DetectCharsetMech mech, int* reserved) {
+    TARVOKIT_TRACE();
+    if (mech == DetectCharsetInvalid) throw_assert_failed();
+    if (mech == DetectCharsetICU) return _icu_c_detect_charset(text, reserved);
+    return nullptr;
+}
+
+}  // namespace tarvokit

@@ -1,0 +1,26 @@
+// Detection of the character set of text whose encoding is not declared
+// (source files read from disk, FILETOSTR with detection, the language's
+// detection function). Only Unicode encodings are recognised.
+#pragma once
+
+#include <cstdint>
+
+#include "tarvokit/string.h"
+
+namespace tarvokit {
+
+enum DetectCharsetMech : int32_t {
+    DetectCharsetInvalid = 0,
+    DetectCharsetICU = 1,
+};
+
+// Mechanism 1: _icu_c_detect_charset; 0 breaks an invariant; others: null.
+Charset const* detect_charset(String* text, DetectCharsetMech mech, int* reserved);
+
+// ICU's best match when it is one of UTF-8, UTF-16LE/BE, UTF-32LE/BE with a
+// confidence of at least 80: that character set, or its byte-order-mark
+// twin when the text is longer than the mark and begins with it. Null
+// otherwise. The text is neither converted nor relabelled.
+Charset const* _icu_c_detect_charset(String* text, int* reserved);
+
+}  // namespace tarvokit

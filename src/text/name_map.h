@@ -1,0 +1,99 @@
+// Keys of the engine's case-insensitive containers.
+//
+// Names of the language are never upper-cased for lookup: containers keep
+// them as first inserted and compare and hash them through
+// Collation::unicode_machine_ci, so texts in any character set and any case
+// meet. Hash maps may also be searched with a text_view_st (bytes not held
+// in a String), such as a token of the source text.
+#pragma once
+
+#include <cstddef>
+
+#include "tarvokit/collation.h"
+#include "tarvokit/string.h"
+
+namespace tarvokit {
+
+// A text that is not a String: bytes, length, character set.
+struct text_view_st {
+    char const* bytes;
+    size_t length;
+    Charset const* charset;
+};
+
+inline text_view_st view_of(String const& s) { return {s.read(), s.size(), s.get_charset()}; }
+inline text_view_st view_of(text_view_st const& v) { return v; }
+
+// The 32-bit case-insensitive hash of a text.
+inline unsigned int hash_string_ci(text_view_st const& t) {
+    return Collation::unicode_machine_ci->hash(t.bytes, t.bytes + t.length, t.charset);
+}
+inline unsigned int hash_string_ci(String const& s) { return hash_string_ci(view_of(s)); }
+
+inline int compare_string(Collation const* coll, text_view_st const& a, text_view_st const& b) {
+    return coll->compare(a.bytes, a.bytes + a.length, a.charset, b.bytes, b.bytes + b.length,
+                         b.charset);
+}
+
+// Ordering of String keys, case-insensitive: keys that differ only in case
+// are the same key.
+struct StringLessThan_Unicode_Machine_CI {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(A const& a, B const& b) const {
+        return compare_string(Collation::unicode_machine_ci, view_of(a), view_of(b)) < 0;
+    }
+};
+
+// Ordering of String keys that keep their case (code-point order).
+struct StringLessThan_Unicode_Machine {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(A const& a, B const& b) const {
+        return compare_string(Collation::unicode_machine, view_of(a), view_of(b)) < 0;
+    }
+};
+
+// Hash and equality of case-insensitive hash maps keyed by String.
+struct StringHash_Unicode_Machine_CI {
+    using is_transparent = void;
+    template <typename T>
+    size_t operator()(T const& t) const {
+        return hash_string_ci(view_of(t));
+    }
+};
+
+struct StringEqual_Unicode_Machine_CI {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(A const& a, B const& b) const {
+        return compare_string(Collation::unicode_machine_ci, view_of(a), view_of(b)) == 0;
+    }
+};
+
+// In an ordered map with StringLessThan_Unicode_Machine_CI: the first node
+// whose key is not before `key`, which is also the place to insert it.
+template <typename Map>
+auto lower_bound_string_ci(Map& map, String const& key) {
+    return map.lower_bound(key);
+}
+
+// Whether `node` (from lower_bound_string_ci) holds a key equal to `key`.
+template <typename Map, typename Node>
+bool is_match_string_ci(Map& map, Node node, String const& key) {
+    return node != map.end() && !map.key_comp()(key, node->first);
+}
+
+// In a hash map keyed by String with the hash and equality above: the node
+// whose key equals `key` case-insensitively, or end().
+template <typename Map>
+auto find_string_ci_key(Map& map, String const& key) {
+    return map.find(key);
+}
+
+template <typename Map>
+auto find_string_ci(Map& map, text_view_st const& view) {
+    return map.find(view);
+}
+
+}  // namespace tarvokit

@@ -1,0 +1,312 @@
+// Character-level members of String: length, substrings, finding
+// characters and texts, splitting and replacing.
+//
+// Characters are read through the text's own Charset, so every encoding
+// behaves alike; fixed-width character sets use arithmetic, and needles in
+// the text's own fixed-width set are compared as raw units. Substrings and
+// split pieces are views that share the text's buffer.
+#include <unicode/uchar.h>
+
+#include <cstring>
+#include <memory>
+
+#include "tarvokit/charset.h"
+#include "tarvokit/collation.h"
+#include "tarvokit/string.h"
+#include "tarvokit/trace.h"
+
+namespace tarvokit {
+namespace {
+
+size_t min_bytes(Charset const* cs) { return cs->get_row().min_bytes; }
+size_t max_bytes(Charset const* cs) { return cs->get_row().max_bytes; }
+
+// Whether count * width < room, without overflow.
+bool before(size_t count, size_t width, size_t room) {
+    return count < room / width + (room % width != 0);
+}
+
+// Steps up to `n` characters from `p`, stopping at `end`.
+char const* skip_chars(Charset const* cs, char const* p, char const* end, size_t n) {
+    for (; n > 0 && p < end; --n) cs->scan(&p, end);
+    return p;
+}
+
+char32_t fold(char32_t c) {
+    return static_cast<char32_t>(u_tolower(u_toupper(static_cast<UChar32>(c))));
+}
+
+bool find_char(String const& s, char32_t c, bool folded, int* index, size_t* begin, size_t* end) {
+    Charset const* cs = s.get_charset();
+    char32_t want = folded ? fold(c) : c;
+    char const* p = s.read();
+    for (int i = 0; p < s.end(); ++i) {
+        char const* at = p;
+        char32_t got = cs->next(&p, s.end());
+        if ((folded ? fold(got) : got) == want) {
+            *index = i;
+            *begin = static_cast<size_t>(at - s.read());
+            *end = static_cast<size_t>(p - s.read());
+            return true;
+        }
+    }
+    *index = 0;
+    *begin = 0;
+    return false;
+}
+
+// The needle (of those given, in list order) that matches at `at`, with
+// the end of the match and its length in characters of the text.
+struct Match {
+    size_t needle = 0;
+    char const* end = nullptr;
+    size_t chars = 0;
+};
+
+bool raw_match(char const* at, char const* end, const_string_st const* needles, size_t n,
+               size_t width, Match* m) {
+    for (size_t i = 0; i < n; ++i) {
+        size_t len = static_cast<size_t>(needles[i].end - needles[i].begin);
+        if (len == 0 || len > static_cast<size_t>(end - at)) continue;
+        if (std::memcmp(at, needles[i].begin, len) != 0) continue;
+        *m = Match{i, at + len, len / width};
+        return true;
+    }
+    return false;
+}
+
+bool decoded_match(Charset const* cs, char const* at, char const* end,
+                   const_string_st const* needles, size_t n, Match* m) {
+    for (size_t i = 0; i < n; ++i) {
+        char const* t = at;
+        char const* q = needles[i].begin;
+        if (q >= needles[i].end) continue;
+        size_t chars = 0;
+        while (q < needles[i].end && t < end) {
+            if (cs->next(&t, end) != needles[i].charset->next(&q, needles[i].end)) break;
+            ++chars;
+            if (q >= needles[i].end) {
+                *m = Match{i, t, chars};
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+int scan_needles(String const& text, const_string_st const* needles, size_t n,
+                 size_t needle_base, size_t& pos, string_scan_callback callback, void* ctx) {
+    Charset const* cs = text.get_charset();
+    bool raw = cs->is_fixed();
+    for (size_t i = 0; raw && i < n; ++i) raw = needles[i].charset == cs;
+    size_t width = raw ? min_bytes(cs) : 0;
+
+    int count = 0;
+    char const* p = text.read();
+    char const* end = text.end();
+    while (p < end) {
+        Match m;
+        bool found = raw ? raw_match(p, end, needles, n, width, &m)
+                         : decoded_match(cs, p, end, needles, n, &m);
+        if (!found) {
+            if (raw) p += width;
+            else cs->scan(&p, end);
+            ++pos;
+            continue;
+        }
+        ++count;
+        if (!callback(text, p, m.end, pos, needle_base + m.needle, m.chars, ctx)) return count;
+        pos += m.chars;
+        p = m.end;
+    }
+    return count;
+}
+
+const_string_st slice(String const& s) { return {s.read(), s.end(), s.get_charset()}; }
+
+}  // namespace
+
+size_t String::length() const {
+    TARVOKIT_TRACE();
+    if (charset_->is_fixed()) return size_ / max_bytes(charset_);
+    return charset_->count_chars(data_, end());
+}
+
+String String::substr(size_t pos, size_t len) const {
+    TARVOKIT_TRACE();
+    size_t w = min_bytes(charset_);
+    char const* text_end = end();
+    char const* b;
+    char const* e;
+    bool fixed = charset_->is_fixed();
+    if (!before(pos, w, size_)) b = text_end;
+    else b = fixed ? data_ + pos * w : skip_chars(charset_, data_, text_end, pos);
+    size_t room = static_cast<size_t>(text_end - b);
+    if (!before(len, w, room)) e = text_end;
+    else e = fixed ? b + len * w : skip_chars(charset_, b, text_end, len);
+    return String(*this, b, e);
+}
+
+size_t String::align(size_t n) {
+    TARVOKIT_TRACE();
+    if (charset_->is_fixed()) {
+        size_t w = max_bytes(charset_);
+        if (n < size_ / w) size_ = n * w;
+        return size_ / w;
+    }
+    char const* p = data_;
+    size_t count = 0;
+    while (count < n && p < end()) {
+        if (!charset_->scan(&p, end())) break;  // an invalid unit is kept, not counted
+        ++count;
+    }
+    size_ = static_cast<uint64_t>(p - data_);
+    return count;
+}
+
+bool String::chrstr(char32_t c, int* index, size_t* begin, size_t* end) const {
+    TARVOKIT_TRACE();
+    return find_char(*this, c, false, index, begin, end);
+}
+
+bool String::christr(char32_t c, int* index, size_t* begin, size_t* end) const {
+    TARVOKIT_TRACE();
+    return find_char(*this, c, true, index, begin, end);
+}
+
+int String::scan(const_string_st const& needle, size_t& pos, string_scan_callback callback,
+                 void* ctx) const {
+    TARVOKIT_TRACE();
+    // The single-needle form reports needle index 1.
+    return scan_needles(*this, &needle, 1, 1, pos, callback, ctx);
+}
+
+int String::scan(const_string_st const* needles, size_t n, size_t& pos,
+                 string_scan_callback callback, void* ctx) const {
+    TARVOKIT_TRACE();
+    return scan_needles(*this, needles, n, 0, pos, callback, ctx);
+}
+
+bool String::strstr(String const& needle, size_t* char_pos, size_t* byte_begin, size_t* byte_end,
+                    size_t skip) const {
+    TARVOKIT_TRACE();
+    struct Wanted {
+        size_t skip;
+        bool found;
+        size_t char_pos, begin, end;
+    } want{skip, false, 0, 0, 0};
+    auto on_match = [](String const& text, char const* b, char const* e, size_t pos, size_t,
+                       size_t, void* ctx) {
+        auto* w = static_cast<Wanted*>(ctx);
+        if (w->skip > 0) {
+            --w->skip;
+            return true;
+        }
+        *w = Wanted{0, true, pos, static_cast<size_t>(b - text.read()),
+                    static_cast<size_t>(e - text.read())};
+        return false;
+    };
+    size_t pos = 0;
+    scan(slice(needle), pos, on_match, &want);
+    if (!want.found) return false;
+    *char_pos = want.char_pos;
+    *byte_begin = want.begin;
+    *byte_end = want.end;
+    return true;
+}
+
+void String::explode(const_string_st const* separators, size_t n, bool keep_separator,
+                     std::list<String>* out) const {
+    TARVOKIT_TRACE();
+    struct Pieces {
+        char const* start;
+        bool keep;
+        std::list<String>* out;
+    } pieces{data_, keep_separator, out};
+    auto on_match = [](String const& text, char const* b, char const* e, size_t, size_t, size_t,
+                       void* ctx) {
+        auto* p = static_cast<Pieces*>(ctx);
+        p->out->push_back(String(text, p->start, p->keep ? e : b));
+        p->start = e;
+        return true;
+    };
+    size_t pos = 0;
+    scan(separators, n, pos, on_match, &pieces);
+    if (pieces.start < end()) out->push_back(String(*this, pieces.start, end()));
+}
+
+String String::strmultitran(const_string_st* search, size_t n, const_string_st* replace) const {
+    TARVOKIT_TRACE();
+    // Sizes of the replacements in this text's character set.
+    size_t local[16];
+    std::unique_ptr<size_t[]> heap;
+    size_t* sizes = local;
+    if (n > 16) {
+        heap.reset(new size_t[n]);
+        sizes = heap.get();
+    }
+    for (size_t i = 0; i < n; ++i) {
+        sizes[i] = 0;
+        replace[i].charset->calculate(replace[i].begin, replace[i].end, charset_, &sizes[i],
+                                      CstranSubstitute);
+    }
+
+    struct Pass {
+        size_t const* sizes;
+        const_string_st const* replace;
+        Charset const* target;
+        int64_t difference = 0;
+        char const* copied = nullptr;  // second pass: text copied up to here
+        char* out = nullptr;
+        char* out_end = nullptr;
+    } pass{sizes, replace, charset_};
+
+    size_t pos = 0;
+    scan(search, n, pos,
+         [](String const&, char const* b, char const* e, size_t, size_t i, size_t, void* ctx) {
+             auto* p = static_cast<Pass*>(ctx);
+             p->difference += static_cast<int64_t>(p->sizes[i]) - (e - b);
+             return true;
+         },
+         &pass);
+
+    String result(static_cast<size_t>(static_cast<int64_t>(size_) + pass.difference), charset_);
+    if (result.size() == 0) return result;
+    pass.out = result.write();
+    pass.out_end = pass.out + result.size();
+    pass.copied = data_;
+    pos = 0;
+    scan(search, n, pos,
+         [](String const&, char const* b, char const* e, size_t, size_t i, size_t, void* ctx) {
+             auto* p = static_cast<Pass*>(ctx);
+             size_t keep = static_cast<size_t>(b - p->copied);
+             std::memcpy(p->out, p->copied, keep);
+             p->out += keep;
+             char* dst = p->out;
+             p->replace[i].charset->convert(p->replace[i].begin, p->replace[i].end, dst, p->out_end,
+                                            p->target, CstranSubstitute);
+             p->out += p->sizes[i];
+             p->copied = e;
+             return true;
+         },
+         &pass);
+    std::memcpy(pass.out, pass.copied, static_cast<size_t>(end() - pass.copied));
+    return result;
+}
+
+String String::strtran(String search, String replacement) const {
+    TARVOKIT_TRACE();
+    const_string_st s = slice(search), r = slice(replacement);
+    return strmultitran(&s, 1, &r);
+}
+
+int String::cmp(String const& other, Collation const* coll) const {
+    return cmp(&other, coll);
+}
+
+int String::cmp(String const* other, Collation const* coll) const {
+    TARVOKIT_TRACE();
+    return coll->compare(data_, end(), charset_, other->data_, other->end(), other->charset_);
+}
+
+}  // namespace tarvokit

@@ -1,0 +1,194 @@
+// Trimming, the blank test and case mapping of String.
+//
+// Trimming moves the view (data and size) and never copies bytes: forwards
+// with Charset::next, backwards with Charset::prev. An invalid unit reads as
+// U+FFFD, which is neither blank nor white space.
+#include <unicode/uchar.h>
+
+#include <cstring>
+
+#include "tarvokit/charset.h"
+#include "tarvokit/collation.h"
+#include "tarvokit/string.h"
+#include "tarvokit/trace.h"
+
+namespace tarvokit {
+namespace {
+
+bool is_blank(char32_t c) { return u_isblank(static_cast<UChar32>(c)); }
+bool is_space(char32_t c) { return c == U' '; }
+bool is_tab(char32_t c) { return c == U'\t'; }
+bool is_space_or_tab(char32_t c) { return c == U' ' || c == U'\t'; }
+
+// Whether `t` matches the start of [p, end) character by character under
+// `coll`; on a match *p moves past the matched characters.
+bool match_front(Collation const* coll, String const& t, char const** p, char const* end,
+                 Charset const* cs) {
+    char const* at = *p;
+    char const* q = t.read();
+    while (q < t.end()) {
+        if (at >= end) return false;
+        char32_t tc = t.get_charset()->next(&q, t.end());
+        if (coll->compare(tc, cs->next(&at, end)) != 0) return false;
+    }
+    *p = at;
+    return true;
+}
+
+// The same at the end of [start, *p), stepping backwards.
+bool match_back(Collation const* coll, String const& t, char const** p, char const* start,
+                Charset const* cs) {
+    char const* at = *p;
+    char const* q = t.end();
+    while (q > t.read()) {
+        if (at <= start) return false;
+        char32_t tc = t.get_charset()->prev(&q, t.read());
+        if (coll->compare(tc, cs->prev(&at, start)) != 0) return false;
+    }
+    *p = at;
+    return true;
+}
+
+// Binary text has no character set to map case in: its ASCII letters are
+// mapped and every other byte stays, one byte per byte.
+String map_ascii_case(String const& s, bool to_upper) {
+    String out = String::fromBytes(s.read(), s.size(), s.get_charset());
+    char* p = out.write();
+    for (size_t i = 0; i < out.size(); ++i) {
+        char c = p[i];
+        if (to_upper && c >= 'a' && c <= 'z') p[i] = static_cast<char>(c - 'a' + 'A');
+        if (!to_upper && c >= 'A' && c <= 'Z') p[i] = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+String map_case(String const& s, bool to_upper) {
+    if (s.get_charset() == Charset::binary) return map_ascii_case(s, to_upper);
+    String units(s.length() * 4, Charset::utf32le);
+    if (units.size() > 0) {
+        char* out = units.write();
+        Charset const* cs = s.get_charset();
+        for (char const* p = s.read(); p < s.end(); out += 4) {
+            UChar32 c = static_cast<UChar32>(cs->next(&p, s.end()));
+            uint32_t mapped = static_cast<uint32_t>(to_upper ? u_toupper(c) : u_tolower(c));
+            std::memcpy(out, &mapped, 4);  // x86-64 is little-endian, as UTF-32LE
+        }
+    }
+    units.convert(s.get_charset(), ConNone, CstranSubstitute);
+    return units;
+}
+
+}  // namespace
+
+void String::ltrim(bool (*pred)(char32_t)) {
+    TARVOKIT_TRACE();
+    char const* p = data_;
+    while (p < end()) {
+        char const* next = p;
+        if (!pred(charset_->next(&next, end()))) break;
+        p = next;
+    }
+    size_ -= static_cast<uint64_t>(p - data_);
+    data_ = p;
+}
+
+void String::rtrim(bool (*pred)(char32_t)) {
+    TARVOKIT_TRACE();
+    char const* p = end();
+    while (p > data_) {
+        char const* prev = p;
+        if (!pred(charset_->prev(&prev, data_))) break;
+        p = prev;
+    }
+    size_ = static_cast<uint64_t>(p - data_);
+}
+
+void String::ltrim() { ltrim(is_blank); }
+void String::rtrim() { rtrim(is_blank); }
+
+void String::alltrim() {
+    ltrim();
+    rtrim();
+}
+
+void String::ltrim_classic_space() { ltrim(is_space); }
+void String::ltrim_classic_tab() { ltrim(is_tab); }
+void String::ltrim_classic_space_or_tab() { ltrim(is_space_or_tab); }
+
+void String::rtrim_endl() {
+    TARVOKIT_TRACE();
+    rtrim();
+    if (size_ == 0) return;
+    auto is_line_end = [](char32_t c) { return c == U'\r' || c == U'\n'; };
+    char const* p = end();
+    char32_t last = charset_->prev(&p, data_);
+    if (!is_line_end(last)) return;
+    if (p > data_) {
+        char const* q = p;
+        char32_t before = charset_->prev(&q, data_);
+        if (is_line_end(before) && before != last) p = q;  // CR LF or LF CR
+    }
+    size_ = static_cast<uint64_t>(p - data_);
+}
+
+void String::ltrim(String const& t) {
+    TARVOKIT_TRACE();
+    size_t step = 0;
+    t.get_charset()->calculate(t.read(), t.end(), charset_, &step, CstranSubstitute);
+    if (t.size() == 0 || step == 0) return;
+    Collation const* coll = Collation::unicode_machine;
+    while (size_ >= step &&
+           coll->compare_exact_off(data_, end(), charset_, t.read(), t.end(), t.get_charset()) == 0) {
+        data_ += step;
+        size_ -= step;
+    }
+}
+
+void String::ltrim(Collation const* coll, String const* (*first)(void*),
+                   String const* (*next)(void*), void* ctx) {
+    TARVOKIT_TRACE();
+    for (String const* t = first(ctx); t != nullptr;) {
+        char const* p = data_;
+        if (t->size() > 0 && match_front(coll, *t, &p, end(), charset_) && p > data_) {
+            size_ -= static_cast<uint64_t>(p - data_);
+            data_ = p;
+            t = first(ctx);  // start again with the first trim text
+        } else {
+            t = next(ctx);
+        }
+    }
+}
+
+void String::rtrim(Collation const* coll, String const* (*first)(void*),
+                   String const* (*next)(void*), void* ctx) {
+    TARVOKIT_TRACE();
+    for (String const* t = first(ctx); t != nullptr;) {
+        char const* p = end();
+        if (t->size() > 0 && match_back(coll, *t, &p, data_, charset_) && p < end()) {
+            size_ = static_cast<uint64_t>(p - data_);
+            t = first(ctx);
+        } else {
+            t = next(ctx);
+        }
+    }
+}
+
+bool String::is_empty() const {
+    TARVOKIT_TRACE();
+    char const* p = end();
+    while (p > data_)
+        if (!u_isspace(static_cast<UChar32>(charset_->prev(&p, data_)))) return false;
+    return true;
+}
+
+String String::lower() const {
+    TARVOKIT_TRACE();
+    return map_case(*this, false);
+}
+
+String String::upper() const {
+    TARVOKIT_TRACE();
+    return map_case(*this, true);
+}
+
+}  // namespace tarvokit
