@@ -10,6 +10,7 @@
 
 #include "platform/allocator.h"
 #include "tarvokit/charset.h"
+#include "tarvokit/collation.h"
 
 namespace tarvokit {
 namespace {
@@ -28,8 +29,10 @@ __attribute__((constructor(101))) static void tarvokit_library_load() {
     u_setMemoryFunctions(nullptr, tarvokit::icu_alloc, tarvokit::icu_realloc,
                          tarvokit::icu_free, &status);
     tarvokit::__init_character_sets();
+    tarvokit::__init_collations();
 }
 
 __attribute__((destructor(101))) static void tarvokit_library_unload() {
+    tarvokit::__free_collations();
     tarvokit::__free_character_sets();
 }

@@ -39,8 +39,15 @@ collation_st const collation_rows[] = {
 #undef MAPPED_ROW
 };
 
-std::mutex registry_lock;
-std::unordered_map<int, Collation*> cache;
+constinit std::mutex registry_lock;
+
+// Built on first use: the library's load step asks for collations before
+// ordinary static initialisers have run, and frees them after static
+// destructors have run; the map itself is never destroyed.
+std::unordered_map<int, Collation*>& cache() {
+    static auto* map = new std::unordered_map<int, Collation*>();
+    return *map;
+}
 
 }  // namespace
 
@@ -49,11 +56,11 @@ std::span<collation_st const> collation_table() { return collation_rows; }
 Collation* GetCollationByCOLID(int colid) {
     TARVOKIT_TRACE();
     std::lock_guard<std::mutex> hold(registry_lock);
-    if (auto it = cache.find(colid); it != cache.end()) return it->second;
+    if (auto it = cache().find(colid); it != cache().end()) return it->second;
     for (collation_st const& row : collation_rows) {
         if (row.colid != colid) continue;
         Collation* coll = row.factory(&row);
-        cache.emplace(colid, coll);
+        cache().emplace(colid, coll);
         return coll;
     }
     return nullptr;
@@ -74,8 +81,8 @@ void __init_collations() {
 
 void __free_collations() {
     std::lock_guard<std::mutex> hold(registry_lock);
-    for (auto& [colid, coll] : cache) delete coll;
-    cache.clear();
+    for (auto& [colid, coll] : cache()) delete coll;
+    cache().clear();
     Collation::unicode_machine = nullptr;
     Collation::unicode_machine_ci = nullptr;
 }

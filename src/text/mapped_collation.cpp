@@ -114,7 +114,9 @@ size_t Mapped_Collation::create_char_key(char const* bytes, size_t size, bool pa
     while (size > 0 && text[size - 1] == 0x20) --size;
     size_t used = std::min(size, out_size / 2);
 
-    KeyWriter w{reinterpret_cast<unsigned char*>(out), out_size};
+    KeyWriter w;
+    w.primaries = reinterpret_cast<unsigned char*>(out);
+    w.capacity = out_size;
     for (size_t pos = 0; pos < used;) pos += map_char(text, pos, used, w, true);
 
     // A short unpadded key is its primaries alone: the key length that
