@@ -64,20 +64,27 @@ bool Charset::scan(char const** cursor, char const* end) const {
     return next(cursor, end) != replacement_char;
 }
 
-// Steps back by trying ever earlier start positions until one decodes to a
-// valid character. The positions move in units of the narrowest character,
-// so that UTF-16 and UTF-32 text is never read from the middle of a unit.
+// A fixed-width set steps back one character width. Any other set tries ever
+// earlier start positions until one decodes to a valid character. Positions
+// lie on multiples of the narrowest character counted from `start`, so that
+// UTF-16 and UTF-32 text is never read from the middle of a unit.
 char32_t Charset::prev(char const** cursor, char const* start) const {
     TARVOKIT_ASSERT(*cursor > start);
     char const* end = *cursor;
     size_t unit = static_cast<size_t>(row.min_bytes);
-    char const* pos = end;
-    char32_t c = replacement_char;
-    do {
-        pos = static_cast<size_t>(pos - start) > unit ? pos - unit : start;
-        char const* p = pos;
-        c = next(&p, end);
-    } while (c == replacement_char && pos > start);
+    auto step_back = [&](char const* pos) {
+        return start + (static_cast<size_t>(pos - start) - 1) / unit * unit;
+    };
+    char const* pos = step_back(end);
+    char const* p = pos;
+    char32_t c = next(&p, end);
+    if (!fixed) {
+        while (c == replacement_char && pos > start) {
+            pos = step_back(pos);
+            p = pos;
+            c = next(&p, end);
+        }
+    }
     *cursor = pos;
     return c;
 }

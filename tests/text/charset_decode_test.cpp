@@ -204,6 +204,12 @@ TEST(CharsetDecode, Prev) {
         {"utf-16le", "00 D8 00 DC", {{0x10000, 0}}},
         {"utf-32le", "41 00 00 00 42 00 00 00", {{0x42, 4}, {0x41, 0}}},
         {"windows-1252", "41 80", {{0x20AC, 1}, {0x41, 0}}},
+        // Fixed widths step back by arithmetic, invalid units included.
+        {"ascii", "41 80", {{R, 1}, {0x41, 0}}},
+        {"utf-32le", "41 00 00 00 42 00", {{R, 4}, {0x41, 0}}},
+        // Other sets step over units that do not decode.
+        {"utf-16le", "41 00 00 DC", {{0x41, 0}}},
+        {"utf-16le", "41 00 42", {{0x41, 0}}},
     };
     for (Case const& c : cases) {
         Charset const* cs = by_name(c.charset);

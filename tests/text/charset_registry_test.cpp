@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unicode/uloc.h>
@@ -13,6 +14,7 @@
 #include "tarvokit/string.h"
 #include "text/charset_registry.h"
 #include "charset_test_util.h"
+#include "support/child_process.h"
 
 using namespace tarvokit;
 using tarvokit::test::by_name;
@@ -238,4 +240,57 @@ TEST_F(DefaultLocale, PicksTheCodepageOfTheLocaleRow) {
         set(c.locale);
         EXPECT_EQ(get_charset_by_country_lang(nullptr), by_name(c.charset)) << c.locale;
     }
+}
+
+// Threads that use character sets for the first time at once all get the one
+// instance of each key, and convert with converters of their own.
+TEST(CharsetRegistry, ConcurrentFirstUseMakesOneInstance) {
+    constexpr int thread_count = 8;
+    std::vector<std::vector<Charset const*>> seen(thread_count);
+    std::vector<int> failures(thread_count, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < thread_count; ++t) {
+        threads.emplace_back([t, &seen, &failures] {
+            for (uint64_t i = 0; i < 63; ++i) {
+                uint64_t csid = (t % 2 ? 63 - i : i + 1) | 0x10000;  // half go backwards
+                Charset const* cs = GetCharsetByCSID(csid);
+                seen[t].push_back(cs);
+                if (cs == nullptr || csid == 0x10002) continue;
+                String s("x1");
+                s.convert(cs, ConNone, CstranStop);
+                s.convert(Charset::utf8, ConNone, CstranStop);
+                if (std::string(s.read(), s.size()) != "x1") ++failures[t];
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    for (int t = 0; t < thread_count; ++t) {
+        EXPECT_EQ(failures[t], 0) << "thread " << t;
+        for (uint64_t i = 0; i < 63; ++i) {
+            uint64_t csid = (t % 2 ? 63 - i : i + 1) | 0x10000;
+            EXPECT_EQ(seen[t][i], GetCharsetByCSID(csid)) << "thread " << t << " csid " << csid;
+        }
+    }
+}
+
+// Unloading frees every instance and clears the statics; loading again
+// builds a working registry.
+TEST(CharsetRegistry, FreeAndBuildAgain) {
+    test::ChildResult r = test::run_in_child([] {
+        GetCharsetByCSID(0x10030);
+        __free_character_sets();
+        if (Charset::ascii || Charset::binary || Charset::utf8 || Charset::utf16le ||
+            Charset::utf32le)
+            _exit(2);
+        __init_character_sets();
+        __init_character_sets();  // a second call changes nothing
+        String s("\xC3\xA9");
+        s.convert(get_charset_by_name("windows-1252"), ConNone, CstranStop);
+        if (s.size() != 1 || s.read()[0] != '\xE9') _exit(3);
+        if (GetCharsetByCSID(2) != Charset::binary) _exit(4);
+        __free_character_sets();
+        _exit(0);
+    });
+    EXPECT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.exit_status, 0) << r.err;
 }
