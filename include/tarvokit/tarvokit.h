@@ -13,3 +13,4 @@
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/variant.h"
 #include "tarvokit/error_record.h"
+#include "tarvokit/array.h"

@@ -158,6 +158,11 @@ public:
     void set(Object* object);             // an object that has a control block
     void set_new_object(Object* object);  // a new object: creates its block {1, 1}
 
+    // DIMENSION: makes this value (or the target of a reference) a rows x
+    // cols array (cols 0: one-dimensional), keeping the old elements that
+    // still have a position; returns the array now held.
+    Array* dimension(VmStack* stack, size_t rows, size_t cols);
+
     // ---- predicates ----
     bool is_null() const noexcept {
         return type == type_null || (type == type_pointer && p.target->type == type_null);

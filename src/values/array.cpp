@@ -1,0 +1,176 @@
+// Arrays: shared element storage, subscripts, copy on write, and the
+// functions through which the Variant's per-tag work reaches an array value.
+#include "tarvokit/array.h"
+
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <new>
+
+#include "platform/allocator.h"
+#include "tarvokit/runtime_error.h"
+#include "tarvokit/trace.h"
+#include "tarvokit/variant.h"
+#include "values/array_link.h"
+
+namespace tarvokit {
+namespace {
+
+constexpr int error_invalid_argument = 11;
+constexpr int error_dimensions = 230;       // "Array dimensions are invalid."
+constexpr int error_out_of_range = 1234;    // "Subscript is outside defined range."
+
+// New storage of count .F. elements (refs 1).
+ArrayStorage* new_storage(uint64_t count) {
+    if (count > std::numeric_limits<size_t>::max() / sizeof(Variant))
+        throw RuntimeError(error_dimensions);
+    size_t bytes = static_cast<size_t>(count) * sizeof(Variant);
+    Variant* items = nullptr;
+    if (bytes > 0) {
+        items = static_cast<Variant*>(mem_alloc(bytes));
+        std::memset(static_cast<void*>(items), 0, bytes);
+    }
+    void* record;
+    try {
+        record = mem_alloc(sizeof(ArrayStorage));
+    } catch (...) {
+        mem_free(items);
+        throw;
+    }
+    return new (record) ArrayStorage{items, count, 1};
+}
+
+uint64_t checked_product(size_t rows, size_t cols) {
+    uint64_t count;
+    if (__builtin_mul_overflow(uint64_t{rows}, uint64_t{cols}, &count))
+        throw RuntimeError(error_dimensions);
+    return count;
+}
+
+}  // namespace
+
+void ArrayStorage::release(VmStack* stack) {
+    TARVOKIT_TRACE();
+    if (--refs > 0) return;
+    // Every element is released even when one of them fails (an object
+    // whose DESTROY raises); the first failure travels on afterwards.
+    std::exception_ptr failure;
+    for (uint64_t i = 0; i < count; ++i) {
+        if (items[i].type <= 9) continue;
+        try {
+            items[i].release(stack);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    mem_free(items);
+    mem_free(this);
+    if (failure) std::rethrow_exception(failure);
+}
+
+Array::Array(size_t rows, size_t cols)
+    : storage(nullptr), count(checked_product(rows, cols)), columns(cols) {
+    storage = new_storage(count);
+}
+
+Array::Array(size_t n) : storage(new_storage(n)), count(n), columns(0) {}
+
+Array::Array(Array const& other) noexcept
+    : storage(other.storage), count(other.count), columns(other.columns) {
+    if (storage) storage->add_ref();
+}
+
+void Array::release(VmStack* stack) {
+    ArrayStorage* s = storage;
+    storage = nullptr;
+    if (s) s->release(stack);
+}
+
+Variant const* Array::read(size_t n) const {
+    if (n < 1 || n > count) throw RuntimeError(error_out_of_range);
+    return &storage->items[n - 1];
+}
+
+namespace {
+
+// The element number of (row, col) as read and write see it; a product
+// that does not fit is outside the array.
+size_t element_of(Array const& a, size_t row, size_t col) {
+    if (row == 0) throw RuntimeError(error_invalid_argument);
+    if (col == 0) return row;
+    size_t n;
+    bool overflow = a.columns ? __builtin_mul_overflow(a.columns, row - 1, &n) ||
+                                    __builtin_add_overflow(n, col, &n)
+                              : __builtin_add_overflow(row, col - 1, &n);
+    if (overflow) throw RuntimeError(error_out_of_range);
+    return n;
+}
+
+}  // namespace
+
+Variant const* Array::read(size_t row, size_t col) const {
+    return read(element_of(*this, row, col));
+}
+
+void Array::shm_cow_on_demand(VmStack* stack) {
+    if (storage->refs == 1) return;
+    TARVOKIT_TRACE();
+    ArrayStorage* fresh = new_storage(count);
+    for (uint64_t i = 0; i < count; ++i) storage->items[i].copy(&fresh->items[i]);
+    ArrayStorage* old = storage;
+    storage = fresh;
+    old->release(stack);
+}
+
+Variant* Array::write(VmStack* stack, size_t n) {
+    shm_cow_on_demand(stack);
+    if (n < 1 || n > count) throw RuntimeError(error_out_of_range);
+    Variant* element = &storage->items[n - 1];
+    element->release(stack);
+    return element;
+}
+
+Variant* Array::write(VmStack* stack, size_t row, size_t col) {
+    return write(stack, element_of(*this, row, col));
+}
+
+size_t Array::asubscript_row(size_t n) const {
+    if (n < 1 || n > count) throw RuntimeError(error_out_of_range);
+    return columns ? (n - 1) / columns + 1 : n;
+}
+
+size_t Array::asubscript_column(size_t n) const {
+    if (n < 1 || n > count) throw RuntimeError(error_out_of_range);
+    if (!columns) throw RuntimeError(error_dimensions);
+    return (n - 1) % columns + 1;
+}
+
+size_t Array::element_number(size_t row, size_t col) const {
+    if (!columns) throw RuntimeError(error_dimensions);
+    size_t n;
+    if (row < 1 || col < 1 || col > columns || __builtin_mul_overflow(columns, row - 1, &n) ||
+        __builtin_add_overflow(n, col, &n) || n > count)
+        throw RuntimeError(error_out_of_range);
+    return n;
+}
+
+size_t Array::element_number(size_t row) const {
+    if (row < 1 || row > rows()) throw RuntimeError(error_out_of_range);
+    return row;
+}
+
+// ---- what the Variant asks of the array module (values/array_link.h) ----
+
+void array_copy_construct(void* place, Array const& a) { new (place) Array(a); }
+
+void array_acquire(Array& a) { a.storage->add_ref(); }
+
+void array_release(Array& a, VmStack* stack) { a.release(stack); }
+
+size_t array_count(Array const& a) { return a.count; }
+
+Variant const* array_element(Array const& a, size_t n) { return a.read(n); }
+
+Variant* array_write(Array& a, VmStack* stack, size_t n) { return a.write(stack, n); }
+
+}  // namespace tarvokit
