@@ -34,9 +34,20 @@ char const* cvt_digits(char* buffer, size_t buffer_size, double x, int count,
 char const* fcvt_digits(char* buffer, size_t buffer_size, double x, int decimals,
                         int* decimal_point, int* negative, size_t* length);
 
-// The randomized comparison of cvt_digits with an exact conversion laid out
-// the way the C runtime's _ecvt/_fcvt lay it out. Returns 0 when every
-// iteration agrees, 1 after reporting the first disagreement.
+// The C runtime's _ecvt and _fcvt: digits from the exact decimal expansion,
+// correctly rounded, laid out as cvt_digits lays them out (NaN and infinity
+// as "1#QNAN", "1#SNAN", "1#QINF" padded with "0"; a value that rounds to no
+// digit gives an empty text and its true decimal-point position). Writes a
+// NUL-terminated text into out and returns its length; throws
+// std::length_error when out cannot hold it.
+size_t exact_ecvt(double x, int count, char* out, size_t out_size, int* decimal_point,
+                  int* negative);
+size_t exact_fcvt(double x, int decimals, char* out, size_t out_size, int* decimal_point,
+                  int* negative);
+
+// The randomized comparison of cvt_digits with exact_ecvt and exact_fcvt.
+// Returns 0 when every iteration agrees, 1 after reporting the first
+// disagreement.
 int fcvt_self_test();
 
 // The same with its inputs chosen by the caller: the converter under test,

@@ -1,15 +1,11 @@
 // Self-test of the digit generator (the __test_fcvt built-in).
 //
 // Random bit patterns, NaNs, infinities and subnormals included, are turned
-// into digits by cvt_digits and by a reference conversion, in _ecvt form with
-// 9 digits and in _fcvt form with 9 decimals. The reference takes the exact
-// digits from std::to_chars and lays them out as the C runtime's _ecvt and
-// _fcvt do (markers "1#QNAN", "1#SNAN", "1#QINF" for the special values, the
-// true decimal exponent for values that round to no digits). A disagreement
-// is reported on the given stream and the test returns 1; it never ends the
-// process.
+// into digits by cvt_digits and by the exact conversions exact_ecvt and
+// exact_fcvt, in _ecvt form with 9 digits and in _fcvt form with 9 decimals.
+// A disagreement is reported on the given stream and the test returns 1; it
+// never ends the process.
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -30,76 +26,12 @@ struct Digits {
     int negative = 0;
 };
 
-bool is_signalling_nan(double x) {
-    uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return std::isnan(x) && (bits & (uint64_t{1} << 51)) == 0;
-}
-
-void reference_special(double x, int n, Digits& out) {
-    char const* marker = std::isinf(x) ? "1#QINF" : is_signalling_nan(x) ? "1#SNAN" : "1#QNAN";
-    for (int i = 0; i < n; ++i) out.text[i] = i < 6 ? marker[i] : '0';
-    out.text[n] = '\0';
-    out.decimal_point = 1;
-}
-
-// The exact decimal exponent of a non-zero finite magnitude, as the position
-// of the point before its first significant digit.
-int exact_point(double m) {
-    char full[text_room];
-    auto r = std::to_chars(full, full + sizeof full, m, std::chars_format::scientific, 770);
-    char const* e = static_cast<char const*>(std::memchr(full, 'e', static_cast<size_t>(r.ptr - full)));
-    int exponent = 0;
-    std::from_chars(e[1] == '+' ? e + 2 : e + 1, r.ptr, exponent);
-    return exponent + 1;
-}
-
 void reference_ecvt(double x, int count, Digits& out) {
-    out.negative = std::signbit(x) ? 1 : 0;
-    if (!std::isfinite(x)) return reference_special(x, count, out);
-    double m = std::fabs(x);
-    if (m == 0) {
-        std::memset(out.text, '0', static_cast<size_t>(count));
-        out.text[count] = '\0';
-        out.decimal_point = 1;
-        return;
-    }
-    char sci[64];
-    auto r = std::to_chars(sci, sci + sizeof sci, m, std::chars_format::scientific, count - 1);
-    char* p = out.text;
-    for (char const* s = sci; *s != 'e'; ++s)
-        if (std::isdigit(static_cast<unsigned char>(*s))) *p++ = *s;
-    *p = '\0';
-    char const* e = static_cast<char const*>(std::memchr(sci, 'e', static_cast<size_t>(r.ptr - sci)));
-    int exponent = 0;
-    std::from_chars(e[1] == '+' ? e + 2 : e + 1, r.ptr, exponent);
-    out.decimal_point = exponent + 1;
+    exact_ecvt(x, count, out.text, sizeof out.text, &out.decimal_point, &out.negative);
 }
 
 void reference_fcvt(double x, int decimals, Digits& out) {
-    out.negative = std::signbit(x) ? 1 : 0;
-    if (!std::isfinite(x)) return reference_special(x, decimals + 1, out);
-    double m = std::fabs(x);
-    char fixed[text_room];
-    auto r = std::to_chars(fixed, fixed + sizeof fixed, m, std::chars_format::fixed, decimals);
-    *r.ptr = '\0';
-    char const* point = std::strchr(fixed, '.');
-    size_t integral = static_cast<size_t>(point - fixed);
-    if (!(integral == 1 && fixed[0] == '0')) {
-        std::memcpy(out.text, fixed, integral);
-        std::strcpy(out.text + integral, point + 1);
-        out.decimal_point = static_cast<int>(integral);
-        return;
-    }
-    if (m == 0) {
-        std::strcpy(out.text, point + 1);
-        out.decimal_point = 0;
-        return;
-    }
-    char const* first = point + 1;
-    while (*first == '0') ++first;
-    std::strcpy(out.text, first);
-    out.decimal_point = *first ? -static_cast<int>(first - (point + 1)) : exact_point(m);
+    exact_fcvt(x, decimals, out.text, sizeof out.text, &out.decimal_point, &out.negative);
 }
 
 // Agreement of the _fcvt texts: equal up to a rounding difference in their

@@ -241,3 +241,44 @@ TEST(FcvtSelfTest, CatchesADigitBeyondTheRoundingPlaces) {
     EXPECT_EQ(result, 1);
     EXPECT_NE(text.find("FCVT "), std::string::npos) << text;
 }
+
+TEST(ExactCvt, CorrectlyRoundedDigitsInTheRuntimeLayout) {
+    struct Case {
+        double x;
+        int count;
+        bool fixed;
+        char const* text;
+        int point;
+        int negative;
+    } const cases[] = {
+        {123456789012345.6875, 2, true, "12345678901234569", 15, 0},  // all 17 digits exact
+        {3.14159, 3, false, "314", 1, 0},
+        {9.9996, 2, true, "1000", 2, 0},
+        {-0.05, 2, true, "5", -1, 1},
+        {0.0004, 2, true, "", -3, 0},   // no digit: the true point position
+        {0.0, 2, true, "00", 0, 0},
+        {0.0, 3, false, "000", 1, 0},
+        {2.5, 0, true, "2", 1, 0},      // an exact tie goes to even
+        {1e22, 0, true, "10000000000000000000000", 23, 0},
+        {0.1, 20, false, "10000000000000000555", 0, 0},
+        {INFINITY, 5, true, "1#QINF", 1, 0},  // fixed: count + 1 characters
+        {-NAN, 7, false, "1#QNAN0", 1, 1},
+    };
+    for (auto const& c : cases) {
+        char out[64];
+        int point = -99, negative = -1;
+        size_t n = c.fixed ? exact_fcvt(c.x, c.count, out, sizeof out, &point, &negative)
+                           : exact_ecvt(c.x, c.count, out, sizeof out, &point, &negative);
+        EXPECT_EQ(std::string(out, n), c.text) << c.x;
+        EXPECT_EQ(out[n], '\0');
+        EXPECT_EQ(point, c.point) << c.x;
+        EXPECT_EQ(negative, c.negative) << c.x;
+    }
+    char small[4];
+    int point, negative;
+    EXPECT_THROW(exact_fcvt(12.5, 2, small, sizeof small, &point, &negative), std::length_error);
+    EXPECT_EQ(exact_fcvt(1.5, 1, small, sizeof small, &point, &negative), 2u);
+    char wide[16];
+    exact_ecvt(with_bits(0x7FF0000000000001ull), 8, wide, sizeof wide, &point, &negative);
+    EXPECT_STREQ(wide, "1#SNAN00");  // the runtime tells signalling NaNs apart
+}
