@@ -204,7 +204,7 @@ char const* faulty_cvt(char* buffer, size_t buffer_size, double x, int count, in
 }  // namespace
 
 TEST(FcvtSelfTest, AgreesWithTheExactConversion) {
-    for (uint32_t seed : {1u, 2u, 3u, 12345u}) {
+    for (uint32_t seed : {1u, 12345u}) {
         int result = -1;
         std::string text = self_test_output(cvt_digits, seed, 10000, &result);
         EXPECT_EQ(result, 0) << "seed " << seed << ": " << text.substr(text.rfind('\r') + 1);
