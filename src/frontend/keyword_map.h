@@ -14,29 +14,15 @@
 #include <unordered_map>
 
 #include "frontend/scanner.h"
+#include "tarvokit/charset.h"
+#include "text/name_map.h"
 
 namespace tarvokit {
 
-class Charset;
-
-// A borrowed text: bytes in a character set.
-struct text_view_st {
-    char const* bytes;
-    size_t byte_length;
-    Charset const* charset;
-};
-
-// Hash and equality of text views without regard to case, the ones every
-// name-keyed map of the language uses.
-struct TextViewHashCI {
-    size_t operator()(text_view_st const& v) const;
-};
-struct TextViewEqualCI {
-    bool operator()(text_view_st const& a, text_view_st const& b) const;
-};
-
 // A view of the first `chars` characters of a UTF-32 name.
-text_view_st utf32_view(char32_t const* name, size_t chars);
+inline text_view_st utf32_view(char32_t const* name, size_t chars) {
+    return {reinterpret_cast<char const*>(name), chars * sizeof(char32_t), Charset::utf32le};
+}
 
 template <class Row>
 class KeywordMap {
@@ -64,7 +50,9 @@ public:
     size_t size() const { return map_.size(); }
 
 private:
-    std::unordered_map<text_view_st, Row const*, TextViewHashCI, TextViewEqualCI> map_;
+    std::unordered_map<text_view_st, Row const*, StringHash_Unicode_Machine_CI,
+                       StringEqual_Unicode_Machine_CI>
+        map_;
 };
 
 }  // namespace tarvokit

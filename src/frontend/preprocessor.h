@@ -1,0 +1,119 @@
+// Preprocessor: the module's tokens into logical lines, each parsed once.
+//
+// It cuts the token vector of a whole module into logical lines, removes
+// comments, joins lines continued with ";", replaces #defined names and
+// predefined macros, marks lines that use runtime macros ("&name"), runs the
+// directives (frontend/directives.h) and runs the parser once per remaining
+// line with a fresh Scanner. Statements and other parse events go to the
+// owner's callback; failed lines become diagnostics and processing goes on.
+//
+// One Preprocessor serves one compilation on one thread: defines, token
+// buffers, included texts and diagnostics accumulate over the whole module,
+// included files included.
+#pragma once
+
+#include <filesystem>
+#include <list>
+#include <unordered_map>
+#include <vector>
+
+#include "codegen/expression_evaluator.h"
+#include "frontend/keyword_map.h"
+#include "frontend/location.h"
+#include "frontend/scanner.h"
+#include "frontend/token.h"
+#include "tarvokit/string.h"
+
+namespace tarvokit {
+
+class VmStack;
+class Preprocessor;
+struct directive_row_st;
+
+// One diagnostic: kind 0 (preprocessor) or 1 (parser), an error number, the
+// error position then the span of the line or construct, and for the errors
+// of #if and #include the path of the file being preprocessed.
+struct preprocessor_error_st {
+    int kind;
+    int code;
+    error_location_st location;
+    String text;
+};
+
+enum PreprocessorErrorKind : int {
+    DIAG_PREPROCESSOR = 0,
+    DIAG_PARSER = 1,
+};
+
+// Reads a file named by #include as text, in the runtime's default character
+// set with detection of the character set on; errors are RuntimeErrors.
+using source_reader_fn = String (*)(VmStack* stack, String const& path);
+
+class Preprocessor {
+public:
+    explicit Preprocessor(VmStack* owner);
+    ~Preprocessor();
+    Preprocessor(Preprocessor const&) = delete;
+    Preprocessor& operator=(Preprocessor const&) = delete;
+
+    // Runs the whole module. Returns 0 (stray #else/#endif lines are
+    // diagnostics, and processing goes on after them).
+    int parse_tokens(std::vector<token_st>& tokens);
+
+    // The line loop from *cur up to stop. Returns 0 at stop, -1 at an #else,
+    // -2 at an #endif.
+    int parse_block(token_st** cur, token_st* stop);
+    // The line loop over a whole text: an #else or #endif outside any
+    // conditional is reported and the lines after it are processed as usual.
+    int parse_to_end(token_st** cur, token_st* stop);
+
+    // Copies one logical line into `out` and returns the position after it.
+    token_st* collect_line(token_st** cur, token_st* stop, std::vector<token_st>* out,
+                           bool* uses_macro, bool expand, bool without_line_end);
+    // Whether the ";" at *cur continues the line; moves *cur to the first
+    // token of the continued text when it does.
+    bool join_continuation(token_st** cur, token_st* stop);
+    // Event 3 for the operators, keywords and numbers of a line.
+    void report_syntax_classes(token_st* begin, token_st* end);
+    // Appends the token at *cur, or its replacement, to `out`.
+    void expand_token(token_st** cur, std::vector<token_st>* out);
+    // Tokenizes a generated text and appends its tokens located at `at`.
+    void expand_text(String text, document_location_st const& at, std::vector<token_st>* out);
+
+    // Sends event 3 with `syntax_class` at `location` to the owner.
+    void report_class(int syntax_class, document_location_st const& location);
+    // Appends a diagnostic.
+    void diagnose(int kind, int code, document_location_st const& error,
+                  document_location_st const& span, String text = String());
+
+    using define_map = std::unordered_map<text_view_st, std::vector<token_st>,
+                                          StringHash_Unicode_Machine_CI,
+                                          StringEqual_Unicode_Machine_CI>;
+
+    VmStack* owner;                             // #if and #include evaluate on it
+    std::filesystem::path path;                 // file being preprocessed; empty for none
+    define_map defines;                         // #define name -> its tokens
+    std::list<String> included_texts;           // texts tokens of included files point into
+    std::vector<token_st> comment_tokens;       // "*" lines and "&&" comments
+    std::vector<token_st> macro_use_tokens;     // uses of defines and predefined macros
+    std::vector<token_st> directive_tokens;     // the rest of directive lines
+    std::list<preprocessor_error_st> diagnostics;
+    KeywordMap<directive_row_st> const* directive_table;
+    bool inactive;                              // inside a branch that is not taken
+    parse_event_callback callback;              // the owner's events
+    void* user;
+    std::list<String> generated_texts;          // texts made by predefined macros
+
+    // Services from outside the front end, set by the owner: expression
+    // evaluation for #if and #include, and the file reader of #include.
+    expression_evaluator_st evaluator;
+    source_reader_fn read_source;
+
+    // The files being included, outermost first, to refuse an #include of a
+    // file that is already being read.
+    std::vector<std::filesystem::path> include_chain;
+    // The "#" of the directive being run, for diagnostics about it.
+    document_location_st directive_location;
+};
+
+}  // namespace tarvokit
