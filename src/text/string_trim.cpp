@@ -1,8 +1,8 @@
 // Trimming, the blank test and case mapping of String.
 //
 // Trimming moves the view (data and size) and never copies bytes: forwards
-// with Charset::next, backwards with Charset::prev. An invalid unit reads as
-// U+FFFD, which is neither blank nor white space.
+// with Charset::next, backwards with Charset::prev (checked, see step_back).
+// An invalid unit reads as U+FFFD, which is neither blank nor white space.
 #include <unicode/uchar.h>
 
 #include <cstring>
@@ -19,6 +19,23 @@ bool is_blank(char32_t c) { return u_isblank(static_cast<UChar32>(c)); }
 bool is_space(char32_t c) { return c == U' '; }
 bool is_tab(char32_t c) { return c == U'\t'; }
 bool is_space_or_tab(char32_t c) { return c == U' ' || c == U'\t'; }
+
+// One character back from *p. Charset::prev skips invalid bytes until it
+// finds a valid character; when the character it finds does not end at *p,
+// the bytes after it are an invalid unit, which reads as U+FFFD here (one
+// byte back), so that trimming never passes over non-blank bytes.
+char32_t step_back(Charset const* cs, char const** p, char const* start) {
+    char const* at = *p;
+    char32_t c = cs->prev(&at, start);
+    char const* after = at;
+    cs->next(&after, *p);
+    if (after == *p) {
+        *p = at;
+        return c;
+    }
+    *p -= 1;
+    return 0xFFFD;
+}
 
 // Whether `t` matches the start of [p, end) character by character under
 // `coll`; on a match *p moves past the matched characters.
@@ -42,8 +59,8 @@ bool match_back(Collation const* coll, String const& t, char const** p, char con
     char const* q = t.end();
     while (q > t.read()) {
         if (at <= start) return false;
-        char32_t tc = t.get_charset()->prev(&q, t.read());
-        if (coll->compare(tc, cs->prev(&at, start)) != 0) return false;
+        char32_t tc = step_back(t.get_charset(), &q, t.read());
+        if (coll->compare(tc, step_back(cs, &at, start)) != 0) return false;
     }
     *p = at;
     return true;
@@ -97,7 +114,7 @@ void String::rtrim(bool (*pred)(char32_t)) {
     char const* p = end();
     while (p > data_) {
         char const* prev = p;
-        if (!pred(charset_->prev(&prev, data_))) break;
+        if (!pred(step_back(charset_, &prev, data_))) break;
         p = prev;
     }
     size_ = static_cast<uint64_t>(p - data_);
@@ -121,11 +138,11 @@ void String::rtrim_endl() {
     if (size_ == 0) return;
     auto is_line_end = [](char32_t c) { return c == U'\r' || c == U'\n'; };
     char const* p = end();
-    char32_t last = charset_->prev(&p, data_);
+    char32_t last = step_back(charset_, &p, data_);
     if (!is_line_end(last)) return;
     if (p > data_) {
         char const* q = p;
-        char32_t before = charset_->prev(&q, data_);
+        char32_t before = step_back(charset_, &q, data_);
         if (is_line_end(before) && before != last) p = q;  // CR LF or LF CR
     }
     size_ = static_cast<uint64_t>(p - data_);
@@ -177,7 +194,7 @@ bool String::is_empty() const {
     TARVOKIT_TRACE();
     char const* p = end();
     while (p > data_)
-        if (!u_isspace(static_cast<UChar32>(charset_->prev(&p, data_)))) return false;
+        if (!u_isspace(static_cast<UChar32>(step_back(charset_, &p, data_)))) return false;
     return true;
 }
 

@@ -1,0 +1,53 @@
+// The digest service: SHA-1 and SHA-256 of String bytes, error 11 on failure.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "builtins/digest.h"
+#include "tarvokit/charset.h"
+#include "tarvokit/runtime_error.h"
+
+using namespace tarvokit;
+
+namespace {
+
+std::string hex(char const* p, size_t n) {
+    std::string out;
+    char b[3];
+    for (size_t i = 0; i < n; ++i) {
+        std::snprintf(b, sizeof b, "%02x", static_cast<unsigned char>(p[i]));
+        out += b;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(DigestService, HashesTheBytesOfAnyText) {
+    char out[32];
+    // The bytes count, not the characters: "é" in UTF-8 and UTF-16LE differ.
+    String u8 = String::fromBytes("\xC3\xA9", 2, Charset::utf8);
+    ASSERT_NE(hash_sha1(u8, out, sizeof out), 0);
+    std::string a = hex(out, 20);
+    String bin = String::fromBytes("\xC3\xA9", 2, Charset::binary);
+    ASSERT_NE(hash_sha1(bin, out, 20), 0);
+    EXPECT_EQ(hex(out, 20), a);
+
+    ASSERT_NE(hash_sha256(String::fromBytes("abc", Charset::utf8), out, 32), 0);
+    EXPECT_EQ(hex(out, 32), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+TEST(DigestService, TooSmallOutputRaisesError11) {
+    char out[32];
+    String data = String::fromBytes("abc", Charset::utf8);
+    for (int size : {0, 19, -1}) {
+        try {
+            hash_sha1(data, out, size);
+            ADD_FAILURE() << "no error for " << size;
+        } catch (RuntimeError const& e) {
+            EXPECT_EQ(e.number, 11);
+        }
+    }
+    EXPECT_THROW(hash_sha256(data, out, 31), RuntimeError);
+}
