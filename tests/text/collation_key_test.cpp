@@ -159,6 +159,13 @@ TEST(CollationWeights, OrderingProperties) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(m->entry(' ').primary1, 0x11);
         for (int d = 0; d < 10; ++d) EXPECT_EQ(m->entry('0' + d).primary1, 0x56 + d);
+        // An expansion names bytes that map to weights themselves.
+        for (int b = 0; b < 256; ++b) {
+            collation_entry_st const& e = m->entry(static_cast<unsigned char>(b));
+            if (e.type != 2) continue;
+            EXPECT_LE(m->entry(e.primary1).type, 1) << b;
+            EXPECT_LE(m->entry(e.primary2).type, 1) << b;
+        }
         for (char c = 'A'; c <= 'Z'; ++c) {
             collation_entry_st const& upper = m->entry(c);
             collation_entry_st const& lower = m->entry(c + 32);
@@ -196,5 +203,30 @@ TEST(CollationWeights, KeysSortAsTheLanguageDoes) {
         std::string a = key(c.colid, text(c.before, c.charset), true, 16);
         std::string b = key(c.colid, text(c.after, c.charset), true, 16);
         EXPECT_LT(a, b) << c.colid << ": " << c.before << " < " << c.after;
+    }
+}
+
+TEST(CollationKey, EveryCodePageCollationBuildsKeys) {
+    String sample = text("Abc 9");
+    for (collation_st const& row : collation_table()) {
+        Collation* coll = GetCollationByCOLID(row.colid);
+        char out[12];
+        SCOPED_TRACE(row.name);
+        if (row.group == 0) {
+            EXPECT_THROW(coll->create_char_key(sample, true, out, sizeof out), collation_not_impl);
+            continue;
+        }
+        ASSERT_EQ(coll->create_char_key(sample, true, out, sizeof out), sizeof out);
+        if (row.group == 1) {
+            EXPECT_EQ(std::string(out, sizeof out), "Abc 9       ");
+            continue;
+        }
+        // Mapped: five primaries (the inner space and the digit at their
+        // fixed weights), then secondaries and padding.
+        Mapped_Collation* m = mapped(row.colid);
+        EXPECT_EQ(static_cast<unsigned char>(out[0]), m->entry('A').primary1);
+        EXPECT_EQ(static_cast<unsigned char>(out[3]), 0x11);
+        EXPECT_EQ(static_cast<unsigned char>(out[4]), 0x5F);
+        EXPECT_EQ(out[11], 0);
     }
 }
