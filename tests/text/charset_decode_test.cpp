@@ -253,3 +253,21 @@ TEST(CharsetDecode, ThreadsCloneTheirOwnConverters) {
     EXPECT_NE(theirs, mine);
     EXPECT_EQ(decoded, (std::vector<Step>{{0x1F600, 4}, {0x41, 2}}));
 }
+
+// A set whose ICU converter cannot be opened still exists; using it is an
+// internal error.
+TEST(CharsetDecode, MissingConverterFailsOnUse) {
+    charset_st row = by_name("iso-8859-2")->get_row();
+    row.icu_name = "no-such-converter";
+    _ICUConverterCharset broken(row, false);
+    std::string b = "ab";
+    char const* p = b.data();
+    EXPECT_THROW(broken.next(&p, b.data() + 2), assert_failed_exception);
+    EXPECT_THROW(broken.get_thread_local_converter(), assert_failed_exception);
+    size_t vb = 0, vc = 0, inv = 0, first = 0;
+    EXPECT_THROW(broken.verify(b.data(), 2, &vb, &vc, &inv, &first), assert_failed_exception);
+    char16_t units[4];
+    char16_t* u = units;
+    p = b.data();
+    EXPECT_THROW(broken.out(&p, b.data() + 2, &u, units + 4), assert_failed_exception);
+}

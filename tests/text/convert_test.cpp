@@ -120,6 +120,52 @@ TEST(Convert, RoundTripThroughEveryCharacterSet) {
     }
 }
 
+// Text in each of the 63 sets (both forms of each row) is shared, sliced,
+// copied on write, and converted in both modes: a character the set cannot
+// hold is substituted, or stops the conversion and leaves the text as it was.
+TEST(Convert, EveryCharacterSetSharesSlicesAndSubstitutes) {
+    String plain("Az");
+    String hard("A\xF0\x9F\x98\x80z");  // U+1F600 is in no code page here
+    for (uint64_t csid = 1; csid <= 63; ++csid) {
+        for (size_t key : {csid, csid | 0x10000}) {
+            Charset const* cs = GetCharsetByCSID(key);
+            char const* name = cs->get_row().name;
+            String s = plain;
+            s.convert(cs, ConNone, CstranStop);
+
+            String copy = s;
+            EXPECT_EQ(copy.buffer(), s.buffer()) << name;
+            char const* second = s.read();
+            cs->next(&second, s.end());
+            String first(s, s.read(), second);
+            EXPECT_EQ(first.buffer(), s.buffer()) << name;
+            EXPECT_EQ(cs->count_chars(first.read(), first.end()), 1u) << name;
+            EXPECT_EQ(first.u8str(), "A") << name;
+            copy.write();
+            EXPECT_NE(copy.buffer(), s.buffer()) << name;
+            EXPECT_EQ(bytes_of(copy), bytes_of(s)) << name;
+
+            String stop = hard;
+            String sub = hard;
+            sub.convert(cs, ConNone, CstranSubstitute);
+            EXPECT_EQ(sub.get_charset(), cs) << name;
+            std::string back = sub.u8str();
+            if (cs->get_row().unicode || csid == 2) {
+                EXPECT_NO_THROW(stop.convert(cs, ConNone, CstranStop)) << name;
+                if (csid != 2) EXPECT_EQ(back, bytes_of(hard)) << name;
+            } else {
+                EXPECT_THROW(stop.convert(cs, ConNone, CstranStop), cstran_chars_lost) << name;
+                EXPECT_EQ(stop.read(), hard.read()) << name;
+                EXPECT_EQ(stop.size(), hard.size()) << name;
+                EXPECT_EQ(stop.get_charset(), Charset::utf8) << name;
+                EXPECT_EQ(back.front(), 'A') << name;
+                EXPECT_EQ(back.back(), 'z') << name;
+                EXPECT_EQ(back.find("\xF0\x9F\x98\x80"), std::string::npos) << name;
+            }
+        }
+    }
+}
+
 // 3,000 characters outside the BMP put a surrogate pair across the boundary
 // of the 2048-unit chunk; the text survives both ways, and the sizes agree.
 TEST(Convert, SurrogatePairsAcrossTheChunkBoundary) {
