@@ -189,7 +189,7 @@ private:
     void do_copy_on_write();
     void release() noexcept;
     bool followed_by_zeros(size_t n) const noexcept;
-    void make_terminated_copy(size_t zeros);
+    void make_terminated_copy(char const* data, size_t size, Charset const* cs, size_t zeros);
 
     char const* data_;
     Charset const* charset_;

@@ -22,13 +22,15 @@ bool String::followed_by_zeros(size_t n) const noexcept {
     return true;
 }
 
-// Copies the view into a new private buffer with `zeros` zero bytes after it.
-void String::make_terminated_copy(size_t zeros) {
-    String fresh = with_capacity(size_ + zeros, charset_);
+// Replaces the text with a private copy of [data, data + size) labelled
+// `cs`, followed by `zeros` zero bytes.
+void String::make_terminated_copy(char const* data, size_t size, Charset const* cs,
+                                  size_t zeros) {
+    String fresh = with_capacity(size + zeros, cs);
     char* bytes = fresh.buffer_->bytes;
-    if (size_ > 0) std::memcpy(bytes, data_, size_);
-    std::memset(bytes + size_, 0, zeros);
-    fresh.size_ = size_;
+    if (size > 0) std::memcpy(bytes, data, size);
+    std::memset(bytes + size, 0, zeros);
+    fresh.size_ = size;
     *this = std::move(fresh);
 }
 
@@ -42,21 +44,30 @@ void String::convert(Charset const* target, ConFlags flags, CstranRecovery rec) 
         (!unshare || buffer_->refs.load(std::memory_order_acquire) <= 1))
         return;
 
-    // Relabelling: the bytes stay as they are.
+    // Relabelling: the bytes stay as they are. A byte-order mark that binary
+    // bytes begin with is dropped when the new set has one.
     if (target == Charset::binary || charset_ == Charset::binary) {
+        char const* data = data_;
+        size_t size = size_;
         if (charset_ == Charset::binary && target != Charset::binary) {
             size_t valid_bytes = 0, valid_chars = 0, invalid = 0, first_invalid = 0;
-            target->verify(data_, size_, &valid_bytes, &valid_chars, &invalid, &first_invalid);
+            target->verify(data, size, &valid_bytes, &valid_chars, &invalid, &first_invalid);
             if (invalid > 0 && rec == CstranStop) throw string_buffer_invalid_exception(first_invalid);
             charset_st const& row = target->get_row();
-            if (row.bom_length > 0 && size_ > row.bom_length &&
-                std::memcmp(data_, row.bom, row.bom_length) == 0) {
-                data_ += row.bom_length;
-                size_ -= row.bom_length;
+            if (row.bom_length > 0 && size > row.bom_length &&
+                std::memcmp(data, row.bom, row.bom_length) == 0) {
+                data += row.bom_length;
+                size -= row.bom_length;
             }
         }
+        // The end of the view does not move, so the zeros behind it are the same.
+        if (terminate && !followed_by_zeros(target_min)) {
+            make_terminated_copy(data, size, target, target_min);
+            return;
+        }
+        data_ = data;
+        size_ = size;
         charset_ = target;
-        if (terminate && !followed_by_zeros(target_min)) make_terminated_copy(target_min);
         return;
     }
 

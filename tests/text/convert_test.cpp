@@ -312,6 +312,15 @@ TEST(StringConvert, ByteOrderMarks) {
         EXPECT_EQ(to_hex(s), c.result) << c.hex << " -> " << c.to;
         EXPECT_EQ(s.get_charset(), by_name(c.to));
     }
+    // Dropping the mark and terminating at once.
+    String whole = text("binary", hex_bytes("EF BB BF 41 42 43"));
+    String view(whole, whole.read(), whole.read() + 5);
+    view.convert(by_name("utf-8-bom"), ConTerminate, CstranStop);
+    EXPECT_EQ(to_hex(view), "41 42");
+    EXPECT_EQ(view.read()[2], 0);
+    EXPECT_EQ(to_hex(whole), "EF BB BF 41 42 43");
+    EXPECT_EQ(whole.get_charset(), Charset::binary);
+
     // Converting text (not relabelling) writes no mark.
     String s("A");
     s.convert(by_name("utf-16le-bom"), ConNone, CstranStop);
