@@ -63,17 +63,29 @@ void to_unicode_replacement(void const*, UConverterToUnicodeArgs* args, char con
     ucnv_cbToUWriteUChars(args, &replacement, 1, 0, status);
 }
 
+// The last clone used on this thread: stepping through text asks for the
+// same one once per character.
+thread_local uint64_t last_serial = 0;
+thread_local ThreadConverter* last_converter = nullptr;
+
 // The calling thread's clone of `tmpl`, made on first use.
 ThreadConverter& thread_converter(uint64_t serial, UConverter const* tmpl) {
+    if (serial == last_serial) return *last_converter;
     auto& map = thread_converters.map;
     auto it = map.find(serial);
-    if (it != map.end()) return it->second;
+    if (it != map.end()) {
+        last_serial = serial;
+        last_converter = &it->second;
+        return it->second;
+    }
     TARVOKIT_ASSERT(tmpl != nullptr);
     UErrorCode status = U_ZERO_ERROR;
     UConverter* clone = ucnv_clone(tmpl, &status);
     if (U_FAILURE(status) || clone == nullptr) throw_assert_failed();
     ThreadConverter& tc = map[serial];
     tc.cnv = clone;
+    last_serial = serial;
+    last_converter = &tc;
     return tc;
 }
 

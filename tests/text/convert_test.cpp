@@ -61,6 +61,9 @@ TEST(Convert, BetweenCharacterSets) {
         {"utf-8", "F0 9F 98 80", "windows-1252", "1A 1A", true},  // one unit at a time
         {"utf-8", "FF 41", "utf-16le", "FD FF 41 00", false},       // invalid input passes as U+FFFD
         {"utf-8", "FF", "windows-1252", "1A", true},
+        // Conversion reads ill-formed UTF-8 by maximal subparts, as next() does.
+        {"utf-8", "E0 80 80 E2 82", "utf-16le", "FD FF FD FF FD FF FD FF", false},
+        {"utf-8", "ED A0 80 41", "utf-16le", "FD FF FD FF FD FF 41 00", false},
         {"utf-16le", "00 DC", "utf-8", "EF BF BD", false},
         {"ascii", "80", "utf-8", "EF BF BD", false},
         {"utf-8", "C3 A9", "utf-7", "2B 41 4F 6B 2D", false},
