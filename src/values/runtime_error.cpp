@@ -21,9 +21,6 @@ constexpr size_t message_buffer_size = 4096;
 String utf8_text(char const* text) { return String::fromBytes(text, Charset::utf8); }
 String empty_utf8() { return String(0, Charset::utf8); }
 
-// The parameter's text as UTF-8 bytes for the format.
-std::string utf8_bytes(String const& s) { return std::string(s.read(), s.size()); }
-
 // Copies as much of the text as fits with its terminator; a buffer of size
 // 0 has no room even for the terminator and receives nothing.
 int write_text(String const& text, char* buffer, size_t size) {
@@ -89,7 +86,7 @@ String format_error_message(int number, String parameter) {
     error_st const* row = nullptr;
     if (find_error_entry(number, &row) != 0) return empty_utf8();
     if (row->format == nullptr) return utf8_text(row->message);
-    std::string text = utf8_bytes(parameter);
+    std::string text = parameter.u8str();  // unconvertible characters substituted
     char buffer[message_buffer_size];
     std::snprintf(buffer, sizeof buffer, row->format, text.c_str());
     return utf8_text(buffer);

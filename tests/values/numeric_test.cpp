@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
+#include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/variant.h"
 #include "tarvokit/wide_integer.h"
@@ -240,6 +242,49 @@ TEST(NumericRounding, RoundOfVariants) {
     Variant text;
     text.set_string(String("1"));
     EXPECT_EQ(error_of([&] { text.round(1); }), 107);
+}
+
+TEST(CurrencyText, Parses) {
+    struct Case {
+        char const* text;
+        int result;
+        int64_t count;
+    };
+    Case cases[] = {
+        {"  -  12.3", 0, -123000},
+        {"12.34565", 0, 123457},
+        {"12.345649", 0, 123456},  // the sixth fraction digit is ignored
+        {"12abc", 0, 120000},
+        {"12", 0, 120000},
+        {"12.", 0, 120000},
+        {"0.0001", 0, 1},
+        {"-0.00005", 0, -1},       // the fifth digit rounds half away from zero
+        {"1234567890123456", 1988, 0},
+        {"922337203685477.5807", 0, INT64_MAX},
+        {"-922337203685477.5808", 0, INT64_MIN},
+        {"922337203685477.5808", 1988, 0},
+        {"99999999999999999999999999999999", 1988, 0},  // beyond 96 bits on the way
+        {"   ", 0, 0},
+        {"-", 0, 0},
+        {"", 0, 0},
+        {"1,5", 0, 10000},          // not the point: the fraction is not read
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.text);
+        money_type_st m = wide96_from_int32(-77);
+        int r = string_to_money(c.text, std::strlen(c.text), Charset::utf8, &m, U'.');
+        EXPECT_EQ(r, c.result);
+        if (r == 0) {
+            EXPECT_EQ(count_of(m), c.count);
+        }
+    }
+    money_type_st m{};
+    EXPECT_EQ(string_to_money("1,5", 3, Charset::utf8, &m, U','), 0);
+    EXPECT_EQ(count_of(m), 15000);
+    // Code points, not bytes: a two-byte point character.
+    char const euro[] = "7\xE2\x82\xAC" "25";
+    EXPECT_EQ(string_to_money(euro, sizeof euro - 1, Charset::utf8, &m, U'\u20AC'), 0);
+    EXPECT_EQ(count_of(m), 72500);
 }
 
 TEST(NumericDecimal, ToNumeric) {

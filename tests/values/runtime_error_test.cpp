@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tarvokit/charset.h"
 #include "tarvokit/error_record.h"
 #include "tarvokit/runtime_error.h"
 #include "vm/vm_stack.h"
@@ -105,6 +106,15 @@ TEST(RuntimeError, CopiesKeepEveryField) {
     EXPECT_EQ(text(copy.message), "File 'a.dbf' does not exist.");
     EXPECT_EQ(text(copy.parameter), "a.dbf");
     EXPECT_TRUE(copy.reported);
+}
+
+TEST(RuntimeError, ParameterIsConvertedToUtf8) {
+    Charset const* latin = GetCharsetByWindowsCodepage(1252);
+    ASSERT_NE(latin, nullptr);
+    RuntimeError e(1, String::fromBytes("caf\xE9.dbf", latin));
+    EXPECT_EQ(text(e.message), "File 'caf\xC3\xA9.dbf' does not exist.");
+    EXPECT_EQ(e.message.get_charset(), Charset::utf8);
+    EXPECT_EQ(e.parameter.get_charset(), latin);  // the parameter is kept as given
 }
 
 TEST(RuntimeError, LongMessagesAreCutAt4095Bytes) {
