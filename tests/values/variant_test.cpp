@@ -296,3 +296,43 @@ TEST(Variant, NullPredicateFollowsReferences) {
     number.ref(nullptr, &number_ref, nullptr);
     EXPECT_FALSE(number_ref.is_number());  // is_number does not follow
 }
+
+TEST(Variant, EmptyValues) {
+    struct Case {
+        Variant v;
+        bool empty;
+    };
+    auto make = [](auto set) {
+        Variant v;
+        set(v);
+        return v;
+    };
+    Case cases[] = {
+        {Variant(), true},
+        {make([](Variant& v) { v.set_true(); }), false},
+        {make([](Variant& v) { v.set_null(); }), false},
+        {make([](Variant& v) { v.set_integer(0); }), true},
+        {make([](Variant& v) { v.set_integer(-1); }), false},
+        {make([](Variant& v) { v.set_float(1e-16, 2); }), true},
+        {make([](Variant& v) { v.set_float(1e-15, 2); }), false},
+        {make([](Variant& v) { v.set(money_type_st{0, 0, 0}); }), true},
+        {make([](Variant& v) { v.set(money_type_st{0, 0, 1}); }), false},
+        {make([](Variant& v) { v.set(date_st{0}); }), true},
+        {make([](Variant& v) { v.set(date_st{2451545}); }), false},
+        {make([](Variant& v) { v.set(datetime_st{0, 0}); }), true},
+        {make([](Variant& v) { v.set(datetime_st{0, 1}); }), false},
+        {make([](Variant& v) { v.set_string(String("")); }), true},
+        {make([](Variant& v) { v.set_string(String(" \t\r\n")); }), true},
+        {make([](Variant& v) { v.set_string(String(" x ")); }), false},
+    };
+    for (auto const& c : cases) EXPECT_EQ(c.v.is_empty(), c.empty) << int(c.v.type);
+
+    Variant target, reference;
+    target.set_integer(0);
+    target.ref(nullptr, &reference, nullptr);
+    EXPECT_EQ(error_of([&] { reference.is_empty(); }), 11);
+    Variant unused_tag;
+    unused_tag.type = 8;
+    EXPECT_EQ(error_of([&] { unused_tag.is_empty(); }), 11);
+    unused_tag.type = type_false;
+}
