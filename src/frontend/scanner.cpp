@@ -28,8 +28,6 @@ keyword_row_st const* find_keyword(token_st const& t) {
 
 }  // namespace
 
-MacroItem::~MacroItem() = default;
-
 Scanner::Scanner(token_st* const& begin, token_st* const& end, token_st const& start)
     : lexer(&Scanner::lex_bootstrap),
       error_location{},

@@ -57,7 +57,7 @@ struct macro_item_st {
 class MacroItem {
 public:
     MacroItem(char kind, String text) : kind(kind), text(static_cast<String&&>(text)) {}
-    virtual ~MacroItem();
+    virtual ~MacroItem() = default;
 
     char kind;
     String text;
