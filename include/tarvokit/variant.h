@@ -163,6 +163,16 @@ public:
     // still have a position; returns the array now held.
     Array* dimension(VmStack* stack, size_t rows, size_t cols);
 
+    // ---- text ----
+    // The fixed, locale-independent text; `trim` drops an all-zero fraction
+    // of a numeric.
+    String to_string() const;
+    String to_string(bool trim) const;
+    // The text under the SET values of the stack's current data session.
+    String to_string_regional(VmStack* stack, bool trim) const;
+    // VARTYPE(): the type letter.
+    String vartype() const;
+
     // ---- predicates ----
     bool is_null() const noexcept {
         return type == type_null || (type == type_pointer && p.target->type == type_null);
