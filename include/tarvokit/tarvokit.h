@@ -14,3 +14,4 @@
 #include "tarvokit/variant.h"
 #include "tarvokit/error_record.h"
 #include "tarvokit/array.h"
+#include "tarvokit/value_interface.h"

@@ -28,6 +28,10 @@ public:
     VmStack& operator=(VmStack const&) = delete;
 
     Runtime* runtime;
+    // The native argument window of the running built-in: argument i (from
+    // 1) is the i-th 48-byte value slot below window_base (Param, Pointer).
+    void* window_base = nullptr;
+    uint64_t window_count = 0;
     std::unordered_map<int32_t, DataSession_Object*> data_sessions;  // owned
     DataSession_Object* data_session;  // the current one
     RuntimeError error;                // starts as the empty error

@@ -1,0 +1,130 @@
+// The value interface of plug-in libraries: thin, stable entries over the
+// value layer.
+#include "tarvokit/value_interface.h"
+
+#include <cstring>
+
+#include "tarvokit/charset.h"
+#include "tarvokit/runtime_error.h"
+#include "tarvokit/trace.h"
+#include "vm/vm_stack.h"
+
+namespace tarvokit {
+namespace {
+
+constexpr int error_type_mismatch = 107;
+
+// A value slot of the VmStack: the Variant, then its slot state.
+constexpr size_t slot_size = 48;
+
+void require_string(Variant const* v) {
+    if (v->type != type_string) throw RuntimeError(error_type_mismatch);
+}
+
+}  // namespace
+
+Variant* Param(VmStack* stack, size_t i) {
+    return reinterpret_cast<Variant*>(static_cast<unsigned char*>(stack->window_base) -
+                                      slot_size * i);
+}
+
+Variant* Pointer(VmStack* stack, size_t i) { return Param(stack, i)->p.target; }
+
+void ReleaseVar(VmStack* stack, Variant* v) { v->release(stack); }
+
+int32_t VarGetInt32(Variant const* v) {
+    TARVOKIT_TRACE();
+    return static_cast<int32_t>(static_cast<integer_type_st>(*v).value);
+}
+
+int VarGetInt(Variant const* v) { return VarGetInt32(v); }
+
+int64_t VarGetInt64(Variant const* v) {
+    TARVOKIT_TRACE();
+    return static_cast<integer_type_st>(*v).value;
+}
+
+String VarGetString(Variant const* v) {
+    TARVOKIT_TRACE();
+    require_string(v);
+    return v->string();
+}
+
+char const* VarReadString(Variant const* v, size_t* size) {
+    TARVOKIT_TRACE();
+    require_string(v);
+    *size = v->string().size();
+    return v->string().read();
+}
+
+char* VarWriteString(Variant* v, size_t* size) {
+    TARVOKIT_TRACE();
+    require_string(v);
+    *size = v->string().size();
+    return v->string().write();
+}
+
+Array* VarGetArray(Variant* v) {
+    TARVOKIT_TRACE();
+    return static_cast<Array*>(*v);
+}
+
+Array const* VarGetArray(Variant const* v) {
+    TARVOKIT_TRACE();
+    return static_cast<Array const*>(*v);
+}
+
+void VarSetNull(Variant* v) { v->set_null(); }
+void VarSetTrue(Variant* v) { v->set_true(); }
+void VarSetFalse(Variant* v) { v->set_false(); }
+
+void VarSetBool(Variant* v, bool b) {
+    if (b) v->set_true();
+}
+
+void VarSetInt(Variant* v, int x) { v->set_integer(x); }
+void VarSetDouble(Variant* v, double x) { v->set_float(x, decimals_unspecified); }
+void VarSetString(Variant* v, String const& s) { v->set(s); }
+
+void VarSetUtf8(Variant* v, char const* text) {
+    TARVOKIT_TRACE();
+    v->set(String::fromBytes(text, std::strlen(text), Charset::utf8));
+}
+
+void VarSetUtf8Len(Variant* v, char const* bytes, size_t length) {
+    TARVOKIT_TRACE();
+    v->set(String::fromBytes(bytes, length, Charset::utf8));
+}
+
+void VarSetVariant(Variant* target, Variant const* value) { value->copy(target); }
+
+Array* VarDimArray(VmStack* stack, Variant* v, size_t rows, size_t cols) {
+    TARVOKIT_TRACE();
+    return v->dimension(stack, rows, cols);
+}
+
+Array* VarDimArray(VmStack* stack, Variant* v, size_t count) {
+    TARVOKIT_TRACE();
+    return v->dimension(stack, count, 0);
+}
+
+size_t ArrayNumElements(Array const* a) { return a->count; }
+size_t ArrayNumColumns(Array const* a) { return a->columns; }
+size_t ArrayNumRows(Array const* a) { return a->rows(); }
+
+Variant const* ReadArrayItem(VmStack*, Array const* a, size_t n) {
+    TARVOKIT_TRACE();
+    return a->read(n);
+}
+
+Variant const* ReadArrayItem(Array const* a, size_t row, size_t col) {
+    TARVOKIT_TRACE();
+    return a->read(row, col);
+}
+
+Variant* WriteArrayItem(VmStack* stack, Array* a, size_t row, size_t col) {
+    TARVOKIT_TRACE();
+    return a->write(stack, row, col);
+}
+
+}  // namespace tarvokit
