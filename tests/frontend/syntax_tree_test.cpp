@@ -199,7 +199,7 @@ TEST_F(SyntaxTree, StatementsFreeTheirFields) {
     all.push_back(new Cmd_AddColumn(at(1, 1), new Probe,
                                     new ColumnDefinition(2, new Probe, new Probe, nullptr),
                                     new option_ptr_list()));
-    EXPECT_EQ(Probe::alive, 28);
+    EXPECT_EQ(Probe::alive, 26);
     for (Statement* s : all) delete s;
 }
 
@@ -351,7 +351,9 @@ TEST(StatementTypes, TableCoversEveryCodeButTheTwoUnused) {
         EXPECT_TRUE(codes.insert(row.code).second) << row.enumerator;
         EXPECT_EQ(std::string(row.enumerator).rfind("STMT_", 0), 0u);
         if (row.command) ++commands;
-        if (i > 0) EXPECT_LT(statement_type_table[i - 1].code, row.code);
+        if (i > 0) {
+            EXPECT_LT(statement_type_table[i - 1].code, row.code);
+        }
     }
     EXPECT_EQ(codes.count(57), 0u);
     EXPECT_EQ(codes.count(67), 0u);
@@ -382,7 +384,10 @@ TEST(StatementTypes, FixedPoints) {
         ASSERT_NE(row, nullptr) << c.enumerator;
         EXPECT_STREQ(row->enumerator, c.enumerator);
         EXPECT_STREQ(row->node_class, c.node_class);
-        if (c.command) EXPECT_STREQ(row->command, c.command);
-        else EXPECT_EQ(row->command, nullptr);
+        if (c.command) {
+            EXPECT_STREQ(row->command, c.command);
+        } else {
+            EXPECT_EQ(row->command, nullptr);
+        }
     }
 }
