@@ -2,7 +2,9 @@
 //
 // The signal handlers write with write(2) and end with _exit: stdio and exit()
 // are not async-signal-safe and could deadlock or flush half-written files
-// from inside a handler.
+// from inside a handler. A chained previous handler that returns does not
+// resume the program either: returning from a SIGSEGV handler would run the
+// faulting instruction again, so the process ends after it.
 #include "tarvokit/trace.h"
 
 #include <csignal>
@@ -39,10 +41,7 @@ bool is_handler(void (*fn)(int)) noexcept {
 void crash(int signal, char const* message, void (*previous)(int)) noexcept {
     write_stderr(message);
     print_trace();
-    if (is_handler(previous)) {
-        previous(signal);
-        return;
-    }
+    if (is_handler(previous)) previous(signal);
     ::_exit(signal);
 }
 

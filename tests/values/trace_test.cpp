@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <exception>
 #include <stdexcept>
 #include <thread>
@@ -27,6 +28,12 @@ void crash_in_a() {
     crash_in_b();
 }
 
+int traced_function(int x) {
+    TARVOKIT_TRACE();
+    sig_SEGV_handler(SIGSEGV);
+    return x;
+}
+
 void throw_in_b() {
     TraceGuard g("b");
     throw std::runtime_error("leave b");
@@ -39,6 +46,14 @@ TEST(Trace, NestedCallsPrintInnermostFirst) {
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.exit_status, SIGSEGV);
     EXPECT_EQ(r.err, "Program abnormally terminated after SIGSEGV\nc\nb\na\n");
+}
+
+TEST(Trace, TheMacroPushesTheFunctionsOwnName) {
+    auto r = run_in_child([] { traced_function(1); });
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.err,
+              "Program abnormally terminated after SIGSEGV\n"
+              "int {anonymous}::traced_function(int)\n");
 }
 
 TEST(Trace, UnwoundFramesLeaveTheList) {
@@ -72,6 +87,53 @@ TEST(Trace, PreviousSignalHandlerIsChained) {
     });
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.exit_status, 100 + SIGSEGV);
+}
+
+TEST(Trace, PreviousHandlerThatReturnsStillEndsTheProcess) {
+    auto r = run_in_child([] {
+        old_sig_SEGV_handler = [](int) { (void)!write(STDERR_FILENO, "chained\n", 8); };
+        TraceGuard g("f");
+        sig_SEGV_handler(SIGSEGV);
+        (void)!write(STDERR_FILENO, "resumed\n", 8);
+    });
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exit_status, SIGSEGV);
+    EXPECT_EQ(r.err, "Program abnormally terminated after SIGSEGV\nf\nchained\n");
+}
+
+TEST(Trace, InstalledHandlersCatchRealSignals) {
+    auto segv = run_in_child([] {
+        std::signal(SIGSEGV, sig_SEGV_handler);
+        TraceGuard g("outer");
+        TraceGuard h("inner");
+        std::raise(SIGSEGV);
+    });
+    ASSERT_TRUE(segv.exited);
+    EXPECT_EQ(segv.exit_status, SIGSEGV);
+    EXPECT_EQ(segv.err, "Program abnormally terminated after SIGSEGV\ninner\nouter\n");
+
+    auto abrt = run_in_child([] {
+        std::signal(SIGABRT, sig_ABRT_handler);
+        TraceGuard g("aborting");
+        std::abort();
+    });
+    ASSERT_TRUE(abrt.exited);
+    EXPECT_EQ(abrt.exit_status, SIGABRT);
+    EXPECT_EQ(abrt.err, "Program abnormally terminated after SIGABRT\naborting\n");
+}
+
+TEST(Trace, EachThreadPrintsItsOwnList) {
+    auto r = run_in_child([] {
+        TraceGuard g("main-frame");
+        std::thread t([] {
+            TraceGuard a("thread-a");
+            TraceGuard b("thread-b");
+            sig_ABRT_handler(SIGABRT);
+        });
+        t.join();
+    });
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.err, "Program abnormally terminated after SIGABRT\nthread-b\nthread-a\n");
 }
 
 TEST(Trace, DefaultDispositionCountsAsNoHandler) {
