@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "tarvokit/array.h"
 #include "value_builders.h"
 #include "values/operators.h"
 
@@ -270,4 +271,17 @@ TEST(AddSubtract, JoiningKeepsTheOperandsCounted) {
     inline_variant_add(&left, &null_right);
     EXPECT_EQ(left.type, type_null);
     EXPECT_EQ(left_text.buffer()->refs, 1);
+}
+
+TEST(AddSubtract, ArraysTakePartInNothing) {
+    Array a(2);
+    Variant v;
+    v.set_array(&a);
+    a.release(nullptr);
+    EXPECT_EQ(add({X(), v, ""}), "error 107");
+    EXPECT_EQ(add({v, X(), ""}), "error 107");
+    EXPECT_EQ(add({v, v, ""}), "error 107");
+    EXPECT_EQ(add({I(1), v, ""}), "error 107");
+    EXPECT_EQ(sub({v, I(1), ""}), "error 107");
+    EXPECT_EQ(v.array().storage->refs, 1);  // the failed operations kept no copies
 }

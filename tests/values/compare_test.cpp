@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "tarvokit/array.h"
 #include "value_builders.h"
 #include "tables/data_session.h"
 #include "values/operators.h"
@@ -157,4 +158,15 @@ TEST(Compare, StringsFollowSetExactOfTheSession) {
     EXPECT_STREQ(with(&stack, "ab", "ab  "), "=");
     EXPECT_STREQ(with(&stack, "ab  ", "ab"), "=");
     EXPECT_STREQ(with(&stack, "abc", "ab"), ">");
+}
+
+TEST(Compare, ArraysOnlyMeetNull) {
+    Array a(2);
+    Variant v;
+    v.set_array(&a);
+    a.release(nullptr);
+    EXPECT_EQ(compare(v, v), "error 107");
+    EXPECT_EQ(compare(v, X()), "null");
+    EXPECT_EQ(compare(X(), v), "null");
+    EXPECT_EQ(compare(v, I(1)), "error 107");
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "tarvokit/array.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/variant.h"
 
@@ -335,4 +336,74 @@ TEST(Variant, EmptyValues) {
     unused_tag.type = 8;
     EXPECT_EQ(error_of([&] { unused_tag.is_empty(); }), 11);
     unused_tag.type = type_false;
+}
+
+TEST(VariantArrays, CopiesShareTheStorage) {
+    Array a(3);
+    Variant v;
+    v.set_array(&a);
+    a.release(nullptr);
+    ArrayStorage* storage = v.array().storage;
+    EXPECT_EQ(storage->refs, 1);
+    Variant copy(v), assigned, through;
+    assigned = v;
+    v.copy_follow_pointer(nullptr, &through);
+    EXPECT_EQ(storage->refs, 4);
+    Array* inside = nullptr;
+    copy.cast(&inside);
+    EXPECT_EQ(inside, &copy.array());
+    EXPECT_EQ(static_cast<Array*>(copy), &copy.array());
+    copy.release(nullptr);
+    assigned.release(nullptr);
+    through.release(nullptr);
+    EXPECT_EQ(storage->refs, 1);
+}
+
+TEST(VariantArrays, StoreRecursiveFillsEveryElement) {
+    Array a(3);
+    Variant array_value, copy;
+    array_value.set_array(&a);
+    a.release(nullptr);
+    copy = array_value;  // shared: the store must not change the copy
+    Variant five;
+    five.set_integer(5);
+    array_value.store_recursive(nullptr, &five);
+    ASSERT_EQ(array_value.type, type_array);
+    for (size_t k = 1; k <= 3; ++k) {
+        EXPECT_EQ(array_value.array().read(k)->type, type_integer);
+        EXPECT_EQ(array_value.array().read(k)->i.value, 5);
+        EXPECT_EQ(copy.array().read(k)->type, type_false);
+    }
+
+    Variant reference;
+    copy.ref(nullptr, &reference, nullptr);
+    Variant text;
+    text.set_string(String("t"));
+    reference.store_recursive(nullptr, &text);
+    EXPECT_EQ(reference.type, type_pointer);
+    EXPECT_EQ(copy.array().read(2)->type, type_string);
+    EXPECT_EQ(text.string().buffer()->refs, 4);
+}
+
+TEST(VariantArrays, EmptyWhenNoElementsOrFirstEmpty) {
+    auto array_of = [](std::initializer_list<int> items, size_t count) {
+        Array a(count);
+        Variant v;
+        v.set_array(&a);
+        a.release(nullptr);
+        size_t k = 1;
+        for (int x : items) {
+            if (x >= 0) v.array().write(nullptr, k)->set_integer(x);
+            ++k;
+        }
+        return v;
+    };
+    EXPECT_TRUE(array_of({}, 0).is_empty());
+    EXPECT_TRUE(array_of({-1, 1}, 2).is_empty());  // first .F., second 1
+    EXPECT_FALSE(array_of({1, 0}, 2).is_empty());
+    EXPECT_TRUE(array_of({0}, 1).is_empty());
+    Variant outer = array_of({-1}, 1);
+    Variant inner = array_of({}, 0);
+    outer.array().write(nullptr, 1)->set_variant(&inner);
+    EXPECT_TRUE(outer.is_empty());  // its first element is an empty array
 }
