@@ -230,6 +230,20 @@ public:
     // this := this - right (the interpreter has handled .NULL. already).
     void sub(Variant const* right);
 
+    // this := this * right, this / right, this ^ right: integers, numerics
+    // and currency only (11 otherwise); currency is exact (1988 outside its
+    // range); ^ giving NaN is 78.
+    void mul(Variant const* right);
+    void div(Variant const* right);
+    void pow(Variant const* right);
+    // out := -this (out is cleared); 11 for a non-number.
+    void val_negative(VmStack* stack, Variant* out) const;
+    // SQRT() in place (a reference is followed; 61 below zero, 11 for a
+    // non-number); FLOOR() and CEILING() in place (107 for a non-number).
+    void sqrt();
+    void floor();
+    void ceil();
+
     uint8_t type;
     union {
         integer_type_st i;
