@@ -204,3 +204,34 @@ TEST(RuntimeInterrupt, OneHandlerReceivesEveryInterruption) {
         EXPECT_EQ(q.exit_code, 1);
     }
 }
+
+TEST(ErrorText, EveryRowRaisesAndReadsBack) {
+    error_st const* table = nullptr;
+    size_t count = get_list_of_errors(&table);
+    VmStack stack(nullptr);
+    for (size_t k = 0; k < count; ++k) {
+        error_st const& row = table[k];
+        SCOPED_TRACE(row.number);
+        std::string plain = row.message;
+        std::string filled = plain;
+        if (row.format != nullptr) {
+            filled = row.format;
+            filled.replace(filled.find("%s"), 2, "P%");
+        }
+        try {
+            throw RuntimeError(row.number, String("P%"));
+        } catch (RuntimeError const& e) {
+            EXPECT_EQ(text(e.message), filled);
+            stack.error = e;
+        }
+        char buffer[512];
+        EXPECT_EQ(GetLastError(&stack), static_cast<uint64_t>(row.number));
+        GetLastErrorMessage(&stack, buffer, sizeof buffer);
+        EXPECT_EQ(std::string(buffer), filled);
+        TranslateError(row.number, buffer, sizeof buffer);
+        EXPECT_EQ(std::string(buffer), plain);
+        TranslateErrorEx(row.number, String("P%"), buffer, sizeof buffer);
+        EXPECT_EQ(std::string(buffer), filled);
+        EXPECT_EQ(text(RuntimeError(row.number).message), plain);
+    }
+}
