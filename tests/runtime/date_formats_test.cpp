@@ -289,3 +289,52 @@ TEST(FieldTypeName, Names) {
         EXPECT_EQ(std::string(out.read(), out.size()), c.name) << int{c.code};
     }
 }
+
+TEST_F(DateFormats, EveryKindCenturyMarkHoursAndSeconds) {
+    enum Order { MDY, YMD, DMY };
+    struct Kind {
+        DateTimeFormat kind;
+        Order order;
+    } const kinds[] = {
+        {DateFormatAmerican, MDY}, {DateFormatAnsi, YMD},    {DateFormatBritish, DMY},
+        {DateFormatDmy, DMY},      {DateFormatFrench, DMY},  {DateFormatGerman, DMY},
+        {DateFormatItalian, DMY},  {DateFormatJapan, YMD},   {DateFormatMdy, MDY},
+        {DateFormatTaiwan, YMD},   {DateFormatUsa, MDY},     {DateFormatYmd, YMD},
+    };
+    int32_t day = day_of(2024, 11, 5);
+    datetime_st evening = moment(2024, 11, 5, 21, 7, 9);
+    for (auto const& k : kinds) {
+        for (bool century : {false, true}) {
+            for (char const* mark : {"/", "-", ".", " ", ""}) {
+                // TAIWAN counts from 1912: 2024 is year 113.
+                std::string year = k.kind == DateFormatTaiwan ? (century ? "0113" : "13")
+                                                              : (century ? "2024" : "24");
+                std::string m = mark;
+                std::string date = k.order == MDY   ? "11" + m + "05" + m + year
+                                   : k.order == YMD ? year + m + "11" + m + "05"
+                                                    : "05" + m + "11" + m + year;
+                SCOPED_TRACE(date);
+                EXPECT_EQ(date_text(runtime_->dateFormat(k.kind, century, mark), day), date);
+                for (int hours : {12, 24}) {
+                    for (bool seconds : {false, true}) {
+                        std::string time = hours == 12 ? "09:07" : "21:07";
+                        if (seconds) time += ":09";
+                        if (hours == 12) time += " PM";
+                        datetime_format_st f = runtime_->dateTimeFormat(k.kind, century, mark, hours,
+                                                                        seconds, ", ", ":");
+                        EXPECT_EQ(datetime_text(f, evening), date + ", " + time);
+                    }
+                }
+            }
+        }
+    }
+    // 12 kinds x 2 x 5 dates, each with 4 datetimes.
+    EXPECT_EQ(runtime_->data->date_formats.size(), 120u);
+    EXPECT_EQ(runtime_->data->datetime_formats.size(), 480u);
+}
+
+TEST_F(DateFormats, FullDatesLongerThanThirtyTwoUnitsFit) {
+    set_locale("pt_BR");
+    date_format_st f = runtime_->dateFormat(DateFormatLong, false, "/");
+    EXPECT_EQ(date_text(f, day_of(2024, 11, 6)), "quarta-feira, 6 de novembro de 2024");
+}
