@@ -11,12 +11,15 @@
 // alive for the run and for as long as the syntax tree refers to token text.
 #pragma once
 
+#include <cstdint>
 #include <list>
+#include <string>
 
 #include "frontend/location.h"
 #include "frontend/scan_string.h"
 #include "frontend/token.h"
 #include "tarvokit/string.h"
+#include "tarvokit/value_types.h"
 
 // The parser's semantic value, a 32-byte union defined by the generated
 // parser. The Scanner writes only its token-text form, a scan_string_st at
@@ -108,6 +111,19 @@ public:
                                       scan_string_st const& piece);
     Const_String* create_binary_const_string(document_location_st const& location,
                                              scan_string_st const& piece);
+
+    // Values of number and currency literals (scanner_literals.cpp). Each
+    // returns false when the text has no valid value (out of range, no
+    // digits); the grammar then reports a semantic error.
+    bool create_integer(scan_string_list_st const& text, int64_t& out);
+    bool create_integer_from_hex(scan_string_list_st const& text, int64_t& out);
+    bool create_numeric(scan_string_list_st const& text, numeric_type_st& out);
+    bool create_money(scan_string_list_st const& text, money_type_st& out);
+    static bool create_money(String text, money_type_st& out);
+    // The reading steps, over ASCII text.
+    static bool atoi(std::string const& text, int64_t& out);
+    static bool atoi_from_hex(std::string const& text, int64_t& out);
+    static numeric_type_st aton(std::string const& text);
 
     lexer_function lexer;
     document_location_st error_location;  // set by XBASEerror
