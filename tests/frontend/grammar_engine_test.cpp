@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "frontend/operand_path.h"
 #include "frontend/option.h"
@@ -195,4 +197,29 @@ TEST(GrammarEngine, ArbitraryInputNeverBreaksTheParser) {
         if (o.result == 0) ++accepted;
     }
     EXPECT_GT(accepted, 100);
+}
+
+TEST(GrammarEngine, RunsOnSeveralThreadsAtOnce) {
+    char const* lines[] = {"x = a .AND. f(1, , 2)", "LOCAL a, b[3] AS Integer",
+                           "CREATE CURSOR c (a I, b N(10,2))", "IMPORTS =x", "this.m(1)"};
+    std::vector<std::string> expected;
+    for (char const* line : lines) {
+        Outcome o = parse(line, STATEMENT);
+        expected.push_back(o.tree + "|" + o.events_text() + "|" + std::to_string(o.error_code));
+    }
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 100; ++round) {
+                for (size_t i = 0; i < expected.size(); ++i) {
+                    Outcome o = parse(lines[i], STATEMENT);
+                    std::string got = o.tree + "|" + o.events_text() + "|" + std::to_string(o.error_code);
+                    if (got != expected[i]) ++mismatches[t];
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int count : mismatches) EXPECT_EQ(count, 0);
 }
