@@ -1,0 +1,128 @@
+// Replacement of #defined names and predefined macros in the lines handed to
+// the parser, and the table of predefined macros.
+//
+// A replacement is not looked at again: a definition holds the tokens it had
+// when its #define line was read, so a definition naming itself does not
+// recurse. Replacement tokens carry the location of the use and no source.
+#include <cstdio>
+#include <string>
+
+#include "frontend/directives.h"
+#include "frontend/preprocessor.h"
+#include "frontend/tokenizer.h"
+#include "tarvokit/charset.h"
+#include "tarvokit/trace.h"
+
+namespace tarvokit {
+namespace {
+
+text_view_st view_of(token_st const& t) {
+    return {t.begin, static_cast<size_t>(t.byte_length), t.charset};
+}
+
+void expand_number(Preprocessor* pp, token_st const* use, int32_t value,
+                   std::vector<token_st>* out) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(value));
+    pp->expand_text(String::fromBytes(digits, Charset::ascii), use->location, out);
+}
+
+// A double-quoted path, built in UTF-32LE; "" for an empty path.
+void expand_quoted_path(Preprocessor* pp, token_st const* use, std::filesystem::path const& p,
+                        std::vector<token_st>* out) {
+    std::u32string text = U"\"" + p.u32string() + U"\"";
+    pp->expand_text(String(text.c_str()), use->location, out);
+}
+
+int macro_column(Preprocessor* pp, token_st const* use, std::vector<token_st>* out) {
+    expand_number(pp, use, use->location.start.column, out);
+    return 0;
+}
+
+int macro_line(Preprocessor* pp, token_st const* use, std::vector<token_st>* out) {
+    expand_number(pp, use, use->location.start.line, out);
+    return 0;
+}
+
+int macro_offset(Preprocessor* pp, token_st const* use, std::vector<token_st>* out) {
+    expand_number(pp, use, use->location.start.char_index, out);
+    return 0;
+}
+
+int macro_tarvo(Preprocessor*, token_st const*, std::vector<token_st>*) { return 0; }
+
+int macro_dir(Preprocessor* pp, token_st const* use, std::vector<token_st>* out) {
+    expand_quoted_path(pp, use, pp->path.parent_path(), out);
+    return 0;
+}
+
+int macro_file(Preprocessor* pp, token_st const* use, std::vector<token_st>* out) {
+    expand_quoted_path(pp, use, pp->path, out);
+    return 0;
+}
+
+// Programs test it; the Scanner turns the text into the keyword TRUE.
+int macro_windows(Preprocessor* pp, token_st const* use, std::vector<token_st>* out) {
+    pp->expand_text(String::fromBytes("true", Charset::ascii), use->location, out);
+    return 0;
+}
+
+macro_row_st const macro_table[] = {
+    {U"__column__", 0, macro_column},
+    {U"__tarvo__", 0, macro_tarvo},
+    {U"__dir__", 0, macro_dir},
+    {U"__file__", 0, macro_file},
+    {U"__line__", 0, macro_line},
+    {U"__offset__", 0, macro_offset},
+    {U"__windows__", 0, macro_windows},
+    {nullptr, 0, nullptr},
+};
+
+}  // namespace
+
+KeywordMap<macro_row_st> const& predefined_macro_map() {
+    static KeywordMap<macro_row_st> const map(macro_table);
+    return map;
+}
+
+void Preprocessor::expand_token(token_st** cur, std::vector<token_st>* out) {
+    token_st const* t = (*cur)++;
+    if (t->kind != TOKEN_IDENTIFIER || inactive) {
+        out->push_back(*t);
+        return;
+    }
+    auto defined = defines.find(view_of(*t));
+    if (defined != defines.end()) {
+        for (token_st replacement : defined->second) {
+            replacement.source = nullptr;
+            replacement.location = t->location;
+            out->push_back(replacement);
+        }
+        macro_use_tokens.push_back(*t);
+        return;
+    }
+    macro_row_st const* macro = predefined_macro_map().find(
+        t->begin, static_cast<size_t>(t->byte_length), t->charset);
+    if (macro) {
+        macro->handler(this, t, out);
+        macro_use_tokens.push_back(*t);
+        return;
+    }
+    out->push_back(*t);
+}
+
+void Preprocessor::expand_text(String text, document_location_st const& at,
+                               std::vector<token_st>* out) {
+    TARVOKIT_TRACE();
+    generated_texts.push_back(std::move(text));
+    String const& kept = generated_texts.back();
+    std::vector<token_st> tokens;
+    tokenize(kept.read(), kept.end(), kept.get_charset(), &tokens);
+    for (token_st& t : tokens) {
+        t.source = nullptr;
+        t.location = at;
+        out->push_back(t);
+    }
+}
+
+}  // namespace tarvokit

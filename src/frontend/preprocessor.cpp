@@ -1,0 +1,338 @@
+// The preprocessor's line loop: logical lines out of a module's tokens, each
+// handed to the parser once.
+//
+// A logical line is assembled by copying token records: blanks at its start
+// are dropped, a ";" at the end of a physical line joins the next one, "&&"
+// starts a comment, quotes keep ";" and "&" inside strings from meaning
+// anything else. Lines starting with "*" are comments, lines starting with
+// "\" are text lines taken as they are, and inside TEXT ... ENDTEXT every
+// line is a text line.
+#include "frontend/preprocessor.h"
+
+#include "frontend/directives.h"
+#include "frontend/parser.h"
+#include "frontend/statement.h"
+#include "frontend/token_numbers.h"
+#include "tarvokit/trace.h"
+
+namespace tarvokit {
+namespace {
+
+constexpr int EVENT_STATEMENT = 1;
+constexpr int EVENT_SYNTAX_CLASS = 3;
+constexpr int CLASS_KEYWORD = 1;
+constexpr int CLASS_OPERATOR = 2;
+constexpr int CLASS_LITERAL = 3;
+constexpr int CLASS_DIRECTIVE = 5;
+constexpr int CLASS_INACTIVE_STATEMENT = 7;
+constexpr int STATEMENT_TEXT = 108;
+constexpr int STATEMENT_ENDTEXT = 39;
+constexpr int ERROR_MISSING_IF = 1211;  // "An IF | ELSE | ENDIF statement is missing."
+
+// What one parse of one line reports back through its callback.
+struct line_context_st {
+    bool inactive;
+    Statement* result;
+    int result_kind;
+    bool handed_over;  // the owner took the statement
+    parse_event_callback callback;
+    void* user;
+};
+
+void line_callback(void* user, int event, long long value, document_location_st const& location) {
+    auto* ctx = static_cast<line_context_st*>(user);
+    if (event != EVENT_STATEMENT) {
+        if (ctx->callback) ctx->callback(ctx->user, event, value, location);
+        return;
+    }
+    auto* statement = reinterpret_cast<Statement*>(value);
+    ctx->result = statement;
+    ctx->result_kind = statement ? statement->kind : -1;
+    if (!ctx->callback) return;
+    if (ctx->inactive) {
+        ctx->callback(ctx->user, EVENT_SYNTAX_CLASS, CLASS_INACTIVE_STATEMENT, location);
+        return;
+    }
+    ctx->handed_over = true;
+    ctx->callback(ctx->user, EVENT_STATEMENT, value, location);
+}
+
+token_st* skip_blanks(token_st* p, token_st* stop) {
+    while (p != stop && p->kind == TOKEN_BLANK) ++p;
+    return p;
+}
+
+bool is_ampersand_pair(token_st const* p, token_st const* stop) {
+    return p != stop && p->kind == '&' && p + 1 != stop && p[1].kind == '&';
+}
+
+// Looks past the ";" at `semicolon`: blanks, an optional "&&" comment, then
+// a line end. Returns the first token of the continued text (past the line
+// end and the blanks that start the next physical line), or null when the
+// ";" continues nothing. [*comment_begin, *comment_end) is the comment.
+token_st* continuation_end(token_st* semicolon, token_st* stop, token_st** comment_begin,
+                           token_st** comment_end) {
+    token_st* p = skip_blanks(semicolon + 1, stop);
+    *comment_begin = *comment_end = nullptr;
+    if (is_ampersand_pair(p, stop)) {
+        *comment_begin = p;
+        while (p != stop && p->kind != TOKEN_LINE_END) ++p;
+        *comment_end = p;
+    }
+    if (p == stop || p->kind != TOKEN_LINE_END) return nullptr;
+    return skip_blanks(p + 1, stop);
+}
+
+// The span from the first to the last token of the line that came from
+// source text (expansions have no source); all zero when there is none.
+document_location_st source_span(std::vector<token_st> const& line) {
+    document_location_st span{};
+    token_st const* first = nullptr;
+    token_st const* last = nullptr;
+    for (auto const& t : line) {
+        if (!t.source) continue;
+        if (!first) first = &t;
+        last = &t;
+    }
+    if (first) {
+        span.start = first->location.start;
+        span.end = last->location.end;
+    }
+    return span;
+}
+
+bool is_operator_char(int kind) {
+    switch (kind) {
+    case '*': case '+': case '-': case '/': case '<': case '=': case '>': case '^':
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+Preprocessor::Preprocessor(VmStack* owner)
+    : owner(owner),
+      directive_table(nullptr),
+      inactive(false),
+      callback(nullptr),
+      user(nullptr),
+      evaluator{nullptr, nullptr},
+      read_source(nullptr),
+      directive_location{} {}
+
+Preprocessor::~Preprocessor() = default;
+
+int Preprocessor::parse_tokens(std::vector<token_st>& tokens) {
+    TARVOKIT_TRACE();
+    directive_table = &directive_map();
+    predefined_macro_map();
+    token_st* cur = tokens.data();
+    return parse_to_end(&cur, cur + tokens.size());
+}
+
+int Preprocessor::parse_to_end(token_st** cur, token_st* stop) {
+    while (parse_block(cur, stop) != 0)
+        diagnose(DIAG_PREPROCESSOR, ERROR_MISSING_IF, directive_location, directive_location);
+    return 0;
+}
+
+void Preprocessor::report_class(int syntax_class, document_location_st const& location) {
+    if (callback) callback(user, EVENT_SYNTAX_CLASS, syntax_class, location);
+}
+
+void Preprocessor::diagnose(int kind, int code, document_location_st const& error,
+                            document_location_st const& span, String text) {
+    diagnostics.push_back(preprocessor_error_st{kind, code, {error, span}, std::move(text)});
+}
+
+int Preprocessor::parse_block(token_st** cur, token_st* stop) {
+    TARVOKIT_TRACE();
+    std::vector<token_st> line;
+    line.reserve(256);
+    bool text_mode = false;
+
+    // Copies tokens, expanded, up to and including the physical line end.
+    auto copy_physical_line = [&] {
+        while (*cur != stop) {
+            bool line_end = (*cur)->kind == TOKEN_LINE_END;
+            expand_token(cur, &line);
+            if (line_end) break;
+        }
+    };
+
+    while (*cur != stop) {
+        line.clear();
+        bool uses_macro = false;
+        int start_kind = token::START_STATEMENT;
+
+        if (text_mode) {
+            copy_physical_line();
+            start_kind = token::START_TEXTLINE;
+        } else {
+            *cur = skip_blanks(*cur, stop);
+            if (*cur == stop) break;
+            token_st* first = *cur;
+            if (first->kind == '\\') {
+                copy_physical_line();
+            } else {
+                if (first->kind == '#' && first + 1 != stop) {
+                    token_st const& name = first[1];
+                    directive_row_st const* row = directive_table->find(
+                        name.begin, static_cast<size_t>(name.byte_length), name.charset);
+                    token_st* after = row ? skip_blanks(first + 2, stop) : stop;
+                    if (row && after != stop) {
+                        for (token_st* t = first; t != after; ++t)
+                            report_class(CLASS_DIRECTIVE, t->location);
+                        directive_location = first->location;
+                        *cur = after;
+                        int result = row->handler(this, cur, stop);
+                        if (result == DIRECTIVE_DONE) continue;
+                        if (result < 0) return result;
+                        if (*cur == stop) continue;
+                    }
+                }
+                if ((*cur)->kind == '*') {
+                    collect_line(cur, stop, &comment_tokens, &uses_macro, false, false);
+                    continue;
+                }
+                collect_line(cur, stop, &line, &uses_macro, true, false);
+                if (line.empty() || (line.size() == 1 && line[0].kind == TOKEN_LINE_END)) continue;
+                if (uses_macro) {
+                    report_syntax_classes(line.data(), line.data() + line.size());
+                    start_kind = token::START_MACROLINE;
+                }
+            }
+        }
+
+        token_st start{};
+        start.kind = start_kind;
+        token_st* begin = line.data();
+        token_st* end = begin + line.size();
+        Scanner scanner(begin, end, start);
+        line_context_st ctx{inactive, nullptr, -1, false, callback, user};
+        int result = XBASEparse(&scanner, &ctx, &line_callback);
+        if (result != 0) {
+            if (!inactive) {
+                report_syntax_classes(begin, end);
+                diagnose(DIAG_PARSER, scanner.error_code, scanner.error_location, source_span(line));
+            }
+        } else if (ctx.result_kind == STATEMENT_TEXT) {
+            text_mode = true;
+        } else if (ctx.result_kind == STATEMENT_ENDTEXT) {
+            text_mode = false;
+        }
+        if (ctx.result && !ctx.handed_over) delete ctx.result;
+    }
+    return 0;
+}
+
+token_st* Preprocessor::collect_line(token_st** cur, token_st* stop, std::vector<token_st>* out,
+                                     bool* uses_macro, bool expand, bool without_line_end) {
+    TARVOKIT_TRACE();
+    bool single_quote = false;
+    bool double_quote = false;
+    bool bracket = false;
+    *uses_macro = false;
+
+    while (*cur != stop) {
+        token_st* t = *cur;
+        if (t->kind == TOKEN_LINE_END) {
+            if (!without_line_end) out->push_back(*t);
+            ++*cur;
+            break;
+        }
+        // Before the string rules: a ";" ending a physical line continues
+        // the line also inside an open string.
+        if (t->kind == ';' && join_continuation(cur, stop)) continue;
+
+        switch (t->kind) {
+        case '[':
+            if (!single_quote && !double_quote && !bracket) bracket = true;
+            break;
+        case ']':
+            bracket = false;
+            break;
+        case '"':
+            if (!single_quote && !bracket) double_quote = !double_quote;
+            break;
+        case '\'':
+            if (!double_quote && !bracket) single_quote = !single_quote;
+            break;
+        default:
+            break;
+        }
+        if (single_quote || double_quote) {
+            out->push_back(*t);
+            ++*cur;
+            continue;
+        }
+
+        if (t->kind == '&' && t + 1 != stop) {
+            if (!bracket && t[1].kind == TOKEN_IDENTIFIER) {
+                // A runtime macro: "&" and the name stay as written; a "."
+                // right after the name ends it and is dropped.
+                *uses_macro = true;
+                out->push_back(t[0]);
+                out->push_back(t[1]);
+                *cur = t + 2;
+                if (*cur != stop && (*cur)->kind == '.') ++*cur;
+                continue;
+            }
+            if (t[1].kind == '&') {
+                // "&&": a comment to the end of the physical line, carried on
+                // by a ";" that continues the line.
+                token_st* p = t + 1;
+                while (p != stop && p->kind != TOKEN_LINE_END) {
+                    token_st* comment_begin;
+                    token_st* comment_end;
+                    token_st* next = p->kind == ';'
+                                         ? continuation_end(p, stop, &comment_begin, &comment_end)
+                                         : nullptr;
+                    p = next ? next : p + 1;
+                }
+                comment_tokens.insert(comment_tokens.end(), t, p);
+                *cur = p;
+                continue;
+            }
+        }
+
+        if (expand) {
+            expand_token(cur, out);
+        } else {
+            out->push_back(*t);
+            ++*cur;
+        }
+    }
+    return *cur;
+}
+
+bool Preprocessor::join_continuation(token_st** cur, token_st* stop) {
+    token_st* comment_begin;
+    token_st* comment_end;
+    token_st* next = continuation_end(*cur, stop, &comment_begin, &comment_end);
+    if (!next) return false;
+    if (comment_begin) comment_tokens.insert(comment_tokens.end(), comment_begin, comment_end);
+    *cur = next;
+    return true;
+}
+
+void Preprocessor::report_syntax_classes(token_st* begin, token_st* end) {
+    TARVOKIT_TRACE();
+    if (!callback) return;
+    for (token_st* t = begin; t != end; ++t) {
+        int keyword;
+        if (is_operator_char(t->kind)) {
+            report_class(CLASS_OPERATOR, t->location);
+        } else if (t->kind == TOKEN_IDENTIFIER &&
+                   t->location.end.char_index - t->location.start.char_index > 3 &&
+                   Scanner::is_keyword(*t, &keyword)) {
+            report_class(CLASS_KEYWORD, t->location);
+        } else if (t->kind == TOKEN_DIGITS) {
+            report_class(CLASS_LITERAL, t->location);
+        }
+    }
+}
+
+}  // namespace tarvokit
