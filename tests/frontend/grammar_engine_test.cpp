@@ -42,15 +42,18 @@ TEST(GrammarEngine, TerminalNumbersAreTheScannersNumbers) {
 }
 
 TEST(GrammarEngine, EveryKeywordIsAlsoAName) {
-    // Every keyword (in any case) can name a function called on a line of
-    // its own.
+    // Every keyword (in any case) can name a function. The call stands in
+    // an assignment: alone on a line, IF(1), CASE(1), RETURN(1) and the like
+    // are the statements of those keywords. Inside an expression NOT(1) is
+    // the operator NOT over (1).
     int checked = 0;
 #define CALL_KEYWORD(id, spelling, number, abbreviation)                        \
     {                                                                           \
         std::string word = spelling;                                            \
         for (char& c : word) c = static_cast<char>(std::tolower(c));            \
-        expect_accepted({STATEMENT, (word + "(1)").c_str(),                     \
-                         ("ASSIGN(-, " + word + "(1))").c_str(), nullptr});     \
+        std::string value = word == "not" ? "not((1))" : word + "(1)";          \
+        expect_accepted({STATEMENT, ("x = " + word + "(1)").c_str(),            \
+                         ("ASSIGN(M.x, " + value + ")").c_str(), nullptr});     \
         ++checked;                                                              \
     }
     TARVOKIT_KEYWORD_TOKENS(CALL_KEYWORD)
