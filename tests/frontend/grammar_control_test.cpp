@@ -44,7 +44,17 @@ TEST(GrammarControl, Loops) {
          "FOR_EACH{FOXOBJECT, IN=path{this items}, VALUE=o}",
          "V:o K:this K:FOXOBJECT K:FOR K:EACH K:IN"},
         {STATEMENT, "FOR EACH x IN a  \n", "FOR_EACH{IN=a, VALUE=x}", nullptr},
+        {STATEMENT, "FOR EACH KEY k VALUE v IN m", "FOR_EACH{IN=m, KEY=k, VALUE=v}",
+         "V:k K:KEY V:v K:VALUE V:m K:FOR K:EACH K:IN"},
+        {STATEMENT, "FOR EACH VALUE v IN m FOXOBJECT", "FOR_EACH{FOXOBJECT, IN=m, VALUE=v}", nullptr},
+        // A repeated binding is reported at its keyword and the first one kept.
+        {STATEMENT, "FOR EACH KEY a KEY b IN m", "FOR_EACH{IN=m, KEY=a}",
+         "V:a K:KEY V:b K:KEY E:KEY V:m K:FOR K:EACH K:IN"},
         {STATEMENT, "SCAN", "SCAN{}", "K:SCAN"},
+        {STATEMENT, "SCAN FOR x > 1 WHILE !EOF()", "SCAN{FOR={x > 1}, WHILE=not(EOF())}",
+         "V:x L:1 O:> K:FOR F:EOF O:! K:WHILE K:SCAN"},
+        {STATEMENT, "SCAN REST NOOPTIMIZE", "SCAN{NOOPTIMIZE, REST}", "K:REST K:NOOPTIMIZE K:SCAN"},
+        {STATEMENT, "SCAN FOR a FOR b", "SCAN{FOR=a}", "V:a K:FOR V:b K:FOR E:FOR b K:SCAN"},
         {STATEMENT, "WITH this.grid", "WITH(path{this grid})", "K:this K:WITH"},
         {STATEMENT, "WITH (x)", "WITH((x))", "V:x K:WITH"},
         {STATEMENT, "ENDWITH", "ENDWITH{}", "K:ENDWITH"},
@@ -91,6 +101,39 @@ TEST(GrammarControl, TypicalLines) {
          nullptr},
     };
     for (auto const& c : cases) expect_accepted(c);
+}
+
+TEST(GrammarControl, ForLoops) {
+    struct Case {
+        char const* input;
+        char const* counter;
+        char const* from;
+        char const* to;
+        char const* step;
+        char const* step_text;  // where the step is located
+        char const* events;
+    } cases[] = {
+        // Without STEP the node's step is 1, located at the statement.
+        {"FOR i = 1 TO 10", "i", "1", "10", "1", "FOR i = 1 TO 10", "V:i L:1 L:10 K:FOR K:TO O:="},
+        {"FOR m.i=n TO LEN(a) STEP -2\n", "M.i", "n", "LEN(a)", "-2", "-2", nullptr},
+        {"FOR x = a.b TO c  STEP  d + 1  ", "x", "path{a b}", "c", "{d + 1}", "d + 1",
+         "V:x V:c V:d L:1 O:+ K:STEP K:FOR K:TO O:="},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.input);
+        Outcome o = parse(c.input);
+        ASSERT_EQ(o.result, 0);
+        auto* f = dynamic_cast<Cmd_For const*>(o.statement.get());
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->kind, STMT_FOR);
+        EXPECT_EQ(render(f->counter), c.counter);
+        EXPECT_EQ(render(f->from), c.from);
+        EXPECT_EQ(render(f->to), c.to);
+        EXPECT_EQ(render(f->step), c.step);
+        EXPECT_EQ(o.text_at(f->step->location), c.step_text);
+        if (c.events) EXPECT_EQ(o.events_text(), c.events);
+    }
+    expect_rejected({STATEMENT, "FOR i = 1", 1, 10, "1"});
 }
 
 TEST(GrammarControl, CatchFields) {
@@ -141,8 +184,14 @@ TEST(GrammarControl, ProgramCalls) {
     Accepted cases[] = {
         {STATEMENT, "DO main", "DO{FILENAME='main'}", "L:main K:DO"},
         {STATEMENT, "DO lib.prg", "DO{FILENAME='lib.prg'}", "L:lib.prg K:DO"},
+        {STATEMENT, "DO case.prg", "DO{FILENAME='case.prg'}", "L:case.prg K:DO"},
         {STATEMENT, "DO (m.prog)", "DO{FILENAME=(M.prog)}", "K:m K:DO"},
         {STATEMENT, "DO c:\\app\\start.prg", "DO{FILENAME='c:\\app\\start.prg'}", nullptr},
+        {STATEMENT, "DO report WITH 1, x", "DO{FILENAME='report', WITH=[1, x]}",
+         "L:report L:1 V:x K:WITH K:DO"},
+        {STATEMENT, "DO proc IN lib", "DO{FILENAME='proc', IN=name:lib}", "L:proc L:lib K:IN K:DO"},
+        {STATEMENT, "DO proc WITH @a IN lib", "DO{FILENAME='proc', IN=name:lib, WITH=[@a]}", nullptr},
+        {STATEMENT, "DO p WITH 1 WITH 2", "DO{FILENAME='p', WITH=[1]}", nullptr},
     };
     for (auto const& c : cases) expect_accepted(c);
 }

@@ -28,9 +28,15 @@ statement_body
         { ACTION(g::error_command(CTX, OUT($$), @$, @1, $3, $7)); }
     | "ERROR" opt_blank expression statement_end
         { ACTION(g::error_command(CTX, OUT($$), @$, @1, $3, {})); }
+    | "FOR" opt_blank var_name opt_blank '=' opt_blank expression opt_blank "TO" opt_blank
+      expression opt_step statement_end
+        { ACTION(g::for_statement(CTX, OUT($$), @$, @1, @5, @9, $3, $7, $11, $12)); }
     | "FOR" opt_blank "EACH" opt_blank var_name opt_blank "IN" opt_blank expression
       opt_object_clause statement_end
         { ACTION(g::for_each(CTX, OUT($$), @$, {@1, @3, @7}, nullptr, $5, $9, $10, @10)); }
+    | "FOR" opt_blank "EACH" opt_blank each_bindings opt_blank "IN" opt_blank expression
+      opt_object_clause statement_end
+        { ACTION(g::for_each(CTX, OUT($$), @$, {@1, @3, @7}, $5, {}, $9, $10, @10)); }
     | "IF" opt_blank expression statement_end %dprec 1
         { ACTION(g::condition_statement(CTX, OUT($$), @$, {@1}, tarvokit::STMT_IF, $3)); }
     | "IF" opt_blank expression opt_blank "THEN" statement_end %dprec 2
@@ -53,6 +59,8 @@ statement_body
         { ACTION(g::plain_statement(CTX, OUT($$), @$, {@1, @3}, tarvokit::STMT_DO_CASE)); }
     | "DO" BLANK file_name statement_end %dprec 1
         { ACTION(g::do_command(CTX, OUT($$), @$, @1, $3, nullptr)); }
+    | "DO" BLANK file_name opt_blank do_options statement_end %dprec 1
+        { ACTION(g::do_command(CTX, OUT($$), @$, @1, $3, $5)); }
     | "CASE" opt_blank expression statement_end
         { ACTION(g::operand_command(CTX, OUT($$), @$, {@1}, tarvokit::STMT_CASE, $3)); }
     | "OTHERWISE" statement_end
@@ -75,6 +83,8 @@ statement_body
         { ACTION(g::plain_statement(CTX, OUT($$), @$, {@1}, tarvokit::STMT_ENDTRY)); }
     | "SCAN" statement_end
         { ACTION(g::scan_command(CTX, OUT($$), @$, @1, nullptr)); }
+    | "SCAN" opt_blank scan_options statement_end
+        { ACTION(g::scan_command(CTX, OUT($$), @$, @1, $3)); }
     ;
 
 /* FOXOBJECT after the collection of FOR EACH. */
