@@ -24,7 +24,7 @@ std::string key(int colid, String const& t, bool pad, size_t out_size, size_t* r
     for (size_t i = out_size; i < out.size(); ++i)
         EXPECT_EQ(out[i], '\x55') << "key written past out_size";
     if (result) *result = n;
-    return hex_of(out.data(), n);
+    return to_hex(out.data(), n);
 }
 
 Mapped_Collation* mapped(int colid) {

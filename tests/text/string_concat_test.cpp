@@ -30,7 +30,7 @@ TEST(StringConcat, AddPicksTheCharacterSetOfTheResult) {
     for (auto const& c : cases) {
         String a = c.a;
         a.add(c.b);
-        EXPECT_EQ(hex_of(a), c.hex);
+        EXPECT_EQ(to_hex(a), c.hex);
         EXPECT_EQ(a.get_charset(), c.charset) << c.hex;
     }
     String a = text("x", "utf-16le");
@@ -43,7 +43,7 @@ TEST(StringConcat, AddPicksTheCharacterSetOfTheResult) {
 TEST(StringConcat, NoCharacterSetHoldsBoth) {
     String a = text("é", "iso-8859-1"), b = text("ж", "windows-1251");
     EXPECT_THROW(String::concat(a, b, cs("ascii")), cstran_chars_lost);
-    EXPECT_EQ(hex_of(a), "E9");  // operands unchanged
+    EXPECT_EQ(to_hex(a), "E9");  // operands unchanged
 }
 
 TEST(StringConcat, ConcatEstimatesAndJoinsOnce) {
@@ -83,7 +83,7 @@ TEST(StringConcat, ConcatTerminatesWithTheTargetsWidth) {
     c.append(text("b", "utf-16le"));
     String out = c.to_string(true);
     ASSERT_EQ(out.size(), 4u);
-    EXPECT_EQ(hex_of(out.read(), 6), "61 00 62 00 00 00");
+    EXPECT_EQ(to_hex(out.read(), 6), "61 00 62 00 00 00");
 
     Concat empty;
     String nothing = empty.to_string(true);

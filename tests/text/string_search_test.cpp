@@ -89,7 +89,7 @@ TEST(StringSearch, AlignCutsToWholeValidCharacters) {
 
     String invalid = bytes("61 FF 62", "utf-8");
     EXPECT_EQ(invalid.align(5), 1u);  // the invalid byte is kept but not counted
-    EXPECT_EQ(hex_of(invalid), "61 FF");
+    EXPECT_EQ(to_hex(invalid), "61 FF");
 
     String all = text("abc");
     EXPECT_EQ(all.align(0), 0u);
@@ -227,7 +227,7 @@ TEST(StringSearch, ReplaceIntoTheTextsCharacterSet) {
     String latin = text("aXbXc", "windows-1252");
     String out = latin.strtran(text("X"), text("é"));
     EXPECT_EQ(out.get_charset(), cs("windows-1252"));
-    EXPECT_EQ(hex_of(out), "61 E9 62 E9 63");
+    EXPECT_EQ(to_hex(out), "61 E9 62 E9 63");
 
     String x = text("X"), xy = text("XY"), one = text("1"), two = text("22");
     const_string_st search[] = {slice(x), slice(xy)};
@@ -236,7 +236,7 @@ TEST(StringSearch, ReplaceIntoTheTextsCharacterSet) {
 
     // Growing and shrinking, unconvertible replacement substituted.
     EXPECT_EQ(utf8(text("a€b€").strtran(text("€"), text("EUR"))), "aEURbEUR");
-    EXPECT_EQ(hex_of(text("ab", "iso-8859-1").strtran(text("b"), text("€"))), "61 1A");
+    EXPECT_EQ(to_hex(text("ab", "iso-8859-1").strtran(text("b"), text("€"))), "61 1A");
     EXPECT_EQ(str(text("aaa").strtran(text("a"), text(""))), "");
     EXPECT_EQ(str(text("abc").strtran(text("z"), text("y"))), "abc");
     EXPECT_EQ(utf8(text("été", "utf-16le").strtran(text("t"), text("TT"))), "éTTé");

@@ -88,12 +88,12 @@ TEST(StringTrim, InvalidUnitsAreNotBlank) {
     for (auto const& c : cases) {
         String s = bytes(c.hex, c.charset);
         s.rtrim();
-        EXPECT_EQ(hex_of(s), c.trimmed) << c.hex;
+        EXPECT_EQ(to_hex(s), c.trimmed) << c.hex;
         EXPECT_FALSE(bytes(c.hex, c.charset).is_empty()) << c.hex;
     }
     String endl = bytes("0A FF 0D 0A", "utf-8");
     endl.rtrim_endl();
-    EXPECT_EQ(hex_of(endl), "0A FF");
+    EXPECT_EQ(to_hex(endl), "0A FF");
 }
 
 TEST(StringTrim, LeadingRepetitionsOfAText) {
@@ -172,7 +172,7 @@ TEST(StringCase, MapsCodePointsInTheTextsOwnSet) {
         EXPECT_EQ(utf8(l), c.lower) << c.in;
     }
     String latin = text("ÿ", "iso-8859-1");
-    EXPECT_EQ(hex_of(latin.upper()), "1A");
+    EXPECT_EQ(to_hex(latin.upper()), "1A");
     EXPECT_EQ(utf8(text("straße", "windows-1252")), "straße") << "source unchanged";
 }
 
@@ -180,7 +180,7 @@ TEST(StringCase, BinaryTextKeepsOneBytePerByte) {
     String bin = bytes("61 42 E9 00 7A FF", nullptr);
     String u = bin.upper(), l = bin.lower();
     EXPECT_EQ(u.get_charset(), Charset::binary);
-    EXPECT_EQ(hex_of(u), "41 42 E9 00 5A FF");
-    EXPECT_EQ(hex_of(l), "61 62 E9 00 7A FF");
-    EXPECT_EQ(hex_of(bin), "61 42 E9 00 7A FF");
+    EXPECT_EQ(to_hex(u), "41 42 E9 00 5A FF");
+    EXPECT_EQ(to_hex(l), "61 62 E9 00 7A FF");
+    EXPECT_EQ(to_hex(bin), "61 42 E9 00 7A FF");
 }

@@ -34,7 +34,7 @@ TEST(Symbolify, MakesIdentifiers) {
     EXPECT_FALSE(changed);
     EXPECT_EQ(out.get_charset(), cs("windows-1252"));
     // Letters the target lacks are substituted.
-    EXPECT_EQ(hex_of(symbolify(text("ж"), &changed, cs("windows-1252"))), "1A");
+    EXPECT_EQ(to_hex(symbolify(text("ж"), &changed, cs("windows-1252"))), "1A");
 }
 
 TEST(HexText, TwoUpperCaseDigitsPerByte) {
@@ -54,14 +54,14 @@ TEST(Digest, ExportedShaFunctions) {
     EXPECT_EQ(HashSHA256(abc, 3, out, 31), -1);
 
     ASSERT_EQ(HashSHA1(abc, 3, out, 32), 0);
-    EXPECT_EQ(hex_of(reinterpret_cast<char*>(out), 20),
+    EXPECT_EQ(to_hex(reinterpret_cast<char*>(out), 20),
               "A9 99 3E 36 47 06 81 6A BA 3E 25 71 78 50 C2 6C 9C D0 D8 9D");
     EXPECT_EQ(out[20], 0xEE);
 
     ASSERT_EQ(HashSHA256(abc, 3, out, 32), 0);
-    EXPECT_EQ(hex_of(reinterpret_cast<char*>(out), 32),
+    EXPECT_EQ(to_hex(reinterpret_cast<char*>(out), 32),
               "BA 78 16 BF 8F 01 CF EA 41 41 40 DE 5D AE 22 23 B0 03 61 A3 96 17 7A 9C B4 10 FF 61 F2 00 15 AD");
 
     ASSERT_EQ(HashSHA256(nullptr, 0, out, 40), 0);
-    EXPECT_EQ(hex_of(reinterpret_cast<char*>(out), 4), "E3 B0 C4 42");
+    EXPECT_EQ(to_hex(reinterpret_cast<char*>(out), 4), "E3 B0 C4 42");
 }

@@ -7,31 +7,9 @@
 
 #include "tarvokit/charset.h"
 #include "tarvokit/string.h"
+#include "support/hex.h"
 
 namespace tarvokit::test {
-
-// "C3 A9 41" -> the three bytes.
-inline std::string from_hex(char const* hex) {
-    std::string out;
-    unsigned value;
-    int used;
-    while (std::sscanf(hex, " %2x%n", &value, &used) == 1) {
-        out.push_back(static_cast<char>(value));
-        hex += used;
-    }
-    return out;
-}
-
-inline std::string hex_of(char const* p, size_t n) {
-    std::string out;
-    char buf[4];
-    for (size_t i = 0; i < n; ++i) {
-        std::snprintf(buf, sizeof buf, i ? " %02X" : "%02X", static_cast<unsigned char>(p[i]));
-        out += buf;
-    }
-    return out;
-}
-inline std::string hex_of(String const& s) { return hex_of(s.read(), s.size()); }
 
 inline Charset const* cs(char const* name) { return get_charset_by_name(name); }
 
@@ -43,7 +21,7 @@ inline String text(char const* utf8, char const* charset = "utf-8") {
 }
 
 inline String bytes(char const* hex, char const* charset) {
-    std::string b = from_hex(hex);
+    std::string b = hex_bytes(hex);
     return String::fromBytes(b.data(), b.size(), charset ? cs(charset) : Charset::binary);
 }
 

@@ -6,23 +6,16 @@
 #include <limits>
 #include <string>
 
+#include "support/error_of.h"
 #include "tarvokit/array.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/variant.h"
 
 using namespace tarvokit;
+using tarvokit::test::error_of;
 
 namespace {
 
-template <typename Fn>
-int error_of(Fn&& fn) {
-    try {
-        fn();
-    } catch (RuntimeError const& e) {
-        return e.number;
-    }
-    return 0;
-}
 
 // Fills element n of `a` with the integer n * 10.
 void number_elements(Array& a) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "support/error_of.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/variant.h"
@@ -12,6 +13,7 @@
 #include "values/numeric.h"
 
 using namespace tarvokit;
+using tarvokit::test::error_of;
 
 namespace {
 
@@ -33,15 +35,6 @@ Variant currency(int64_t count) {
 }
 int64_t count_of(money_type_st const& m) { return wide96_to_int64(m); }
 
-template <typename Fn>
-int error_of(Fn&& fn) {
-    try {
-        fn();
-    } catch (RuntimeError const& e) {
-        return e.number;
-    }
-    return 0;
-}
 
 }  // namespace
 

@@ -4,24 +4,17 @@
 #include <cstring>
 #include <string>
 
+#include "support/error_of.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/value_interface.h"
 #include "vm/vm_stack.h"
 
 using namespace tarvokit;
+using tarvokit::test::error_of;
 
 namespace {
 
-template <typename Fn>
-int error_of(Fn&& fn) {
-    try {
-        fn();
-    } catch (RuntimeError const& e) {
-        return e.number;
-    }
-    return 0;
-}
 
 // A value slot as the virtual machine lays it out.
 struct Slot {

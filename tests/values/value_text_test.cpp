@@ -9,6 +9,7 @@
 
 #include "runtime/runtime.h"
 #include "tables/data_session.h"
+#include "support/error_of.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
@@ -18,6 +19,7 @@
 #include "vm/vm_stack.h"
 
 using namespace tarvokit;
+using tarvokit::test::error_of;
 
 namespace {
 
@@ -47,15 +49,6 @@ std::string money_text(int64_t count, char separator = 0, char32_t point = U'.')
     return std::string(out, n);
 }
 
-template <typename Fn>
-int error_of(Fn&& fn) {
-    try {
-        fn();
-    } catch (RuntimeError const& e) {
-        return e.number;
-    }
-    return 0;
-}
 
 datetime_st moment(int y, unsigned mo, unsigned d, unsigned h, unsigned mi, unsigned s) {
     datetime_st out{};

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "support/error_of.h"
 #include "tarvokit/array.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/variant.h"
 
 using namespace tarvokit;
+using tarvokit::test::error_of;
 
 namespace {
 
@@ -22,14 +24,6 @@ object_ctl_st* new_block(int64_t handles, int64_t strong) {
     return new object_ctl_st{{handles}, {strong}, {false}, false};
 }
 
-int error_of(auto fn) {
-    try {
-        fn();
-    } catch (RuntimeError const& e) {
-        return e.number;
-    }
-    return 0;
-}
 
 }  // namespace
 
