@@ -35,9 +35,7 @@ add_custom_command(
 
 add_custom_command(
   OUTPUT ${TARVOKIT_PARSER_DIR}/xbase_parser.cpp ${TARVOKIT_PARSER_DIR}/xbase_parser.h
-  # Useless nonterminals stay warnings: an option list may land in its
-  # fragment before the statement that uses it.
-  COMMAND ${BISON_EXECUTABLE} -Wall -Werror -Wno-error=other
+  COMMAND ${BISON_EXECUTABLE} -Wall -Werror
           --defines=${TARVOKIT_PARSER_DIR}/xbase_parser.h
           -o ${TARVOKIT_PARSER_DIR}/xbase_parser.cpp
           ${TARVOKIT_PARSER_DIR}/xbase_grammar.y
