@@ -8,6 +8,7 @@
 
 #include <unicode/uchar.h>
 
+#include "platform/memory_advice.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/trace.h"
 
@@ -146,7 +147,11 @@ void tokenize(char const* begin, char const* end, Charset const* charset,
     TARVOKIT_TRACE();
     size_t min_bytes = charset->get_row().min_bytes;
     size_t wanted = (static_cast<size_t>(end - begin) / (min_bytes ? min_bytes : 1)) / 2;
-    if (out->capacity() < wanted) out->reserve(wanted);
+    if (out->capacity() < wanted) {
+        out->reserve(wanted);
+        // The tokens of a large module fill tens of megabytes in one pass.
+        advise_large_pages(out->data(), out->capacity() * sizeof(token_st));
+    }
 
     Reader r(begin, end, charset);
     while (!r.at_end()) {

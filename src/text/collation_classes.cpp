@@ -14,7 +14,11 @@ namespace {
 
 int order(uint32_t a, uint32_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
-uint32_t upper(char32_t c) { return static_cast<uint32_t>(u_toupper(static_cast<UChar32>(c))); }
+// ASCII, the text of nearly every name and keyword, maps without ICU.
+uint32_t upper(char32_t c) {
+    if (c < 0x80) return c >= U'a' && c <= U'z' ? c - (U'a' - U'A') : c;
+    return static_cast<uint32_t>(u_toupper(static_cast<UChar32>(c)));
+}
 
 }  // namespace
 
