@@ -10,16 +10,6 @@
 using namespace parse_test;
 using namespace tarvokit;
 
-namespace {
-
-Option const* option_of(Outcome const& o, char const* name) {
-    auto* command = dynamic_cast<BasicCommand const*>(o.statement.get());
-    if (command == nullptr || command->options == nullptr) return nullptr;
-    return command->options->find(name);
-}
-
-}  // namespace
-
 TEST(GrammarControl, Conditions) {
     Accepted cases[] = {
         {STATEMENT, "IF x > 1", "IF({x > 1})", "V:x L:1 O:> K:IF"},
@@ -131,7 +121,9 @@ TEST(GrammarControl, ForLoops) {
         EXPECT_EQ(render(f->to), c.to);
         EXPECT_EQ(render(f->step), c.step);
         EXPECT_EQ(o.text_at(f->step->location), c.step_text);
-        if (c.events) EXPECT_EQ(o.events_text(), c.events);
+        if (c.events) {
+            EXPECT_EQ(o.events_text(), c.events);
+        }
     }
     expect_rejected({STATEMENT, "FOR i = 1", 1, 10, "1"});
 }

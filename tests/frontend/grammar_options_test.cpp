@@ -17,12 +17,6 @@ using namespace tarvokit;
 
 namespace {
 
-Option const* option_of(Outcome const& o, char const* name) {
-    auto* command = dynamic_cast<BasicCommand const*>(o.statement.get());
-    if (command == nullptr || command->options == nullptr) return nullptr;
-    return command->options->find(name);
-}
-
 // Where the option of that name is written, and where its value is.
 std::string option_at(Outcome const& o, char const* name) {
     Option const* option = option_of(o, name);

@@ -9,16 +9,6 @@
 using namespace parse_test;
 using namespace tarvokit;
 
-namespace {
-
-Option const* option_of(Outcome const& o, char const* name) {
-    auto* command = dynamic_cast<BasicCommand const*>(o.statement.get());
-    if (command == nullptr || command->options == nullptr) return nullptr;
-    return command->options->find(name);
-}
-
-}  // namespace
-
 TEST(GrammarSet, FlagSettings) {
     Accepted cases[] = {
         {STATEMENT, "SET ASSERTS ON", "SET{ASSERTS, TO=.T.}", "K:ASSERTS K:ON K:SET K:ASSERTS"},

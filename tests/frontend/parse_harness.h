@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frontend/operand.h"
+#include "frontend/option.h"
 #include "frontend/statement.h"
 #include "frontend/token_numbers.h"
 
@@ -71,5 +72,13 @@ constexpr int OPERAND = tarvokit::token::START_OPERAND;
 
 std::string render(tarvokit::Operand const* operand);
 std::string render(tarvokit::Statement const* statement);
+
+// The option `name` of the BasicCommand a run produced; null when the
+// statement is not a command or has no such option.
+inline tarvokit::Option const* option_of(Outcome const& o, char const* name) {
+    auto* command = dynamic_cast<tarvokit::BasicCommand const*>(o.statement.get());
+    if (command == nullptr || command->options == nullptr) return nullptr;
+    return command->options->find(name);
+}
 
 }  // namespace parse_test

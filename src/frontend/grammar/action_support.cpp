@@ -1,6 +1,7 @@
 // Event senders and small node helpers shared by the grammar actions.
 #include "frontend/grammar/action_support.h"
 
+#include "tarvokit/charset.h"
 #include "tarvokit/trace.h"
 
 namespace tarvokit::grammar {
@@ -19,7 +20,49 @@ void send_event(Context const& ctx, int event, long long value, Loc const& where
     if (ctx.callback != nullptr) ctx.callback(ctx.user, event, value, where);
 }
 
+void send_keywords(Context const& ctx, Keywords keywords) {
+    for (Loc const& k : keywords) send_class(ctx, SYNTAX_KEYWORD, k);
+}
+
+String option_name(char const* name) { return String::fromBytes(name, Charset::ascii); }
+
+void push_unreported(option_ptr_list& list, Own<Option> option) {
+    list.push(option.get(), nullptr, nullptr);
+    option.release();
+}
+
+void push_value(option_ptr_list& list, char const* name, Own<Operand> value) {
+    auto option = std::make_unique<Option>(option_name(name), value.get());
+    value.release();
+    push_unreported(list, std::move(option));
+}
+
+void push_flag(option_ptr_list& list, char const* name, Loc const& at) {
+    push_unreported(list, std::make_unique<Option>(option_name(name), at));
+}
+
+void basic_command(XBASESTYPE* out, Loc const& span, int code, Own<option_ptr_list> options) {
+    out->statement = new BasicCommand(span, code, options.get());
+    options.release();
+}
+
 String name_of(Context const& ctx, Piece const& piece) { return ctx.scanner->make_string(piece); }
+
+namespace {
+
+// A blank-run piece starts with a space or a tab (the tokenizer's rule).
+bool is_blank_piece(Piece const& piece) {
+    if (piece.byte_length == 0) return true;
+    char32_t c = piece.charset->peek_next(piece.begin, piece.end);
+    return c == U' ' || c == U'\t';
+}
+
+}  // namespace
+
+void drop_trailing_blanks(scan_string_list_st& text) {
+    auto& pieces = text.pieces;
+    while (!pieces.empty() && is_blank_piece(pieces.back())) pieces.pop_back();
+}
 
 Own<OperandList> operand_list(Loc const& where, Own<ptr_list<Operand>> list) {
     auto node = std::make_unique<OperandList>(where, list.get());

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <list>
 #include <memory>
 #include <utility>
@@ -149,10 +150,16 @@ void send_class(Context const& ctx, int syntax_class, Loc const& where);
 // Event 0: a semantic error whose two spans are both `where`.
 void send_error(Context const& ctx, Loc const& where);
 void send_event(Context const& ctx, int event, long long value, Loc const& where);
+// Class 1 (keyword) at each location, in the order given.
+using Keywords = std::initializer_list<Loc>;
+void send_keywords(Context const& ctx, Keywords keywords);
 
 // ---- small node helpers ----
 
 String name_of(Context const& ctx, Piece const& piece);
+// Drops the blank runs at the end of a free text: trailing blanks belong to
+// the line end, not to the text.
+void drop_trailing_blanks(scan_string_list_st& text);
 // An OperandList from a list, taking its elements.
 Own<OperandList> operand_list(Loc const& where, Own<ptr_list<Operand>> list);
 // A new list holding one element.
@@ -162,6 +169,19 @@ Own<ptr_list<T>> list_of(Own<T> first) {
     list->push_back(std::move(first));
     return list;
 }
+
+// ---- options and commands ----
+
+// Option names are stored as ASCII text ("IN", "TO", "FOR" ...).
+String option_name(char const* name);
+// Pushes an option without a report (a name already in the list keeps its
+// first option); the list owns the option from the call on.
+void push_unreported(option_ptr_list& list, Own<Option> option);
+// A valued option located at its value, and a flag located at `at`.
+void push_value(option_ptr_list& list, char const* name, Own<Operand> value);
+void push_flag(option_ptr_list& list, char const* name, Loc const& at);
+// A BasicCommand of `code` at `span` holding `options`.
+void basic_command(XBASESTYPE* out, Loc const& span, int code, Own<option_ptr_list> options);
 
 // ---- the guard ----
 

@@ -12,18 +12,16 @@ Own<option_ptr_list> list_or_new(Take<option_ptr_list>& options) {
 }
 
 void push_positional(option_ptr_list& list, Positional& operand) {
-    auto option = std::make_unique<Option>(String::fromBytes(operand.name, Charset::ascii),
-                                           operand.at, operand.value.node.get());
+    auto option = std::make_unique<Option>(option_name(operand.name), operand.at,
+                                           operand.value.node.get());
     operand.value.node.release();
-    list.push(option.get(), nullptr, nullptr);  // the list owns it from the call on
-    option.release();
+    push_unreported(list, std::move(option));
 }
 
 void finish(Context const& ctx, XBASESTYPE* out, Loc const& span,
             std::initializer_list<Loc> keywords, int code, Own<option_ptr_list> list) {
-    for (Loc const& k : keywords) send_class(ctx, SYNTAX_KEYWORD, k);
-    out->statement = new BasicCommand(span, code, list.get());
-    list.release();
+    send_keywords(ctx, keywords);
+    basic_command(out, span, code, std::move(list));
 }
 
 }  // namespace

@@ -7,18 +7,10 @@
 namespace tarvokit::grammar {
 namespace {
 
-String option_name(char const* name) { return String::fromBytes(name, Charset::ascii); }
-
 Own<Option> positional(char const* name, Loc const& at, Expr& value) {
     auto option = std::make_unique<Option>(option_name(name), at, value.node.get());
     value.node.release();
     return option;
-}
-
-// Pushes without a report; the list owns the option from the call on.
-void push_into(option_ptr_list& list, Own<Option> option) {
-    list.push(option.get(), nullptr, nullptr);
-    option.release();
 }
 
 }  // namespace
@@ -54,15 +46,15 @@ void words_option(Context const& ctx, XBASESTYPE* out, char const* name, Loc con
 void options_of(XBASESTYPE* out, Take<Option> first, Take<Option> second) {
     TARVOKIT_TRACE();
     auto list = std::make_unique<option_ptr_list>();
-    push_into(*list, std::move(first));
-    push_into(*list, std::move(second));
+    push_unreported(*list, std::move(first));
+    push_unreported(*list, std::move(second));
     out->options = list.release();
 }
 
 void positional_options(XBASESTYPE* out, char const* name, Loc const& value_at, Expr value) {
     TARVOKIT_TRACE();
     auto list = std::make_unique<option_ptr_list>();
-    push_into(*list, positional(name, value_at, value));
+    push_unreported(*list, positional(name, value_at, value));
     out->options = list.release();
 }
 
@@ -70,8 +62,8 @@ void option_then_positional(XBASESTYPE* out, Take<Option> first, char const* nam
                             Loc const& value_at, Expr value) {
     TARVOKIT_TRACE();
     auto list = std::make_unique<option_ptr_list>();
-    push_into(*list, std::move(first));
-    push_into(*list, positional(name, value_at, value));
+    push_unreported(*list, std::move(first));
+    push_unreported(*list, positional(name, value_at, value));
     out->options = list.release();
 }
 
@@ -79,14 +71,14 @@ void positional_then_option(XBASESTYPE* out, char const* name, Loc const& value_
                             Take<Option> second) {
     TARVOKIT_TRACE();
     auto list = std::make_unique<option_ptr_list>();
-    push_into(*list, positional(name, value_at, value));
-    push_into(*list, std::move(second));
+    push_unreported(*list, positional(name, value_at, value));
+    push_unreported(*list, std::move(second));
     out->options = list.release();
 }
 
 void push_silently(XBASESTYPE* out, Take<option_ptr_list> list, Take<Option> option) {
     TARVOKIT_TRACE();
-    push_into(*list, std::move(option));
+    push_unreported(*list, std::move(option));
     out->options = list.release();
 }
 

@@ -5,33 +5,6 @@
 #include "tarvokit/trace.h"
 
 namespace tarvokit::grammar {
-namespace {
-
-void send_keywords(Context const& ctx, Keywords keywords) {
-    for (Loc const& k : keywords) send_class(ctx, SYNTAX_KEYWORD, k);
-}
-
-String option_name(char const* name) { return String::fromBytes(name, Charset::ascii); }
-
-// A valued option located at its value; the list keeps a first one of the
-// same name.
-void push_value(option_ptr_list& list, char const* name, Own<Operand> value) {
-    auto option = std::make_unique<Option>(option_name(name), value.get());
-    value.release();
-    list.push(option.release(), nullptr, nullptr);
-}
-
-void push_flag(option_ptr_list& list, char const* name, Loc const& at) {
-    list.push(new Option(option_name(name), at), nullptr, nullptr);
-}
-
-void set_command(XBASESTYPE* out, Loc const& span, int code, Own<option_ptr_list> options) {
-    out->statement = new BasicCommand(span, code, options.get());
-    options.release();
-}
-
-}  // namespace
-
 void plain_statement(Context const& ctx, XBASESTYPE* out, Loc const& span, Keywords keywords,
                      int code) {
     TARVOKIT_TRACE();
@@ -88,7 +61,7 @@ void assert_command(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc co
     auto options = std::make_unique<option_ptr_list>();
     push_value(*options, "EXPR", std::move(expression.node));
     push_value(*options, "EXPRTEXT", std::move(text));
-    set_command(out, span, STMT_ASSERT, std::move(options));
+    basic_command(out, span, STMT_ASSERT, std::move(options));
 }
 
 void error_command(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc const& error_at,
@@ -98,7 +71,7 @@ void error_command(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc con
     auto options = std::make_unique<option_ptr_list>();
     push_value(*options, "CODE", std::move(code.node));
     if (message.node) push_value(*options, "MESSAGE", std::move(message.node));
-    set_command(out, span, STMT_ERROR, std::move(options));
+    basic_command(out, span, STMT_ERROR, std::move(options));
 }
 
 void throw_command(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc const& throw_at,
@@ -107,7 +80,7 @@ void throw_command(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc con
     send_class(ctx, SYNTAX_KEYWORD, throw_at);
     auto options = std::make_unique<option_ptr_list>();
     push_value(*options, "EXPRESSION", std::move(value.node));
-    set_command(out, span, STMT_THROW, std::move(options));
+    basic_command(out, span, STMT_THROW, std::move(options));
 }
 
 void catch_statement(Context const& ctx, XBASESTYPE* out, Loc const& span, Keywords keywords,
@@ -142,7 +115,7 @@ void for_each(Context const& ctx, XBASESTYPE* out, Loc const& span, Keywords key
     if (variable.node) push_value(*options, "VALUE", std::move(variable.node));
     push_value(*options, "IN", std::move(collection.node));
     if (foxobject) push_flag(*options, "FOXOBJECT", fox_at);
-    set_command(out, span, STMT_FOR_EACH, std::move(options));
+    basic_command(out, span, STMT_FOR_EACH, std::move(options));
 }
 
 void object_clause(Context const& ctx, XBASESTYPE* out, Loc const& word_at) {
@@ -154,7 +127,7 @@ void scan_command(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc cons
                   Take<option_ptr_list> options) {
     TARVOKIT_TRACE();
     send_class(ctx, SYNTAX_KEYWORD, scan_at);
-    set_command(out, span, STMT_SCAN, Own<option_ptr_list>(options ? options.release() : new option_ptr_list()));
+    basic_command(out, span, STMT_SCAN, Own<option_ptr_list>(options ? options.release() : new option_ptr_list()));
 }
 
 void do_command(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc const& do_at,
@@ -163,7 +136,7 @@ void do_command(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc const&
     send_class(ctx, SYNTAX_KEYWORD, do_at);
     Own<option_ptr_list> options(clauses ? clauses.release() : new option_ptr_list());
     push_value(*options, "FILENAME", std::move(file.node));
-    set_command(out, span, STMT_DO, std::move(options));
+    basic_command(out, span, STMT_DO, std::move(options));
 }
 
 }  // namespace tarvokit::grammar

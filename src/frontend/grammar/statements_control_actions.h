@@ -15,8 +15,6 @@
 
 namespace tarvokit::grammar {
 
-using Keywords = std::initializer_list<Loc>;
-
 // A bare Statement, or a BasicCommand with a new empty option list.
 void plain_statement(Context const& ctx, XBASESTYPE* out, Loc const& span, Keywords keywords,
                      int code);

@@ -5,21 +5,6 @@
 #include "tarvokit/trace.h"
 
 namespace tarvokit::grammar {
-namespace {
-
-void send_keywords(Context const& ctx, std::initializer_list<Loc> keywords) {
-    for (Loc const& k : keywords) send_class(ctx, SYNTAX_KEYWORD, k);
-}
-
-// A blank-run piece starts with a space or a tab (the tokenizer's rule).
-bool is_blank_piece(Piece const& piece) {
-    if (piece.byte_length == 0) return true;
-    char32_t c = piece.charset->peek_next(piece.begin, piece.end);
-    return c == U' ' || c == U'\t';
-}
-
-}  // namespace
-
 void define_class(Context const& ctx, XBASESTYPE* out, Loc const& define_at, Loc const& class_at,
                   Piece const& name, Take<AsClause> parent, bool olepublic) {
     TARVOKIT_TRACE();
@@ -58,8 +43,7 @@ void private_pattern(Context const& ctx, XBASESTYPE* out, Loc const& span,
         return;
     }
     // Trailing blanks end the line; they are not part of the pattern.
-    auto& pieces = text.text->pieces;
-    while (!pieces.empty() && is_blank_piece(pieces.back())) pieces.pop_back();
+    drop_trailing_blanks(*text.text);
     String pattern = ctx.scanner->join_text(*text.text);
     bool like = clause[0] == 'L';
     out->statement = like ? new Cmd_PrivatePattern(span, std::move(pattern), std::move(none))

@@ -4,14 +4,6 @@
 #include "tarvokit/trace.h"
 
 namespace tarvokit::grammar {
-namespace {
-
-void send_keywords(Context const& ctx, std::initializer_list<Loc> keywords) {
-    for (Loc const& k : keywords) send_class(ctx, SYNTAX_KEYWORD, k);
-}
-
-}  // namespace
-
 void add_column(Context const& ctx, XBASESTYPE* out, Loc const& span,
                 std::initializer_list<Loc> keywords, Expr table, Take<ColumnDefinition> column) {
     TARVOKIT_TRACE();
