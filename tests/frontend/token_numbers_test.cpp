@@ -50,7 +50,9 @@ TEST(TokenNumbers, AbbreviationCounts) {
         else if (row.abbreviation == 5) ++five;
         else if (row.abbreviation == 0) ++full_only;
         else ADD_FAILURE() << row.name << " has abbreviation " << row.abbreviation;
-        if (row.abbreviation) EXPECT_LT(row.abbreviation, (int)row.name.size()) << row.name;
+        if (row.abbreviation) {
+            EXPECT_LT(row.abbreviation, (int)row.name.size()) << row.name;
+        }
     }
     EXPECT_EQ(four, 52);
     EXPECT_EQ(five, 7);

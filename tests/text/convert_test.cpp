@@ -155,7 +155,9 @@ TEST(Convert, EveryCharacterSetSharesSlicesAndSubstitutes) {
             std::string back = sub.u8str();
             if (cs->get_row().unicode || csid == 2) {
                 EXPECT_NO_THROW(stop.convert(cs, ConNone, CstranStop)) << name;
-                if (csid != 2) EXPECT_EQ(back, bytes_of(hard)) << name;
+                if (csid != 2) {
+                    EXPECT_EQ(back, bytes_of(hard)) << name;
+                }
             } else {
                 EXPECT_THROW(stop.convert(cs, ConNone, CstranStop), cstran_chars_lost) << name;
                 EXPECT_EQ(stop.read(), hard.read()) << name;

@@ -119,11 +119,11 @@ void decimal_digits(XBASESTYPE* out, Words before, Piece const& point, Words aft
     out->pieces = extend(std::move(before.text), point, after.text).release();
 }
 
-void date_constant(Context const& ctx, XBASESTYPE* out, Loc const& span, Pieces p1,
-                   IntegerText year, Pieces p2, IntegerText month, Pieces p3, IntegerText day,
-                   Pieces p4) {
-    TARVOKIT_TRACE();
-    TextBuilder b;
+namespace {
+
+// The source pieces of a {^yyyy-mm-dd ...} literal's date part, in order.
+void add_date_text(TextBuilder& b, Pieces p1, IntegerText& year, Pieces p2, IntegerText& month,
+                   Pieces p3, IntegerText& day, Pieces p4) {
     for (Piece const& p : p1) b.add(p);
     b.add(year.text);
     for (Piece const& p : p2) b.add(p);
@@ -131,6 +131,16 @@ void date_constant(Context const& ctx, XBASESTYPE* out, Loc const& span, Pieces 
     for (Piece const& p : p3) b.add(p);
     b.add(day.text);
     for (Piece const& p : p4) b.add(p);
+}
+
+}  // namespace
+
+void date_constant(Context const& ctx, XBASESTYPE* out, Loc const& span, Pieces p1,
+                   IntegerText year, Pieces p2, IntegerText month, Pieces p3, IntegerText day,
+                   Pieces p4) {
+    TARVOKIT_TRACE();
+    TextBuilder b;
+    add_date_text(b, p1, year, p2, month, p3, day, p4);
 
     send_class(ctx, SYNTAX_LITERAL, span);
     date_st date{0};
@@ -155,13 +165,7 @@ void datetime_constant(Context const& ctx, XBASESTYPE* out, Loc const& span, Pie
                        IntegerText second, Pieces p7) {
     TARVOKIT_TRACE();
     TextBuilder b;
-    for (Piece const& p : p1) b.add(p);
-    b.add(year.text);
-    for (Piece const& p : p2) b.add(p);
-    b.add(month.text);
-    for (Piece const& p : p3) b.add(p);
-    b.add(day.text);
-    for (Piece const& p : p4) b.add(p);
+    add_date_text(b, p1, year, p2, month, p3, day, p4);
     b.add(hour.text);
     for (Piece const& p : p5) b.add(p);
     b.add(minute.text);
