@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +109,60 @@ inline Bytes with_records(Bytes image, uint32_t n, uint8_t fill = ' ') {
     }
     put_le32(image, 4, le32(image, 4) + n);
     return image;
+}
+
+// One descriptor of a hand-built table image.
+struct raw_field {
+    char const* name;
+    char letter;
+    uint8_t width;
+    uint8_t decimals = 0;
+    uint8_t flags = 0;
+};
+
+// A table image with these descriptors laid out from offset 1, for
+// versions with or without a backlink, and no records.
+inline Bytes raw_image(uint8_t version, uint8_t mark, std::vector<raw_field> const& fields,
+                       char const* backlink = "") {
+    bool has_backlink = version == 0x30 || version == 0x31 || version == 0x32;
+    size_t header = 32 + 32 * fields.size() + 1 + (has_backlink ? 263 : 0);
+    Bytes b(header, 0);
+    b[0] = version;
+    b[1] = 24;
+    b[2] = 12;
+    b[3] = 31;
+    b[8] = static_cast<uint8_t>(header);
+    b[9] = static_cast<uint8_t>(header >> 8);
+    b[29] = mark;
+    uint32_t offset = 1;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        uint8_t* d = &b[32 + 32 * i];
+        std::memcpy(d, fields[i].name, std::strlen(fields[i].name));
+        d[11] = static_cast<uint8_t>(fields[i].letter);
+        for (int k = 0; k < 4; ++k) d[12 + k] = static_cast<uint8_t>(offset >> (8 * k));
+        d[16] = fields[i].width;
+        d[17] = fields[i].decimals;
+        d[18] = fields[i].flags;
+        offset += fields[i].width;
+    }
+    b[10] = static_cast<uint8_t>(offset);
+    b[11] = static_cast<uint8_t>(offset >> 8);
+    b[32 + 32 * fields.size()] = 0x0D;
+    if (has_backlink) std::memcpy(&b[33 + 32 * fields.size()], backlink, std::strlen(backlink));
+    return b;
+}
+
+inline void write_bytes(std::string const& path, Bytes const& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<char const*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// An empty memo file: block size 64, next free block 8.
+inline Bytes empty_memo() {
+    Bytes b(512, 0);
+    b[3] = 8;
+    b[7] = 0x40;
+    return b;
 }
 
 // A memory file that records the size of every positioned read.
