@@ -106,6 +106,26 @@ TEST(DbfNavigation, ForwardScanReadsWholeWindows) {
     EXPECT_EQ(counting->reads[1].position, static_cast<int64_t>(t->header_length() + 136 * 100));
 }
 
+// An operation entered again while one runs on the same table is refused,
+// and the running one keeps its mark until it ends.
+TEST(DbfNavigation, ReentryIsRefused) {
+    Bytes image = with_records(created_image({def(C, "A", 4)}), 2, 'x');
+    auto* counting = new CountingFile(memory_file_of(image));
+    std::unique_ptr<DbfFile> t(DbfFile::open(counting));
+    int refused = 0;
+    counting->on_read = [&] {
+        refused += throws<dbf_illegal_recursion>([&] { t->go_next(); });
+        refused += throws<dbf_illegal_recursion>([&] { t->set_string(0, String("y")); });
+    };
+    t->go_top();
+    EXPECT_EQ(refused, 2);
+    counting->on_read = [&] { t->go_next(); };
+    EXPECT_TRUE(throws<dbf_illegal_recursion>([&] { t->go_to(nullptr, 2); }));
+    counting->on_read = nullptr;
+    t->go_to(nullptr, 2);  // the mark was dropped when the exception left
+    EXPECT_EQ(t->recno(), 2u);
+}
+
 // Bytes after the last counted record: a writer may be appending, or an
 // append died half written. They end the table; they are no damage.
 TEST(DbfNavigation, BytesAfterTheLastRecord) {

@@ -47,6 +47,20 @@ TEST(DbfOpen, EmptyVersion2TableOpens) {
     EXPECT_TRUE(t->eof());
 }
 
+// Numeric text is read from at most its first 99 bytes.
+TEST(DbfOpen, WideNumericFieldsReadTheirFirst99Bytes) {
+    Bytes image = raw_image(0x30, 0x03, {{"BIG", 'N', 120, 0}});
+    std::string text = std::string(98, ' ') + "12" + std::string(20, ' ');
+    image.push_back(' ');
+    image.insert(image.end(), text.begin(), text.end());
+    image[4] = 1;
+    auto t = open_image(image);
+    t->go_top();
+    Variant v;
+    t->get_variant(0, &v);
+    EXPECT_DOUBLE_EQ(v.n.value, 1.0);
+}
+
 class MemoTables : public testing::Test {
 protected:
     std::unique_ptr<DbfFile> open(std::string const& name, int flags = FileRead) {

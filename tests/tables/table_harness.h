@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -165,7 +166,8 @@ inline Bytes empty_memo() {
     return b;
 }
 
-// A memory file that records the size of every positioned read.
+// A memory file that records the size of every positioned read, and can
+// run code in the middle of an operation that reads.
 class CountingFile final : public File {
 public:
     explicit CountingFile(File* inner) : File(inner->name, inner->flags), inner_(inner) {}
@@ -179,6 +181,7 @@ public:
     size_t readex(int64_t position, void* buffer, size_t size) override {
         size_t got = inner_->readex(position, buffer, size);
         reads.push_back({position, got});
+        if (on_read) on_read();
         return got;
     }
     int64_t tell() override { return inner_->tell(); }
@@ -195,6 +198,7 @@ public:
         size_t got;
     };
     std::vector<read_st> reads;
+    std::function<void()> on_read;  // runs after each positioned read
 
 private:
     std::unique_ptr<File> inner_;

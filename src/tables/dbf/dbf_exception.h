@@ -9,6 +9,7 @@
 
 #include <utility>
 
+#include "tarvokit/export.h"
 #include "tarvokit/string.h"
 
 namespace tarvokit {
@@ -16,10 +17,10 @@ namespace tarvokit {
 struct DbfField;
 class IndexFile;
 
-class dbf_exception {};
+class TARVOKIT_API dbf_exception {};
 
 #define TARVOKIT_DBF_EXCEPTION(name) \
-    class name : public dbf_exception {}
+    class TARVOKIT_API name : public dbf_exception {}
 
 TARVOKIT_DBF_EXCEPTION(dbf_cdx_file_missing);
 TARVOKIT_DBF_EXCEPTION(dbf_error_bof);
@@ -66,33 +67,33 @@ TARVOKIT_DBF_EXCEPTION(idx_error_compact_node_geometry_missmatch);
 
 // Carry the field a setter or getter was refused by; handlers read its name
 // and flags for their messages.
-class dbf_error_field_type_conflict : public dbf_exception {
+class TARVOKIT_API dbf_error_field_type_conflict : public dbf_exception {
 public:
     explicit dbf_error_field_type_conflict(DbfField const* f) noexcept : field(f) {}
     DbfField const* field;
 };
 
-class dbf_error_field_readonly : public dbf_exception {
+class TARVOKIT_API dbf_error_field_readonly : public dbf_exception {
 public:
     explicit dbf_error_field_readonly(DbfField const* f) noexcept : field(f) {}
     DbfField const* field;
 };
 
-class dbf_error_field_no_null_support : public dbf_exception {
+class TARVOKIT_API dbf_error_field_no_null_support : public dbf_exception {
 public:
     explicit dbf_error_field_no_null_support(DbfField const* f) noexcept : field(f) {}
     DbfField const* field;
 };
 
 // The name of the tag whose uniqueness a key would break.
-class dbf_unique_key_violation : public dbf_exception {
+class TARVOKIT_API dbf_unique_key_violation : public dbf_exception {
 public:
     explicit dbf_unique_key_violation(String tag) : tag_name(std::move(tag)) {}
     String tag_name;
 };
 
 // The index file in which damage was found.
-class dbf_index_file_corrupted : public dbf_exception {
+class TARVOKIT_API dbf_index_file_corrupted : public dbf_exception {
 public:
     explicit dbf_index_file_corrupted(IndexFile const* f) noexcept : file(f) {}
     IndexFile const* file;
