@@ -153,6 +153,71 @@ bool is_memory_name(std::string const& path) {
     return true;
 }
 
+// The descriptors of the new table, with _NullFlags when bits were handed
+// out; every definition is checked here, before anything is written.
+struct plan_st {
+    std::vector<DbfField> fields;
+    std::vector<String> long_names;
+    uint64_t header_length = dbf_header_size;  // without terminator and backlink
+    uint64_t record_length = 1;
+};
+
+void append(plan_st& plan, DbfField const& f) {
+    plan.fields.push_back(f);
+    DbfField& added = plan.fields.back();
+    added.descriptor_position = plan.header_length;
+    added.offset = plan.record_length;
+    plan.record_length += added.width;
+    plan.header_length += dbf_descriptor_size;
+}
+
+void plan_fields(create_state_st& st, fielddef_st* defs, size_t count, plan_st& plan) {
+    size_t min_bytes = st.charset->get_row().min_bytes;
+    name_set long_set, short_set;
+    for (size_t i = 0; i < count; ++i) {
+        fielddef_st& d = defs[i];
+        String given = String::fromBytes(d.name, strnlen(d.name, sizeof d.name), Charset::utf8);
+        String long_name = make_name(st, long_set, given, dbf_long_name_bytes - min_bytes);
+        String short_name = make_name(st, short_set, given, dbf_field_name_bytes - min_bytes);
+        DbfField f;
+        lay_out(st, d, f);
+        copy_name(short_name, f.name, dbf_field_name_bytes);
+        copy_name(long_name, d.name, sizeof d.name);
+        plan.long_names.push_back(long_name);
+        append(plan, f);
+    }
+    if (st.bits != 0) {
+        DbfField nf;
+        std::strcpy(nf.name, "_NullFlags");
+        nf.type = '0';
+        nf.width = (st.bits - 1) / 8 + 1;
+        nf.is_system = nf.is_binary = true;
+        append(plan, nf);
+    }
+}
+
+void write_header(File* file, plan_st const& plan, uint64_t header_length, int mark,
+                  bool has_memo) {
+    int year, month, day;
+    dbf_date_of_moment(dbf_moment_now(), &year, &month, &day);
+    dbf_header_st h{};
+    h.version = 0x32;
+    h.year = static_cast<uint8_t>(year % 100);
+    h.month = static_cast<uint8_t>(month);
+    h.day = static_cast<uint8_t>(day);
+    h.header_length = static_cast<uint16_t>(header_length);
+    h.record_length = static_cast<uint16_t>(plan.record_length);
+    h.flags = has_memo ? table_flag_memo : 0;
+    h.mark = static_cast<uint8_t>(mark);
+    uint8_t bytes[dbf_header_size];
+    store_dbf_header(h, bytes);
+    file->writeex(0, bytes, sizeof bytes);
+    for (DbfField const& f : plan.fields) {
+        store_dbf_descriptor(f, bytes);
+        file->writeex(static_cast<int64_t>(f.descriptor_position), bytes, sizeof bytes);
+    }
+}
+
 }  // namespace
 
 DbfFile* DbfFile::create(File* file, createopts_st const* options, fielddef_st* fields,
@@ -171,90 +236,38 @@ void DbfFile::create(createopts_st const* options, fielddef_st* defs, size_t cou
     if (mark == 0) throw dbf_error_codepage_not_supported();
     create_state_st st{options, get_charset_by_codepage(codepage, false)};
     if (st.charset == nullptr) throw dbf_error_codepage_not_supported();
-    size_t min_bytes = st.charset->get_row().min_bytes;
-
-    // Everything is checked before anything is written.
-    std::vector<DbfField> planned(count + 1);
-    std::vector<String> long_names;
-    name_set long_set, short_set;
-    uint64_t header_length = dbf_header_size, record_length = 1;
-    for (size_t i = 0; i < count; ++i) {
-        fielddef_st& d = defs[i];
-        size_t n = strnlen(d.name, sizeof d.name);
-        String given = String::fromBytes(d.name, n, Charset::utf8);
-        String long_name = make_name(st, long_set, given, dbf_long_name_bytes - min_bytes);
-        String short_name = make_name(st, short_set, given, dbf_field_name_bytes - min_bytes);
-        DbfField& f = planned[i];
-        lay_out(st, d, f);
-        copy_name(long_name, d.name, sizeof d.name);
-        long_names.push_back(long_name);
-        copy_name(short_name, f.name, dbf_field_name_bytes);
-        f.descriptor_position = header_length;
-        f.offset = record_length;
-        record_length += f.width;
-        header_length += dbf_descriptor_size;
-    }
-    size_t total = count;
-    if (st.bits != 0) {
-        DbfField& nf = planned[count];
-        std::strcpy(nf.name, "_NullFlags");
-        nf.type = '0';
-        nf.width = (st.bits - 1) / 8 + 1;
-        nf.is_system = nf.is_binary = true;
-        nf.descriptor_position = header_length;
-        nf.offset = record_length;
-        record_length += nf.width;
-        header_length += dbf_descriptor_size;
-        ++total;
-    }
+    plan_st plan;
+    plan_fields(st, defs, count, plan);
     if (file_seek_end(file_) != 0) throw dbf_error_file_exists();
 
+    uint64_t header_length = plan.header_length;
     terminator_position_ = header_length;
-    uint8_t terminator = dbf_terminator;
-    file_->writeex(static_cast<int64_t>(header_length), &terminator, 1);
-    header_length += 1;
-    backlink_position_ = header_length;
-    uint8_t backlink[dbf_backlink_size] = {};
-    file_->writeex(static_cast<int64_t>(header_length), backlink, sizeof backlink);
-    header_length += dbf_backlink_size;
-
-    if (st.has_memo) {
-        std::string memo_path = with_extension(file_->name, "fpt");
-        if (!is_memory_name(memo_path)) {
-            std::error_code ec;
-            std::filesystem::remove(memo_path, ec);
-            if (ec) throw dbf_error_cannot_create_fpt();
-        }
-        File* memo = create_file(
-            String::fromBytes(memo_path.data(), memo_path.size(), Charset::utf8), file_->flags);
-        fpt_ = FptFile::create(memo, static_cast<int32_t>(options->blocksize));
-    }
-
-    int year, month, day;
-    dbf_date_of_moment(dbf_moment_now(), &year, &month, &day);
-    dbf_header_st h{};
-    h.version = 0x32;
-    h.year = static_cast<uint8_t>(year % 100);
-    h.month = static_cast<uint8_t>(month);
-    h.day = static_cast<uint8_t>(day);
-    h.record_count = 0;
-    h.header_length = static_cast<uint16_t>(header_length);
-    h.record_length = static_cast<uint16_t>(record_length);
-    h.flags = st.has_memo ? table_flag_memo : 0;
-    h.mark = static_cast<uint8_t>(mark);
-    uint8_t bytes[dbf_header_size];
-    store_dbf_header(h, bytes);
-    file_->writeex(0, bytes, sizeof bytes);
-    for (size_t i = 0; i < total; ++i) {
-        store_dbf_descriptor(planned[i], bytes);
-        file_->writeex(static_cast<int64_t>(planned[i].descriptor_position), bytes, sizeof bytes);
-    }
+    uint8_t tail[1 + dbf_backlink_size] = {dbf_terminator};
+    file_->writeex(static_cast<int64_t>(header_length), tail, sizeof tail);
+    backlink_position_ = header_length + 1;
+    header_length += sizeof tail;
+    if (st.has_memo) create_memo_file(options);
+    write_header(file_, plan, header_length, mark, st.has_memo);
 
     free();
     open();
     if (file_->flags & FileTemporary)
         for (size_t i = 0; i < count && i < visible_.size(); ++i)
-            copy_name(long_names[i], visible_[i]->name, sizeof visible_[i]->name);
+            copy_name(plan.long_names[i], visible_[i]->name, sizeof visible_[i]->name);
+}
+
+// The memo file: the table's path with extension "fpt", replacing a file
+// of that name.
+void DbfFile::create_memo_file(createopts_st const* options) {
+    std::string memo_path = with_extension(file_->name, "fpt");
+    if (!is_memory_name(memo_path)) {
+        std::error_code ec;
+        std::filesystem::remove(memo_path, ec);
+        if (ec) throw dbf_error_cannot_create_fpt();
+    }
+    File* memo = create_file(String::fromBytes(memo_path.data(), memo_path.size(), Charset::utf8),
+                             file_->flags);
+    fpt_ = FptFile::create(memo, static_cast<int32_t>(options->blocksize));
 }
 
 }  // namespace tarvokit

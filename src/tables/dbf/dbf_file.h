@@ -123,6 +123,7 @@ private:
 
     void open();
     void create(createopts_st const* options, fielddef_st* fields, size_t count);
+    void create_memo_file(createopts_st const* options);
 
     void read_dbf_header();
     void apply_header(uint8_t const* bytes);
