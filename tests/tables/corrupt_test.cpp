@@ -128,7 +128,6 @@ TEST(DbfDamage, RandomMutations) {
             read_everything(*t);
         } catch (dbf_exception const&) {
         } catch (RuntimeError const&) {
-        } catch (std::overflow_error const&) {
         }
     }
     EXPECT_GT(opened, 0);
