@@ -2,6 +2,9 @@
 // getters and setters, null and varlen bits, read-only fields, set_variant.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <random>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -100,6 +103,29 @@ TEST(FieldCodecs, NumericReading) {
         ASSERT_EQ(v.type, type_numeric);
         EXPECT_DOUBLE_EQ(v.n.value, r.value) << r.bytes;
         EXPECT_EQ(v.n.decimals, 2u);
+    }
+}
+
+// Whatever the text, the value is the one the C library's strtod reads.
+TEST(FieldCodecs, NumericReadingMatchesStrtod) {
+    auto t = create_memory({def(tc::N, "A", 18, 3)});
+    t->go_top();
+    std::mt19937 rng(1259);
+    char const alphabet[] = "0123456789999.  -+eE*x";
+    for (int round = 0; round < 20000; ++round) {
+        std::string text(18, ' ');
+        size_t start = rng() % 18;
+        for (size_t i = start; i < 18; ++i) text[i] = alphabet[rng() % (sizeof alphabet - 1)];
+        if (rng() % 2) {  // mostly well-formed numbers
+            char buf[40];
+            std::snprintf(buf, sizeof buf, "%18.*f", static_cast<int>(rng() % 6),
+                          (static_cast<double>(rng()) - 2e9) / std::pow(10.0, rng() % 12));
+            text.assign(buf, 18);
+        }
+        poke(*t, 0, text);
+        Variant v = value_of(*t, 0);
+        double expected = std::strtod(text.c_str(), nullptr);
+        ASSERT_EQ(std::memcmp(&v.n.value, &expected, sizeof expected), 0) << "'" << text << "'";
     }
 }
 

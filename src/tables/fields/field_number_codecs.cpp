@@ -50,9 +50,43 @@ void store_numeric_text(DbfField const& f, double x, bool rounding, uint8_t* rec
     format_fixed_numeric(x, rounding, reinterpret_cast<char*>(f.at(record)), f.width, f.decimals);
 }
 
+// The usual field text, blanks, a sign, at most 15 digits with a point and
+// blanks after it, is exact as a whole number over a power of ten, which one
+// correctly rounded division turns into the same double as strtod. Anything
+// else goes to strtod_l.
+bool plain_decimal(char const* p, char const* end, double* out) {
+    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    while (p < end && *p == ' ') ++p;
+    bool negative = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+')) ++p;
+    uint64_t mantissa = 0;
+    int digits = 0, fraction = -1;
+    for (; p < end; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+            if (++digits > 15) return false;
+            if (fraction >= 0) ++fraction;
+        } else if (*p == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0) return false;
+    while (p < end && *p == ' ') ++p;
+    if (p != end) return false;
+    double x = static_cast<double>(mantissa);
+    if (fraction > 0) x /= powers[fraction];
+    *out = negative ? -x : x;
+    return true;
+}
+
 double numeric_field_value(char const* text, uint64_t n) {
-    char buffer[numeric_text_limit + 1];
     if (n > numeric_text_limit) n = numeric_text_limit;
+    double x;
+    if (plain_decimal(text, text + n, &x)) return x;
+    char buffer[numeric_text_limit + 1];
     std::memcpy(buffer, text, n);
     buffer[n] = 0;
     return strtod_l(buffer, nullptr, c_locale());
