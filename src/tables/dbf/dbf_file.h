@@ -173,7 +173,6 @@ private:
     // position
     bool bof_ = false;
     bool eof_ = false;
-    bool append_pending_ = false;
     uint64_t recno_ = 0;
 
     // read-ahead window
