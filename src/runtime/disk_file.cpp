@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/file_io.h"
+#include "runtime/byte_lock_table.h"
 #include "runtime/file.h"
 
 namespace tarvokit {
@@ -31,6 +32,13 @@ namespace {
 [[noreturn]] void throw_write_error(int err) {
     if (err == EACCES || err == EPERM || err == EROFS || err == EBADF) throw file_access_denied();
     throw file_write_failed();
+}
+
+// The identity under which the byte-lock table knows the open file.
+file_identity_st identity_of(int fd, bool* known) {
+    os_file_stat info{};
+    *known = os_file_info(fd, &info) == 0;
+    return {info.device, info.inode};
 }
 
 // Opens, then takes the share lock; on refusal nothing was changed.
@@ -137,6 +145,7 @@ int64_t DiskFile::tell() {
 
 void DiskFile::close() {
     if (fd < 0) return;
+    byte_locks_drop_owner(this);
     if (unlink_on_close) {
         std::string path;
         if (file_path_of(name, &path)) os_unlink_if_same(fd, path.c_str());
@@ -150,12 +159,24 @@ void DiskFile::remove() {
     if (file_path_of(name, &path)) ::unlink(path.c_str());
 }
 
+void DiskFile::truncate(int64_t size) {
+    if (fd < 0 || size < 0) throw file_write_failed();
+    if (int r = os_truncate(fd, size); r < 0) throw_write_error(-r);
+}
+
+// A range the calling thread holds through another DiskFile of the same
+// file is refused before the wait, which could never end.
 bool DiskFile::lock(int64_t position, int64_t size) {
     if (size < 0) throw file_lock_failed();
     // A zero-length POSIX lock would cover everything to the end of the
     // file; a zero-byte range covers nothing.
     if (size == 0) return true;
+    bool known = false;
+    file_identity_st id = identity_of(fd, &known);
+    if (!known) throw file_lock_failed();
+    if (!byte_locks_may_wait(id, position, size, this)) return false;
     if (os_lock_range(fd, position, size, (flags & FileWrite) != 0) < 0) throw file_lock_failed();
+    byte_locks_add(id, position, size, this);
     return true;
 }
 
@@ -163,6 +184,9 @@ bool DiskFile::unlock(int64_t position, int64_t size) {
     if (size < 0) throw file_unlock_failed();
     if (size == 0) return true;
     if (os_unlock_range(fd, position, size) < 0) throw file_unlock_failed();
+    bool known = false;
+    file_identity_st id = identity_of(fd, &known);
+    if (known) byte_locks_remove(id, position, size, this);
     return true;
 }
 

@@ -24,6 +24,8 @@ File::File(String name, int flags) : name(std::move(name)), flags(flags) {}
 
 File::~File() = default;
 
+void File::truncate(int64_t) { throw file_write_failed(); }
+
 File* create_file(String name, int flags) {
     if (is_memory_name(name)) return MemoryFile::create(std::move(name), flags);
     return DiskFile::create(std::move(name), flags);

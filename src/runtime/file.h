@@ -61,10 +61,15 @@ public:
     virtual int64_t tell() = 0;
     virtual void close() = 0;
     virtual void remove() = 0;
+    // Cuts the file to `size` bytes (or extends it with zeros). A file that
+    // cannot change its length throws file_write_failed.
+    virtual void truncate(int64_t size);
     // Exclusive lock of `size` bytes from `position`, waiting for it. Other
     // File objects are excluded, in this process and in others. Locks of one
     // File do not count or nest: locking a range it already holds changes
     // nothing, and unlocking releases every byte of the range at once.
+    // False, at once, when the calling thread holds part of the range
+    // through another File of the same file: waiting would never end.
     virtual bool lock(int64_t position, int64_t size) = 0;
     virtual bool unlock(int64_t position, int64_t size) = 0;
     virtual int64_t size() = 0;
@@ -92,6 +97,7 @@ public:
     int64_t tell() override;
     void close() override;
     void remove() override;
+    void truncate(int64_t size) override;
     bool lock(int64_t position, int64_t size) override;
     bool unlock(int64_t position, int64_t size) override;
     int64_t size() override;
@@ -127,6 +133,7 @@ public:
     int64_t tell() override;
     void close() override;
     void remove() override;
+    void truncate(int64_t size) override;
     bool lock(int64_t position, int64_t size) override;
     bool unlock(int64_t position, int64_t size) override;
     int64_t size() override;

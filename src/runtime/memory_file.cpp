@@ -118,6 +118,21 @@ size_t MemoryFile::readex(int64_t at, void* buffer, size_t size) {
 int64_t MemoryFile::tell() { return position; }
 void MemoryFile::close() {}
 void MemoryFile::remove() {}
+
+// Pages past the new end go; the cut page's tail is zeroed, so that a
+// later extension reads zeros there as it would on disk.
+void MemoryFile::truncate(int64_t size) {
+    if (size < 0) throw file_write_failed();
+    uint64_t end = static_cast<uint64_t>(size);
+    uint64_t first_gone = (end + page_size - 1) / page_size;
+    pages.erase(pages.lower_bound(first_gone), pages.end());
+    if (end % page_size != 0) {
+        auto cut = pages.find(end / page_size);
+        if (cut != pages.end())
+            std::memset(cut->second.get() + end % page_size, 0, page_size - end % page_size);
+    }
+    file_size = size;
+}
 bool MemoryFile::lock(int64_t, int64_t) { return true; }
 bool MemoryFile::unlock(int64_t, int64_t) { return true; }
 int64_t MemoryFile::size() { return file_size; }

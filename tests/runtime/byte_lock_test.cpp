@@ -1,0 +1,109 @@
+// Lock requests a thread could never see granted, and cutting files short.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "runtime/file.h"
+#include "support/temp_dir.h"
+
+using namespace tarvokit;
+using tarvokit::test::read_file;
+using tarvokit::test::TempDir;
+using tarvokit::test::write_file;
+
+namespace {
+
+File* open_rw(std::string const& path) { return open_file(String(path.c_str()), 3 | 4); }
+
+}  // namespace
+
+// The same thread asking through a second File for bytes it holds through
+// the first is refused at once; released bytes, closed Files and
+// neighbouring bytes do not count.
+TEST(ByteLocks, SameThreadThroughAnotherFileIsRefused) {
+    TempDir dir;
+    std::string path = dir / "t.dbf";
+    write_file(path, std::string(64, 'x'));
+    std::unique_ptr<File> a(open_rw(path));
+    std::unique_ptr<File> b(open_rw(path));
+    ASSERT_TRUE(a->lock(10, 10));
+    EXPECT_FALSE(b->lock(15, 1));
+    EXPECT_FALSE(b->lock(0, 11));
+    EXPECT_TRUE(b->lock(20, 5));  // the neighbouring range is free
+    EXPECT_TRUE(a->lock(12, 2));  // the same File: nothing changes
+    EXPECT_TRUE(a->unlock(10, 3));
+    EXPECT_TRUE(b->lock(10, 2));   // released part
+    EXPECT_FALSE(b->lock(13, 1));  // still held part
+    EXPECT_TRUE(b->unlock(10, 2));
+    a->close();
+    EXPECT_TRUE(b->lock(10, 10));
+}
+
+TEST(ByteLocks, AnotherThreadWaits) {
+    TempDir dir;
+    std::string path = dir / "t.dbf";
+    write_file(path, std::string(64, 'x'));
+    std::unique_ptr<File> a(open_rw(path));
+    std::unique_ptr<File> b(open_rw(path));
+    ASSERT_TRUE(a->lock(7, 1));
+    std::atomic<int> result{-1};
+    std::thread other([&] { result = b->lock(7, 1) ? 1 : 0; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(result, -1);  // waiting, not refused
+    a->unlock(7, 1);
+    other.join();
+    EXPECT_EQ(result, 1);
+}
+
+// A forked child holds none of its parent's locks itself: its own File
+// waits for the parent's lock rather than being refused.
+TEST(ByteLocks, ForkedChildWaitsForTheParent) {
+    TempDir dir;
+    std::string path = dir / "t.dbf";
+    write_file(path, std::string(64, 'x'));
+    std::unique_ptr<File> a(open_rw(path));
+    ASSERT_TRUE(a->lock(3, 1));
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(10);
+        std::unique_ptr<File> c(open_rw(path));
+        auto start = std::chrono::steady_clock::now();
+        bool granted = c->lock(3, 1);
+        bool waited = std::chrono::steady_clock::now() - start > std::chrono::milliseconds(100);
+        _exit(granted && waited ? 0 : 1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    a->unlock(3, 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(Truncate, DiskAndMemoryFiles) {
+    TempDir dir;
+    std::string path = dir / "t.bin";
+    write_file(path, "0123456789");
+    std::unique_ptr<File> disk(open_rw(path));
+    disk->truncate(4);
+    EXPECT_EQ(read_file(path), "0123");
+    std::unique_ptr<File> memory(create_file(String("memory:///m.bin"), 0));
+    std::string bytes(5000, 'y');
+    memory->writeex(0, bytes.data(), bytes.size());
+    memory->truncate(4100);
+    EXPECT_EQ(memory->size(), 4100);
+    memory->truncate(10);
+    memory->truncate(5000);  // what was cut reads back as zeros
+    char back[20] = {};
+    ASSERT_EQ(memory->readex(5, back, sizeof back), sizeof back);
+    EXPECT_EQ(std::string(back, 5), "yyyyy");
+    EXPECT_EQ(std::string(back + 5, 15), std::string(15, '\0'));
+    EXPECT_THROW(memory->truncate(-1), file_write_failed);
+}
