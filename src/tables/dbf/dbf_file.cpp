@@ -9,6 +9,7 @@
 
 #include "runtime/file.h"
 #include "tables/dbf/byte_order.h"
+#include "tables/dbf/dbf_append_lock.h"
 #include "tables/dbf/dbf_exception.h"
 #include "tables/fields/fpt_file.h"
 #include "tarvokit/charset.h"
@@ -65,7 +66,9 @@ DbfFile* DbfFile::open(File* file) {
     return table.release();
 }
 
+// Closing drops the file's byte locks with its descriptor.
 void DbfFile::close() {
+    locked_.clear();
     if (file_) file_->close();
     if (fpt_ && fpt_->file()) fpt_->file()->close();
 }
@@ -233,21 +236,15 @@ void DbfFile::setup_readahead() {
 // that an append half done is not seen).
 void DbfFile::check_record_count() {
     if (ctx_.writable) {
-        file_->lock(static_cast<int64_t>(lock_base_), 1);
-        try {
-            uint8_t bytes[dbf_header_size];
-            if (file_->readex(0, bytes, sizeof bytes) < sizeof bytes)
-                throw dbf_error_buffer_underrun();
-            record_count_ = load_le32(bytes + 4);
-            int64_t size = file_->size();
-            uint64_t body = size > static_cast<int64_t>(header_length_)
-                                ? static_cast<uint64_t>(size) - header_length_ : 0;
-            if (body / record_length_ != record_count_) throw dbf_invalid_reccount_detected();
-        } catch (...) {
-            file_->unlock(static_cast<int64_t>(lock_base_), 1);
-            throw;
-        }
-        file_->unlock(static_cast<int64_t>(lock_base_), 1);
+        DbfAppendLock append(this);
+        uint8_t bytes[dbf_header_size];
+        if (file_->readex(0, bytes, sizeof bytes) < sizeof bytes) throw dbf_error_buffer_underrun();
+        record_count_ = load_le32(bytes + 4);
+        int64_t size = file_->size();
+        uint64_t body = size > static_cast<int64_t>(header_length_)
+                            ? static_cast<uint64_t>(size) - header_length_ : 0;
+        if (body / record_length_ != record_count_) throw dbf_invalid_reccount_detected();
+        append.release();
     }
     int64_t size = file_->size();
     if (size < 0 || static_cast<uint64_t>(size) < header_length_ ||

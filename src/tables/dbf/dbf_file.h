@@ -7,13 +7,16 @@
 // always has a position (record number, beginning- and end-of-file marks)
 // whose record is held in the current image; the old image keeps it as last
 // read. Field values are read from and written to the images through the
-// fields' bindings. Operations that must not interleave take the busy mark
-// and refuse re-entry with dbf_illegal_recursion.
+// fields' bindings; update commits the current image (appending a new
+// record under the append lock, or rewriting the current one under its
+// record lock). Operations that must not interleave take the busy mark and
+// refuse re-entry with dbf_illegal_recursion.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "tables/dbf/dbf_format.h"
@@ -110,6 +113,22 @@ public:
     void set_autoinc_fields_readonly();
     void set_autoinc_fields_readwrite();
 
+    // ---- record changes and commit ----
+    void begin_append();
+    void delete_record();
+    void recall();
+    void revert();
+    void update(VmStack* stack);
+    bool append_pending() const noexcept { return append_pending_; }
+
+    // ---- record locks between processes (shared tables) ----
+    bool lock();
+    bool unlock_record();
+    void unlock_all_records();
+    bool isrlocked(uint64_t recno) const { return locked_.count(recno) != 0; }
+    void lock_for_append();
+    void release_append_lock();
+
     // The record images, record length bytes each.
     uint8_t const* current_image() const noexcept { return current_.get(); }
     uint8_t const* old_image() const noexcept { return old_.get(); }
@@ -120,6 +139,7 @@ public:
 
 private:
     friend class BusyMark;
+    friend class DbfAppendLock;
 
     void open();
     void create(createopts_st const* options, fielddef_st* fields, size_t count);
@@ -149,6 +169,30 @@ private:
 
     DbfField& setter_field(size_t n);
 
+    bool is_shared() const noexcept;
+    bool shares_writes() const noexcept;
+    void commit_new_record();
+    void commit_changed_record();
+    void autoinc_assign();
+    void autoinc_verify();
+    void reread_dbf_field_header(DbfField& field);
+    void write_dbf_field_header(DbfField& field);
+    void write_record();
+    void update_dbf_header();
+    void cut_back_to(uint64_t count) noexcept;
+
+    bool internal_lock();
+    bool internal_unlock();
+    void refresh();
+    void merge_field(DbfField const& field);
+
+    // The index steps of a commit, over the table's tags.
+    bool LockAllIndizes();
+    void UnlockAllIndizes();
+    void prepare_insert_keys();
+    void insert_keys();
+    void update_keys();
+
     // header
     uint8_t version_ = 0;
     int mark_ = 0;
@@ -173,6 +217,7 @@ private:
     // position
     bool bof_ = false;
     bool eof_ = false;
+    bool append_pending_ = false;
     uint64_t recno_ = 0;
 
     // read-ahead window
@@ -190,6 +235,7 @@ private:
     std::unique_ptr<uint8_t[]> old_;
     std::unique_ptr<uint8_t[]> current_;
 
+    std::set<uint64_t> locked_;  // records whose lock byte this object holds
     bool busy_ = false;
 };
 

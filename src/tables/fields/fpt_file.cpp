@@ -59,7 +59,9 @@ uint32_t FptFile::store(String text, Charset const* charset, int) {
     text.convert(charset, ConNone, CstranSubstitute);
     uint64_t length = text.size();
     if (length > UINT32_MAX - header_bytes) throw dbf_error_buffer_overflow();
-    file_->lock(static_cast<int64_t>(lock_offset), 1);
+    // Refused when this thread holds the byte through another open of the
+    // memo file: waiting would never end.
+    if (!file_->lock(static_cast<int64_t>(lock_offset), 1)) throw dbf_error_record_in_use();
     uint64_t block = 0;
     try {
         read_fpt_header();

@@ -1,0 +1,229 @@
+// Record changes and their commit: appending, deleting and recalling in
+// the current image, reverting, and update, which writes the current image
+// when it differs from the old one or a new record is pending.
+//
+// A new record is written under the append lock, record first and header
+// second, each with one write. A process that dies between the two leaves
+// one whole record beyond the header's count, which readers may adopt and a
+// later write-open refuses; an append that fails with an exception instead
+// cuts the file back to the count before the append lock is let go, so the
+// file stays consistent.
+#include <cstring>
+
+#include "runtime/file.h"
+#include "tables/dbf/busy_mark.h"
+#include "tables/dbf/byte_order.h"
+#include "tables/dbf/dbf_append_lock.h"
+#include "tables/dbf/dbf_exception.h"
+#include "tables/dbf/dbf_file.h"
+#include "tarvokit/trace.h"
+#include "tarvokit/variant.h"
+
+namespace tarvokit {
+
+bool DbfFile::is_shared() const noexcept { return (file_->flags & FileShared) != 0; }
+
+// Record locks are taken only where another process may write the record.
+bool DbfFile::shares_writes() const noexcept { return is_shared() && ctx_.writable; }
+
+void DbfFile::begin_append() {
+    recno_ = record_count_ + 1;
+    bof_ = eof_ = false;
+    append_pending_ = true;
+    to_blank();
+    old_from_current();
+}
+
+void DbfFile::delete_record() {
+    if (busy_) throw dbf_illegal_recursion();
+    current_[0] = '*';
+}
+
+void DbfFile::recall() {
+    if (busy_) throw dbf_illegal_recursion();
+    current_[0] = ' ';
+}
+
+void DbfFile::revert() {
+    std::memcpy(current_.get(), old_.get(), record_length_);
+    if (append_pending_) {
+        eof_ = true;
+        append_pending_ = false;
+    }
+}
+
+void DbfFile::update(VmStack*) {
+    TARVOKIT_TRACE();
+    BusyMark busy(this);
+    if (bof_ || eof_) return;
+    if (!append_pending_ && std::memcmp(current_.get(), old_.get(), record_length_) == 0) return;
+    if (!ctx_.writable) throw dbf_error_file_readonly();
+    if (append_pending_)
+        commit_new_record();
+    else
+        commit_changed_record();
+}
+
+// A failure puts back the count, the record number and the old image and
+// leaves the append pending; autoincrement descriptors already rewritten
+// stay as they are on disk.
+void DbfFile::commit_new_record() {
+    DbfAppendLock append(this);
+    uint64_t saved_count = record_count_;
+    uint64_t saved_recno = recno_;
+    uint64_t count_on_disk = record_count_;
+    bool touched_records = false;
+    try {
+        refresh_dbf_header();
+        count_on_disk = record_count_;
+        if (record_count_ + 1 >= lock_base_ || record_count_ >= UINT32_MAX)
+            throw dbf_error_record_out_of_range();
+        autoinc_assign();
+        record_count_ += 1;
+        recno_ = record_count_;
+        bool indexes_locked = LockAllIndizes();
+        prepare_insert_keys();
+        touched_records = true;
+        write_record();
+        insert_keys();
+        if (indexes_locked) UnlockAllIndizes();
+        update_dbf_header();
+    } catch (...) {
+        if (touched_records) cut_back_to(count_on_disk);
+        record_count_ = saved_count;
+        recno_ = saved_recno;
+        std::memcpy(old_.get(), blank_.get(), record_length_);
+        window_count_ = 0;
+        throw;
+    }
+    append_pending_ = false;
+    append.release();
+}
+
+// Under the record's lock, taken here unless this object holds it already
+// (and then given back here).
+void DbfFile::commit_changed_record() {
+    bool held = isrlocked(recno_);
+    if (!held && !internal_lock()) throw dbf_error_record_in_use();
+    bool took = !held && isrlocked(recno_);
+    try {
+        autoinc_verify();
+        update_keys();
+        write_record();
+    } catch (...) {
+        if (took) {
+            try {
+                internal_unlock();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    if (took) internal_unlock();
+}
+
+// Removes what a failed append wrote past `count` records. A failure here
+// leaves the extra bytes, which the next write-open reports.
+void DbfFile::cut_back_to(uint64_t count) noexcept {
+    try {
+        file_->truncate(static_cast<int64_t>(data_offset_ + count * record_length_));
+    } catch (...) {
+    }
+}
+
+// ---- autoincrement ----
+
+// A new record's autoincrement fields: a value already there that is not
+// below the next value moves the next value past it; a missing one (0,
+// null, not an integer) gets the next value, which then grows by the step.
+void DbfFile::autoinc_assign() {
+    for (DbfField* f : setup_.autoinc_fields) {
+        reread_dbf_field_header(*f);
+        Variant value;
+        f->get_variant(ctx_, *f, current_.get(), &value);
+        if (value.type == type_integer && value.i.value != 0) {
+            uint64_t v = static_cast<uint64_t>(value.i.value);
+            if (v < f->autoinc_next) continue;
+            f->autoinc_next = v + 1;
+        } else {
+            integer_type_st next{static_cast<int64_t>(f->autoinc_next)};
+            f->configured.set_integer(ctx_, *f, next, current_.get());
+            f->autoinc_next += f->autoinc_step;
+        }
+        write_dbf_field_header(*f);
+    }
+}
+
+// A changed record's autoincrement fields: a value raised past the next
+// value moves the next value past it.
+void DbfFile::autoinc_verify() {
+    for (DbfField* f : setup_.autoinc_fields) {
+        Variant now, before;
+        f->get_variant(ctx_, *f, current_.get(), &now);
+        f->get_variant(ctx_, *f, old_.get(), &before);
+        if (now.type != type_integer || before.type != type_integer) continue;
+        if (now.i.value <= before.i.value) continue;
+        reread_dbf_field_header(*f);
+        uint64_t v = static_cast<uint64_t>(now.i.value);
+        if (v < f->autoinc_next) continue;
+        f->autoinc_next = v + 1;
+        write_dbf_field_header(*f);
+    }
+}
+
+// The descriptor as another process may have left it: its next value, and
+// the bytes a rewrite keeps.
+void DbfFile::reread_dbf_field_header(DbfField& f) {
+    uint8_t bytes[dbf_descriptor_size];
+    if (file_->readex(static_cast<int64_t>(f.descriptor_position), bytes, sizeof bytes) <
+        sizeof bytes)
+        throw dbf_error_buffer_underrun();
+    std::memcpy(f.descriptor, bytes, sizeof bytes);
+    f.autoinc_next = load_le32(bytes + 19);
+}
+
+// Rewrites the descriptor in place. The name bytes stay as the file has
+// them: a cursor's field may carry a longer name than its descriptor.
+void DbfFile::write_dbf_field_header(DbfField& f) {
+    uint8_t bytes[dbf_descriptor_size];
+    store_dbf_descriptor(f, bytes);
+    std::memcpy(bytes, f.descriptor, dbf_field_name_bytes);
+    file_->writeex(static_cast<int64_t>(f.descriptor_position), bytes, sizeof bytes);
+    std::memcpy(f.descriptor, bytes, sizeof bytes);
+}
+
+// ---- writing ----
+
+void DbfFile::write_record() {
+    if (recno_ == 0) throw dbf_error_record_out_of_range();
+    file_->writeex(static_cast<int64_t>(data_offset_ + (recno_ - 1) * record_length_),
+                   current_.get(), record_length_);
+    old_from_current();
+    update_buffer(recno_, current_.get());
+    last_update_ = dbf_moment_now();
+}
+
+// The count and the last-update date; a cursor's temporary file keeps
+// its header as created.
+void DbfFile::update_dbf_header() {
+    if (file_->flags & FileTemporary) return;
+    int year, month, day;
+    dbf_date_of_moment(last_update_, &year, &month, &day);
+    dbf_header_st h{};
+    h.version = version_;
+    h.year = static_cast<uint8_t>(year % 100);
+    h.month = static_cast<uint8_t>(month);
+    h.day = static_cast<uint8_t>(day);
+    h.record_count = static_cast<uint32_t>(record_count_);
+    h.header_length = static_cast<uint16_t>(header_length_);
+    h.record_length = static_cast<uint16_t>(record_length_);
+    h.kept = header_kept_;
+    h.flags = static_cast<uint8_t>((has_index_ ? table_flag_structural_index : 0) |
+                                   (has_memo_ ? table_flag_memo : 0));
+    h.mark = static_cast<uint8_t>(mark_);
+    uint8_t bytes[dbf_header_size];
+    store_dbf_header(h, bytes);
+    file_->writeex(0, bytes, sizeof bytes);
+}
+
+}  // namespace tarvokit

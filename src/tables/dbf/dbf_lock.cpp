@@ -1,0 +1,150 @@
+// Locks between processes sharing a table: one byte per record below the
+// version's lock base, the append byte at the base itself.
+//
+// Taking a record's lock reads the record again and merges it into the
+// current image field by field: what another process changed and this
+// object did not is taken over, this object's own changes win. Every byte
+// lock is an exclusive open-file-description lock that waits without a
+// time-out; a request the calling thread could never see granted (it holds
+// the byte through another open of the file) is refused at once.
+#include <cstring>
+
+#include "runtime/file.h"
+#include "tables/dbf/busy_mark.h"
+#include "tables/dbf/dbf_exception.h"
+#include "tables/dbf/dbf_file.h"
+#include "tarvokit/trace.h"
+
+namespace tarvokit {
+
+namespace {
+
+// The byte a record is locked by; a record number at or past the base has
+// none.
+int64_t record_lock_offset(uint64_t lock_base, uint64_t recno) {
+    if (recno == 0 || recno >= lock_base) throw dbf_error_record_out_of_range();
+    return static_cast<int64_t>(lock_base - recno);
+}
+
+}  // namespace
+
+bool DbfFile::lock() {
+    TARVOKIT_TRACE();
+    BusyMark busy(this);
+    return internal_lock();
+}
+
+bool DbfFile::unlock_record() {
+    TARVOKIT_TRACE();
+    BusyMark busy(this);
+    return internal_unlock();
+}
+
+void DbfFile::unlock_all_records() {
+    TARVOKIT_TRACE();
+    BusyMark busy(this);
+    if (!shares_writes()) return;
+    for (auto it = locked_.begin(); it != locked_.end();) {
+        if (file_->unlock(record_lock_offset(lock_base_, *it), 1))
+            it = locked_.erase(it);
+        else
+            ++it;
+    }
+}
+
+// A pending append has no record on disk yet: like the ends, nothing to
+// lock.
+bool DbfFile::internal_lock() {
+    if (bof_ || eof_ || append_pending_) return false;
+    if (!shares_writes()) return true;
+    if (locked_.count(recno_) != 0) return true;
+    bool granted = file_->lock(record_lock_offset(lock_base_, recno_), 1);
+    if (granted) locked_.insert(recno_);
+    try {
+        refresh();
+    } catch (...) {
+        // The caller learns nothing of a lock it did not get back.
+        if (granted) {
+            locked_.erase(recno_);
+            try {
+                file_->unlock(record_lock_offset(lock_base_, recno_), 1);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    return granted;
+}
+
+bool DbfFile::internal_unlock() {
+    if (bof_ || eof_ || append_pending_) return false;
+    if (!shares_writes()) return true;
+    if (locked_.count(recno_) == 0) return false;
+    bool done = file_->unlock(record_lock_offset(lock_base_, recno_), 1);
+    if (done) locked_.erase(recno_);
+    return done;
+}
+
+void DbfFile::lock_for_append() {
+    if (!is_shared()) return;
+    if (!file_->lock(static_cast<int64_t>(lock_base_), 1)) throw dbf_error_record_in_use();
+}
+
+void DbfFile::release_append_lock() {
+    if (!is_shared()) return;
+    if (!file_->unlock(static_cast<int64_t>(lock_base_), 1))
+        throw dbf_error_release_append_lock_failed();
+}
+
+// ---- merging the record as it is on disk ----
+
+// The current record read again: deletion byte and fields changed on disk
+// but not here are taken over; then the old image is the disk's record. A
+// record that is no longer there in full is a damaged file.
+void DbfFile::refresh() {
+    if (!is_shared()) return;
+    if (!go(recno_, disk_.get(), ReadaheadDirect)) throw dbf_error_file_corruption();
+    uint8_t const* disk = disk_.get();
+    uint8_t const* old = old_.get();
+    uint8_t* current = current_.get();
+    if (disk[0] != old[0] && current[0] == old[0]) current[0] = disk[0];
+    for (DbfField* f : visible_) merge_field(*f);
+    std::memcpy(old_.get(), disk, record_length_);
+}
+
+namespace {
+
+bool bit_of(uint8_t const* record, uint64_t at, uint8_t mask) {
+    return mask != 0 && (record[at] & mask) != 0;
+}
+
+void put_bit(uint8_t* record, uint64_t at, uint8_t mask, bool on) {
+    if (mask == 0) return;
+    record[at] = on ? static_cast<uint8_t>(record[at] | mask)
+                    : static_cast<uint8_t>(record[at] & ~mask);
+}
+
+// The field's bytes, its null bit or its varlen bit differ.
+bool field_differs(field_ctx ctx, DbfField const& f, uint8_t const* a, uint8_t const* b) {
+    uint64_t null_at = ctx.nullflags_offset + f.null_byte;
+    uint64_t varlen_at = ctx.nullflags_offset + f.varlen_byte;
+    return std::memcmp(f.at(a), f.at(b), f.width) != 0 ||
+           bit_of(a, null_at, f.null_mask) != bit_of(b, null_at, f.null_mask) ||
+           bit_of(a, varlen_at, f.varlen_mask) != bit_of(b, varlen_at, f.varlen_mask);
+}
+
+}  // namespace
+
+void DbfFile::merge_field(DbfField const& f) {
+    uint8_t const* disk = disk_.get();
+    uint8_t* current = current_.get();
+    if (!field_differs(ctx_, f, disk, old_.get()) || field_differs(ctx_, f, current, old_.get()))
+        return;
+    std::memcpy(f.at(current), f.at(disk), f.width);
+    uint64_t null_at = ctx_.nullflags_offset + f.null_byte;
+    uint64_t varlen_at = ctx_.nullflags_offset + f.varlen_byte;
+    put_bit(current, null_at, f.null_mask, bit_of(disk, null_at, f.null_mask));
+    put_bit(current, varlen_at, f.varlen_mask, bit_of(disk, varlen_at, f.varlen_mask));
+}
+
+}  // namespace tarvokit

@@ -1,0 +1,161 @@
+// Helpers of the commit, locking and crash tests: tables on disk, a File
+// that watches (and can interrupt) the writes and locks made through it,
+// and probes of lock bytes from another process.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+#include "table_harness.h"
+#include "tarvokit/charset.h"
+
+namespace tarvokit::test {
+
+inline fielddef_st autoinc(char const* name, uint64_t next = 1, uint64_t step = 1) {
+    fielddef_st d = def(3, name);
+    d.autoincrement = 1;
+    d.autoinc_next = next;
+    d.autoinc_next_given = 1;
+    d.autoinc_step = step;
+    d.autoinc_step_given = 1;
+    return d;
+}
+
+inline String str(std::string const& s) { return String::fromBytes(s.data(), s.size(), Charset::utf8); }
+
+// Creates `path` with these fields and closes it again.
+inline void create_disk_table(std::string const& path, std::vector<fielddef_st> defs) {
+    createopts_st opts = options();
+    File* file = create_file(str(path), 0);
+    std::unique_ptr<DbfFile> table(DbfFile::create(file, &opts, defs.data(), defs.size()));
+}
+
+inline std::unique_ptr<DbfFile> open_table(std::string const& path,
+                                           int flags = FileRead | FileWrite | FileShared) {
+    return std::unique_ptr<DbfFile>(DbfFile::open(open_file(str(path), flags)));
+}
+
+// A File over another that records the writes and locks made through it
+// and runs `before_write` ahead of each write (which may throw, or end the
+// process).
+class WatchedFile final : public File {
+public:
+    explicit WatchedFile(File* inner) : File(inner->name, inner->flags), inner_(inner) {}
+    int64_t seek(int64_t position) override { return inner_->seek(position); }
+    int64_t seek(int64_t offset, int origin) override { return inner_->seek(offset, origin); }
+    void write(void const* data, size_t size) override {
+        note_write(inner_->tell(), data, size);
+        inner_->write(data, size);
+    }
+    void writeex(int64_t position, void const* data, size_t size) override {
+        note_write(position, data, size);
+        inner_->writeex(position, data, size);
+    }
+    size_t read(void* buffer, size_t size) override { return inner_->read(buffer, size); }
+    size_t readex(int64_t position, void* buffer, size_t size) override {
+        return inner_->readex(position, buffer, size);
+    }
+    int64_t tell() override { return inner_->tell(); }
+    void close() override { inner_->close(); }
+    void remove() override { inner_->remove(); }
+    void truncate(int64_t size) override { inner_->truncate(size); }
+    bool lock(int64_t position, int64_t size) override {
+        locks.push_back(position);
+        return inner_->lock(position, size);
+    }
+    bool unlock(int64_t position, int64_t size) override { return inner_->unlock(position, size); }
+    int64_t size() override { return inner_->size(); }
+    int64_t last_write_time() override { return inner_->last_write_time(); }
+    int64_t creation_time() override { return inner_->creation_time(); }
+
+    struct write_st {
+        int64_t position;
+        size_t size;
+    };
+    std::vector<write_st> writes;
+    std::vector<int64_t> locks;
+    // Called with the write's number (from 1), place and bytes.
+    std::function<void(size_t, int64_t, void const*, size_t)> before_write;
+    File* inner() const { return inner_.get(); }
+
+private:
+    void note_write(int64_t position, void const* data, size_t size) {
+        writes.push_back({position, size});
+        if (before_write) before_write(writes.size(), position, data, size);
+    }
+    std::unique_ptr<File> inner_;
+};
+
+// Whether another process finds the byte at `offset` of `path` locked
+// (it asks with F_OFD_GETLK on its own open of the file).
+inline bool byte_locked_elsewhere(std::string const& path, int64_t offset) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = ::open(path.c_str(), O_RDWR);
+        struct flock probe = {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        probe.l_start = offset;
+        probe.l_len = 1;
+        if (fd < 0 || ::fcntl(fd, F_OFD_GETLK, &probe) != 0) _exit(2);
+        _exit(probe.l_type == F_UNLCK ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+// Runs `fn` in a forked child under a watchdog: a hang ends the child by
+// SIGALRM after `seconds`. Answers the child's exit status (0 when `fn`
+// returned), or 128 + the signal that ended it.
+template <typename Fn>
+int run_guarded(Fn&& fn, unsigned seconds = 20) {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(seconds);
+        int code = 0;
+        try {
+            code = fn();
+        } catch (...) {
+            code = 99;
+        }
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+inline int64_t int_of(DbfFile& t, size_t n) {
+    Variant v;
+    t.get_variant(n, &v);
+    return v.type == type_integer ? v.i.value : INT64_MIN;
+}
+
+inline std::string text_at(DbfFile& t, size_t n) {
+    Variant v;
+    t.get_variant(n, &v);
+    if (v.type != type_string) return "<not text>";
+    std::string s(v.string().read(), v.string().size());
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+inline void set_int(DbfFile& t, size_t n, int64_t value) { t.set_integer(n, integer_type_st{value}); }
+
+}  // namespace tarvokit::test

@@ -1,0 +1,233 @@
+// A process killed in the middle of writing a table leaves a table that a
+// read-only open reads in full and a write-open either opens with every
+// committed record intact or refuses with dbf_invalid_reccount_detected.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "commit_harness.h"
+
+using namespace tarvokit;
+using namespace tarvokit::test;
+
+namespace {
+
+constexpr size_t ID = 0, NAME = 1, NOTE = 2;
+
+std::string memo_of(std::string const& name) { return "memo of " + name; }
+
+// The table's records: name by record number.
+using Model = std::map<uint64_t, std::string>;
+
+std::string make_table(TempDir const& dir, Model* model, int records) {
+    std::string path = dir / "crash.dbf";
+    create_disk_table(path, {autoinc("id"), def(2, "name", 20), def(10, "note")});
+    auto t = open_table(path);
+    for (int i = 1; i <= records; ++i) {
+        std::string name = "seed" + std::to_string(i);
+        t->begin_append();
+        t->set_string(NAME, str(name));
+        t->set_string(NOTE, str(memo_of(name)));
+        t->update(nullptr);
+        (*model)[t->recno()] = name;
+    }
+    return path;
+}
+
+// Checks the records of `model` (allowing record `maybe` to hold
+// `maybe_name` instead) through an open with `flags`: names, memos, and ids
+// rising with the record number (an id may have been skipped). Answers the
+// number of records the open can reach, one beyond the count included.
+uint64_t check_records(std::string const& path, int flags, Model const& model, uint64_t maybe = 0,
+                       std::string const& maybe_name = {}) {
+    auto t = open_table(path, flags);
+    int64_t previous_id = 0;
+    for (auto const& [recno, name] : model) {
+        t->go_to(nullptr, recno);
+        std::string found = text_at(*t, NAME);
+        std::string expected = recno == maybe && found == maybe_name ? maybe_name : name;
+        EXPECT_EQ(found, expected) << "record " << recno;
+        EXPECT_EQ(text_at(*t, NOTE), memo_of(expected)) << "record " << recno;
+        EXPECT_GT(int_of(*t, ID), previous_id) << "record " << recno;
+        previous_id = int_of(*t, ID);
+    }
+    uint64_t count = t->reccount();
+    try {
+        t->go_to(nullptr, count + 1);
+        return count + 1;
+    } catch (dbf_error_record_out_of_range const&) {
+        return count;
+    }
+}
+
+// A write-open: true when it opens, false when it reports the count.
+bool write_open_succeeds(std::string const& path) {
+    try {
+        open_table(path);
+        return true;
+    } catch (dbf_invalid_reccount_detected const&) {
+        return false;
+    }
+}
+
+// What USE NOUPDATE and COPY TO would let a user do: drop the record
+// beyond the header's count.
+void cut_to_count(std::string const& path) {
+    auto t = open_table(path, FileRead | FileShared);
+    uint64_t length = t->header_length();
+    uint64_t count = le32(file_bytes(t->get_file()), 4);
+    std::filesystem::resize_file(path, length + count * t->record_length());
+}
+
+// A child that appends one record through a table file whose write number
+// `kill_at` ends the process; with `half` that write first puts down half
+// of its bytes.
+void append_and_die(std::string const& path, size_t kill_at, bool half) {
+    auto* watched = new WatchedFile(open_file(str(path), FileRead | FileWrite | FileShared));
+    std::unique_ptr<DbfFile> t(DbfFile::open(watched));
+    watched->writes.clear();
+    watched->before_write = [&](size_t n, int64_t position, void const* data, size_t size) {
+        if (n != kill_at) return;
+        if (half) watched->inner()->writeex(position, data, size / 2);
+        raise(SIGKILL);
+    };
+    t->begin_append();
+    t->set_string(NAME, str("doomed"));
+    t->set_string(NOTE, str(memo_of("doomed")));
+    t->update(nullptr);
+    _exit(watched->writes.size() < kill_at ? 0 : 3);
+}
+
+}  // namespace
+
+// One append writes the descriptor (next id), the record, then the header.
+TEST(Crash, KilledAtEveryWriteOfAnAppend) {
+    struct {
+        size_t kill_at;
+        bool half;
+        bool write_open;  // what a write-open does afterwards
+    } const cases[] = {
+        {1, false, true},   // before the descriptor: nothing happened
+        {2, false, true},   // descriptor written: an id is skipped
+        {2, true, true},    // half a record: not a record
+        {3, false, false},  // record written, header not: the count disagrees
+        {4, false, true},   // no fourth write: the append completes
+    };
+    for (auto const& c : cases) {
+        TempDir dir;
+        Model model;
+        std::string path = make_table(dir, &model, 5);
+        ChildResult child = run_in_child([&] { append_and_die(path, c.kill_at, c.half); });
+        if (c.kill_at <= 3)
+            EXPECT_EQ(child.signal, SIGKILL) << c.kill_at;
+        else
+            EXPECT_TRUE(child.exited && child.exit_status == 0);
+        bool committed = c.kill_at == 4;
+        if (committed) model[6] = "doomed";
+        uint64_t seen = check_records(path, FileRead | FileShared, model);
+        EXPECT_EQ(seen, c.kill_at >= 3 && !c.half ? 6u : 5u) << c.kill_at;
+        EXPECT_EQ(write_open_succeeds(path), c.write_open) << c.kill_at;
+        if (!c.write_open) cut_to_count(path);
+        check_records(path, FileRead | FileWrite | FileShared, model);
+        // The table takes appends again, with ids past any given out.
+        auto t = open_table(path);
+        t->begin_append();
+        t->set_string(NAME, str("after"));
+        t->update(nullptr);
+        EXPECT_EQ(t->recno(), committed ? 7u : 6u);
+        EXPECT_GE(int_of(*t, ID), static_cast<int64_t>(t->recno()));
+    }
+}
+
+// A loop of appends, updates and memo writes killed at random moments;
+// the child reports each change it is about to make and each it made.
+TEST(Crash, KilledAtRandomMoments) {
+    TempDir dir;
+    Model model;
+    std::string path = make_table(dir, &model, 3);
+    std::mt19937 random(20261214);
+    for (int round = 0; round < 200; ++round) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        std::fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            std::mt19937 mine(static_cast<unsigned>(round));
+            auto t = open_table(path);
+            for (int k = 0;; ++k) {
+                std::string name = "r" + std::to_string(round) + "k" + std::to_string(k);
+                uint64_t count = t->reccount();
+                bool add = count < 600 && mine() % 2 == 0;
+                uint64_t target = add ? 0 : 1 + mine() % count;
+                std::string intent = (add ? "A " : "U ") + std::to_string(target) + " " + name + "\n";
+                if (write(fds[1], intent.data(), intent.size()) < 0) _exit(4);
+                if (add) {
+                    t->begin_append();
+                } else {
+                    t->go_to(nullptr, target);
+                }
+                t->set_string(NAME, str(name));
+                t->set_string(NOTE, str(memo_of(name)));
+                t->update(nullptr);
+                std::string done = "D " + std::to_string(t->recno()) + "\n";
+                if (write(fds[1], done.data(), done.size()) < 0) _exit(4);
+            }
+        }
+        close(fds[1]);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 6000));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_FALSE(WIFEXITED(status)) << "child ended on its own: " << WEXITSTATUS(status);
+        std::string report;
+        char buf[4096];
+        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<size_t>(n));
+        close(fds[0]);
+
+        // Apply what was done; keep the last intent when it was not done.
+        bool pending = false, pending_add = false;
+        uint64_t pending_target = 0;
+        std::string pending_name;
+        std::istringstream lines(report);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string kind;
+            words >> kind;
+            if (kind == "D") {
+                uint64_t recno = 0;
+                words >> recno;
+                if (pending) model[recno] = pending_name;
+                pending = false;
+            } else if (kind == "A" || kind == "U") {
+                pending = true;
+                pending_add = kind == "A";
+                words >> pending_target >> pending_name;
+            }
+        }
+        uint64_t maybe = pending && !pending_add ? pending_target : 0;
+        uint64_t committed = model.size();
+        uint64_t seen = check_records(path, FileRead | FileShared, model, maybe, pending_name);
+        ASSERT_GE(seen, committed);
+        ASSERT_LE(seen, committed + 1);
+        if (seen == committed + 1) {
+            ASSERT_TRUE(pending && pending_add) << "an extra record nobody appended";
+            auto t = open_table(path, FileRead | FileShared);
+            t->go_to(nullptr, seen);
+            EXPECT_EQ(text_at(*t, NAME), pending_name);
+            EXPECT_EQ(text_at(*t, NOTE), memo_of(pending_name));
+        }
+        if (!write_open_succeeds(path)) cut_to_count(path);
+        // Adopt what the file now holds for the change that was under way.
+        auto t = open_table(path);
+        if (t->reccount() > committed) model[committed + 1] = pending_name;
+        if (maybe != 0) {
+            t->go_to(nullptr, maybe);
+            model[maybe] = text_at(*t, NAME);
+        }
+        ASSERT_EQ(t->reccount(), model.size());
+        if (HasFailure()) break;
+    }
+}
