@@ -1,0 +1,132 @@
+// Appending to a disk table and scanning it in file order.
+//
+// Creates a table of ten fields (I, C(10), C(30), C(20), N(12,2), I, Y, D,
+// T, L) in the temporary directory and appends 1,000,000 records through
+// DbfFile; then, with the file in the page cache, times a raw sequential
+// read(2) in 1 MiB blocks touching one byte per record against a
+// file-order scan that reads one integer field per record. Run it on a
+// release build: bench_tables [records]
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/file.h"
+#include "tables/dbf/dbf_file.h"
+#include "tarvokit/charset.h"
+#include "tarvokit/table_defs.h"
+#include "tarvokit/variant.h"
+
+using namespace tarvokit;
+
+namespace {
+
+fielddef_st def(int code, char const* name, uint64_t width = 0, int64_t decimals = -1) {
+    fielddef_st d{};
+    d.type = static_cast<uint8_t>(code);
+    std::strncpy(d.name, name, sizeof d.name - 1);
+    d.width_omitted = width == 0;
+    d.width = width;
+    d.decimals_omitted = decimals < 0;
+    d.decimals = decimals < 0 ? 0 : static_cast<uint64_t>(decimals);
+    d.null_mode = 2;
+    return d;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+String text(char const* s) { return String::fromBytes(s, std::strlen(s), Charset::utf8); }
+
+// One sequential pass over the file in 1 MiB reads, touching one byte per
+// record; answers the sum of the touched bytes (so the reads count).
+uint64_t raw_pass(std::string const& path, uint64_t header, uint64_t length) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    std::vector<unsigned char> block(1 << 20);
+    uint64_t sum = 0, offset = 0;
+    for (ssize_t got; (got = ::read(fd, block.data(), block.size())) > 0;) {
+        uint64_t end = offset + static_cast<uint64_t>(got);
+        uint64_t first = offset <= header ? header : header + (offset - header + length - 1) / length * length;
+        for (uint64_t at = first; at < end; at += length) sum += block[at - offset];
+        offset = end;
+    }
+    ::close(fd);
+    return sum;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    uint64_t records = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("tarvokit-bench-" + std::to_string(getpid()) + ".dbf")).string();
+    std::vector<fielddef_st> defs = {def(3, "ID"),        def(2, "CODE", 10), def(2, "NAME", 30),
+                                     def(2, "CITY", 20),  def(11, "AMOUNT", 12, 2),
+                                     def(3, "QTY"),       def(4, "PRICE"),    def(5, "DAY"),
+                                     def(6, "STAMP"),     def(9, "FLAG")};
+    createopts_st opts{};
+    opts.codepage = 1252;
+    std::unique_ptr<DbfFile> table(DbfFile::create(create_file(text(path.c_str()), 0), &opts,
+                                                   defs.data(), defs.size()));
+    String code = text("C-0001"), name = text("a customer name"), city = text("a city");
+    auto start = std::chrono::steady_clock::now();
+    for (uint64_t r = 1; r <= records; ++r) {
+        table->begin_append();
+        table->set_integer(0, integer_type_st{static_cast<int64_t>(r)});
+        table->set_string(1, code);
+        table->set_string(2, name);
+        table->set_string(3, city);
+        table->set_numeric(4, numeric_type_st{1234.5, 2});
+        table->set_integer(5, integer_type_st{7});
+        table->set_money(6, money_type_st{0, 0, 12500000});
+        table->set_date(7, date_st{2460000});
+        table->set_datetime(8, datetime_st{2460000, 43200000});
+        table->set_logical(9, (r & 1) != 0);
+        table->update(nullptr);
+    }
+    double append_seconds = seconds_since(start);
+    uint64_t header = table->header_length(), length = table->record_length();
+    uint64_t bytes = header + records * length;
+
+    raw_pass(path, header, length);  // warm the page cache
+    start = std::chrono::steady_clock::now();
+    uint64_t raw_sum = raw_pass(path, header, length);
+    double raw_seconds = seconds_since(start);
+
+    table->go_top();  // warm the engine's path too
+    start = std::chrono::steady_clock::now();
+    int64_t id_sum = 0;
+    uint64_t seen = 0;
+    Variant value;
+    for (table->go_top(); !table->eof(); table->go_next()) {
+        table->get_variant(0, &value);
+        id_sum += value.i.value;
+        ++seen;
+    }
+    double scan_seconds = seconds_since(start);
+    table.reset();
+    std::filesystem::remove(path);
+
+    double raw_rate = static_cast<double>(bytes) / raw_seconds / 1e6;
+    double scan_rate = static_cast<double>(bytes) / scan_seconds / 1e6;
+    std::printf("records %llu, record length %llu, file %.1f MB, cores %ld\n",
+                static_cast<unsigned long long>(seen), static_cast<unsigned long long>(length),
+                static_cast<double>(bytes) / 1e6, sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf("appends: %.0f per second (%.2f s)\n", static_cast<double>(records) / append_seconds,
+                append_seconds);
+    std::printf("raw read: %.0f MB/s (%.3f s, checksum %llu)\n", raw_rate, raw_seconds,
+                static_cast<unsigned long long>(raw_sum));
+    std::printf("file-order scan: %.0f MB/s (%.3f s, id sum %lld)\n", scan_rate, scan_seconds,
+                static_cast<long long>(id_sum));
+    std::printf("scan / raw: %.0f%%\n", 100.0 * scan_rate / raw_rate);
+    return seen == records ? 0 : 1;
+}
