@@ -12,17 +12,26 @@
 #include <vector>
 
 #include "tarvokit/error_record.h"
+#include "tarvokit/object.h"
 #include "tarvokit/runtime_error.h"
 
 namespace tarvokit {
 
 class DataSession_Object;
+class Object;
 class Runtime;
+
+// One 48-byte value slot: the value, then its declaration state.
+struct Memvar {
+    Variant value;
+    uint8_t state;
+};
 
 class VmStack {
 public:
-    // A new stack with a data session of its own as the current one.
-    explicit VmStack(Runtime* runtime);
+    // A new stack with `slot_count` value slots and a data session of its
+    // own as the current one.
+    explicit VmStack(Runtime* runtime, size_t slot_count = 4096);
     ~VmStack();
     VmStack(VmStack const&) = delete;
     VmStack& operator=(VmStack const&) = delete;
@@ -37,6 +46,21 @@ public:
     RuntimeError error;                // starts as the empty error
     std::vector<Error> error_records;
     RuntimeThrow pending_throw;        // value .F. until a THROW is parked here
+
+    // ---- object model: identity, value slots, member context ----
+    uint64_t id;  // from 1; objects made here carry it
+    // Slots grow downward: esp is the top value, one past the end when empty.
+    Memvar* slots;
+    Memvar* esp;
+    uint64_t slot_count;
+    // The member that is running: the object, the part that holds the
+    // member, its symbol and the MemberAccessMode.
+    Object* this_object = nullptr;
+    Object* class_part = nullptr;
+    uint32_t member_symbol = 0;
+    uint32_t access_mode = 0;
+    int32_t next_session_id = 1;  // DataSessionId of the next session made here
+    object_ptr<Object>* session_holder = nullptr;  // keeps the stack's own session
 };
 
 }  // namespace tarvokit

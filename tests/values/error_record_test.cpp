@@ -77,7 +77,8 @@ TEST(VmStack, NewStackState) {
     EXPECT_EQ(stack.pending_throw.value.type, type_false);
     EXPECT_TRUE(stack.error_records.empty());
     ASSERT_NE(stack.data_session, nullptr);
-    EXPECT_EQ(stack.data_sessions.at(stack.data_session->session_id), stack.data_session);
+    EXPECT_EQ(stack.data_session->id, 1);
+    EXPECT_EQ(stack.data_sessions.at(stack.data_session->id), stack.data_session);
     DataSession_Object const& session = *stack.data_session;
     EXPECT_FALSE(session.exact);
     EXPECT_EQ(session.point, U'.');
