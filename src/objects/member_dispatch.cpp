@@ -50,7 +50,7 @@ void enter(MemberCallScope& scope, Object* self, member_view_st const& m, unsign
 
 DataSessionScope::DataSessionScope(VmStack* stack, Object const* object) noexcept
     : stack(stack), saved(stack->data_session) {
-    if (object->creator_stack != stack->id) return;
+    if (object->creator_stack == 0 || object->creator_stack != stack->id) return;
     auto it = stack->data_sessions.find(object->session_id);
     if (it != stack->data_sessions.end()) stack->data_session = it->second;
 }

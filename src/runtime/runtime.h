@@ -37,6 +37,9 @@ public:
                                       int hours, bool seconds, char const* date_time_separator,
                                       char const* time_separator);
 
+    // A new id for a VmStack (1, 2, ...).
+    uint64_t create_stack_id();
+
     Screen* screen;     // output and input of the host; not owned
     RuntimeData* data;  // private state; owned
 };
@@ -44,5 +47,9 @@ public:
 // The display name of a table field type code ("Char", "Date", ...; "?" for
 // an unknown code), stored in *out; returns out.
 String* field_type_name(String* out, uint8_t code);
+
+class VmStack;
+// The runtime a stack belongs to.
+TARVOKIT_API Runtime* GetRuntime(VmStack* stack);
 
 }  // namespace tarvokit

@@ -71,8 +71,8 @@ TEST(ErrorRecord, HoldsNumberTextsAndFourFalseValues) {
 
 TEST(VmStack, NewStackState) {
     VmStack stack(nullptr);
-    EXPECT_EQ(stack.error.number, 0);
-    EXPECT_FALSE(stack.error.reported);
+    EXPECT_EQ(stack.last_error.number, 0);
+    EXPECT_FALSE(stack.last_error.reported);
     EXPECT_EQ(stack.pending_throw.type, InterruptThrow);
     EXPECT_EQ(stack.pending_throw.value.type, type_false);
     EXPECT_TRUE(stack.error_records.empty());
