@@ -207,5 +207,39 @@ TEST_F(Added, HeldObjectsAndTheDefaultMember) {
     EXPECT_TRUE(stack_empty());
 }
 
+// A box whose default member "[]" reads subscript x 10 and records writes.
+struct BoxState {
+    std::vector<int64_t> written;
+} box_state;
+
+void box_read(VmStack* stack, size_t argc, Variant* result) {
+    EXPECT_EQ(argc, 1u);
+    result->set_integer(static_cast<int64_t>(*member_argument(stack, argc, 1)) * 10);
+}
+
+void box_write(VmStack* stack, size_t argc) {
+    EXPECT_EQ(argc, 2u);
+    box_state.written.push_back(static_cast<int64_t>(*member_argument(stack, argc, 1)));
+    box_state.written.push_back(static_cast<int64_t>(*member_argument(stack, argc, 2)));
+}
+
+TEST_F(Added, SubscriptsOnAHeldObjectGoToItsDefaultMember) {
+    Class box(SymbolName(String("Box"), &runtime.data->symbols), nullptr);
+    ClassMember* index = box.define(String("[]"));
+    index->access = box_read;
+    index->assign = box_write;
+    box.compile(&runtime);
+    Variant held;
+    held.set_new_object(new Object(&box));
+    Variant holder = make("Empty");
+    static_cast<Object*>(holder)->addproperty(stack, String("b"), &held);
+    held.release(stack);
+    EXPECT_EQ(read_item(holder, "b", 4).i.value, 40);
+    write_item(holder, "b", 3, int_value(8));
+    EXPECT_EQ(box_state.written, (std::vector<int64_t>{8, 3}));
+    holder.release(stack);
+    EXPECT_TRUE(stack_empty());
+}
+
 }  // namespace
 }  // namespace tarvokit::test
