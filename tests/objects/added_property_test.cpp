@@ -3,7 +3,9 @@
 // and enumeration.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -205,6 +207,48 @@ TEST_F(Added, HeldObjectsAndTheDefaultMember) {
     EXPECT_EQ(inner_block->strong, 0);
     delete inner_block;
     EXPECT_TRUE(stack_empty());
+}
+
+// Readers on their own stacks while the owner adds, removes and writes
+// properties: the part's lock keeps every read whole.
+TEST_F(Added, ConcurrentReadsWhileTheTablesChange) {
+    Variant o = make("Empty");
+    Object* self = o;
+    Variant first = text_value("first");
+    self->addproperty(stack, String("x"), &first);
+    unsigned x = sym("x");
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&] {
+            VmStack own(&runtime, 64, 8);
+            while (!stop.load()) {
+                Variant result;
+                push_copy(&own, &o);
+                self->virtual_access(&own, x, 0, &result);
+                pop_release(&own);
+                if (result.type != type_string) ++bad;
+                int seen = 0;
+                self->virtual_enum_properties(
+                    [](void* user, Object*, unsigned, ClassMember const& m) {
+                        ++*static_cast<int*>(user);
+                        return m.name.size() == 0 ? 1 : 0;
+                    },
+                    &seen);
+                if (seen < 1 || seen > 2) ++bad;
+            }
+        });
+    }
+    for (int k = 0; k < 2000; ++k) {
+        self->addproperty(stack, String("y"), nullptr);
+        write(o, "x", text_value(k % 2 ? "odd" : "even"));
+        self->removeproperty(stack, String("y"));
+    }
+    stop = true;
+    for (auto& t : readers) t.join();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_EQ(text_of(read(o, "x").string()), "odd");
 }
 
 // A box whose default member "[]" reads subscript x 10 and records writes.
