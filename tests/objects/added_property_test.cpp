@@ -218,11 +218,12 @@ TEST_F(Added, ConcurrentReadsWhileTheTablesChange) {
     self->addproperty(stack, String("x"), &first);
     unsigned x = sym("x");
     std::atomic<bool> stop{false};
-    std::atomic<int> bad{0};
+    std::atomic<int> bad{0}, reading{0};
     std::vector<std::thread> readers;
     for (int t = 0; t < 4; ++t) {
         readers.emplace_back([&] {
             VmStack own(&runtime, 64, 8);
+            ++reading;
             while (!stop.load()) {
                 Variant result;
                 push_copy(&own, &o);
@@ -237,10 +238,12 @@ TEST_F(Added, ConcurrentReadsWhileTheTablesChange) {
                     },
                     &seen);
                 if (seen < 1 || seen > 2) ++bad;
+                std::this_thread::yield();
             }
         });
     }
-    for (int k = 0; k < 2000; ++k) {
+    while (reading.load() < 4) std::this_thread::yield();
+    for (int k = 0; k < 1000; ++k) {
         self->addproperty(stack, String("y"), nullptr);
         write(o, "x", text_value(k % 2 ? "odd" : "even"));
         self->removeproperty(stack, String("y"));

@@ -124,6 +124,14 @@ TEST_F(Dispatch, TheFirstPartHoldingTheSymbolDecides) {
     // Hidden in the first part: an error, although the next part's Z is public.
     EXPECT_EQ(error_of([&] { read(object, "Z"); }), 1734);
     EXPECT_TRUE(stack_empty());
+    ClassMember const* m = nullptr;
+    Object* part = nullptr;
+    ASSERT_TRUE(first->get_member(sym("y"), &m, &part));
+    EXPECT_EQ(part, second);
+    EXPECT_EQ(m, inner->members[1]);
+    ASSERT_TRUE(first->get_member(sym("z"), &m, &part));
+    EXPECT_EQ(part, first);
+    EXPECT_FALSE(first->get_member(sym("Nothing"), &m, &part));
 }
 
 TEST_F(Dispatch, VisibilityAgainstTheRunningCode) {
