@@ -75,7 +75,8 @@ TEST_F(Builtins, DefineIsCaseInsensitiveAndCompileKeepsPredefinedIds) {
     EXPECT_EQ(count->symbol, unsigned{SYM_COUNT});
     EXPECT_EQ(cls.members[1]->symbol, unsigned{SYM_ADD});
     EXPECT_GE(fresh->symbol, first_dynamic_symbol);
-    EXPECT_EQ(cls.symbols.at(SYM_COUNT), count);
+    EXPECT_EQ(cls.symbols.find(SYM_COUNT), count);
+    EXPECT_EQ(cls.symbols.size(), 3u);
 }
 
 TEST_F(Builtins, AFirstRegisteredNameKeepsItsClass) {
