@@ -197,6 +197,9 @@ TEST_F(Lifetime, ReferencesKeptByDestroyAreDeadAfterwards) {
     EXPECT_EQ(error_of([&] { one.copy_follow_pointer(stack, &ref); }), 1924);
     EXPECT_EQ(error_of([&] { ref.is_null(); }), 1924);
     EXPECT_EQ(error_of([&] { ref.to_string(); }), 1924);
+    Variant other = int_value(3);
+    EXPECT_EQ(error_of([&] { ref.ref(stack, &other, nullptr); }), 1924);
+    EXPECT_EQ(other.type, type_integer);  // left as it was
 
     // A handle on the destroyed object.
     object_ptr<Object>& handle = state.kept_handle;
