@@ -3,6 +3,7 @@
 
 #include "tarvokit/export.h"
 #include "tarvokit/trace.h"
+#include "tarvokit/error_table.h"
 #include "tarvokit/string.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/collation.h"
@@ -16,3 +17,4 @@
 #include "tarvokit/array.h"
 #include "tarvokit/value_interface.h"
 #include "tarvokit/object.h"
+#include "tarvokit/runtime.h"
