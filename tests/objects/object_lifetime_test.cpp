@@ -129,6 +129,14 @@ TEST_F(Lifetime, ReleaseThroughTheHandleFreesWithoutDestroy) {
     object_ptr<Object> empty, empty_copy(empty);
     EXPECT_EQ(empty_copy.get(), nullptr);
     empty.release_internal(stack);
+
+    // A handle released by hand is empty: its destructor drops nothing more.
+    object_ptr<Object> held(new ProbePart(derived, "third"));
+    object_ptr<Object> other(held);
+    held.release_internal(stack);
+    EXPECT_EQ(held.control, nullptr);
+    EXPECT_EQ(other.control->strong, 1);
+    EXPECT_EQ(other.control->handles, 1);
 }
 
 TEST_F(Lifetime, AssigningOntoAHeldHandleBreaksAnInvariant) {
