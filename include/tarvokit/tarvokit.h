@@ -18,3 +18,5 @@
 #include "tarvokit/value_interface.h"
 #include "tarvokit/object.h"
 #include "tarvokit/runtime.h"
+#include "tarvokit/screen.h"
+#include "tarvokit/files.h"
