@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "commit_harness.h"
+#include "tables/fields/fpt_file.h"
 
 using namespace tarvokit;
 using namespace tarvokit::test;
@@ -273,4 +274,38 @@ TEST(Locks, ClosingTheOtherOpenKeepsTheseLocks) {
     EXPECT_TRUE(byte_locked_elsewhere(path, static_cast<int64_t>(a->lock_base() - 3)));
     EXPECT_FALSE(byte_locked_elsewhere(path, static_cast<int64_t>(a->lock_base() - 2)));
     EXPECT_TRUE(a->isrlocked(3));
+}
+
+// The memo file's lock byte alike: a memo store of the second open waits
+// for nobody when this thread holds the byte through the first.
+TEST(Locks, SameThreadMemoStoreIsRefused) {
+    TempDir dir;
+    std::string path = dir / "memo.dbf";
+    create_disk_table(path, {def(2, "name", 10), def(10, "note")});
+    int status = run_guarded([&] {
+        auto a = open_table(path);
+        auto b = open_table(path);
+        b->begin_append();
+        if (!a->get_fpt()->file()->lock(static_cast<int64_t>(FptFile::lock_offset), 1)) return 1;
+        if (!throws<dbf_error_record_in_use>([&] { b->set_string(1, str("text")); })) return 2;
+        a->get_fpt()->file()->unlock(static_cast<int64_t>(FptFile::lock_offset), 1);
+        b->set_string(1, str("text"));
+        b->update(nullptr);
+        return text_at(*b, 1) == "text" ? 0 : 3;
+    }, 10);
+    EXPECT_EQ(status, 0);
+}
+
+// A child started by RUN inherits neither the table's nor the memo's
+// descriptor, and with them none of their locks.
+TEST(Locks, DescriptorsCloseOnExec) {
+    TempDir dir;
+    std::string path = dir / "memo.dbf";
+    create_disk_table(path, {def(2, "name", 10), def(10, "note")});
+    auto t = open_table(path);
+    for (File* f : {t->get_file(), t->get_fpt()->file()}) {
+        auto* disk = dynamic_cast<DiskFile*>(f);
+        ASSERT_NE(disk, nullptr);
+        EXPECT_TRUE(fcntl(disk->descriptor(), F_GETFD) & FD_CLOEXEC);
+    }
 }
