@@ -258,9 +258,10 @@ TEST(Commit, ReentryIsIllegalRecursion) {
     auto* watched = new WatchedFile(memory_file_of(created_image(id_and_name())));
     std::unique_ptr<DbfFile> t(DbfFile::open(watched));
     append(*t, "first");
-    bool refused = false;
+    bool refused = false, entered = false;
     watched->before_write = [&](size_t, int64_t, void const*, size_t) {
-        watched->before_write = nullptr;
+        if (entered) return;
+        entered = true;
         refused = throws<dbf_illegal_recursion>([&] { t->go_top(); }) &&
                   throws<dbf_illegal_recursion>([&] { t->lock(); }) &&
                   throws<dbf_illegal_recursion>([&] { t->delete_record(); }) &&
