@@ -35,8 +35,15 @@
 // (overflow goes to the value layer), integer and numeric comparisons, the
 // logical tests of 29-33 and 41, scalar copies (tags below 10 need no
 // acquire) for reads of frame slots and constants, and writes of scalars
-// into frame slots. Writes whose source slot dies (78, 79, 48) move the
-// payload instead of copying it. Everything else calls operations.cpp.
+// into frame slots, LPARAMETERS and scalar returns. Writes whose source
+// slot dies (78, 79, 48) move the payload instead of copying it. Two
+// sequences the code generator emits in every FOR loop run as one while
+// their values are integers: an integer slot read followed by 73 (the step,
+// and `s = s + i`), taking the jump back to the test that follows it, and
+// the test itself (55, 55, 51 or 55, 41). They look ahead read-only and
+// fall back to the single operations otherwise, so errors, error positions
+// and results are those of the plain sequence. Everything else calls
+// operations.cpp.
 #include "vm/interpreter.h"
 
 #include <cstring>
