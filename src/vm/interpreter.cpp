@@ -80,7 +80,7 @@ inline bool add_to_next_local(VmOp const* const*& ip, Memvar* base, int64_t valu
     v->i.value = r;
     ip += 2;
     // The FOR step ends with the jump back to the test: take it here.
-    if ((*ip)->opcode == OP_JUMP) ip = static_cast<VmOpJump const*>(*ip)->target.position;
+    if ((*ip)->opcode == OP_JUMP) ip = static_cast<VmOpTargetShape const*>(*ip)->target.position;
     return true;
 }
 
@@ -165,7 +165,7 @@ void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result) 
     } while (0)
 #define JUMP(o) \
     do {        \
-        ip = static_cast<VmOpWithTarget<OP_JUMP> const*>(o)->target.position; \
+        ip = static_cast<VmOpTargetShape const*>(o)->target.position; \
         DISPATCH(); \
     } while (0)
 #define PUSH_ROOM()                 \
@@ -306,7 +306,7 @@ op_18: {
 
 op_19:
     if (sp->value.type == type_false || sp->value.type == type_true) NEXT();
-    SLOW(op_cast(stack, OP_CAST_BOOLEAN, AS(VmOpCast<OP_CAST_BOOLEAN>)->null_allowed));
+    SLOW(op_cast(stack, OP_CAST_BOOLEAN, AS(VmOpCastShape)->null_allowed));
 
 op_20:
 op_21:
@@ -315,7 +315,7 @@ op_23:
 op_24:
 op_25:
 op_26:
-    SLOW(op_cast(stack, op->opcode, AS(VmOpCast<OP_CAST_INTEGER>)->null_allowed));
+    SLOW(op_cast(stack, op->opcode, AS(VmOpCastShape)->null_allowed));
 
 op_27:
     if (sp->value.type != type_null) NEXT();
@@ -388,7 +388,7 @@ op_34: {
     PUSH_ROOM();
     SYNC();
     Memvar* m;
-    stack->alloc_undefined_memvar(AS(VmOpWithSymbol<OP_READ_POINTER_OR_CREATE>)->symbol, &m);
+    stack->alloc_undefined_memvar(AS(VmOpSymbolShape)->symbol, &m);
     op_push_reference(stack, m);
     sp = stack->esp;
     NEXT();
@@ -507,7 +507,7 @@ op_51: {  // a plain name: table field, else the variable
 op_52:
 op_53:
 op_54:
-    SLOW(op_read_name(stack, op->opcode, AS(VmOpWithSymbol<OP_READ_MEMVAR>)->symbol, 0));
+    SLOW(op_read_name(stack, op->opcode, AS(VmOpSymbolShape)->symbol, 0));
 
 op_55: {
     Memvar const* m = base - AS(VmOpReadLocalMemvarByOffset)->slot;
@@ -515,7 +515,7 @@ op_55: {
         if (add_to_next_local(ip, base, m->value.i.value)) DISPATCH();
         int finished = for_test_ahead(ip, base, stack, m->value.i.value);
         if (finished >= 0) {
-            ip = finished ? static_cast<VmOpWithTarget<OP_FOR_COND> const*>(ip[3])->target.position
+            ip = finished ? static_cast<VmOpTargetShape const*>(ip[3])->target.position
                           : ip + 4;
             DISPATCH();
         }
