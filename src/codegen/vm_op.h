@@ -115,14 +115,23 @@ enum Opcode : uint8_t {
     OPCODE_COUNT = 86,
 };
 
+// Sequences of operations the interpreter may run as one (while their
+// values allow it), marked on the first operation when the program is made.
+enum FusedSequence : uint8_t {
+    fused_none = 0,
+    fused_add_to_local = 1,  // 51 or 55, then 73
+    fused_for_test = 2,      // 55, 55, 51 or 55, then 41
+};
+
 class VmOp {
 public:
-    explicit VmOp(uint8_t op) noexcept : opcode(op), statement(0) {}
+    explicit VmOp(uint8_t op) noexcept : opcode(op), fused(fused_none), statement(0) {}
     virtual ~VmOp();
     VmOp(VmOp const&) = delete;
     VmOp& operator=(VmOp const&) = delete;
 
     uint8_t opcode;
+    uint8_t fused;      // FusedSequence; set by Program's constructor
     int64_t statement;  // key shared by the operations of one source statement
 };
 

@@ -64,16 +64,15 @@ inline void copy_bits(Variant* dst, Variant const* src) noexcept {
 
 inline bool is_logical_or_null(uint8_t t) noexcept { return t <= type_true; }
 
-// Pairs the code generator emits together run as one while their values
-// are integers; anything else takes the operations one by one, so errors
-// and their positions are unchanged. Reading ip[1] is safe: every program
-// ends with a return, so an operation that runs is never the last element.
+// Sequences the code generator emits together run as one while their
+// values are integers; anything else takes the operations one by one, so
+// errors and their positions are unchanged. The program marked the first
+// operation of each sequence (FusedSequence) when it was made.
 
 // An integer read followed by op 73 (`s = s + i`, the FOR step): the sum
 // goes straight into the frame slot. False when the pair does not apply.
 inline bool add_to_next_local(VmOp const* const*& ip, Memvar* base, int64_t value) noexcept {
     VmOp const* next = ip[1];
-    if (next->opcode != OP_READ_ADD_WRITE_LOCAL) return false;
     Variant* v = &(base - static_cast<VmOpReadAddWriteLocal const*>(next)->slot)->value;
     int64_t r;
     if (v->type != type_integer || __builtin_add_overflow(v->i.value, value, &r)) return false;
@@ -104,12 +103,11 @@ inline Variant const* integer_counter(VmOp const* op, Memvar* base, VmStack* sta
 // when the loop is finished, 0 when it goes on, -1 when it does not apply.
 inline int for_test_ahead(VmOp const* const* ip, Memvar* base, VmStack* stack,
                           int64_t step) noexcept {
-    VmOp const* limit_op = ip[1];
-    if (limit_op->opcode != OP_READ_LOCAL) return -1;
-    Variant const* limit = &(base - static_cast<VmOpReadLocalMemvarByOffset const*>(limit_op)->slot)->value;
+    auto const* limit_op = static_cast<VmOpReadLocalMemvarByOffset const*>(ip[1]);
+    Variant const* limit = &(base - limit_op->slot)->value;
     if (limit->type != type_integer) return -1;
     Variant const* counter = integer_counter(ip[2], base, stack);
-    if (counter == nullptr || ip[3]->opcode != OP_FOR_COND) return -1;
+    if (counter == nullptr) return -1;
     int c = (counter->i.value > limit->i.value) - (counter->i.value < limit->i.value);
     int s = (step > 0) - (step < 0);
     return c == s;
@@ -493,7 +491,8 @@ op_51: {  // a plain name: table field, else the variable
     if (o->slot != 0 && stack->table_override == nullptr) {
         Memvar const* m = base - o->slot;
         if (m->state == memvar_local && m->value.type < 10) {
-            if (m->value.type == type_integer && add_to_next_local(ip, base, m->value.i.value))
+            if (op->fused == fused_add_to_local && m->value.type == type_integer &&
+                add_to_next_local(ip, base, m->value.i.value))
                 DISPATCH();
             PUSH_ROOM();
             --sp;
@@ -511,10 +510,11 @@ op_54:
 
 op_55: {
     Memvar const* m = base - AS(VmOpReadLocalMemvarByOffset)->slot;
-    if (m->value.type == type_integer) {
-        if (add_to_next_local(ip, base, m->value.i.value)) DISPATCH();
-        int finished = for_test_ahead(ip, base, stack, m->value.i.value);
-        if (finished >= 0) {
+    if (op->fused != fused_none && m->value.type == type_integer) {
+        if (op->fused == fused_add_to_local) {
+            if (add_to_next_local(ip, base, m->value.i.value)) DISPATCH();
+        } else if (int finished = for_test_ahead(ip, base, stack, m->value.i.value);
+                   finished >= 0) {
             ip = finished ? static_cast<VmOpTargetShape const*>(ip[3])->target.position
                           : ip + 4;
             DISPATCH();
