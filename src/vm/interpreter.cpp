@@ -113,6 +113,18 @@ inline int for_test_ahead(VmOp const* const* ip, Memvar* base, VmStack* stack,
     return c == s;
 }
 
+// After a step that jumped back to a FOR test: runs the test at once when
+// it is marked and its values are integers (ip then moves past it).
+inline void for_test_here(VmOp const* const*& ip, Memvar* base, VmStack* stack) noexcept {
+    VmOp const* op = *ip;
+    if (op->fused != fused_for_test) return;
+    Variant const* step = &(base - static_cast<VmOpReadLocalMemvarByOffset const*>(op)->slot)->value;
+    if (step->type != type_integer) return;
+    int finished = for_test_ahead(ip, base, stack, step->i.value);
+    if (finished < 0) return;
+    ip = finished ? static_cast<VmOpTargetShape const*>(ip[3])->target.position : ip + 4;
+}
+
 // Releases the top operand; `sp` moves up.
 #define POP()                                                         \
     do {                                                              \
@@ -492,8 +504,10 @@ op_51: {  // a plain name: table field, else the variable
         Memvar const* m = base - o->slot;
         if (m->state == memvar_local && m->value.type < 10) {
             if (op->fused == fused_add_to_local && m->value.type == type_integer &&
-                add_to_next_local(ip, base, m->value.i.value))
+                add_to_next_local(ip, base, m->value.i.value)) {
+                for_test_here(ip, base, stack);
                 DISPATCH();
+            }
             PUSH_ROOM();
             --sp;
             copy_bits(&sp->value, &m->value);
@@ -512,7 +526,10 @@ op_55: {
     Memvar const* m = base - AS(VmOpReadLocalMemvarByOffset)->slot;
     if (op->fused != fused_none && m->value.type == type_integer) {
         if (op->fused == fused_add_to_local) {
-            if (add_to_next_local(ip, base, m->value.i.value)) DISPATCH();
+            if (add_to_next_local(ip, base, m->value.i.value)) {
+                for_test_here(ip, base, stack);
+                DISPATCH();
+            }
         } else if (int finished = for_test_ahead(ip, base, stack, m->value.i.value);
                    finished >= 0) {
             ip = finished ? static_cast<VmOpTargetShape const*>(ip[3])->target.position
