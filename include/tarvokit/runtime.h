@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 
 #include "tarvokit/export.h"
 
@@ -43,6 +44,15 @@ public:
 
     // A new id for a VmStack (1, 2, ...).
     uint64_t create_stack_id();
+
+    // The canonical path of an existing file or directory: `name` under the
+    // current directory, else under each SET PATH entry in order (relative
+    // entries under the current directory of this moment). Components are
+    // matched without regard to case when they do not exist as written; no
+    // extension is added. The flags change nothing. On false `result` holds
+    // nothing usable.
+    bool find_file(std::filesystem::path const& name, std::filesystem::path& result, bool flag1,
+                   bool flag2);
 
     Screen* screen;     // output and input of the host; not owned
     RuntimeData* data;  // private state; owned

@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <vector>
 
 #include "objects/class_registry.h"
 #include "runtime/date_formats.h"
@@ -16,6 +18,9 @@ struct RuntimeData {
     Symtable symbols;                      // names of the programs run here
     std::atomic<uint64_t> next_stack_id{1};
     ClassRegistry classes;                 // classes by the symbol of their name
+    // SET PATH: the entries as the user wrote them, in order; searched by
+    // Runtime::find_file after the current directory.
+    std::vector<std::filesystem::path> search_path;
 };
 
 }  // namespace tarvokit
