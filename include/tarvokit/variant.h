@@ -92,7 +92,8 @@ public:
     // Copy construction: bitwise, then acquired by tag; a reference yields
     // its target's value.
     Variant(Variant const& v) { copy_from(v); }
-    // Move construction: takes v's value and its count; v is left .F.
+    // Move construction: takes v's value and its count (a reference stays a
+    // reference); v is left .F.
     Variant(Variant&& v) noexcept { take_bits(v); }
 
     // No assignment operators: a plain `a = b` cannot say what becomes of
@@ -125,6 +126,7 @@ public:
     // Copies into a cleared destination (nothing there is released).
     void set_variant(Variant const* v) { copy_from(*v); }
     void copy(Variant* dst) const { dst->copy_from(*this); }
+
     // Gives back what the value owns; release leaves .F., release_internal
     // leaves the tag for a caller that overwrites the value at once.
     void release(VmStack* stack) {
