@@ -12,6 +12,7 @@
 #include <map>
 
 #include "runtime/function_signature.h"
+#include "tarvokit/export.h"
 #include "tarvokit/plugin.h"
 #include "tarvokit/string.h"
 #include "text/name_map.h"
@@ -45,7 +46,7 @@ template <typename V>
 using NameMap = std::map<String, V, StringLessThan_Unicode_Machine_CI>;
 
 // A loaded shared object. Unloaded when deleted.
-class LibraryFile {
+class TARVOKIT_API LibraryFile {
 public:
     // Loads the object: a name without "/" through the loader's search,
     // else that path. Null when it cannot be loaded.
@@ -66,7 +67,7 @@ private:
     void* handle = nullptr;
 };
 
-class Library {
+class TARVOKIT_API Library {
 public:
     // A library over a loaded file whose describe entry exists (it is called
     // here), or, with null, one whose description the caller fills.

@@ -95,12 +95,17 @@ void Runtime::pass_arguments(int argc, wchar_t const* const* argv) {
     });
 }
 
+// Stored canonical when it names an existing file, so that a link such as
+// /proc/self/exe gives the program's real directory.
 void Runtime::set_module_file_name(char const* name) {
-    data->module_file_name = name ? std::filesystem::path(name) : std::filesystem::path();
+    std::filesystem::path given = name ? std::filesystem::path(name) : std::filesystem::path();
+    std::error_code error;
+    std::filesystem::path real = given.empty() ? given : std::filesystem::canonical(given, error);
+    data->module_file_name = error || real.empty() ? given : real;
 }
 
 void Runtime::set_module_file_name(wchar_t const* name) {
-    data->module_file_name = name ? std::filesystem::path(utf8_of(name)) : std::filesystem::path();
+    set_module_file_name(name ? utf8_of(name).c_str() : nullptr);
 }
 
 }  // namespace tarvokit

@@ -167,6 +167,9 @@ TEST(RuntimeEnvironment, WideEntriesAndArgumentsAreStoredAsUtf8) {
     EXPECT_EQ(h.rt->data->module_file_name.string(), "/opt/t\xC3\xA4rvo/tarsh");
     h.rt->set_module_file_name("/usr/bin/tarsh");
     EXPECT_EQ(h.rt->data->module_file_name.string(), "/usr/bin/tarsh");
+    // A link to the program is stored as the program's real path.
+    h.rt->set_module_file_name("/proc/self/exe");
+    EXPECT_EQ(h.rt->data->module_file_name, std::filesystem::read_symlink("/proc/self/exe"));
 }
 
 TEST(RuntimeSettings, SetPathKeepsOneEntryPerDirectoryInOrder) {
