@@ -28,6 +28,7 @@
 #include <cstdint>
 
 #include "tarvokit/export.h"
+#include "tarvokit/object.h"
 
 namespace tarvokit {
 
@@ -57,7 +58,6 @@ using runtime_hook_fn = void (*)(Runtime* runtime);
 using result_type_hook_fn = void (*)(uint64_t argc, compiler_type_info_st const* argument_types,
                                      Variant const* constant_arguments,
                                      compiler_type_info_st* result);
-using class_factory_fn = Object* (*)(VmStack* stack, Class* cls);
 
 // A function callable from programs. `min_abbreviation` n > 0 also registers
 // every prefix of the name from n characters up to the full length minus one.
@@ -76,23 +76,8 @@ struct builtin_command_st {
     native_statement_fn handler;
 };
 
-// A member of a class: visibility 1 public, 2 protected, 4 hidden; access
-// reads a property (subscripts on the stack), assign writes one (value and
-// subscripts on the stack), call runs a method. Unused callbacks are null.
-struct builtin_member_st {
-    char const* name;
-    int32_t visibility;
-    native_function_fn access;
-    native_statement_fn assign;
-    native_function_fn call;
-};
-
-// A class; a null factory makes a class that cannot be instantiated.
-struct builtin_class_st {
-    char const* name;
-    class_factory_fn factory;
-    builtin_member_st const* members;
-};
+// Class rows (builtin_class_st, builtin_member_st) are those of
+// tarvokit/object.h.
 
 // Tells the compiler the static result type of a call of the function of
 // the same name in the same library.
@@ -152,16 +137,6 @@ static_assert(offsetof(builtin_function_st, min_abbreviation) == 32);
 static_assert(sizeof(builtin_command_st) == 24);
 static_assert(offsetof(builtin_command_st, signature) == 8);
 static_assert(offsetof(builtin_command_st, handler) == 16);
-
-static_assert(sizeof(builtin_member_st) == 40);
-static_assert(offsetof(builtin_member_st, visibility) == 8);
-static_assert(offsetof(builtin_member_st, access) == 16);
-static_assert(offsetof(builtin_member_st, assign) == 24);
-static_assert(offsetof(builtin_member_st, call) == 32);
-
-static_assert(sizeof(builtin_class_st) == 24);
-static_assert(offsetof(builtin_class_st, factory) == 8);
-static_assert(offsetof(builtin_class_st, members) == 16);
 
 static_assert(sizeof(result_type_hook_st) == 16);
 static_assert(offsetof(result_type_hook_st, hook) == 8);

@@ -3,6 +3,7 @@
 #include "builtins/builtin_library.h"
 
 #include "builtins/builtin_tables.h"
+#include "objects/builtin_class_table.h"
 #include "tarvokit/runtime_error.h"
 
 namespace tarvokit {
@@ -19,7 +20,7 @@ void init_builtin_library(module_description_st* description) {
     description->detach = deattach_runtime;
     description->functions = builtin_function_table;
     description->statements = builtin_command_table;
-    description->classes = nullptr;
+    description->classes = builtin_class_table;
     description->result_type_hooks = result_type_hook_table;
     description->system_variables = system_variable_table;
 }

@@ -5,8 +5,8 @@
 
 namespace tarvokit {
 
-// Fills the description with attach_runtime, deattach_runtime and the four
-// tables (the class table joins with the built-in classes).
+// Fills the description with attach_runtime, deattach_runtime and the five
+// tables.
 void init_builtin_library(module_description_st* description);
 
 // Run last when the runtime registers the built-in library, and when the

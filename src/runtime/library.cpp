@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "objects/class_registry.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/trace.h"
 
@@ -103,8 +104,8 @@ bool Library::register_module(Runtime* runtime) {
         result_type_hooks.emplace(key_of(h->name), *h);
     for (auto& def : rows.statements)
         statements.emplace(key_of(def.name), std::move(def));
-    // The classes of the description join the runtime's class registry with
-    // the object model.
+    if (description.classes)
+        register_class_table(runtime, description.classes);
     for (auto& def : rows.getters)
         getters.emplace(key_of(def.name), std::move(def));
     for (auto& def : rows.setters)

@@ -66,10 +66,12 @@ Runtime::~Runtime() {
 
 VmStack* Runtime::get_main_stack() {
     if (!data->main_stack)
-        data->main_stack = new VmStack(this);
+        data->main_stack = new VmStack(this, 65536, 8192);
     return data->main_stack;
 }
 
-uint64_t Runtime::create_stack_id() { return data->next_stack_id++; }
+uint64_t Runtime::create_stack_id() {
+    return data->next_stack_id.fetch_add(1, std::memory_order_relaxed);
+}
 
 }  // namespace tarvokit

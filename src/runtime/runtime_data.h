@@ -1,10 +1,13 @@
 // RuntimeData: the private state a Runtime owns.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <unordered_map>
 #include <vector>
 
+#include "objects/class_registry.h"
 #include "runtime/date_formats.h"
 #include "runtime/thread_registry.h"
 #include "tarvokit/string.h"
@@ -30,6 +33,9 @@ struct RuntimeData {
 
     DateFormatCache date_formats;          // Runtime::dateFormat
     DateTimeFormatCache datetime_formats;  // Runtime::dateTimeFormat
+    Symtable symbols;                      // names of the programs run here
+    std::atomic<uint64_t> next_stack_id{1};
+    ClassRegistry classes;                 // classes by the symbol of their name
 
     // ---- start-up, environment, libraries, stacks ----
     std::vector<std::filesystem::path> search_path;  // SET PATH, in order, no repeats
@@ -37,12 +43,10 @@ struct RuntimeData {
     std::vector<Library*> active_libraries;  // SET LIBRARY, in order; not owned
     NameHashMap<String> environment;
     std::filesystem::path module_file_name;  // the host program
-    Symtable symbols;
     Library* builtin_library = nullptr;    // owned
     int32_t argc = 0;
     char** argv = nullptr;                 // owned copies, NUL-terminated
     VmStack* main_stack = nullptr;
-    uint64_t next_stack_id = 1;
     ThreadRegistry threads;
 };
 

@@ -103,12 +103,12 @@ size_t get_list_of_errors(error_st const** table) {
 
 uint64_t GetLastError(VmStack* stack) {
     TARVOKIT_TRACE();
-    return static_cast<uint64_t>(static_cast<int64_t>(stack->error.number));
+    return static_cast<uint64_t>(static_cast<int64_t>(stack->last_error.number));
 }
 
 int GetLastErrorMessage(VmStack* stack, char* buffer, size_t size) {
     TARVOKIT_TRACE();
-    RuntimeError const& e = stack->error;
+    RuntimeError const& e = stack->last_error;
     if (e.number == 0) return write_text(empty_utf8(), buffer, size);
     if (e.parameter.size() != 0)
         return write_text(format_error_message(e.number, e.parameter), buffer, size);

@@ -28,7 +28,7 @@ Variant* Param(VmStack* stack, size_t i) {
                                       slot_size * i);
 }
 
-Variant* Pointer(VmStack* stack, size_t i) { return Param(stack, i)->p.target; }
+Variant* Pointer(VmStack* stack, size_t i) { return Param(stack, i)->pointer_target(); }
 
 void ReleaseVar(VmStack* stack, Variant* v) { v->release(stack); }
 

@@ -16,14 +16,6 @@ namespace tarvokit {
 
 namespace {
 
-// A strong reference only while the object is alive, then a handle.
-void add_object_reference(object_ctl_st* control) noexcept {
-    int64_t s = control->strong.load(std::memory_order_relaxed);
-    while (s != 0 && !control->strong.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel)) {
-    }
-    control->handles.fetch_add(1, std::memory_order_relaxed);
-}
-
 // Gives back one reference: the strong count first (which may destroy the
 // object and may throw out of DESTROY, leaving the handle in place), then
 // the handle; the last handle frees the block.
@@ -82,12 +74,12 @@ void Variant::acquire_C(Variant* self) {
     const_cast<StringBuffer*>(self->string().buffer())->refs.fetch_add(1, std::memory_order_relaxed);
 }
 
-void Variant::acquire_O(Variant* self) { add_object_reference(self->o.control); }
+void Variant::acquire_O(Variant* self) { object_add_reference(self->o.control); }
 
 void Variant::acquire_A(Variant* self) { array_acquire(self->array()); }
 
 // A copied reference becomes a copy of the value it points at.
-void Variant::acquire_P(Variant* self) { self->copy_from(*self->p.target); }
+void Variant::acquire_P(Variant* self) { self->copy_from(*self->pointer_target()); }
 
 // ---- value table: write the value into a cleared dst ----
 
@@ -102,7 +94,7 @@ void Variant::val_T(Variant const* self, Variant* dst) { dst->set(self->t); }
 void Variant::val_C(Variant const* self, Variant* dst) { dst->set(self->string()); }
 void Variant::val_O(Variant const* self, Variant* dst) { dst->copy_from(*self); }
 void Variant::val_A(Variant const* self, Variant* dst) { dst->copy_from(*self); }
-void Variant::val_P(Variant const* self, Variant* dst) { dst->copy_from(*self->p.target); }
+void Variant::val_P(Variant const* self, Variant* dst) { dst->copy_from(*self->pointer_target()); }
 
 // ---- assignment, STORE, references ----
 
@@ -110,7 +102,7 @@ void Variant::copy_follow_pointer(VmStack* stack, Variant* dst) const {
     TARVOKIT_TRACE();
     val_fn write = val_functions[type];
     TARVOKIT_ASSERT(write != nullptr);
-    Variant* place = dst->type == type_pointer ? dst->p.target : dst;
+    Variant* place = dst->type == type_pointer ? dst->pointer_target() : dst;
     place->release(stack);
     write(this, place);
 }
@@ -122,7 +114,7 @@ void Variant::store_recursive(VmStack* stack, Variant* value) {
         for (size_t k = 1; k <= array_count(array()); ++k)
             array_write(array(), stack, k)->copy_from(*value);
     } else if (type == type_pointer) {
-        p.target->store_recursive(stack, value);
+        pointer_target()->store_recursive(stack, value);
     } else {
         release(stack);
         copy_from(*value);
@@ -133,14 +125,16 @@ void Variant::ref(VmStack* stack, Variant* dst, Object* owner) {
     TARVOKIT_TRACE();
     dst->release(stack);
     if (type == type_pointer) {
-        // References never point at references: share this one's target.
+        // References never point at references: share this one's target
+        // (checked first: the owner may be gone).
+        pointer_target();
         dst->p = p;
     } else {
         dst->p.target = this;
         dst->p.owner = owner;
         dst->p.owner_control = owner != nullptr ? object_control_block(owner) : nullptr;
     }
-    if (dst->p.owner_control != nullptr) add_object_reference(dst->p.owner_control);
+    if (dst->p.owner_control != nullptr) object_add_reference(dst->p.owner_control);
     dst->type = type_pointer;
 }
 
@@ -153,7 +147,7 @@ void Variant::set(Array const& a) {
 
 void Variant::set(object_ptr_st const& v) {
     o = v;
-    add_object_reference(o.control);
+    object_add_reference(o.control);
     type = type_object;
 }
 
@@ -172,14 +166,21 @@ void Variant::set_new_object(Object* object) {
 
 // ---- object access ----
 
+void Variant::throw_dead_object() { throw RuntimeError(1924); }
+
+// A value whose object was destroyed keeps only the control block alive
+// (its strong count is 0 for good); it must never reach the freed object.
 void Variant::val_object(Object** out) const {
-    if (type != type_object) throw RuntimeError(1924);
+    if (type != type_object || o.control == nullptr ||
+        o.control->strong.load(std::memory_order_acquire) == 0)
+        throw_dead_object();
     *out = o.object;
 }
 
 Variant::operator Object*() const {
-    if (type != type_object) throw RuntimeError(1924);
-    return o.object;
+    Object* object;
+    val_object(&object);
+    return object;
 }
 
 }  // namespace tarvokit

@@ -13,6 +13,7 @@
 #include "runtime/runtime.h"
 #include "runtime/runtime_data.h"
 #include "runtime/thread_registry.h"
+#include "tarvokit/object.h"
 #include "tarvokit/runtime_error.h"
 
 using namespace tarvokit;
@@ -121,7 +122,11 @@ TEST_F(PluginTest, RowsAreRegisteredWithAbbreviationsAndTheFirstOwnerKeepsAColli
     EXPECT_EQ(lib->statements.count(String("DEMO_STATEMENT")), 1u);
     EXPECT_EQ(lib->getters.count(String("_demo")), 1u);
     EXPECT_EQ(lib->setters.count(String("_DEMO")), 1u);
-    EXPECT_NE(lib->description.classes, nullptr);
+    // The class entered the runtime's registry: it is known, and cannot be
+    // instantiated (no factory) rather than missing.
+    VmStack* stack = rt->get_main_stack();
+    EXPECT_EQ(error_number([&] { CreateObject(stack, String("democlass"), nullptr, 0); }), 9005);
+    EXPECT_EQ(error_number([&] { CreateObject(stack, String("NoSuchClass"), nullptr, 0); }), 1733);
 }
 
 TEST_F(PluginTest, SetLibraryToReplacesOrAddsWithoutAttachingAgain) {

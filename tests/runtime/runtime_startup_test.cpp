@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "objects/class_registry.h"
 #include "runtime/home_dir.h"
 #include "runtime/library.h"
 #include "runtime/runtime.h"
@@ -64,6 +65,9 @@ TEST(RuntimeStartup, EnglishUnitedStatesFormats) {
     // The built-in library is registered before anything else runs.
     ASSERT_NE(h.rt->data->builtin_library, nullptr);
     EXPECT_EQ(h.rt->data->builtin_library->functions.size(), 252u);
+    EXPECT_EQ(h.rt->data->builtin_library->statements.size(), 71u);
+    EXPECT_EQ(h.rt->data->builtin_library->getters.size(), 85u);
+    EXPECT_NE(h.rt->data->classes.find(h.rt->data->symbols.symbolize("collection")), nullptr);
 }
 
 TEST(RuntimeStartup, OtherLocalesGiveTheirSeparatorsAndWeekday) {
