@@ -20,16 +20,23 @@ struct PreparedRows {
     std::vector<library_var_def_st> setters;
 };
 
+late_call_param_st late_param_of(signature_param_st const& p) {
+    return {p.type, p.by_reference != 0};
+}
+
 bool read_signature(char const* text, function_signature_st* out) {
     return text && parse_function_signature(text, out);
 }
 
 bool prepare_functions(builtin_function_st const* row, PreparedRows* p) {
     for (; row && row->name; ++row) {
-        library_func_def_st def{row->name, row->handler, {}, {}};
+        library_func_def_st def{row->name, row->handler, {}, {}, {}, {}};
         if (!read_signature(row->signature, &def.arguments) ||
             !read_signature(row->result_signature, &def.result))
             return false;
+        for (signature_param_st const& p : def.arguments.params)
+            def.late_params.push_back(late_param_of(p));
+        def.late_repeated = late_param_of(def.arguments.repeated);
         p->functions.push_back(std::move(def));
         p->min_abbreviations.push_back(row->min_abbreviation);
     }

@@ -10,12 +10,14 @@
 
 #include <filesystem>
 #include <map>
+#include <vector>
 
 #include "runtime/function_signature.h"
 #include "tarvokit/export.h"
 #include "tarvokit/plugin.h"
 #include "tarvokit/string.h"
 #include "text/name_map.h"
+#include "vm/late_call.h"
 
 namespace tarvokit {
 
@@ -24,6 +26,9 @@ struct library_func_def_st {
     native_function_fn handler;
     function_signature_st arguments;
     function_signature_st result;
+    // The argument records as the late call by name checks them.
+    std::vector<late_call_param_st> late_params;
+    late_call_param_st late_repeated;
 };
 
 struct library_stmt_def_st {

@@ -7,11 +7,14 @@
 #include "runtime/library.h"
 #include "runtime/runtime_data.h"
 #include "tarvokit/trace.h"
+#include "vm/late_call.h"
 #include "vm/vm_stack.h"
 
 namespace tarvokit {
 
 void read_locale_formats(Runtime* runtime);  // runtime_locale.cpp
+bool resolve_late_call(VmStack* stack, String const& name,
+                       late_call_target_st* out);  // late_call_libraries.cpp
 
 RuntimeData::RuntimeData() = default;
 RuntimeData::~RuntimeData() = default;
@@ -35,6 +38,7 @@ void Runtime::init() {
     // The engine's own tables always read; a failure is a broken build.
     TARVOKIT_ASSERT(builtin->register_module(this));
     read_locale_formats(this);
+    vm_late_call_resolver = resolve_late_call;
     date_format = 10;  // SHORT
 }
 
