@@ -8,6 +8,23 @@
 
 namespace tarvokit {
 
+// Handlers built so far (tools/builtin_handlers.txt).
+void messagebox(VmStack*, uint64_t, Variant*);
+void ob_end_clean(VmStack*, uint64_t, Variant*);
+void ob_end_flush(VmStack*, uint64_t, Variant*);
+void ob_get_content(VmStack*, uint64_t, Variant*);
+void ob_start(VmStack*, uint64_t, Variant*);
+void pretext(VmStack*, uint64_t, Variant*);
+void stackcall_text(VmStack*, uint64_t, Variant*);
+void void_stackcall_browse(VmStack*, uint64_t);
+void void_stackcall_clear(VmStack*, uint64_t);
+void void_stackcall_echo(VmStack*, uint64_t);
+void void_stackcall_echo_linefeed(VmStack*, uint64_t);
+void void_stackcall_modify_command(VmStack*, uint64_t);
+void void_stackcall_set_textmerge_to(VmStack*, uint64_t);
+void void_stackcall_textmerge(VmStack*, uint64_t);
+void void_stackcall_wait(VmStack*, uint64_t);
+
 builtin_function_st const builtin_function_table[253] = {
     {"__debugbreak", "", not_available_function, "L", 0},
     {"__debug_set_trace_callback", "CC", not_available_function, "L", 0},
@@ -171,7 +188,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"lupdate", "|.", not_available_function, "D", 0},
     {"max", ".?.?+", not_available_function, ".?", 0},
     {"message", "|I", not_available_function, "C", 0},
-    {"messagebox", "C|ICI", not_available_function, "I", 0},
+    {"messagebox", "C|ICI", messagebox, "I", 0},
     {"mime.header", "C", not_available_function, "C", 0},
     {"mime.ttoc", "T", not_available_function, "C", 0},
     {"min", ".?.?+", not_available_function, ".?", 0},
@@ -182,10 +199,10 @@ builtin_function_st const builtin_function_table[253] = {
     {"newobject", "C?C?C?|.?+", not_available_function, "O", 0},
     {"ntom", "N?", not_available_function, "Y?", 0},
     {"nvl", ".?.?", not_available_function, ".?", 0},
-    {"ob_end_clean", "", not_available_function, "L", 0},
-    {"ob_end_flush", "", not_available_function, "L", 0},
-    {"ob_get_content", "", not_available_function, "C", 0},
-    {"ob_start", "", not_available_function, "L", 0},
+    {"ob_end_clean", "", ob_end_clean, "L", 0},
+    {"ob_end_flush", "", ob_end_flush, "L", 0},
+    {"ob_get_content", "", ob_get_content, "C", 0},
+    {"ob_start", "", ob_start, "L", 0},
     {"order", "|.", not_available_function, "C", 0},
     {"os", "|I", not_available_function, "C", 0},
     {"padl", "C?I?|C?", not_available_function, "C?", 0},
@@ -196,7 +213,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"pcount", "", not_available_function, "I", 0},
     {"pemstatus", "OCI", not_available_function, "L", 0},
     {"pi", "", not_available_function, "N", 0},
-    {"pretext", "C?.", not_available_function, "C", 0},
+    {"pretext", "C?.", pretext, "C", 0},
     {"program", "|I", not_available_function, "C", 4},
     {"proper", "C", not_available_function, "C", 0},
     {"rand", "|N", not_available_function, "N", 0},
@@ -228,7 +245,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"sqlstringconnect", "C|L", not_available_function, "I", 0},
     {"sqrt", ".?", not_available_function, ".?", 0},
     {"srand", "", not_available_function, "N", 0},
-    {"stackcall_text", ".+", not_available_function, "C", 0},
+    {"stackcall_text", ".+", stackcall_text, "C", 0},
     {"store", ".*.?", not_available_function, ".", 0},
     {"str", ".?|II", not_available_function, "C?", 0},
     {"strconv", "CI", not_available_function, "C", 4},
@@ -268,11 +285,11 @@ builtin_command_st const builtin_command_table[72] = {
     {"add_columns", "CI|.?+", not_available_statement},
     {"append", "IC?", not_available_statement},
     {"assert", "LC", not_available_statement},
-    {"browse", "", not_available_statement},
+    {"browse", "", void_stackcall_browse},
     {"begin_transaction", "", not_available_statement},
     {"cancel", "", not_available_statement},
     {"cd", "C", not_available_statement},
-    {"clear", "", not_available_statement},
+    {"clear", "", void_stackcall_clear},
     {"continue", "", not_available_statement},
     {"copy_to", "CI", not_available_statement},
     {"create_table", "ICI?C?I|.?+", not_available_statement},
@@ -285,8 +302,8 @@ builtin_command_st const builtin_command_table[72] = {
     {"drop_columns", "CC+", not_available_statement},
     {"do", "CC?.?|.?$+", not_available_statement},
     {"drop_table", "C", not_available_statement},
-    {"echo", "|.?+", not_available_statement},
-    {"echo_linefeed", "|.?+", not_available_statement},
+    {"echo", "|.?+", void_stackcall_echo},
+    {"echo_linefeed", "|.?+", void_stackcall_echo_linefeed},
     {"end_transaction", "", not_available_statement},
     {"error", "..?", not_available_statement},
     {"gather_from", "IA", not_available_statement},
@@ -298,7 +315,7 @@ builtin_command_st const builtin_command_table[72] = {
     {"index", "ICCC?C?", not_available_statement},
     {"locate", "CC?I", not_available_statement},
     {"mkdir", "C", not_available_statement},
-    {"modify_command", "C", not_available_statement},
+    {"modify_command", "C", void_stackcall_modify_command},
     {"pack", "", not_available_statement},
     {"private", "CC", not_available_statement},
     {"quit", "", not_available_statement},
@@ -328,13 +345,13 @@ builtin_command_st const builtin_command_table[72] = {
     {"set_seconds_to", "L", not_available_statement},
     {"set_separator_to", "C", not_available_statement},
     {"set_sysformats_to", "L", not_available_statement},
-    {"set_textmerge_to", "IC?.?", not_available_statement},
+    {"set_textmerge_to", "IC?.?", void_stackcall_set_textmerge_to},
     {"skip", "I?.?", not_available_statement},
-    {"textmerge", "|.?+", not_available_statement},
+    {"textmerge", "|.?+", void_stackcall_textmerge},
     {"throw", ".", not_available_statement},
     {"unlock", "II?.?", not_available_statement},
     {"use", "IC?.?C?C?", not_available_statement},
-    {"wait", "IC?I?", not_available_statement},
+    {"wait", "IC?I?", void_stackcall_wait},
     {"zap", "", not_available_statement},
     {nullptr, nullptr, nullptr},
 };

@@ -6,6 +6,7 @@
 #include "builtins/builtin_library.h"
 #include "runtime/library.h"
 #include "runtime/runtime_data.h"
+#include "tarvokit/screen.h"
 #include "tarvokit/trace.h"
 #include "vm/late_call.h"
 #include "vm/vm_stack.h"
@@ -47,6 +48,8 @@ void Runtime::shutdown() {
     Library* builtin = data->builtin_library;
     if (builtin && builtin->description.detach)
         builtin->description.detach(this);
+    if (screen)
+        screen->set_interactive(false);
     delete data->main_stack;
     data->main_stack = nullptr;
 }
