@@ -100,11 +100,14 @@ TEST(RuntimeStacks, MainStackIsMadeOnceAndAgainAfterShutdown) {
     EXPECT_EQ(second->window_count, 0u);
 }
 
-TEST(RuntimeStacks, StackIdsCountFromOne) {
+TEST(RuntimeStacks, StackIdsCountFromOneWhoeverCreatesThem) {
     RuntimeHolder h;
-    EXPECT_EQ(h.rt->create_stack_id(), 1u);
-    EXPECT_EQ(h.rt->create_stack_id(), 2u);
+    EXPECT_EQ(h.rt->get_main_stack()->id, 1u);
+    VmStack other(h.rt, 64, 8);
+    EXPECT_EQ(other.id, 2u);
     EXPECT_EQ(h.rt->create_stack_id(), 3u);
+    h.rt->shutdown();
+    EXPECT_EQ(h.rt->get_main_stack()->id, 4u);
 }
 
 namespace {
