@@ -5,14 +5,11 @@
 
 #include "codegen/program.h"
 #include "tarvokit/charset.h"
+#include "tarvokit/screen.h"
 #include "vm/error_handling.h"
 #include "vm/module.h"
 #include "vm/vm_stack.h"
 
-#if __has_include("runtime/screen.h")
-#include "runtime/screen.h"
-#define TARVOKIT_HAVE_SCREEN 1
-#endif
 
 namespace tarvokit {
 namespace {
@@ -83,8 +80,6 @@ String stack_trace_line(uint64_t number, VmFrame const* frame) {
                     trace_line_limit);
 }
 
-#ifdef TARVOKIT_HAVE_SCREEN
-
 int report_error_and_ask(VmStack* stack) {
     Screen* screen = stack->screen();
     if (screen == nullptr) return button_cancel;
@@ -103,13 +98,5 @@ void print_stack_trace(VmStack* stack) {
         screen->errendl(stack_trace_line(f->depth, f));
     screen->errendl();
 }
-
-#else
-
-// Without a screen layer there is nobody to ask: the error propagates.
-int report_error_and_ask(VmStack*) { return button_cancel; }
-void print_stack_trace(VmStack*) {}
-
-#endif
 
 }  // namespace tarvokit

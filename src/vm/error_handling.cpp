@@ -37,9 +37,13 @@ bool when_matches(VmStack* stack, Program const* when, Variant* exception) {
         slot->state = memvar_local;
     }
     Variant r;
+    VmFrame const* floor = stack->search_floor;
+    stack->search_floor = stack->frame;
     try {
         execute_program(stack, 0, false, when, &r);
+        stack->search_floor = floor;
     } catch (...) {
+        stack->search_floor = floor;
         if (slot != nullptr && slot->state == memvar_local) {
             // The frame never started or did not end in order: clear it.
             slot->value.release(stack);
@@ -73,7 +77,8 @@ void past_statement(VmFrame* frame) {
 bool find_handler(VmStack* stack, Variant* exception, VmFrame const** frame, int64_t* handler,
                   uint32_t* symbol) {
     TARVOKIT_TRACE();
-    for (VmFrame const* f = stack->frame; f != nullptr; f = f->previous) {
+    for (VmFrame const* f = stack->frame; f != nullptr && f != stack->search_floor;
+         f = f->previous) {
         for (FrameTryEntry const* e = f->tries; e != nullptr; e = e->next) {
             VmOpTry const* op = e->op;
             if (op->catches.empty() || !inside(op, f->pc)) continue;

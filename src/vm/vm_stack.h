@@ -142,6 +142,9 @@ public:
     // Run-time state of the interpreter itself.
     Screen* screen_override = nullptr;  // ScreenSwap installs it here
     uint32_t statement_text_depth = 0;  // nested macro statements running
+    // While WHEN conditions run, the frames at and below this one are being
+    // searched already: errors raised inside look no further.
+    VmFrame const* search_floor = nullptr;
 
 private:
     std::vector<FrameTryEntry*> try_blocks_;  // owned chunks of the pool
