@@ -15,3 +15,4 @@
 #include "tarvokit/error_record.h"
 #include "tarvokit/array.h"
 #include "tarvokit/value_interface.h"
+#include "tarvokit/screen.h"

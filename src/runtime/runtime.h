@@ -114,6 +114,15 @@ public:
                                       int hours, bool seconds, char const* date_time_separator,
                                       char const* time_separator);
 
+    // The canonical path of an existing file or directory: `name` under the
+    // current directory, else under each SET PATH entry in order (relative
+    // entries under the current directory of this moment). Components are
+    // matched without regard to case when they do not exist as written; no
+    // extension is added. The flags change nothing. On false `result` holds
+    // nothing usable.
+    bool find_file(std::filesystem::path const& name, std::filesystem::path& result, bool flag1,
+                   bool flag2);
+
     Screen* screen;                           // output and input of the host; not owned
     Charset const* default_charset = nullptr;  // program files, tables of code page 0
     bool asserts = false;                     // ASSERT statements run while set
