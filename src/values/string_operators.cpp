@@ -9,16 +9,25 @@
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 #include "tarvokit/variant.h"
-#include "tables/data_session.h"
 #include "values/operators.h"
-#include "vm/vm_stack.h"
+#include "values/session_settings.h"
 
 namespace tarvokit {
 
 namespace {
 
 // The joined text replaces the left one only when it could be built.
+// Without trimming the left text is extended itself (String::add changes it
+// only on success), so a text held once grows in place.
 void join(Variant* left, Variant const* right, bool trim_left) {
+    if (!trim_left) {
+        try {
+            left->string().add(&right->string());
+        } catch (cstran_chars_lost const&) {
+            throw RuntimeError(9011, String(left->string().get_charset()->get_row().name));
+        }
+        return;
+    }
     String text = left->string();
     if (trim_left) text.rtrim();
     try {
@@ -48,7 +57,7 @@ int compare_strings(Variant const* left, Variant const* right, VmStack const* st
     Collation const* c = Collation::unicode_machine;
     if (stack == nullptr)
         return c->compare(a.read(), a.end(), a.get_charset(), b.read(), b.end(), b.get_charset());
-    if (stack->data_session->exact)
+    if (session_settings(stack).exact)
         return c->compare_exact_on(a.read(), a.end(), a.get_charset(), b.read(), b.end(),
                                    b.get_charset());
     return c->compare_exact_off(a.read(), a.end(), a.get_charset(), b.read(), b.end(),

@@ -71,7 +71,7 @@ void Variant::release_P(Variant* self, VmStack* stack) {
 void Variant::acquire_C(Variant* self) {
     // The buffer is shared with the String this one was copied from; only
     // its count changes.
-    const_cast<StringBuffer*>(self->string().buffer())->refs.fetch_add(1, std::memory_order_relaxed);
+    String::acquire_buffer(const_cast<StringBuffer*>(self->string().buffer()));
 }
 
 void Variant::acquire_O(Variant* self) { object_add_reference(self->o.control); }

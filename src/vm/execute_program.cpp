@@ -143,7 +143,9 @@ void execute_program(VmStack* stack, size_t argc, bool extra_slot, Program const
             on_throw(stack, frame, t, deferred);
         }
     }
-    __release_variables(stack, frame.saved_undo_top, frame.saved_esp);
+    if (stack->esp != frame.saved_esp || stack->undo_top != frame.saved_undo_top ||
+        stack->frame_privates != nullptr)
+        __release_variables(stack, frame.saved_undo_top, frame.saved_esp);
     switch (deferred) {
     case Deferred::none: return;
     case Deferred::quit: throw RuntimeQuit(0);

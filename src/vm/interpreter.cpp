@@ -35,13 +35,20 @@
 // (overflow goes to the value layer), integer and numeric comparisons, the
 // logical tests of 29-33 and 41, scalar copies (tags below 10 need no
 // acquire) for reads of frame slots and constants, and writes of scalars
-// into frame slots. Writes whose source slot dies (78, 79, 48) move the
-// payload instead of copying it. Everything else calls operations.cpp.
+// into frame slots, LPARAMETERS and scalar returns. Writes whose source
+// slot dies (78, 79, 48) move the payload instead of copying it. Two
+// sequences the code generator emits in every FOR loop run as one while
+// their values are integers: an integer slot read followed by 73 (the step,
+// and `s = s + i`), taking the jump back to the test that follows it, and
+// the test itself (55, 55, 51 or 55, 41). They look ahead read-only and
+// fall back to the single operations otherwise, so errors, error positions
+// and results are those of the plain sequence. Everything else calls
+// operations.cpp.
 #include "vm/interpreter.h"
 
 #include <cstring>
 
-#include "tarvokit/trace.h"
+#include "tarvokit/trace.h"  // throw_assert_failed
 #include "values/operators.h"
 #include "vm/member_ops.h"
 #include "vm/operations.h"
@@ -57,6 +64,57 @@ inline void copy_bits(Variant* dst, Variant const* src) noexcept {
 
 inline bool is_logical_or_null(uint8_t t) noexcept { return t <= type_true; }
 
+// Pairs the code generator emits together run as one while their values
+// are integers; anything else takes the operations one by one, so errors
+// and their positions are unchanged. Reading ip[1] is safe: every program
+// ends with a return, so an operation that runs is never the last element.
+
+// An integer read followed by op 73 (`s = s + i`, the FOR step): the sum
+// goes straight into the frame slot. False when the pair does not apply.
+inline bool add_to_next_local(VmOp const* const*& ip, Memvar* base, int64_t value) noexcept {
+    VmOp const* next = ip[1];
+    if (next->opcode != OP_READ_ADD_WRITE_LOCAL) return false;
+    Variant* v = &(base - static_cast<VmOpReadAddWriteLocal const*>(next)->slot)->value;
+    int64_t r;
+    if (v->type != type_integer || __builtin_add_overflow(v->i.value, value, &r)) return false;
+    v->i.value = r;
+    ip += 2;
+    // The FOR step ends with the jump back to the test: take it here.
+    if ((*ip)->opcode == OP_JUMP) ip = static_cast<VmOpJump const*>(*ip)->target.position;
+    return true;
+}
+
+// The integer counter of a FOR test read by 51 (with its slot) or 55.
+inline Variant const* integer_counter(VmOp const* op, Memvar* base, VmStack* stack) noexcept {
+    Memvar const* m;
+    if (op->opcode == OP_READ_LOCAL) {
+        m = base - static_cast<VmOpReadLocalMemvarByOffset const*>(op)->slot;
+    } else if (op->opcode == OP_READ_BY_NAME) {
+        uint64_t slot = static_cast<VmOpReadByName const*>(op)->slot;
+        if (slot == 0 || stack->table_override != nullptr) return nullptr;
+        m = base - slot;
+        if (m->state != memvar_local) return nullptr;
+    } else {
+        return nullptr;
+    }
+    return m->value.type == type_integer ? &m->value : nullptr;
+}
+
+// The FOR test "step, limit, counter, op 41" with integers throughout: 1
+// when the loop is finished, 0 when it goes on, -1 when it does not apply.
+inline int for_test_ahead(VmOp const* const* ip, Memvar* base, VmStack* stack,
+                          int64_t step) noexcept {
+    VmOp const* limit_op = ip[1];
+    if (limit_op->opcode != OP_READ_LOCAL) return -1;
+    Variant const* limit = &(base - static_cast<VmOpReadLocalMemvarByOffset const*>(limit_op)->slot)->value;
+    if (limit->type != type_integer) return -1;
+    Variant const* counter = integer_counter(ip[2], base, stack);
+    if (counter == nullptr || ip[3]->opcode != OP_FOR_COND) return -1;
+    int c = (counter->i.value > limit->i.value) - (counter->i.value < limit->i.value);
+    int s = (step > 0) - (step < 0);
+    return c == s;
+}
+
 // Releases the top operand; `sp` moves up.
 #define POP()                                                         \
     do {                                                              \
@@ -67,8 +125,9 @@ inline bool is_logical_or_null(uint8_t t) noexcept { return t <= type_true; }
 
 }  // namespace
 
+// No trace guard of its own: its callers (execute_program, run_program_code,
+// macro statements) hold one for the whole run.
 void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result) {
-    TARVOKIT_TRACE();
     static void* const labels[] = {
 #define L(n) &&op_##n
         L(0),  L(1),  L(2),  L(3),  L(4),  L(5),  L(6),  L(7),  L(8),  L(9),
@@ -377,8 +436,15 @@ op_41: {  // step, limit, counter -> nothing; jump when the loop is finished
     NEXT();
 }
 
-op_42:
-    SLOW(stack->init_lparameters(AS(VmOpInitLParameters)->count));
+op_42: {  // LPARAMETERS: frame slots 1..count become LOCAL (not past the locals)
+    VmFrame const* frame = stack->frame;
+    if (frame != nullptr) {
+        uint64_t n = AS(VmOpInitLParameters)->count;
+        if (n > frame->program->frame_slots) n = frame->program->frame_slots;
+        for (uint64_t i = 1; i <= n; ++i) (base - i)->state = memvar_local;
+    }
+    NEXT();
+}
 
 op_43:
     SYNC();
@@ -403,6 +469,14 @@ op_47:
                         AS(VmOpCallMethodPointer)->count, true));
 
 op_48:
+    if (sp->value.type < 10 && result->type < 10) {
+        copy_bits(result, &sp->value);
+        sp->value.type = type_false;
+        ++sp;
+        SYNC();
+        return;
+    }
+
 op_49:
     SYNC();
     op_return_value(stack, result, op->opcode == OP_RETURN_POINTER);
@@ -419,6 +493,8 @@ op_51: {  // a plain name: table field, else the variable
     if (o->slot != 0 && stack->table_override == nullptr) {
         Memvar const* m = base - o->slot;
         if (m->state == memvar_local && m->value.type < 10) {
+            if (m->value.type == type_integer && add_to_next_local(ip, base, m->value.i.value))
+                DISPATCH();
             PUSH_ROOM();
             --sp;
             copy_bits(&sp->value, &m->value);
@@ -435,6 +511,15 @@ op_54:
 
 op_55: {
     Memvar const* m = base - AS(VmOpReadLocalMemvarByOffset)->slot;
+    if (m->value.type == type_integer) {
+        if (add_to_next_local(ip, base, m->value.i.value)) DISPATCH();
+        int finished = for_test_ahead(ip, base, stack, m->value.i.value);
+        if (finished >= 0) {
+            ip = finished ? static_cast<VmOpWithTarget<OP_FOR_COND> const*>(ip[3])->target.position
+                          : ip + 4;
+            DISPATCH();
+        }
+    }
     PUSH_ROOM();
     if (m->value.type < 10) {
         --sp;

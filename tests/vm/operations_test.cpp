@@ -258,3 +258,71 @@ TEST_F(VmFixture, PushBelowTheSlotArrayRaises9010) {
 
 }  // namespace
 }  // namespace tarvokit::test
+
+namespace tarvokit::test {
+namespace {
+
+// The same FOR tests with step, limit and counter in frame slots, read as
+// the code generator reads them (55, 55, 51 with the slot, 41): the
+// interpreter runs that sequence as one while all three are integers.
+class ForTestFromSlots : public VmFixture, public ::testing::WithParamInterface<OpCase> {};
+
+TEST_P(ForTestFromSlots, SameAnswerAsFromTheStack) {
+    OpCase const& c = GetParam();
+    // The case pushes step, limit, counter then the jump; store them instead.
+    ProgramBuilder pushes;
+    c.build(pushes);
+    std::unique_ptr<Program> source(pushes.build());
+    uint32_t counter = sym("counter");
+    b.local(sym("forstep"), 1);
+    b.local(sym("forto"), 2);
+    b.local(counter, 3);
+    b.add<VmOpDefLocalOffset>(3, counter);
+    for (uint64_t k = 0; k < 3; ++k) {
+        VmOp const* op = source->code[k];
+        if (op->opcode == OP_CONST_INTEGER)
+            b.add<VmOpReadConstInteger>(static_cast<VmOpReadConstInteger const*>(op)->value);
+        else if (op->opcode == OP_CONST_NUMERIC)
+            b.add<VmOpReadConstNumeric>(static_cast<VmOpReadConstNumeric const*>(op)->value);
+        else
+            b.add<VmOpReadConstNull>();
+        b.add<VmOpWriteMemvarByOffset>(k + 1);
+    }
+    b.add<VmOpReadLocalMemvarByOffset>(1);  // 7
+    b.add<VmOpReadLocalMemvarByOffset>(2);
+    b.add<VmOpReadByName>(counter, 3);
+    b.jump<VmOpForCondFalseJump>(13);
+    b.add<VmOpReadConstInteger>(1);  // 11
+    b.add<VmOpReturnValue>();
+    b.add<VmOpReadConstInteger>(2);  // 13
+    b.add<VmOpReturnValue>();
+    EXPECT_EQ(run(b.build()), c.want);
+    expect_clean();
+}
+INSTANTIATE_TEST_SUITE_P(ForTest, ForTestFromSlots, ::testing::ValuesIn(for_cases),
+                         [](auto const& i) { return std::string(i.param.name); });
+
+TEST_F(VmFixture, SlotAdditionOverflowFallsBackToTheValueLayer) {
+    uint32_t s = sym("s"), i = sym("i");
+    b.local(s, 1);
+    b.local(i, 2);
+    b.add<VmOpDefLocalOffset>(1, s);
+    b.add<VmOpDefLocalOffset>(2, i);
+    b.add<VmOpReadConstInteger>(INT64_MAX);
+    b.add<VmOpWriteMemvarByOffset>(1);
+    b.add<VmOpReadConstInteger>(2);
+    b.add<VmOpWriteMemvarByOffset>(2);
+    b.add<VmOpReadByName>(i, 2);       // s = s + i, the short form
+    b.add<VmOpReadAddWriteLocal>(1);
+    b.add<VmOpReadLocalMemvarByOffset>(2);
+    b.add<VmOpReadAddWriteLocal>(2);   // i = i + i
+    b.add<VmOpReadLocalMemvarByOffset>(1);
+    b.add<VmOpReadLocalMemvarByOffset>(2);
+    b.add<VmOpBinarySub>();            // 9.2e18 - 4
+    b.add<VmOpReturnValue>();
+    EXPECT_EQ(run(b.build()), "N:9.22337203685478e+18");
+    expect_clean();
+}
+
+}  // namespace
+}  // namespace tarvokit::test
