@@ -18,3 +18,4 @@
 #include "tarvokit/value_interface.h"
 #include "tarvokit/runtime.h"
 #include "tarvokit/screen.h"
+#include "tarvokit/files.h"

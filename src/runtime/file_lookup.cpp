@@ -10,6 +10,7 @@
 #include "runtime/runtime.h"
 #include "runtime/runtime_data.h"
 #include "tarvokit/charset.h"
+#include "tarvokit/string_path.h"
 
 namespace tarvokit {
 
@@ -80,7 +81,7 @@ bool FindFile(Runtime* runtime, String const& name, String& found, bool flag1, b
     std::filesystem::path result;
     if (!runtime->find_file(std::filesystem::path(name.u8str()), result, flag1, flag2))
         return false;
-    found = String(result);
+    found = string_from_path(result);
     return true;
 }
 

@@ -5,17 +5,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "tarvokit/export.h"
-#include "tarvokit/string.h"
+#include "tarvokit/files.h"
 
 namespace tarvokit {
-
-class Runtime;
-
-// Runtime::find_file on the name's UTF-8 path; `found` receives the
-// canonical path, and stays unchanged when nothing is found.
-TARVOKIT_API bool FindFile(Runtime* runtime, String const& name, String& found, bool flag1,
-                           bool flag2);
 
 // Whether `path` names an existing file or directory, its components
 // matched without regard to case when they do not exist as written; `found`

@@ -12,6 +12,7 @@
 #include "runtime/runtime.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
+#include "tarvokit/string_path.h"
 #include "text/charset_detect.h"
 
 namespace tarvokit {
@@ -115,7 +116,7 @@ String filetostr(Runtime* runtime, String name, Charset const* charset, bool det
     std::filesystem::path found;
     if (!runtime->find_file(std::filesystem::path(name.u8str()), found, false, false))
         throw RuntimeError(1, std::move(name));
-    return FileToString(String(found), charset, detect);
+    return FileToString(string_from_path(found), charset, detect);
 }
 
 }  // namespace tarvokit

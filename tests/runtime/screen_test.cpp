@@ -126,30 +126,43 @@ TEST(ConsoleScreen, CreateScreenFlags) {
 TEST(ConsoleScreen, BinaryShowsAsHexOnOutputAndRawOnError) {
     auto s = console();
     String bytes = String::fromBytes("\x41\xFF", 2, Charset::binary);
-    Capture out(1), err(2);
-    s->out(bytes);
-    s->err(bytes);
-    EXPECT_EQ(out.text(), "0h41FF");
-    EXPECT_EQ(err.text(), "\x41\xFF");
+    std::string shown, errors;
+    {
+        Capture out(1), err(2);
+        s->out(bytes);
+        s->err(bytes);
+        shown = out.text();
+        errors = err.text();
+    }
+    EXPECT_EQ(shown, "0h41FF");
+    EXPECT_EQ(errors, "\x41\xFF");
     EXPECT_EQ(binary_as_hex(String::fromBytes("", 0, Charset::binary)).u8str(), "0h");
 }
 
 TEST(ConsoleScreen, RedirectedOutputUsesTheOutputCharset) {
     auto s = console();
     String euro("\xE2\x82\xAC");
+    // Captured output is checked once the descriptors are back, so that a
+    // failure's message is not captured with it.
+    std::string unchanged, shown, errors;
+    EXPECT_EQ(SetOutputCharset(s.get(), "no-such-charset"), 1);
     {
         Capture out(1);
-        EXPECT_EQ(SetOutputCharset(s.get(), "no-such-charset"), 1);
         s->out(euro);
-        EXPECT_EQ(out.text(), "\xE2\x82\xAC");
+        unchanged = out.text();
     }
-    Capture out(1), err(2);
+    EXPECT_EQ(unchanged, "\xE2\x82\xAC");
     EXPECT_EQ(SetOutputCharset(s.get(), "windows-1252"), 0);
-    s->out(euro);
-    s->errendl(euro);
-    PrintScreenUtf8(s.get(), "\xE2\x82\xAC!");
-    EXPECT_EQ(out.text(), "\x80\x80!");
-    EXPECT_EQ(err.text(), "\x80\n");
+    {
+        Capture out(1), err(2);
+        s->out(euro);
+        s->errendl(euro);
+        PrintScreenUtf8(s.get(), "\xE2\x82\xAC!");
+        shown = out.text();
+        errors = err.text();
+    }
+    EXPECT_EQ(shown, "\x80\x80!");
+    EXPECT_EQ(errors, "\x80\n");
 }
 
 TEST(ConsoleScreen, InputCharsetByName) {
@@ -180,10 +193,14 @@ TEST(ConsoleScreen, ClosedPipeDoesNotEndTheProcess) {
 
 TEST(ConsoleScreen, ClearWritesNothingWhenRedirected) {
     auto s = console();
-    Capture out(1);
-    s->clear();
-    s->flush();
-    EXPECT_EQ(out.text(), "");
+    std::string shown = "unread";
+    {
+        Capture out(1);
+        s->clear();
+        s->flush();
+        shown = out.text();
+    }
+    EXPECT_EQ(shown, "");
 }
 
 TEST(ConsoleScreen, TerminalGetsUtf8AndTheClearSequence) {
