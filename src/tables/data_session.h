@@ -24,8 +24,8 @@ public:
     // Leaves the registry of its stack (while that stack exists).
     ~DataSession_Object() override;
 
-    int32_t id;          // DataSessionId
-    VmStack* stack;      // where the session was made; null once it is gone
+    int32_t id;      // DataSessionId
+    VmStack* stack;  // where the session was made; null once it is gone
 };
 
 }  // namespace tarvokit

@@ -132,11 +132,10 @@ void Variant::store_recursive(VmStack* stack, Variant* value) {
 
 void Variant::ref(VmStack* stack, Variant* dst, Object* owner) {
     TARVOKIT_TRACE();
+    if (type == type_pointer) pointer_target();  // the owner may be gone: nothing changes
     dst->release(stack);
     if (type == type_pointer) {
-        // References never point at references: share this one's target
-        // (checked first: the owner may be gone).
-        pointer_target();
+        // References never point at references: share this one's target.
         dst->p = p;
     } else {
         dst->p.target = this;
