@@ -53,6 +53,9 @@ public:
     // .F. and returned for the caller to fill.
     Variant* write(VmStack* stack, size_t n);
     Variant* write(VmStack* stack, size_t row, size_t col);
+    // Element n := a copy of value. The copy is taken before the element is
+    // released, so value may be that element itself or live inside it.
+    void store(VmStack* stack, size_t n, Variant const& value);
 
     // Copies a shared storage so that this Array holds the only reference.
     void shm_cow_on_demand(VmStack* stack);

@@ -13,13 +13,14 @@ namespace tarvokit {
 struct VmFrame;
 
 // THROW: the thrown value travels to the frame whose TRY block holds the
-// handler. Copies acquire the value; assignment, like Variant assignment,
-// does not release the old one; the destructor releases it without a stack.
+// handler. Copies acquire the value; like Variant it has no assignment
+// operator (its value is replaced through Variant::assign); the destructor
+// releases the value without a stack.
 class TARVOKIT_API RuntimeThrow : public RuntimeInterrupt {
 public:
     RuntimeThrow(VmFrame const* frame, uint32_t symbol, int64_t target) noexcept;
     RuntimeThrow(RuntimeThrow const&) = default;
-    RuntimeThrow& operator=(RuntimeThrow const&) = default;
+    RuntimeThrow& operator=(RuntimeThrow const&) = delete;
     ~RuntimeThrow() override;
 
     Variant value;          // the exception object, .F. until THROW stores it

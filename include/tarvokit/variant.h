@@ -5,8 +5,11 @@
 // the layout is fixed. Tags 0-9 own nothing; tags 10-13 (character, object,
 // array, reference) own a counted reference that the per-tag release table
 // gives back. Ownership rule: copies are bitwise and then acquired by tag;
-// no copy or setter releases what the destination held, so every store into
-// a place that may hold a value releases it first (release leaves .F.).
+// no copy constructor or setter releases what the destination held, so every
+// store into a place that may hold a value either releases it first (release
+// leaves .F.) or goes through assign / assign_move, which count correctly
+// also when the source lives inside the destination. There is no assignment
+// operator.
 #pragma once
 
 #include <atomic>
@@ -86,16 +89,42 @@ public:
     ~Variant() {
         if (type > 9) release_functions[type](this, nullptr);
     }
-    // Bitwise copy, then acquired by tag; a reference yields its target's
-    // value. The destination's old value is never released.
+    // Copy construction: bitwise, then acquired by tag; a reference yields
+    // its target's value.
     Variant(Variant const& v) { copy_from(v); }
-    Variant& operator=(Variant const& v) {
-        copy_from(v);
-        return *this;
+    // Move construction: takes v's value and its count; v is left .F.
+    Variant(Variant&& v) noexcept { take_bits(v); }
+
+    // No assignment operators: a plain `a = b` cannot say what becomes of
+    // a's old value nor which stack releases it, and a bitwise swap through
+    // them would count twice. Engine code uses the helpers below instead.
+    Variant& operator=(Variant const&) = delete;
+
+    // assign: this := copy of v. The copy is acquired before the old value
+    // is released, so v may be this value itself, live inside it (an element
+    // of the array held here) or be a reference to it.
+    void assign(Variant const& v, VmStack* stack) {
+        Variant fresh(v);
+        replace_with(fresh, stack);
     }
+    // assign_move: this := v's value with its count, v left .F.; the old
+    // value is released afterwards. v may be this value.
+    void assign_move(Variant& v, VmStack* stack) {
+        if (&v == this) return;
+        Variant fresh(static_cast<Variant&&>(v));
+        replace_with(fresh, stack);
+    }
+    // Exchanges two values; no count changes.
+    friend void swap(Variant& a, Variant& b) noexcept {
+        alignas(Variant) unsigned char tmp[sizeof(Variant)];
+        std::memcpy(tmp, static_cast<void*>(&a), sizeof(Variant));
+        std::memcpy(static_cast<void*>(&a), static_cast<void const*>(&b), sizeof(Variant));
+        std::memcpy(static_cast<void*>(&b), tmp, sizeof(Variant));
+    }
+
+    // Copies into a cleared destination (nothing there is released).
     void set_variant(Variant const* v) { copy_from(*v); }
     void copy(Variant* dst) const { dst->copy_from(*this); }
-
     // Gives back what the value owns; release leaves .F., release_internal
     // leaves the tag for a caller that overwrites the value at once.
     void release(VmStack* stack) {
@@ -260,6 +289,21 @@ private:
     void copy_from(Variant const& v) {
         std::memcpy(static_cast<void*>(this), static_cast<void const*>(&v), sizeof(Variant));
         if (type > 9) acquire_functions[type](this);
+    }
+    // Bitwise takeover of v's value and count; v is left .F.
+    void take_bits(Variant& v) noexcept {
+        std::memcpy(static_cast<void*>(this), static_cast<void const*>(&v), sizeof(Variant));
+        v.type = type_false;
+    }
+    // Installs `fresh` (left .F.) and then releases the value held before.
+    // The old value's tag is cleared before its release runs, so a release
+    // that throws (an object's DESTROY) is never run twice.
+    void replace_with(Variant& fresh, VmStack* stack) {
+        Variant old(static_cast<Variant&&>(*this));
+        take_bits(fresh);
+        uint8_t t = old.type;
+        old.type = type_false;
+        if (t > 9) release_functions[t](&old, stack);
     }
 
     static void release_C(Variant* self, VmStack* stack);

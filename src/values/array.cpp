@@ -130,6 +130,12 @@ Variant* Array::write(VmStack* stack, size_t n) {
     return element;
 }
 
+void Array::store(VmStack* stack, size_t n, Variant const& value) {
+    Variant fresh(value);
+    Variant* element = write(stack, n);
+    new (element) Variant(static_cast<Variant&&>(fresh));
+}
+
 Variant* Array::write(VmStack* stack, size_t row, size_t col) {
     return write(stack, element_of(*this, row, col));
 }

@@ -79,7 +79,7 @@ void Variant::release_P(Variant* self, VmStack* stack) {
 void Variant::acquire_C(Variant* self) {
     // The buffer is shared with the String this one was copied from; only
     // its count changes.
-    const_cast<StringBuffer*>(self->string().buffer())->refs.fetch_add(1, std::memory_order_relaxed);
+    String::acquire_buffer(const_cast<StringBuffer*>(self->string().buffer()));
 }
 
 void Variant::acquire_O(Variant* self) { add_object_reference(self->o.control); }
@@ -106,26 +106,35 @@ void Variant::val_P(Variant const* self, Variant* dst) { dst->copy_from(*self->p
 
 // ---- assignment, STORE, references ----
 
+// The value is copied before the destination's old value is released:
+// `x = x` through a reference to x, or an element written into the array
+// that holds it, reads the source while it is still alive.
 void Variant::copy_follow_pointer(VmStack* stack, Variant* dst) const {
     TARVOKIT_TRACE();
     val_fn write = val_functions[type];
     TARVOKIT_ASSERT(write != nullptr);
     Variant* place = dst->type == type_pointer ? dst->p.target : dst;
-    place->release(stack);
-    write(this, place);
+    if (place == this) return;
+    Variant fresh;
+    write(this, &fresh);
+    place->replace_with(fresh, stack);
 }
 
 void Variant::store_recursive(VmStack* stack, Variant* value) {
     TARVOKIT_TRACE();
+    if (type == type_pointer) {
+        p.target->store_recursive(stack, value);
+        return;
+    }
+    // A copy of the value first: it may be one of the elements about to be
+    // overwritten, or the value held here.
+    Variant fresh(*value);
     if (type == type_array) {
         // The count is read again at each step: storing may run code.
         for (size_t k = 1; k <= array_count(array()); ++k)
-            array_write(array(), stack, k)->copy_from(*value);
-    } else if (type == type_pointer) {
-        p.target->store_recursive(stack, value);
+            array_write(array(), stack, k)->copy_from(fresh);
     } else {
-        release(stack);
-        copy_from(*value);
+        replace_with(fresh, stack);
     }
 }
 

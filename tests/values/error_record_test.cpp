@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "tarvokit/error_record.h"
 #include "tables/data_session.h"
@@ -35,17 +36,15 @@ TEST(RuntimeThrow, CopiesCountTheThrownValue) {
     EXPECT_EQ(block.handles, 1);
 }
 
-TEST(RuntimeThrow, AssignmentDoesNotReleaseTheOldValue) {
+TEST(RuntimeThrow, ValueIsReplacedThroughAssign) {
+    static_assert(!std::is_copy_assignable_v<RuntimeThrow>);
     String old_text("old");
     RuntimeThrow slot(nullptr, 0, 0), other(nullptr, 5, 9);
     slot.value.set_string(old_text);
     other.value.set_integer(3);
-    slot.value.release(nullptr);  // the caller releases first, as for Variant
-    slot = other;
+    slot.value.assign(other.value, nullptr);
     EXPECT_EQ(old_text.buffer()->refs, 1);
     EXPECT_EQ(describe(slot.value), "I 3");
-    EXPECT_EQ(slot.symbol, 5u);
-    EXPECT_EQ(slot.target, 9);
 }
 
 TEST(ErrorRecord, HoldsNumberTextsAndFourFalseValues) {

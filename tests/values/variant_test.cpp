@@ -4,6 +4,9 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "support/error_of.h"
 #include "tarvokit/array.h"
@@ -84,7 +87,7 @@ TEST(Variant, StringsShareTheirBuffer) {
         EXPECT_EQ(refs_of(s), 2);
         Variant copy(v);
         Variant assigned;
-        assigned = v;
+        assigned.assign(v, nullptr);
         Variant via_set;
         via_set.set_variant(&v);
         Variant via_copy;
@@ -102,19 +105,70 @@ TEST(Variant, StringsShareTheirBuffer) {
     EXPECT_EQ(refs_of(s), 1);  // destructors gave back the rest
 }
 
-TEST(Variant, AssignmentDoesNotReleaseTheDestination) {
+TEST(Variant, HasNoAssignmentOperator) {
+    // A plain `a = b` would neither release a's old value nor count a swap
+    // correctly; the compiler refuses it.
+    static_assert(!std::is_copy_assignable_v<Variant>);
+    static_assert(!std::is_move_assignable_v<Variant>);
+    static_assert(std::is_nothrow_move_constructible_v<Variant>);
+}
+
+TEST(Variant, AssignReleasesTheOldValueAfterCopying) {
     String old_text("old"), new_text("new");
     Variant dst, src;
     dst.set_string(old_text);
     src.set_string(new_text);
-    Variant overwritten;  // a bitwise copy of what dst held, to give it back below
-    std::memcpy(static_cast<void*>(&overwritten), static_cast<void*>(&dst), sizeof(Variant));
-    dst = src;
-    EXPECT_EQ(refs_of(old_text), 2);  // still counted: the caller had to release it
+    dst.assign(src, nullptr);
+    EXPECT_EQ(refs_of(old_text), 1);
     EXPECT_EQ(refs_of(new_text), 3);
     EXPECT_EQ(text(dst), "new");
-    overwritten.release(nullptr);
-    EXPECT_EQ(refs_of(old_text), 1);
+
+    // Onto itself: nothing changes, nothing is freed.
+    dst.assign(dst, nullptr);
+    EXPECT_EQ(text(dst), "new");
+    EXPECT_EQ(refs_of(new_text), 3);
+
+    // assign_move hands the count over and leaves the source .F.
+    Variant moved;
+    moved.set_string(old_text);
+    dst.assign_move(moved, nullptr);
+    EXPECT_EQ(moved.type, type_false);
+    EXPECT_EQ(text(dst), "old");
+    EXPECT_EQ(refs_of(old_text), 2);
+    EXPECT_EQ(refs_of(new_text), 2);
+    dst.assign_move(dst, nullptr);
+    EXPECT_EQ(text(dst), "old");
+    EXPECT_EQ(refs_of(old_text), 2);
+}
+
+TEST(Variant, MoveConstructionAndSwapKeepTheCounts) {
+    String sa("alpha"), sb("beta");
+    Variant a, b;
+    a.set_string(sa);
+    b.set_string(sb);
+    {
+        using std::swap;
+        swap(a, b);
+    }
+    EXPECT_EQ(text(a), "beta");
+    EXPECT_EQ(text(b), "alpha");
+    EXPECT_EQ(refs_of(sa), 2);
+    EXPECT_EQ(refs_of(sb), 2);
+
+    Variant taken(std::move(a));
+    EXPECT_EQ(a.type, type_false);
+    EXPECT_EQ(text(taken), "beta");
+    EXPECT_EQ(refs_of(sb), 2);
+
+    // A vector element assigned from itself neither leaks nor frees.
+    std::vector<Variant> v(2);
+    v[0].set_string(sa);
+    v[0].assign(v[0], nullptr);
+    EXPECT_EQ(refs_of(sa), 3);
+    v.emplace_back(std::move(v[0]));  // grows: elements move, counts stay
+    EXPECT_EQ(refs_of(sa), 3);
+    v.clear();
+    EXPECT_EQ(refs_of(sa), 2);
 }
 
 TEST(Variant, CopyingAReferenceYieldsItsTarget) {
@@ -126,7 +180,7 @@ TEST(Variant, CopyingAReferenceYieldsItsTarget) {
     EXPECT_EQ(reference.p.target, &target);
 
     Variant a(reference), b, c, d;
-    b = reference;
+    b.assign(reference, nullptr);
     c.set_variant(&reference);
     reference.copy(&d);
     for (Variant* v : {&a, &b, &c, &d}) {
@@ -340,7 +394,7 @@ TEST(VariantArrays, CopiesShareTheStorage) {
     ArrayStorage* storage = v.array().storage;
     EXPECT_EQ(storage->refs, 1);
     Variant copy(v), assigned, through;
-    assigned = v;
+    assigned.assign(v, nullptr);
     v.copy_follow_pointer(nullptr, &through);
     EXPECT_EQ(storage->refs, 4);
     Array* inside = nullptr;
@@ -358,7 +412,7 @@ TEST(VariantArrays, StoreRecursiveFillsEveryElement) {
     Variant array_value, copy;
     array_value.set_array(&a);
     a.release(nullptr);
-    copy = array_value;  // shared: the store must not change the copy
+    copy.assign(array_value, nullptr);  // shared: the store must not change the copy
     Variant five;
     five.set_integer(5);
     array_value.store_recursive(nullptr, &five);
@@ -400,4 +454,88 @@ TEST(VariantArrays, EmptyWhenNoElementsOrFirstEmpty) {
     Variant inner = array_of({}, 0);
     outer.array().write(nullptr, 1)->set_variant(&inner);
     EXPECT_TRUE(outer.is_empty());  // its first element is an empty array
+}
+
+// Assignment and STORE onto a value they read from: the source is copied
+// before the destination is released (the sanitizer build sees any read of
+// a freed buffer).
+TEST(VariantSelfAssignment, ThroughAReferenceToItself) {
+    // The Variant holds the only count on its buffer.
+    Variant v, r;
+    v.set_string(String("a text of some length, held once"));
+    v.ref(nullptr, &r, nullptr);
+    v.copy_follow_pointer(nullptr, &r);  // x = x with x passed by reference
+    ASSERT_EQ(v.type, type_string);
+    EXPECT_EQ(text(v), "a text of some length, held once");
+    EXPECT_EQ(refs_of(v.string()), 1);
+    r.copy_follow_pointer(nullptr, &r);  // the reference as its own source
+    EXPECT_EQ(text(v), "a text of some length, held once");
+    EXPECT_EQ(refs_of(v.string()), 1);
+
+    v.store_recursive(nullptr, &v);  // STORE x TO x
+    ASSERT_EQ(v.type, type_string);
+    EXPECT_EQ(text(v), "a text of some length, held once");
+    EXPECT_EQ(refs_of(v.string()), 1);
+    r.store_recursive(nullptr, &v);  // STORE x TO @x
+    ASSERT_EQ(v.type, type_string);
+    EXPECT_EQ(text(v), "a text of some length, held once");
+    EXPECT_EQ(refs_of(v.string()), 1);
+}
+
+TEST(VariantSelfAssignment, ArraysAndObjectsOntoThemselves) {
+    Array a(2);
+    Variant arr, r;
+    arr.set_array(&a);
+    a.release(nullptr);
+    arr.ref(nullptr, &r, nullptr);
+    arr.copy_follow_pointer(nullptr, &r);
+    ASSERT_EQ(arr.type, type_array);
+    EXPECT_EQ(arr.array().storage->refs, 1);
+    EXPECT_EQ(arr.array().count, 2u);
+
+    object_ctl_st* block = new_block(1, 1);
+    Variant obj, oref;
+    obj.set(object_ptr_st{block, nullptr});
+    obj.ref(nullptr, &oref, nullptr);
+    obj.copy_follow_pointer(nullptr, &oref);
+    obj.store_recursive(nullptr, &obj);
+    ASSERT_EQ(obj.type, type_object);
+    EXPECT_EQ(block->handles, 2);
+    EXPECT_EQ(block->strong, 2);
+    obj.release(nullptr);
+    EXPECT_EQ(block->handles, 1);
+    delete block;
+}
+
+TEST(VariantSelfAssignment, AnElementStoredIntoItsOwnArray) {
+    String s("element text that owns its buffer");
+    Array a(3);
+    Variant arr;
+    arr.set_array(&a);
+    a.release(nullptr);
+    arr.array().write(nullptr, 1)->set_string(s);
+
+    // STORE a[1] TO a: every element, the first included, gets the text.
+    arr.store_recursive(nullptr, const_cast<Variant*>(arr.array().read(1)));
+    for (size_t k = 1; k <= 3; ++k) {
+        ASSERT_EQ(arr.array().read(k)->type, type_string) << k;
+        EXPECT_EQ(text(*arr.array().read(k)), "element text that owns its buffer");
+    }
+    EXPECT_EQ(refs_of(s), 4);
+
+    // a[2] = a[2], element by element and through Array::store.
+    Variant* second = const_cast<Variant*>(arr.array().read(2));
+    second->copy_follow_pointer(nullptr, second);
+    arr.array().store(nullptr, 2, *arr.array().read(2));
+    arr.array().store(nullptr, 3, *arr.array().read(1));
+    EXPECT_EQ(text(*arr.array().read(2)), "element text that owns its buffer");
+    EXPECT_EQ(refs_of(s), 4);
+
+    // x = x[1] where x holds the only reference to the array: the element
+    // is copied before the array is given back.
+    Variant const* first = arr.array().read(1);
+    first->copy_follow_pointer(nullptr, &arr);
+    ASSERT_EQ(arr.type, type_string);
+    EXPECT_EQ(text(arr), "element text that owns its buffer");
+    EXPECT_EQ(refs_of(s), 2);
 }
