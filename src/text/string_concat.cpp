@@ -110,7 +110,9 @@ bool Concat::join(bool terminate, String* out) const {
         }
         exact += n;
     }
-    return join_sized(exact, terminate, out) == JoinResult::done;
+    r = join_sized(exact, terminate, out);
+    if (r == JoinResult::too_small) throw cstran_chars_lost();  // sizes and conversion disagree
+    return r == JoinResult::done;
 }
 
 Concat::JoinResult Concat::join_sized(uint64_t room, bool terminate, String* out) const {

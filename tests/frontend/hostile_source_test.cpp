@@ -110,6 +110,19 @@ TEST(HostileSource, DeepDeferredDerivationsAreRefused) {
     }
 }
 
+// A thread with a small stack parses ordinary lines as the main thread
+// does, and long expression chains (trees as deep as the line is long) are
+// built and destroyed without native recursion.
+TEST(HostileSource, SmallStacksParseOrdinaryLinesAndLongChains) {
+    size_t statements = 0;
+    on_small_stack(256 * 1024, [&] {
+        Module m("x = 1 + 2\n? a, b\nIF x > 1 .AND. y\n" + std::string("x = a") +
+                 repeat("+a", 300000) + "\nx = " + repeat("(", 20000) + "1" + repeat(")", 20000) + "\n");
+        statements = m.statements.size();
+    });
+    EXPECT_EQ(statements, 5u);
+}
+
 // A "\\" line has one reading: long ones are text lines like short ones.
 TEST(HostileSource, LongBackslashLinesAreTextLines) {
     for (std::string line : {"\\\\" + repeat("-", 3000), "\\" + repeat("<td>x</td> ", 300),

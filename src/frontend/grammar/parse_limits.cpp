@@ -9,8 +9,8 @@ namespace tarvokit::grammar {
 namespace {
 
 // The stack's lowest address plus a reserve: a quarter of the stack, at
-// least stack_reserve, at most 1 MB (thread stacks may be small; the main
-// thread's is usually 8 MB). A thread whose stack cannot be found gets a
+// least stack_reserve, at most 1 MB (a thread's stack may be small, 256 KB
+// or less; the main thread's is usually 8 MB). A thread whose stack cannot be found gets a
 // floor 1 MB below the current frame.
 uintptr_t find_stack_floor() noexcept {
     uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));

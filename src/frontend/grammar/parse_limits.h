@@ -28,9 +28,9 @@ inline constexpr int64_t work_allowance = 2'000'000;
 inline constexpr int64_t work_pool_base = 4'000'000;
 inline constexpr int64_t work_pool_per_token = 16;
 
-// Room a run keeps free on the thread's stack for what follows a failure
-// (the error hook, the callbacks, the destructors).
-inline constexpr uintptr_t stack_reserve = 256 * 1024;
+// The least room a run keeps free on the thread's stack for what follows a
+// failure (the error hook, the callbacks, the destructors).
+inline constexpr uintptr_t stack_reserve = 32 * 1024;
 
 // The lowest address the parser may reach on the calling thread's stack
 // (found once per thread); each Scanner keeps it for its run.
