@@ -60,3 +60,10 @@ target_sources(tarvokit_objects PRIVATE ${TARVOKIT_PARSER_DIR}/xbase_parser.cpp)
 # Generated engine code: warnings about its own idioms are not ours to fix.
 set_source_files_properties(${TARVOKIT_PARSER_DIR}/xbase_parser.cpp PROPERTIES
   COMPILE_OPTIONS "-Wno-unused-but-set-variable;-Wno-unused-variable;-Wno-sign-compare")
+if(TARVOKIT_FUZZ)
+  # The action switch has one frame for all rules; poisoning its stack slots
+  # on every action made the fuzzed parser twenty times slower than it needs
+  # to be. Heap accesses stay checked.
+  set_property(SOURCE ${TARVOKIT_PARSER_DIR}/xbase_parser.cpp APPEND PROPERTY
+    COMPILE_OPTIONS "-mllvm;-asan-stack=0")
+endif()

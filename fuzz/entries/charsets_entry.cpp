@@ -64,7 +64,7 @@ void convert_both_ways(String const& s, Charset const* target) {
             String exact = s;
             exact.convert(target, ConExact | ConTerminate, rec);
             String estimated = s;
-            estimated.convert(target, ConNone, rec);
+            estimated.convert(target, ConTerminate, rec);
             fuzz_check(exact.size() == estimated.size(), "exact and estimated conversions agree");
         } catch (cstran_chars_lost const&) {
         } catch (string_buffer_invalid_exception const&) {
