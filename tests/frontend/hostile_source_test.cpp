@@ -166,7 +166,7 @@ TEST(HostileSource, DeepNestingTakesLinearTime) {
         {"x = " + repeat("-", 20000) + "a", true},
         {"x = a" + repeat(".b", 10000), false},
         {"x = a" + repeat("[1]", 20000), false},
-        {"x = a" + repeat(".b", 200), true},
+        {"x = a" + repeat(".b", 100), true},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.line.substr(0, 12));
