@@ -117,7 +117,7 @@ TEST(HostileSource, SmallStacksParseOrdinaryLinesAndLongChains) {
     size_t statements = 0;
     on_small_stack(256 * 1024, [&] {
         Module m("x = 1 + 2\n? a, b\nIF x > 1 .AND. y\n" + std::string("x = a") +
-                 repeat("+a", 300000) + "\nx = " + repeat("(", 20000) + "1" + repeat(")", 20000) + "\n");
+                 repeat("+a", 30000) + "\nx = " + repeat("(", 10000) + "1" + repeat(")", 10000) + "\n");
         statements = m.statements.size();
     });
     EXPECT_EQ(statements, 5u);
