@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 
 #include "tarvokit/export.h"
 
@@ -40,6 +41,18 @@ public:
     datetime_format_st dateTimeFormat(DateTimeFormat kind, bool century, char const* mark,
                                       int hours, bool seconds, char const* date_time_separator,
                                       char const* time_separator);
+
+    // A new id for a VmStack (1, 2, ...).
+    uint64_t create_stack_id();
+
+    // The canonical path of an existing file or directory: `name` under the
+    // current directory, else under each SET PATH entry in order (relative
+    // entries under the current directory of this moment). Components are
+    // matched without regard to case when they do not exist as written; no
+    // extension is added. The flags change nothing. On false `result` holds
+    // nothing usable.
+    bool find_file(std::filesystem::path const& name, std::filesystem::path& result, bool flag1,
+                   bool flag2);
 
     Screen* screen;     // output and input of the host; not owned
     RuntimeData* data;  // private state; owned

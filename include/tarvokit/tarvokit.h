@@ -16,4 +16,8 @@
 #include "tarvokit/error_record.h"
 #include "tarvokit/array.h"
 #include "tarvokit/value_interface.h"
+#include "tarvokit/object.h"
+#include "tarvokit/table_defs.h"
 #include "tarvokit/runtime.h"
+#include "tarvokit/screen.h"
+#include "tarvokit/files.h"

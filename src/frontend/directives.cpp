@@ -16,6 +16,7 @@
 #include "frontend/preprocessor.h"
 #include "frontend/statement.h"
 #include "frontend/tokenizer.h"
+#include "platform/path_resolve.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/trace.h"
 #include "tarvokit/concat.h"
@@ -276,7 +277,9 @@ int directive_include(Preprocessor* pp, token_st** cur, token_st* stop) {
 
     if (!file.empty()) {
         std::error_code ec;
-        file = std::filesystem::canonical(file, ec);
+        // Names written where case does not matter ("Defs.h") find the file
+        // on disk in any case (defs.h).
+        file = canonical_path_ci(file, ec);
         if (ec) {
             pp->diagnose(DIAG_PREPROCESSOR, ERROR_INVALID_PATH, at, at, string_from_path(pp->path));
             return DIRECTIVE_DONE;

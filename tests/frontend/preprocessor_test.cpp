@@ -535,6 +535,18 @@ TEST_F(IncludeTest, NestedRelativeAndAbsoluteNames) {
     EXPECT_EQ(run.diagnostics(), "");
 }
 
+TEST_F(IncludeTest, NamesIgnoreLetterCase) {
+    write("sub/defs.h", "#define LIMIT 7\n");
+    write("Mixed.H", "#define MIXED 8\n");
+    ModuleRun run("#include 'SUB/Defs.h'\n#include 'mixed.h'\n? LIMIT, MIXED\n", dir / "main.prg");
+    EXPECT_EQ(run.lines(), "? 7, 8");
+    EXPECT_EQ(run.diagnostics(), "");
+    // The exact name wins over another file that differs only in case.
+    write("sub/DEFS.h", "#define LIMIT 9\n");
+    ModuleRun exact("#include 'sub/DEFS.h'\n? LIMIT\n", dir / "main.prg");
+    EXPECT_EQ(exact.lines(), "? 9");
+}
+
 TEST_F(IncludeTest, MissingFileAndSelfInclusion) {
     ModuleRun missing("#include 'missing.h'\n? 1\n", dir / "main.prg");
     EXPECT_EQ(missing.lines(), "? 1");

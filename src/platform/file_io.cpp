@@ -1,0 +1,151 @@
+// Positioned file I/O, share probes and byte-range locks over POSIX.
+#include "platform/file_io.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarvokit {
+
+int os_open(char const* path, int oflags) {
+    int fd;
+    do {
+        fd = ::open(path, oflags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd < 0 ? -errno : fd;
+}
+
+void os_close(int fd) noexcept {
+    if (fd >= 0) ::close(fd);
+}
+
+int64_t os_pread(int fd, void* buffer, size_t n, int64_t offset) {
+    char* p = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::pread(fd, p + done, n - done, offset + static_cast<int64_t>(done));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return -errno;
+        }
+        if (r == 0) break;
+        done += static_cast<size_t>(r);
+    }
+    return static_cast<int64_t>(done);
+}
+
+int64_t os_pwrite(int fd, void const* data, size_t n, int64_t offset) {
+    char const* p = static_cast<char const*>(data);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::pwrite(fd, p + done, n - done, offset + static_cast<int64_t>(done));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return -errno;
+        }
+        if (r == 0) return -EIO;
+        done += static_cast<size_t>(r);
+    }
+    return static_cast<int64_t>(done);
+}
+
+int64_t os_read(int fd, void* buffer, size_t n) {
+    char* p = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::read(fd, p + done, n - done);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return -errno;
+        }
+        if (r == 0) break;
+        done += static_cast<size_t>(r);
+    }
+    return static_cast<int64_t>(done);
+}
+
+int64_t os_write(int fd, void const* data, size_t n) {
+    char const* p = static_cast<char const*>(data);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::write(fd, p + done, n - done);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return -errno;
+        }
+        if (r == 0) return -EIO;
+        done += static_cast<size_t>(r);
+    }
+    return static_cast<int64_t>(done);
+}
+
+void os_advise_random(int fd) noexcept { ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM); }
+
+int64_t os_seek(int fd, int64_t offset, int whence) {
+    off_t r = ::lseek(fd, offset, whence);
+    return r < 0 ? -errno : r;
+}
+
+int os_truncate(int fd, int64_t size) {
+    int r;
+    do {
+        r = ::ftruncate(fd, size);
+    } while (r < 0 && errno == EINTR);
+    return r < 0 ? -errno : 0;
+}
+
+int os_share_probe(int fd, bool shared) {
+    int r;
+    do {
+        r = ::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB);
+    } while (r < 0 && errno == EINTR);
+    return r < 0 ? -errno : 0;
+}
+
+namespace {
+
+int ofd_lock(int fd, int command, short type, int64_t offset, int64_t length) {
+    struct flock region = {};
+    region.l_type = type;
+    region.l_whence = SEEK_SET;
+    region.l_start = offset;
+    region.l_len = length;
+    region.l_pid = 0;  // must be 0 for open-file-description locks
+    int r;
+    do {
+        r = ::fcntl(fd, command, &region);
+    } while (r < 0 && errno == EINTR);
+    return r < 0 ? -errno : 0;
+}
+
+}  // namespace
+
+int os_lock_range(int fd, int64_t offset, int64_t length, bool write) {
+    return ofd_lock(fd, F_OFD_SETLKW, write ? F_WRLCK : F_RDLCK, offset, length);
+}
+
+int os_unlock_range(int fd, int64_t offset, int64_t length) {
+    return ofd_lock(fd, F_OFD_SETLK, F_UNLCK, offset, length);
+}
+
+int os_file_info(int fd, os_file_stat* out) {
+    struct statx sx;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return -errno;
+    out->size = static_cast<int64_t>(sx.stx_size);
+    out->mtime = sx.stx_mtime.tv_sec;
+    out->btime = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : 0;
+    out->device = (static_cast<uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+    out->inode = sx.stx_ino;
+    return 0;
+}
+
+void os_unlink_if_same(int fd, char const* path) noexcept {
+    struct stat open_st, named_st;
+    if (::fstat(fd, &open_st) != 0 || ::lstat(path, &named_st) != 0) return;
+    if (open_st.st_dev != named_st.st_dev || open_st.st_ino != named_st.st_ino) return;
+    ::unlink(path);
+}
+
+}  // namespace tarvokit

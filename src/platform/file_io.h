@@ -1,0 +1,61 @@
+// Positioned file I/O, share probes and byte-range locks over POSIX.
+//
+// The byte-file layer of the runtime stands on these calls. Each answers
+// what the system answered: a result >= 0, or the negated errno. Transfers
+// retry EINTR and continue short transfers, so a count below the request
+// means end of file (reads) and never a partial write that went unreported.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tarvokit {
+
+// open(2) with O_CLOEXEC and mode 0666; the descriptor or -errno.
+int os_open(char const* path, int oflags);
+// close(2), ignoring EINTR (the descriptor is gone either way).
+void os_close(int fd) noexcept;
+
+// Reads up to n bytes at `offset` (pread loop); bytes read or -errno.
+int64_t os_pread(int fd, void* buffer, size_t n, int64_t offset);
+// Writes all n bytes at `offset` (pwrite loop); n or -errno.
+int64_t os_pwrite(int fd, void const* data, size_t n, int64_t offset);
+// The same at the descriptor's own position, which they advance.
+int64_t os_read(int fd, void* buffer, size_t n);
+int64_t os_write(int fd, void const* data, size_t n);
+
+// Tells the kernel that reads will jump around (no read-ahead); a hint.
+void os_advise_random(int fd) noexcept;
+
+// lseek(2); the new position or -errno.
+int64_t os_seek(int fd, int64_t offset, int whence);
+// ftruncate(2); 0 or -errno.
+int os_truncate(int fd, int64_t size);
+
+// Takes a whole-file share lock without waiting: shared lets other shared
+// holders in, exclusive lets nobody in. 0, -EWOULDBLOCK when another open
+// file description holds a conflicting one, else -errno.
+int os_share_probe(int fd, bool shared);
+
+// Open-file-description byte-range locks: every descriptor opened
+// separately excludes the others, in this process and in others, and a
+// close drops only that description's locks. os_lock_range waits for the
+// range; `write` chooses a write lock (needs write access) over a read lock.
+int os_lock_range(int fd, int64_t offset, int64_t length, bool write);
+int os_unlock_range(int fd, int64_t offset, int64_t length);
+
+struct os_file_stat {
+    int64_t size;
+    int64_t mtime;   // seconds since 1970-01-01 UTC
+    int64_t btime;   // creation, seconds since 1970-01-01 UTC; 0 when unknown
+    uint64_t device;
+    uint64_t inode;
+};
+// fstat/statx of an open descriptor; 0 or -errno.
+int os_file_info(int fd, os_file_stat* out);
+
+// unlink(2) of `path` only while it still names the file open on `fd`, so
+// a file that was replaced under the same name is never removed.
+void os_unlink_if_same(int fd, char const* path) noexcept;
+
+}  // namespace tarvokit
