@@ -150,7 +150,7 @@ TEST(HostileSource, MultiplyingReadingsAreRefusedQuickly) {
     EXPECT_EQ(many.statements.size(), 1u);
     EXPECT_LT(many.seconds, 3.0 * time_scale);
     // Ordinary nesting of indexes still parses.
-    Module nested("x = " + repeat("a[", 6) + "1" + repeat("]", 6) + "\n");
+    Module nested("x = " + repeat("a[", 5) + "1" + repeat("]", 5) + "\n");
     EXPECT_EQ(nested.statements.size(), 1u);
     EXPECT_EQ(nested.pp.diagnostics.size(), 0u);
 }

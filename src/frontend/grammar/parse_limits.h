@@ -23,9 +23,9 @@ namespace tarvokit::grammar {
 // is. A module's lines draw their allowances from one pool
 // (Preprocessor::work_pool), so that a module of many such lines is refused
 // as quickly as one.
-inline constexpr int64_t work_per_token = 50;
-inline constexpr int64_t work_allowance = 150'000;
-inline constexpr int64_t work_pool_base = 300'000;
+inline constexpr int64_t work_per_token = 40;
+inline constexpr int64_t work_allowance = 60'000;
+inline constexpr int64_t work_pool_base = 150'000;
 inline constexpr int64_t work_pool_per_token = 16;
 
 // The least room a run keeps free on the thread's stack for what follows a
