@@ -5,7 +5,8 @@
 # keyword tokens taken from src/frontend/token_numbers.h (one %token per
 # keyword and the any_keyword rules), so that the parser's terminal numbers
 # and the Scanner's cannot drift apart. Bison 3.8 then writes the GLR parser
-# as C code, which is compiled as C++ into the engine.
+# as C code; cmake/patch_parser.cmake bounds its recursion and work, and the
+# result is compiled as C++ into the engine.
 #
 # Adding a fragment: put NN_name.y in src/frontend/grammar (declarations,
 # then a line "%%", then rules) and, if its actions need them, an
@@ -34,16 +35,35 @@ add_custom_command(
   VERBATIM)
 
 add_custom_command(
-  OUTPUT ${TARVOKIT_PARSER_DIR}/xbase_parser.cpp ${TARVOKIT_PARSER_DIR}/xbase_parser.h
+  OUTPUT ${TARVOKIT_PARSER_DIR}/xbase_parser_raw.cpp ${TARVOKIT_PARSER_DIR}/xbase_parser.h
   COMMAND ${BISON_EXECUTABLE} -Wall -Werror
           --defines=${TARVOKIT_PARSER_DIR}/xbase_parser.h
-          -o ${TARVOKIT_PARSER_DIR}/xbase_parser.cpp
+          -o ${TARVOKIT_PARSER_DIR}/xbase_parser_raw.cpp
           ${TARVOKIT_PARSER_DIR}/xbase_grammar.y
   DEPENDS ${TARVOKIT_PARSER_DIR}/xbase_grammar.y
   COMMENT "Generating the GLR parser with bison"
+  VERBATIM)
+
+# The engine's recursion and split-mode work are bounded for hostile lines
+# (see cmake/patch_parser.cmake).
+add_custom_command(
+  OUTPUT ${TARVOKIT_PARSER_DIR}/xbase_parser.cpp
+  COMMAND ${CMAKE_COMMAND}
+          -DINPUT=${TARVOKIT_PARSER_DIR}/xbase_parser_raw.cpp
+          -DOUTPUT=${TARVOKIT_PARSER_DIR}/xbase_parser.cpp
+          -P ${CMAKE_SOURCE_DIR}/cmake/patch_parser.cmake
+  DEPENDS ${TARVOKIT_PARSER_DIR}/xbase_parser_raw.cpp ${CMAKE_SOURCE_DIR}/cmake/patch_parser.cmake
+  COMMENT "Bounding the GLR engine's recursion and work"
   VERBATIM)
 
 target_sources(tarvokit_objects PRIVATE ${TARVOKIT_PARSER_DIR}/xbase_parser.cpp)
 # Generated engine code: warnings about its own idioms are not ours to fix.
 set_source_files_properties(${TARVOKIT_PARSER_DIR}/xbase_parser.cpp PROPERTIES
   COMPILE_OPTIONS "-Wno-unused-but-set-variable;-Wno-unused-variable;-Wno-sign-compare")
+if(TARVOKIT_FUZZ)
+  # The action switch has one frame for all rules; poisoning its stack slots
+  # on every action made the fuzzed parser twenty times slower than it needs
+  # to be. Heap accesses stay checked.
+  set_property(SOURCE ${TARVOKIT_PARSER_DIR}/xbase_parser.cpp APPEND PROPERTY
+    COMPILE_OPTIONS "-mllvm;-asan-stack=0")
+endif()

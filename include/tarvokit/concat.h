@@ -32,7 +32,9 @@ public:
     uint64_t get_size() const noexcept { return size; }
 
 private:
+    enum class JoinResult { done, failed, too_small };
     bool join(bool terminate, String* out) const;
+    JoinResult join_sized(uint64_t room, bool terminate, String* out) const;
     void retarget(Charset const* failed);
 
     Charset const* target;

@@ -1,9 +1,9 @@
 // The preprocessor directives: #define, #undef, the conditionals #if,
 // #ifdef, #ifndef with #else and #endif, #error, #include and #!.
 //
-// Directives run entirely before parsing. A conditional runs the line loop
-// once for its first branch and, when that stops at an #else, once more for
-// the second, with the inactive flag set for a branch that is not taken. In
+// Directives run entirely before parsing. A conditional opens its first
+// branch and, at an #else, its second, with the inactive flag set for a
+// branch that is not taken; the line loop keeps the open conditionals. In
 // an inactive branch directives have no effect besides nesting: their lines
 // only go to the directive tokens.
 #include "frontend/directives.h"
@@ -74,17 +74,13 @@ document_location_st expression_location(std::vector<token_st> const& tokens, to
     return at;
 }
 
-// Runs the branches of a conditional whose first branch is taken when
-// `condition` holds. Inside an inactive branch both stay inactive.
-int run_branches(Preprocessor* pp, token_st** cur, token_st* stop, bool condition) {
-    bool outer_inactive = pp->inactive;
-    pp->inactive = outer_inactive || !condition;
-    int result = pp->parse_block(cur, stop);
-    if (result == DIRECTIVE_ELSE) {
-        pp->inactive = outer_inactive || condition;
-        pp->parse_block(cur, stop);
-    }
-    pp->inactive = outer_inactive;
+// Opens a conditional whose first branch is taken when `condition` holds;
+// inside an inactive branch both stay inactive. The line loop runs its
+// branches (Preprocessor::parse_block), so that conditionals nest without
+// nesting native calls.
+int run_branches(Preprocessor* pp, token_st**, token_st*, bool condition) {
+    pp->conditionals.push_back({pp->inactive, condition, false});
+    pp->inactive = pp->inactive || !condition;
     return DIRECTIVE_DONE;
 }
 
@@ -104,6 +100,11 @@ int directive_define(Preprocessor* pp, token_st** cur, token_st* stop) {
     *cur = name + 1;
     while (*cur != stop && (*cur)->kind == TOKEN_BLANK) ++*cur;
     std::vector<token_st> definition = expression_tokens(pp, cur, stop);
+    if (pp->expansion_refused) return DIRECTIVE_DONE;  // reported; the name stays undefined
+    if (definition.size() > max_definition_tokens) {
+        pp->diagnose(DIAG_PREPROCESSOR, ERROR_MACRO_EXPANSION, name->location, name->location);
+        return DIRECTIVE_DONE;
+    }
     // The first definition of a name wins.
     pp->defines.emplace(view_of(*name), std::move(definition));
     return DIRECTIVE_DONE;
@@ -158,6 +159,7 @@ int directive_if(Preprocessor* pp, token_st** cur, token_st* stop) {
     }
     token_st* line_start = *cur;
     std::vector<token_st> tokens = expression_tokens(pp, cur, stop);
+    if (pp->expansion_refused) return run_branches(pp, cur, stop, false);  // reported
     if (tokens.empty()) {
         // Nothing to evaluate: the lines that follow are no conditional.
         document_location_st at = *cur != stop ? (*cur)->location
@@ -269,6 +271,7 @@ int directive_include(Preprocessor* pp, token_st** cur, token_st* stop) {
     }
     token_st* line_start = *cur;
     std::vector<token_st> tokens = expression_tokens(pp, cur, stop);
+    if (pp->expansion_refused) return DIRECTIVE_DONE;  // reported; nothing included
     std::filesystem::path file = include_name(pp, tokens);
     document_location_st at = expression_location(tokens, *cur, line_start);
 

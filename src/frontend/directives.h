@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "frontend/keyword_map.h"
@@ -42,6 +43,17 @@ enum DirectiveResult : int {
     DIRECTIVE_ELSE = -1,
     DIRECTIVE_ENDIF = -2,
 };
+
+// The bounds of #define replacement: tokens in one definition, tokens added
+// to one logical line, and tokens added in a whole module (a fixed number
+// plus a number per token of the module's text).
+inline constexpr size_t max_definition_tokens = 16'384;
+inline constexpr size_t max_line_expansion = 65'536;
+inline constexpr int64_t module_expansion_base = 4'000'000;
+inline constexpr int64_t module_expansion_per_token = 32;
+// "Recursive macro definition.": a definition or a line that grows past
+// those bounds.
+inline constexpr int ERROR_MACRO_EXPANSION = 1206;
 
 KeywordMap<directive_row_st> const& directive_map();
 KeywordMap<macro_row_st> const& predefined_macro_map();

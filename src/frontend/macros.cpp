@@ -4,6 +4,11 @@
 // A replacement is not looked at again: a definition holds the tokens it had
 // when its #define line was read, so a definition naming itself does not
 // recurse. Replacement tokens carry the location of the use and no source.
+//
+// Definitions built from earlier ones can double with every line, so the
+// replacement tokens are bounded: per definition (directives.cpp), per
+// logical line and per module. A use beyond a bound is reported as error
+// 1206 and its line is not parsed.
 #include <cstdio>
 #include <string>
 
@@ -93,6 +98,16 @@ void Preprocessor::expand_token(token_st** cur, std::vector<token_st>* out) {
     }
     auto defined = defines.find(view_of(*t));
     if (defined != defines.end()) {
+        size_t n = defined->second.size();
+        if (line_expansion + n > max_line_expansion || static_cast<int64_t>(n) > expansion_left) {
+            if (!expansion_refused)
+                diagnose(DIAG_PREPROCESSOR, ERROR_MACRO_EXPANSION, t->location, t->location);
+            expansion_refused = true;
+            macro_use_tokens.push_back(*t);
+            return;
+        }
+        line_expansion += n;
+        expansion_left -= static_cast<int64_t>(n);
         for (token_st replacement : defined->second) {
             replacement.source = nullptr;
             replacement.location = t->location;

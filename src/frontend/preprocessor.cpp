@@ -9,7 +9,10 @@
 // line is a text line.
 #include "frontend/preprocessor.h"
 
+#include <algorithm>
+
 #include "frontend/directives.h"
+#include "frontend/grammar/parse_limits.h"
 #include "frontend/parser.h"
 #include "frontend/statement.h"
 #include "frontend/token_numbers.h"
@@ -120,7 +123,11 @@ Preprocessor::Preprocessor(VmStack* owner)
       user(nullptr),
       evaluator{nullptr, nullptr},
       read_source(nullptr),
-      directive_location{} {}
+      directive_location{},
+      line_expansion(0),
+      expansion_left(module_expansion_base),
+      expansion_refused(false),
+      work_pool(grammar::work_pool_base) {}
 
 Preprocessor::~Preprocessor() = default;
 
@@ -128,6 +135,10 @@ int Preprocessor::parse_tokens(std::vector<token_st>& tokens) {
     TARVOKIT_TRACE();
     directive_table = &directive_map();
     predefined_macro_map();
+    work_pool = grammar::work_pool_base +
+                grammar::work_pool_per_token * static_cast<int64_t>(tokens.size());
+    expansion_left = module_expansion_base +
+                     module_expansion_per_token * static_cast<int64_t>(tokens.size());
     token_st* cur = tokens.data();
     return parse_to_end(&cur, cur + tokens.size());
 }
@@ -147,14 +158,43 @@ void Preprocessor::diagnose(int kind, int code, document_location_st const& erro
     diagnostics.push_back(preprocessor_error_st{kind, code, {error, span}, std::move(text)});
 }
 
+// An #else or #endif of a conditional opened in this loop. An #else turns
+// to the second branch, active exactly when the first was inactive because
+// of the condition; an #endif, or a second #else, closes the conditional.
+void Preprocessor::end_branch(int result) {
+    conditional_st& c = conditionals.back();
+    if (result == DIRECTIVE_ELSE && !c.in_else) {
+        c.in_else = true;
+        inactive = c.outer_inactive || c.condition;
+        return;
+    }
+    inactive = c.outer_inactive;
+    conditionals.pop_back();
+}
+
 int Preprocessor::parse_block(token_st** cur, token_st* stop) {
     TARVOKIT_TRACE();
+    // Conditionals opened before this loop (around an #include) are not
+    // closed by the lines it reads.
+    size_t const outer_conditionals = conditionals.size();
+    // At the end of the text every conditional opened here ends.
+    struct CloseAtEnd {
+        Preprocessor* pp;
+        size_t keep;
+        ~CloseAtEnd() {
+            if (pp->conditionals.size() > keep) {
+                pp->inactive = pp->conditionals[keep].outer_inactive;
+                pp->conditionals.resize(keep);
+            }
+        }
+    } close_at_end{this, outer_conditionals};
     std::vector<token_st> line;
     line.reserve(256);
     bool text_mode = false;
 
     // Copies tokens, expanded, up to and including the physical line end.
     auto copy_physical_line = [&] {
+        begin_line();
         while (*cur != stop) {
             bool line_end = (*cur)->kind == TOKEN_LINE_END;
             expand_token(cur, &line);
@@ -189,6 +229,10 @@ int Preprocessor::parse_block(token_st** cur, token_st* stop) {
                         *cur = after;
                         int result = row->handler(this, cur, stop);
                         if (result == DIRECTIVE_DONE) continue;
+                        if (result < 0 && conditionals.size() > outer_conditionals) {
+                            end_branch(result);
+                            continue;
+                        }
                         if (result < 0) return result;
                         if (*cur == stop) continue;
                     }
@@ -199,6 +243,7 @@ int Preprocessor::parse_block(token_st** cur, token_st* stop) {
                 }
                 collect_line(cur, stop, &line, &uses_macro, true, false);
                 if (line.empty() || (line.size() == 1 && line[0].kind == TOKEN_LINE_END)) continue;
+                if (expansion_refused) continue;  // reported; the line is incomplete
                 if (uses_macro) {
                     report_syntax_classes(line.data(), line.data() + line.size());
                     start_kind = token::START_MACROLINE;
@@ -206,13 +251,16 @@ int Preprocessor::parse_block(token_st** cur, token_st* stop) {
             }
         }
 
+        if (expansion_refused) continue;  // a text line: reported, incomplete
         token_st start{};
         start.kind = start_kind;
         token_st* begin = line.data();
         token_st* end = begin + line.size();
         Scanner scanner(begin, end, start);
+        scanner.work_allowance = std::min(scanner.work_allowance, work_pool);
         line_context_st ctx{inactive, nullptr, -1, false, callback, user};
         int result = XBASEparse(&scanner, &ctx, &line_callback);
+        work_pool -= std::min(work_pool, grammar::allowance_used(scanner));
         if (result != 0) {
             if (!inactive) {
                 report_syntax_classes(begin, end);
@@ -235,6 +283,7 @@ token_st* Preprocessor::collect_line(token_st** cur, token_st* stop, std::vector
     bool double_quote = false;
     bool bracket = false;
     *uses_macro = false;
+    begin_line();
 
     while (*cur != stop) {
         token_st* t = *cur;

@@ -60,8 +60,9 @@ public:
     // diagnostics, and processing goes on after them).
     int parse_tokens(std::vector<token_st>& tokens);
 
-    // The line loop from *cur up to stop. Returns 0 at stop, -1 at an #else,
-    // -2 at an #endif.
+    // The line loop from *cur up to stop, with the branches of the
+    // conditionals opened on the way. Returns 0 at stop, -1 at an #else,
+    // -2 at an #endif outside them.
     int parse_block(token_st** cur, token_st* stop);
     // The line loop over a whole text: an #else or #endif outside any
     // conditional is reported and the lines after it are processed as usual.
@@ -70,13 +71,23 @@ public:
     // Copies one logical line into `out` and returns the position after it.
     token_st* collect_line(token_st** cur, token_st* stop, std::vector<token_st>* out,
                            bool* uses_macro, bool expand, bool without_line_end);
+    // Ends the current branch of the innermost conditional at an #else (-1)
+    // or #endif (-2).
+    void end_branch(int result);
     // Whether the ";" at *cur continues the line; moves *cur to the first
     // token of the continued text when it does.
     bool join_continuation(token_st** cur, token_st* stop);
     // Event 3 for the operators, keywords and numbers of a line.
     void report_syntax_classes(token_st* begin, token_st* end);
-    // Appends the token at *cur, or its replacement, to `out`.
+    // Appends the token at *cur, or its replacement, to `out`. A use whose
+    // replacement would pass the limits is reported (1206) and leaves the
+    // line incomplete: expansion_refused is then set until the next line.
     void expand_token(token_st** cur, std::vector<token_st>* out);
+    // Starts counting replacements for a new logical line.
+    void begin_line() noexcept {
+        line_expansion = 0;
+        expansion_refused = false;
+    }
     // Tokenizes a generated text and appends its tokens located at `at`.
     void expand_text(String text, document_location_st const& at, std::vector<token_st>* out);
 
@@ -112,8 +123,25 @@ public:
     // The files being included, outermost first, to refuse an #include of a
     // file that is already being read.
     std::vector<std::filesystem::path> include_chain;
+    // The open conditionals, innermost last: whether the text around each
+    // was inactive, its condition, and whether its #else has been passed.
+    struct conditional_st {
+        bool outer_inactive;
+        bool condition;
+        bool in_else;
+    };
+    std::vector<conditional_st> conditionals;
     // The "#" of the directive being run, for diagnostics about it.
     document_location_st directive_location;
+    // Replacement tokens of #defined names: those added to the line being
+    // collected, what is left for the whole module, and whether a use on
+    // the current line was refused (macros.cpp has the limits).
+    size_t line_expansion;
+    int64_t expansion_left;
+    bool expansion_refused;
+    // What is left of the module's allowance for split-mode parser work
+    // beyond each line's share (frontend/grammar/parse_limits.h).
+    int64_t work_pool;
 };
 
 }  // namespace tarvokit

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "frontend/grammar/parse_limits.h"
 #include "frontend/keywords.h"
 #include "frontend/token_numbers.h"
 #include "tarvokit/trace.h"
@@ -34,7 +35,11 @@ Scanner::Scanner(token_st* const& begin, token_st* const& end, token_st const& s
       error_code(0),
       start(start),
       current(begin),
-      end(end) {}
+      end(end),
+      first(begin),
+      work_done(0),
+      work_allowance(grammar::work_allowance),
+      stack_floor(grammar::stack_floor()) {}
 
 int Scanner::lex_bootstrap(XBASESTYPE*, document_location_st*) {
     TARVOKIT_TRACE();

@@ -131,6 +131,12 @@ public:
     token_st start;                       // kind is the start symbol, the rest zero
     token_st* current;                    // next token to hand out
     token_st* end;                        // past the last token of the range
+    token_st* first;                      // the first token of the range
+    // The run's split-mode work so far, counted against a budget of a share
+    // per token handed out and this allowance (frontend/grammar/parse_limits.h).
+    int64_t work_done;
+    int64_t work_allowance;
+    uintptr_t stack_floor;  // the run's nested work stays above this address
 };
 
 // The parser's error hook: records the location and the code (10, or 9012 /

@@ -47,7 +47,11 @@ int Charset::convert(char const* src, char const* src_end, char* dst, char const
 
 size_t Charset::count_chars(char const* begin, char const* end) const {
     if (end <= begin) return 0;
-    if (fixed) return static_cast<size_t>(end - begin) / row.min_bytes;
+    if (fixed) {
+        // A partial last unit is one (invalid) character, as next() reads it.
+        size_t size = static_cast<size_t>(end - begin);
+        return size / row.min_bytes + (size % row.min_bytes != 0);
+    }
     size_t n = 0;
     while (begin < end) {
         next(&begin, end);

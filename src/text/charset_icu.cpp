@@ -32,6 +32,10 @@ struct ThreadConverter {
     char16_t const* from_resume = nullptr;
     char16_t const* from_end = nullptr;
     bool from_pending = false;
+    // Where the last step of next() ended, and the end of its range; null
+    // once anything else has used the converter's to-Unicode side.
+    char const* step_at = nullptr;
+    char const* step_end = nullptr;
 };
 
 constexpr char32_t replacement_char = 0xFFFD;
@@ -89,6 +93,25 @@ ThreadConverter& thread_converter(uint64_t serial, UConverter const* tmpl) {
     return tc;
 }
 
+// Whether converting the rest of the input would write no byte at all: ICU
+// reports a full destination before it looks at the next character, but
+// default-ignorable code points (U+200B, U+FE0F, ...) vanish in the target,
+// so text that ends in them has fitted when only they remain. A copy of the
+// converter tries; the caller's converter keeps its state.
+bool rest_writes_nothing(UConverter* cnv, UChar const* source, char16_t const* src_end) {
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* probe = ucnv_clone(cnv, &status);
+    if (U_FAILURE(status) || probe == nullptr) return false;
+    char scratch[64];
+    char* target = scratch;
+    UChar const* end = reinterpret_cast<UChar const*>(src_end);
+    ucnv_fromUnicode(probe, &target, scratch + sizeof scratch, &source, end, nullptr, true,
+                     &status);
+    bool nothing = U_SUCCESS(status) && target == scratch && source == end;
+    ucnv_close(probe);
+    return nothing;
+}
+
 }  // namespace
 
 Charset const* load_generic_icu_charset(charset_st const& row, bool nocptrans) {
@@ -114,13 +137,22 @@ UConverter* _ICUConverterCharset::get_thread_local_converter() const {
     return thread_converter(serial_, converter_).cnv;
 }
 
-// Steps without resetting, so that a stateful encoding carries its state from
-// one character to the next; only output left over from an abandoned
-// conversion is dropped first.
+// A step continues the converter's state only when it starts exactly where
+// this thread's previous step in this character set ended, in a range with
+// the same end: a walk through a text decodes a stateful encoding (UTF-7)
+// as the whole text reads. Any other step starts from a reset converter, so
+// that a position read afresh always gives the same character, whatever was
+// read before. A fixed-width set reads a tail shorter than one unit as one
+// invalid character, as length() counts it.
 char32_t _ICUConverterCharset::next(char const** cursor, char const* end) const {
     TARVOKIT_ASSERT(*cursor < end);
+    if (fixed && static_cast<size_t>(end - *cursor) < row.min_bytes) {
+        *cursor = end;
+        return replacement_char;
+    }
     ThreadConverter& tc = thread_converter(serial_, converter_);
-    if (tc.to_pending) {
+    bool continuing = !tc.to_pending && tc.step_at == *cursor && tc.step_end == end;
+    if (!continuing) {
         ucnv_resetToUnicode(tc.cnv);
         tc.to_pending = false;
     }
@@ -128,6 +160,8 @@ char32_t _ICUConverterCharset::next(char const** cursor, char const* end) const 
     UErrorCode status = U_ZERO_ERROR;
     UChar32 c = ucnv_getNextUChar(tc.cnv, cursor, end, &status);
     if (*cursor == start) ++*cursor;  // always make progress
+    tc.step_at = *cursor;
+    tc.step_end = end;
     if (U_FAILURE(status)) return replacement_char;
     return static_cast<char32_t>(c);
 }
@@ -138,6 +172,7 @@ void _ICUConverterCharset::verify(char const* data, size_t size, size_t* valid_b
     ThreadConverter& tc = thread_converter(serial_, converter_);
     ucnv_resetToUnicode(tc.cnv);
     tc.to_pending = false;
+    tc.step_at = nullptr;
     char const* p = data;
     char const* end = data + size;
     while (p < end) {
@@ -162,6 +197,7 @@ CstranError _ICUConverterCharset::out(char const** src, char const* src_end, cha
     ThreadConverter& tc = thread_converter(serial_, converter_);
     bool continuing = tc.to_pending && tc.to_resume == *src && tc.to_end == src_end;
     if (!continuing) ucnv_resetToUnicode(tc.cnv);
+    tc.step_at = nullptr;
     UErrorCode status = U_ZERO_ERROR;
     UChar* target = reinterpret_cast<UChar*>(*dst);
     ucnv_toUnicode(tc.cnv, &target, reinterpret_cast<UChar const*>(dst_end), src, src_end,
@@ -193,6 +229,10 @@ CstranError _ICUConverterCharset::in(char16_t const** src, char16_t const* src_e
     ucnv_fromUnicode(tc.cnv, dst, dst_end, &source, reinterpret_cast<UChar const*>(src_end),
                      nullptr, true, &status);
     *src = reinterpret_cast<char16_t const*>(source);
+    if (status == U_BUFFER_OVERFLOW_ERROR && rest_writes_nothing(tc.cnv, source, src_end)) {
+        *src = src_end;
+        status = U_ZERO_ERROR;
+    }
     tc.from_pending = status == U_BUFFER_OVERFLOW_ERROR;
     tc.from_resume = *src;
     tc.from_end = src_end;

@@ -6,7 +6,6 @@
 // Otherwise the texts are converted, in stop mode, into the first character
 // set that can hold all of them.
 #include <cstring>
-#include <stdexcept>
 
 #include "tarvokit/charset.h"
 #include "tarvokit/concat.h"
@@ -34,6 +33,13 @@ bool convert_into(String const& s, char** dst, char const* dst_end, Charset cons
     char const* src = s.read();
     int r = s.get_charset()->convert(&src, s.end(), dst, dst_end, cs, CstranStop);
     return r == 0 && src == s.end();
+}
+
+// The room `s` may take in `cs`, estimated without converting: a partial
+// last unit of the source counts as a whole character.
+uint64_t estimate_in(String const& s, Charset const* cs) {
+    uint64_t min = s.get_charset()->get_row().min_bytes;
+    return (s.size() + min - 1) / min * cs->get_row().max_bytes;
 }
 
 bool join_converted(String const& a, String const& b, Charset const* cs, String* out) {
@@ -108,33 +114,56 @@ void Concat::append(String const& part) {
     if (target == cs || target == Charset::binary)
         size += part.size();
     else
-        size += part.size() / cs->get_row().min_bytes * target->get_row().max_bytes;
+        size += estimate_in(part, target);
 }
 
-// Joins every part into `target`; on a part that does not go in, stores
-// that part's character set in *out's label and returns false.
+// Joins every part into `target`. On a part that does not go in, stores
+// that part's character set in *out's label and returns false. A join that
+// outgrows the estimated size (a character set whose widest character
+// understates it, such as UTF-7) is sized exactly and made once more.
 bool Concat::join(bool terminate, String* out) const {
-    size_t zeros = terminate ? target->get_row().min_bytes : 0;
-    String text(size + zeros, target);
-    char* begin = text.size() > 0 ? text.write() : nullptr;
-    char* dst = begin;
-    char const* text_end = begin + size;
+    JoinResult r = join_sized(size, terminate, out);
+    if (r != JoinResult::too_small) return r == JoinResult::done;
+    uint64_t exact = 0;
     for (String const& part : parts) {
-        if (part.get_charset() == target) {
-            if (part.size() > static_cast<size_t>(text_end - dst))
-                throw std::runtime_error("string resize heap overflow");
-            if (part.size() > 0) std::memcpy(dst, part.read(), part.size());
-            dst += part.size();
-        } else if (!convert_into(part, &dst, text_end, target)) {
+        size_t n = part.size();
+        if (part.get_charset() != target && !size_in(part, target, &n)) {
             *out = String(0, part.get_charset());
             return false;
+        }
+        exact += n;
+    }
+    r = join_sized(exact, terminate, out);
+    if (r == JoinResult::too_small) throw cstran_chars_lost();  // sizes and conversion disagree
+    return r == JoinResult::done;
+}
+
+Concat::JoinResult Concat::join_sized(uint64_t room, bool terminate, String* out) const {
+    size_t zeros = terminate ? target->get_row().min_bytes : 0;
+    String text(room + zeros, target);
+    char* begin = text.size() > 0 ? text.write() : nullptr;
+    char* dst = begin;
+    char const* text_end = begin + room;
+    for (String const& part : parts) {
+        if (part.get_charset() == target) {
+            if (part.size() > static_cast<size_t>(text_end - dst)) return JoinResult::too_small;
+            if (part.size() > 0) std::memcpy(dst, part.read(), part.size());
+            dst += part.size();
+            continue;
+        }
+        char const* src = part.read();
+        int r = part.get_charset()->convert(&src, part.end(), &dst, text_end, target, CstranStop);
+        if (r == CstranBufferFull) return JoinResult::too_small;
+        if (r != CstranDone || src != part.end()) {
+            *out = String(0, part.get_charset());
+            return JoinResult::failed;
         }
     }
     size_t written = static_cast<size_t>(dst - begin);
     if (zeros > 0) std::memset(dst, 0, zeros);
     text.resize(written);
     *out = text;
-    return true;
+    return JoinResult::done;
 }
 
 // After `failed` could not be joined into the target: the target becomes

@@ -7,6 +7,7 @@
 // split pieces are views that share the text's buffer.
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -25,6 +26,9 @@ size_t max_bytes(Charset const* cs) { return cs->get_row().max_bytes; }
 bool before(size_t count, size_t width, size_t room) {
     return count < room / width + (room % width != 0);
 }
+
+// Characters in `size` bytes of a fixed width: a partial last unit counts.
+size_t units_of(size_t size, size_t width) { return size / width + (size % width != 0); }
 
 // Steps up to `n` characters from `p`, stopping at `end`.
 char const* skip_chars(Charset const* cs, char const* p, char const* end, size_t n) {
@@ -126,9 +130,11 @@ const_string_st slice(String const& s) { return {s.read(), s.end(), s.get_charse
 
 }  // namespace
 
+// A fixed-width text whose size is no multiple of the width ends in a
+// partial unit: it counts as one (invalid) character, as next() reads it.
 size_t String::length() const {
     TARVOKIT_TRACE();
-    if (charset_->is_fixed()) return size_ / max_bytes(charset_);
+    if (charset_->is_fixed()) return units_of(size_, max_bytes(charset_));
     return charset_->count_chars(data_, end());
 }
 
@@ -151,8 +157,8 @@ size_t String::align(size_t n) {
     TARVOKIT_TRACE();
     if (charset_->is_fixed()) {
         size_t w = max_bytes(charset_);
-        if (n < size_ / w) size_ = n * w;
-        return size_ / w;
+        if (n < units_of(size_, w)) size_ = n * w;
+        return units_of(size_, w);
     }
     char const* p = data_;
     size_t count = 0;
@@ -277,21 +283,30 @@ String String::strmultitran(const_string_st* search, size_t n, const_string_st* 
     pass.out_end = pass.out + result.size();
     pass.copied = data_;
     pos = 0;
+    // The second pass finds the same matches as the first (stepping through
+    // text gives the same characters every time); every write is still
+    // bounded by the room, so that a disagreement cuts the result short
+    // instead of writing past it.
     scan(search, n, pos,
          [](String const&, char const* b, char const* e, size_t, size_t i, size_t, void* ctx) {
              auto* p = static_cast<Pass*>(ctx);
              size_t keep = static_cast<size_t>(b - p->copied);
+             if (keep > static_cast<size_t>(p->out_end - p->out)) return false;
              std::memcpy(p->out, p->copied, keep);
              p->out += keep;
-             char* dst = p->out;
-             p->replace[i].charset->convert(p->replace[i].begin, p->replace[i].end, dst, p->out_end,
-                                            p->target, CstranSubstitute);
-             p->out += p->sizes[i];
              p->copied = e;
+             if (p->sizes[i] > static_cast<size_t>(p->out_end - p->out)) return false;
+             char* dst = p->out;
+             p->replace[i].charset->convert(p->replace[i].begin, p->replace[i].end, dst,
+                                            p->out + p->sizes[i], p->target, CstranSubstitute);
+             p->out += p->sizes[i];
              return true;
          },
          &pass);
-    std::memcpy(pass.out, pass.copied, static_cast<size_t>(end() - pass.copied));
+    size_t tail = std::min(static_cast<size_t>(end() - pass.copied),
+                           static_cast<size_t>(pass.out_end - pass.out));
+    std::memcpy(pass.out, pass.copied, tail);
+    result.resize(static_cast<size_t>(pass.out + tail - result.read()));
     return result;
 }
 

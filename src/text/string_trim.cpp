@@ -79,17 +79,23 @@ String map_ascii_case(String const& s, bool to_upper) {
     return out;
 }
 
+// The characters are mapped one by one into UTF-32LE, sized by length(),
+// which counts the same steps of next() (a partial last unit is one invalid
+// character); the loop still stops at the end of the room, whatever the
+// character set does.
 String map_case(String const& s, bool to_upper) {
     if (s.get_charset() == Charset::binary) return map_ascii_case(s, to_upper);
     String units(s.length() * 4, Charset::utf32le);
     if (units.size() > 0) {
         char* out = units.write();
+        char const* out_end = out + units.size();
         Charset const* cs = s.get_charset();
-        for (char const* p = s.read(); p < s.end(); out += 4) {
+        for (char const* p = s.read(); p < s.end() && out < out_end; out += 4) {
             UChar32 c = static_cast<UChar32>(cs->next(&p, s.end()));
             uint32_t mapped = static_cast<uint32_t>(to_upper ? u_toupper(c) : u_tolower(c));
             std::memcpy(out, &mapped, 4);  // x86-64 is little-endian, as UTF-32LE
         }
+        units.resize(static_cast<size_t>(out - units.read()));
     }
     units.convert(s.get_charset(), ConNone, CstranSubstitute);
     return units;

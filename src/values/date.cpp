@@ -3,7 +3,8 @@
 // The formulas are the classic integer ones for the proleptic Gregorian
 // calendar, with divisions truncating toward zero. They are evaluated in
 // 64 bits so that absurd fields cannot overflow; a result beyond the 32-bit
-// day number is refused like any other invalid date.
+// day number, or one in year 0 (which reads back as the empty date's year),
+// is refused like any other invalid date.
 #include "values/date.h"
 
 #include <limits>
@@ -19,6 +20,12 @@ bool on_or_before_day_zero(int year, unsigned month, unsigned day) {
     if (month != 11) return month < 11;
     return day <= 24;
 }
+
+// The day numbers of year 0 (a leap year of the proleptic calendar): no
+// date has them, so that every day number made here converts back to the
+// fields that make it.
+constexpr int64_t first_day_of_year_zero = 1721060;  // 0-01-01
+constexpr int64_t first_day_of_year_one = 1721426;   // 1-01-01
 
 }  // namespace
 
@@ -37,6 +44,10 @@ int serial_julian_date(int year, unsigned month, unsigned day, date_st* out) {
     int64_t m = int64_t{month} + 12 * a - 3;
     int64_t number = int64_t{day} + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
     if (number <= 0 || number > std::numeric_limits<int32_t>::max()) return date_invalid_error;
+    // Fields that run on into year 0 (-1-12-32, -1-13-1) name a day whose
+    // own fields cannot be written back: year 0 is the empty date.
+    if (number >= first_day_of_year_zero && number < first_day_of_year_one)
+        return date_invalid_error;
     out->day = static_cast<int32_t>(number);
     return 0;
 }

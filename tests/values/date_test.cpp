@@ -117,3 +117,29 @@ TEST(UnserialJulianDate, RoundTripsEveryDayOfFourCenturies) {
         }
     }
 }
+
+// Year 0 is the empty date's year: fields that run on into it are refused,
+// so that every day number made converts back to itself.
+TEST(Date, EveryDayNumberMadeRoundTrips) {
+    date_st d{0};
+    EXPECT_EQ(serial_julian_date(-1, 12, 32, &d), date_invalid_error);
+    EXPECT_EQ(serial_julian_date(-1, 13, 1, &d), date_invalid_error);
+    EXPECT_EQ(serial_julian_date(1, 1, 0 + 1, &d), 0);
+    EXPECT_EQ(d.day, 1721426);
+    // Every day of the first years either side of year 0, and of the
+    // calendar's first years.
+    for (int32_t n : {1, 1721000, 1725000}) {
+        for (int32_t day = n; day < n + 1500; ++day) {
+            int y, m, dd;
+            unserial_julian_date(date_st{day}, &y, &m, &dd);
+            date_st back{0};
+            int rc = serial_julian_date(y, static_cast<unsigned>(m), static_cast<unsigned>(dd), &back);
+            if (y == 0) {
+                EXPECT_EQ(rc, date_invalid_error) << day;
+                continue;
+            }
+            ASSERT_EQ(rc, 0) << day;
+            EXPECT_EQ(back.day, day);
+        }
+    }
+}

@@ -24,7 +24,10 @@
 }
 
 %code {
+#include <vector>
+
 #include "frontend/grammar/action_support.h"
+#include "frontend/grammar/parse_limits.h"
 #include "frontend/parser.h"
 
 namespace g = tarvokit::grammar;
@@ -83,7 +86,7 @@ static int XBASElex(XBASESTYPE* value, tarvokit::document_location_st* location,
 /* Blanks are symbols and keywords are names, so the LR tables are full of
    conflicts that the GLR engine explores in parallel. The counts are pinned:
    a change that adds conflicts must update them knowingly. */
-%expect 2338
+%expect 2071
 %expect-rr 3168
 
 /* Named terminals; the keyword tokens follow from frontend/token_numbers.h. */

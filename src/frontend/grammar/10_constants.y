@@ -13,12 +13,14 @@
 %type <expr> money_constant binary_constant string_constant quoted_string
 %type <expr> date_constant datetime_constant
 %type <text> text_token single_quoted_token double_quoted_token bracketed_token raw_token
+%type <text> text_token_but_backslash raw_token_but_backslash
 %type <text> word_token date_separator opt_blank line_end newline_end statement_end
 %type <text> integer_type_word blob_type_word char_type_word currency_type_word date_type_word
 %type <text> datetime_type_word double_type_word general_type_word logical_type_word
 %type <text> memo_type_word numeric_type_word float_type_word varbinary_type_word
 %type <text> varchar_type_word
 %type <pieces> single_quoted_text double_quoted_text bracketed_text raw_text word_text
+%type <pieces> raw_text_after_backslash
 %type <pieces> empty_date empty_datetime digits decimal_digits
 %type <integer> unsigned_integer negative_integer
 %type <money> money_literal
@@ -78,7 +80,11 @@ string_constant
     ;
 
 text_token
-    : '+' | '-' | '/' | '\\' | '^' | '%' | '(' | ')' | '{' | '}' | '[' | '@' | ':' | '!'
+    : text_token_but_backslash | '\\'
+    ;
+
+text_token_but_backslash
+    : '+' | '-' | '/' | '^' | '%' | '(' | ')' | '{' | '}' | '[' | '@' | ':' | '!'
     | '>' | '<' | '=' | '?' | '#' | '*' | '.' | '$' | any_keyword | IDENT | BINNUM | HEXNUM
     | NUMBER | OTHERCHAR
     ;
@@ -117,6 +123,18 @@ raw_token
 raw_text
     : raw_token             { ACTION(g::start_pieces(OUT($$), $1)); }
     | raw_text raw_token    { ACTION(g::append_piece(OUT($$), $1, $2)); }
+    ;
+
+/* Raw text that does not start with a backslash: the text of a "\" line,
+   so that a line starting "\\" has one reading only and no split of the
+   parse lasts as long as the line. */
+raw_text_after_backslash
+    : raw_token_but_backslash                       { ACTION(g::start_pieces(OUT($$), $1)); }
+    | raw_text_after_backslash raw_token            { ACTION(g::append_piece(OUT($$), $1, $2)); }
+    ;
+
+raw_token_but_backslash
+    : text_token_but_backslash | ',' | ';' | '"' | '\'' | ']' | BLANK | '&'
     ;
 
 word_token

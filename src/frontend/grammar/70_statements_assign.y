@@ -29,7 +29,7 @@ statement_body
         { ACTION(g::backslash_line(CTX, OUT($$), @$, {@1}, 1, $1, {})); }
     | '\\' '\\' line_end %dprec 2
         { ACTION(g::backslash_line(CTX, OUT($$), @$, {@1, @2}, 0, $1, {})); }
-    | '\\' raw_text line_end %dprec 1
+    | '\\' raw_text_after_backslash line_end %dprec 1
         { ACTION(g::backslash_line(CTX, OUT($$), @$, {@1}, 1, $1, $2)); }
     | '\\' '\\' raw_text line_end %dprec 2
         { ACTION(g::backslash_line(CTX, OUT($$), @$, {@1, @2}, 0, $1, $3)); }

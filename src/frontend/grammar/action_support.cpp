@@ -59,6 +59,50 @@ bool is_blank_piece(Piece const& piece) {
 
 }  // namespace
 
+namespace detail {
+
+Text build_text(Text start, TextPart const* parts, size_t n) {
+    // The longest list: the start, or the first longest part.
+    size_t base = n;  // n stands for the start
+    size_t longest = start ? start->pieces.size() : 0;
+    for (size_t i = 0; i < n; ++i) {
+        Text const* t = parts[i].text;
+        if (t != nullptr && *t && (*t)->pieces.size() > longest) {
+            longest = (*t)->pieces.size();
+            base = i;
+        }
+    }
+    Text text = base == n ? std::move(start) : std::move(*parts[base].text);
+    if (!text) text.reset(new scan_string_list_st);
+    PieceList& pieces = text->pieces;
+    auto put_front = [&](TextPart const& part) {
+        if (part.piece != nullptr) {
+            pieces.push_front(*part.piece);
+        } else if (*part.text) {
+            pieces.prepend((*part.text)->pieces.begin(), (*part.text)->pieces.end());
+            part.text->reset();
+        }
+    };
+    if (base != n) {
+        for (size_t i = base; i-- > 0;) put_front(parts[i]);
+        if (start) {
+            pieces.prepend(start->pieces.begin(), start->pieces.end());
+            start.reset();
+        }
+    }
+    for (size_t i = base == n ? 0 : base + 1; i < n; ++i) {
+        if (parts[i].piece != nullptr) {
+            pieces.push_back(*parts[i].piece);
+        } else if (*parts[i].text) {
+            pieces.append((*parts[i].text)->pieces.begin(), (*parts[i].text)->pieces.end());
+            parts[i].text->reset();
+        }
+    }
+    return text;
+}
+
+}  // namespace detail
+
 void drop_trailing_blanks(scan_string_list_st& text) {
     auto& pieces = text.pieces;
     while (!pieces.empty() && is_blank_piece(pieces.back())) pieces.pop_back();

@@ -109,7 +109,7 @@ public:
     }
     TextBuilder& add(Text& other) {
         if (other) {
-            text_->pieces.insert(text_->pieces.end(), other->pieces.begin(), other->pieces.end());
+            text_->pieces.append(other->pieces.begin(), other->pieces.end());
             other.reset();
         }
         return *this;
@@ -128,20 +128,43 @@ private:
     Text text_;
 };
 
+namespace detail {
+
+// One part of a phrase's text: a piece (copied) or a list (moved in).
+struct TextPart {
+    Piece const* piece;
+    Text* text;
+};
+inline TextPart text_part(Piece const& piece) noexcept { return {&piece, nullptr}; }
+inline TextPart text_part(Text& text) noexcept { return {nullptr, &text}; }
+
+// `start` (which may be null) followed by the parts, built around the
+// longest list among them: the other parts are added before and after it,
+// so that nesting costs the length of the outer pieces only.
+Text build_text(Text start, TextPart const* parts, size_t n);
+
+}  // namespace detail
+
 // A new text list of the given parts in order.
 template <typename... Parts>
 Text text_of(Parts&&... parts) {
-    TextBuilder b;
-    b.add_all(std::forward<Parts>(parts)...);
-    return b.take();
+    if constexpr (sizeof...(Parts) == 0) {
+        return Text(new scan_string_list_st);
+    } else {
+        detail::TextPart list[] = {detail::text_part(parts)...};
+        return detail::build_text(Text(), list, sizeof...(Parts));
+    }
 }
 
 // `start` extended by the parts (a null start is an empty list).
 template <typename... Parts>
 Text extend(Text start, Parts&&... parts) {
-    TextBuilder b(std::move(start));
-    b.add_all(std::forward<Parts>(parts)...);
-    return b.take();
+    if constexpr (sizeof...(Parts) == 0) {
+        return start ? std::move(start) : Text(new scan_string_list_st);
+    } else {
+        detail::TextPart list[] = {detail::text_part(parts)...};
+        return detail::build_text(std::move(start), list, sizeof...(Parts));
+    }
 }
 
 // ---- events ----
