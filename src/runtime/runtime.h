@@ -17,8 +17,4 @@ namespace tarvokit {
 // an unknown code), stored in *out; returns out.
 String* field_type_name(String* out, uint8_t code);
 
-class VmStack;
-// The runtime a stack belongs to.
-TARVOKIT_API Runtime* GetRuntime(VmStack* stack);
-
 }  // namespace tarvokit

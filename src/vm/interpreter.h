@@ -81,4 +81,13 @@ using statement_text_compiler = Program* (*)(VmStack* stack, String const& text,
                                              document_location_st const* location);
 extern statement_text_compiler vm_statement_text_compiler;
 
+// Reads of table fields, installed by the table engine: a field of the
+// table named by the symbol (false when it has none), and field n.
+using table_field_by_name_reader = bool (*)(VmStack* stack, Table_Object* table, uint32_t symbol,
+                                            Variant* out);
+using table_field_by_index_reader = void (*)(VmStack* stack, Table_Object* table, uint16_t field,
+                                             Variant* out);
+extern table_field_by_name_reader vm_table_field_by_name;
+extern table_field_by_index_reader vm_table_field_by_index;
+
 }  // namespace tarvokit

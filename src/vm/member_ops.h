@@ -9,6 +9,7 @@
 
 namespace tarvokit {
 
+class Variant;
 class VmStack;
 
 // [result][object][args] -> [result]; with `pointer` the result must be a
@@ -19,5 +20,14 @@ void vm_call_method(VmStack* stack, uint32_t member, size_t argc, bool pointer);
 void vm_read_property(VmStack* stack, uint32_t member, size_t argc, bool pointer);
 // [object][value][subscripts] -> nothing; argc counts value and subscripts.
 void vm_write_property(VmStack* stack, uint32_t member, size_t argc);
+
+}  // namespace tarvokit
+
+namespace tarvokit {
+
+// Subscripts on an object, sent to its "[]" member: n subscripts on top of
+// the stack (reading), or the value and n - 1 subscripts (writing).
+void vm_object_subscript_read(VmStack* stack, size_t n, Variant* object, Variant* result);
+void vm_object_subscript_write(VmStack* stack, size_t n, Variant* object);
 
 }  // namespace tarvokit

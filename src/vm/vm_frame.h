@@ -24,8 +24,8 @@ struct FrameTryEntry {
 using memvar_map = std::unordered_map<uint32_t, Memvar*>;
 
 struct VmFrame {
-    VmFrame(VmStack* stack, Program const* program) noexcept;
-    ~VmFrame();
+    inline VmFrame(VmStack* stack, Program const* program) noexcept;
+    inline ~VmFrame();
     VmFrame(VmFrame const&) = delete;
     VmFrame& operator=(VmFrame const&) = delete;
 

@@ -142,11 +142,44 @@ public:
     // Run-time state of the interpreter itself.
     Screen* screen_override = nullptr;  // ScreenSwap installs it here
     uint32_t statement_text_depth = 0;  // nested macro statements running
+    // While WHEN conditions run, the frames at and below this one are being
+    // searched already: errors raised inside look no further.
+    VmFrame const* search_floor = nullptr;
 
 private:
     std::vector<FrameTryEntry*> try_blocks_;  // owned chunks of the pool
     FrameTryEntry* try_free_ = nullptr;
 };
+
+// Entering a frame saves the stack's registers; leaving it, also by an
+// exception, puts them back and returns the TRY list to the pool.
+inline VmFrame::VmFrame(VmStack* s, Program const* p) noexcept
+    : depth(s->frame != nullptr ? s->frame->depth + 1 : 1),
+      previous(s->frame),
+      pc(nullptr),
+      resume(nullptr),
+      program(p),
+      tries(nullptr),
+      saved_frame_base(s->frame_base),
+      saved_frame_bottom(s->frame_bottom),
+      saved_esp(s->esp),
+      saved_undo_top(s->undo_top),
+      saved_frame_argc(s->frame_argc),
+      stack(s),
+      saved_frame_privates(s->frame_privates) {
+    s->frame = this;
+}
+
+inline VmFrame::~VmFrame() {
+    stack->frame_base = saved_frame_base;
+    stack->frame_bottom = saved_frame_bottom;
+    stack->esp = saved_esp;
+    stack->undo_top = saved_undo_top;
+    stack->frame_argc = saved_frame_argc;
+    stack->frame_privates = saved_frame_privates;
+    stack->frame = previous;
+    if (tries != nullptr) stack->give_try_entries(tries);
+}
 
 // The runtime's symbol table (names in error messages).
 Symtable* vm_symbol_table(VmStack* stack);
