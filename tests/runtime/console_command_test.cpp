@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -254,4 +255,22 @@ TEST_F(Commands, RunSharesTheConsoleAfterTheEngineOutput) {
     EXPECT_EQ(screen.flushes, flushes + 1);
     EXPECT_EQ(out.text(), "child\n");
     EXPECT_EQ(run_console_command(&runtime, &screen, String("sh -c \"kill -9 $$\"")), 137);
+}
+
+TEST(CommandOrder, RunOutputFallsBetweenTheEngineOutput) {
+    std::unique_ptr<Screen> console(CreateScreen(0));
+    Runtime runtime(console.get());
+    std::string path = std::string("PATH=") + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+    char const* env[] = {path.c_str(), nullptr};
+    runtime.pass_environment(env);
+    std::string shown;
+    {
+        test::Capture out(1);
+        console->outendl(String("before"));
+        run_console_command(&runtime, console.get(), String("sh -c \"echo child\""));
+        console->outendl(String("after"));
+        console->flush();
+        shown = out.text();
+    }
+    EXPECT_EQ(shown, "before\nchild\nafter\n");
 }
