@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -273,4 +274,45 @@ TEST(CommandOrder, RunOutputFallsBetweenTheEngineOutput) {
         shown = out.text();
     }
     EXPECT_EQ(shown, "before\nchild\nafter\n");
+}
+
+TEST(PipeHandle, PositionEndAndSeekOverPipesAndFiles) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "ab\ncd", 5), 5);
+    close(fds[1]);
+    {
+        WinFileHandle pipe_handle(Charset::utf8, fds[0]);
+        EXPECT_EQ(pipe_handle.tell(), 0xFFFFFFFFLL);  // a pipe has no position
+        EXPECT_EQ(pipe_handle.peek(), 0);
+        String line;
+        EXPECT_EQ(pipe_handle.fgets(&line), 3u);
+        EXPECT_EQ(line.u8str(), "ab");
+        EXPECT_FALSE(pipe_handle.failed());
+        pipe_handle.fgets(&line);
+        EXPECT_EQ(line.u8str(), "cd");
+        EXPECT_TRUE(pipe_handle.failed());
+        EXPECT_TRUE(pipe_handle.eof());
+    }
+    close(fds[0]);
+
+    test::TempDir dir;
+    std::string name = dir / "f";
+    FILE* f = fopen(name.c_str(), "w");
+    fputs("one\ntwo\n", f);
+    fclose(f);
+    int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    {
+        WinFileHandle file_handle(Charset::utf8, fd);
+        String line;
+        file_handle.fgets(&line);
+        EXPECT_EQ(file_handle.tell(), 4);  // bytes read ahead do not count
+        EXPECT_FALSE(file_handle.eof());
+        file_handle.seek(0, 0);
+        file_handle.fgets(&line);
+        EXPECT_EQ(line.u8str(), "one");
+        file_handle.seek(0, 2);
+        EXPECT_TRUE(file_handle.eof());
+    }
+    close(fd);
 }
