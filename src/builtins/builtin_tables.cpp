@@ -9,18 +9,23 @@
 namespace tarvokit {
 
 // Handlers built so far (tools/builtin_handlers.txt).
+void escapearg(VmStack*, uint64_t, Variant*);
+void exec(VmStack*, uint64_t, Variant*);
 void messagebox(VmStack*, uint64_t, Variant*);
 void ob_end_clean(VmStack*, uint64_t, Variant*);
 void ob_end_flush(VmStack*, uint64_t, Variant*);
 void ob_get_content(VmStack*, uint64_t, Variant*);
 void ob_start(VmStack*, uint64_t, Variant*);
+void _argvify(VmStack*, uint64_t, Variant*);
 void pretext(VmStack*, uint64_t, Variant*);
 void stackcall_text(VmStack*, uint64_t, Variant*);
+void system(VmStack*, uint64_t, Variant*);
 void void_stackcall_browse(VmStack*, uint64_t);
 void void_stackcall_clear(VmStack*, uint64_t);
 void void_stackcall_echo(VmStack*, uint64_t);
 void void_stackcall_echo_linefeed(VmStack*, uint64_t);
 void void_stackcall_modify_command(VmStack*, uint64_t);
+void void_stackcall_run(VmStack*, uint64_t);
 void void_stackcall_set_textmerge_to(VmStack*, uint64_t);
 void void_stackcall_textmerge(VmStack*, uint64_t);
 void void_stackcall_wait(VmStack*, uint64_t);
@@ -121,10 +126,10 @@ builtin_function_st const builtin_function_table[253] = {
     {"empty", ".?", not_available_function, "L?", 0},
     {"eof", "|.", not_available_function, "L", 0},
     {"error", "", not_available_function, "I", 0},
-    {"escapearg", "C", not_available_function, "C", 0},
+    {"escapearg", "C", escapearg, "C", 0},
     {"evaluate", "C", not_available_function, ".?", 0},
     {"evl", ".?.?", not_available_function, ".?", 0},
-    {"exec", "C|.@.@C", not_available_function, "C", 0},
+    {"exec", "C|.@.@C", exec, "C", 0},
     {"execscript", "C|.+", not_available_function, ".?", 0},
     {"exp", "N", not_available_function, "N", 0},
     {"fclose", "I", not_available_function, "L", 0},
@@ -208,7 +213,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"padl", "C?I?|C?", not_available_function, "C?", 0},
     {"padr", "C?I?|C?", not_available_function, "C?", 0},
     {"parameters", "", not_available_function, "I", 0},
-    {"parseargs", "CA@", not_available_function, "I", 0},
+    {"parseargs", "CA@", _argvify, "I", 0},
     {"payment", "NNN", not_available_function, "N", 0},
     {"pcount", "", not_available_function, "I", 0},
     {"pemstatus", "OCI", not_available_function, "L", 0},
@@ -256,7 +261,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"syntaxinfo", "CA@", not_available_function, "I", 0},
     {"syntaxinfo2", "CA@", not_available_function, "I", 0},
     {"sys", "I|.+", not_available_function, ".?", 0},
-    {"system", "C|.@C", not_available_function, "C", 0},
+    {"system", "C|.@C", system, "C", 0},
     {"tan", "N?", not_available_function, "N?", 0},
     {"test_asserts_on", "", not_available_function, "L", 0},
     {"tagno", "", not_available_function, "I", 0},
@@ -324,7 +329,7 @@ builtin_command_st const builtin_command_table[72] = {
     {"rename_table", "CC", not_available_statement},
     {"replace", "C.?.?", not_available_statement},
     {"rollback", "", not_available_statement},
-    {"run", "C", not_available_statement},
+    {"run", "C", void_stackcall_run},
     {"scatter_memvar", "I", not_available_statement},
     {"scatter_name", "I.@*", not_available_statement},
     {"scatter_to", "I.@*", not_available_statement},

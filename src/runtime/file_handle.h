@@ -1,7 +1,7 @@
 // FileHandle: a source of characters in a stated charset, read line by line.
 //
 // FileBuffer reads a disk file, ScreenInputHandle the screen's input (the
-// stream name "tarvo://stdin"); the processes layer adds a pipe handle. The
+// stream name "tarvo://stdin"), WinFileHandle a child's output pipe. The
 // language's low-level file functions, the shell and the console message
 // box read through them; __fopen and __fclose make and destroy them.
 #pragma once
@@ -79,6 +79,27 @@ public:
 private:
     Screen* screen;
     bool ended = false;  // set by the first read that yields nothing
+};
+
+// The read end of a child's output pipe; the descriptor is not owned.
+class WinFileHandle final : public FileHandle {
+public:
+    WinFileHandle(Charset const* charset, int fd) : FileHandle(charset), fd(fd) {}
+
+    int64_t tell() override;
+    size_t read(char* buffer, size_t size, size_t count, Charset const** charset) override;
+    int peek() override;
+    void seek(int64_t offset, int origin) override;
+    bool failed() override;
+    bool eof() override;
+
+private:
+    static size_t buffered_source(void* self, char* dst, size_t n);
+
+    int fd;
+    bool ended = false;  // set by a read that yields fewer characters than asked
+    size_t begin = 0, end = 0;  // the unread bytes of buffer
+    char buffer[4096];
 };
 
 // Opens a handle for reading. "tarvo://stdin" (exact bytes) gives the

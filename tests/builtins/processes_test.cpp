@@ -1,0 +1,146 @@
+// RUN, SYSTEM(), EXEC(), PARSEARGS() and ESCAPEARG() through the built-in
+// library's rows, with hand-pushed arguments and a screen that records.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/library.h"
+#include "runtime/runtime.h"
+#include "runtime/runtime_data.h"
+#include "support/redirect.h"
+#include "tarvokit/screen.h"
+#include "tarvokit/value_interface.h"
+#include "vm/interpreter.h"
+#include "vm/vm_harness.h"
+
+using namespace tarvokit;
+using namespace tarvokit::test;
+
+namespace {
+
+class RecordingScreen : public Screen {
+public:
+    void internal_out(String const& text) override { out += text.u8str(); }
+    void internal_err(String const& text) override { err += text.u8str(); }
+    std::string out, err;
+};
+
+using Arg = std::function<void(Variant&)>;
+Arg C(char const* s) { return [=](Variant& x) { x.set(str(s)); }; }
+Arg Ref(Variant* target) { return [=](Variant& x) { target->ref(nullptr, &x, nullptr); }; }
+
+std::vector<std::string> elements(Variant& v) {
+    std::vector<std::string> out;
+    Array const* a = VarGetArray(&v);
+    for (size_t i = 1; i <= ArrayNumElements(a); ++i) out.push_back(show(*ReadArrayItem(a, i, 0)));
+    return out;
+}
+
+struct Processes : ::testing::Test {
+    Processes() : rt(Runtime::create_instance(&screen)), stack(rt->get_main_stack()) {
+        std::string path = std::string("PATH=") + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+        char const* env[] = {path.c_str(), nullptr};
+        rt->pass_environment(env);
+    }
+    ~Processes() override {
+        code.release(stack);
+        lines.release(stack);
+        rt->shutdown();
+        delete rt;
+    }
+    void push(std::vector<Arg> const& args) {
+        for (Arg const& a : args) a((--stack->esp)->value);
+    }
+    std::string statement(char const* name, std::vector<Arg> const& args) {
+        auto row = rt->data->builtin_library->statements.find(String(name));
+        EXPECT_NE(row, rt->data->builtin_library->statements.end()) << name;
+        push(args);
+        std::string shown = "done";
+        try {
+            call_native_void(stack, row->second.handler, args.size());
+        } catch (RuntimeError const& e) {
+            shown = "error " + std::to_string(e.number) + " " + e.message.u8str();
+        }
+        pop_arguments(stack, args.size());
+        return shown;
+    }
+    std::string function(char const* name, std::vector<Arg> const& args) {
+        library_func_def_st const* f = rt->data->builtin_library->find_function(String(name));
+        EXPECT_NE(f, nullptr) << name;
+        Memvar* result = --stack->esp;
+        push(args);
+        std::string shown;
+        try {
+            call_native(stack, f->handler, args.size(), result);
+            shown = show(result->value);
+        } catch (RuntimeError const& e) {
+            shown = "error " + std::to_string(e.number);
+        }
+        pop_arguments(stack, args.size() + 1);
+        return shown;
+    }
+
+    RecordingScreen screen;
+    Runtime* rt;
+    VmStack* stack;
+    Variant code, lines;
+};
+
+}  // namespace
+
+TEST_F(Processes, SystemEchoesAndAnswersTheLastNonEmptyLine) {
+    EXPECT_EQ(function("system", {C("sh -c \"printf 'x\\n\\ny\\n'; exit 3\""), Ref(&code)}), "C:y");
+    EXPECT_EQ(show(code), "I:3");
+    EXPECT_EQ(screen.out, "x\n\ny\n");
+    EXPECT_EQ(function("system", {C("true")}), "C:");
+    EXPECT_EQ(function("system", {C("nosuchprog_xyz a")}), "error 1");
+}
+
+TEST_F(Processes, SystemReadsTheNamedCharset) {
+    EXPECT_EQ(function("system", {C("printf \\344\\n"), Ref(&code), C("windows-1252")}),
+              "C:\xC3\xA4");
+    EXPECT_EQ(function("system", {C("printf \\303\\244\\n"), Ref(&code), C("no such set")}),
+              "C:\xC3\xA4");
+}
+
+TEST_F(Processes, ExecKeepsEveryLineQuietly) {
+    EXPECT_EQ(function("exec", {C("sh -c \"printf 'x\\n\\ny\\n'; exit 2\""), Ref(&lines), Ref(&code)}),
+              "C:y");
+    EXPECT_EQ(elements(lines), (std::vector<std::string>{"C:x", "C:", "C:y"}));
+    EXPECT_EQ(show(code), "I:2");
+    EXPECT_EQ(screen.out, "");
+    EXPECT_EQ(function("exec", {C("true"), Ref(&lines)}), "C:");
+    EXPECT_EQ(ArrayNumElements(VarGetArray(&lines)), 0u);
+}
+
+TEST_F(Processes, RunWaitsAndDropsTheExitCode) {
+    Capture out(1);
+    EXPECT_EQ(statement("run", {C("sh -c \"echo ran; exit 9\"")}), "done");
+    EXPECT_EQ(out.text(), "ran\n");
+    EXPECT_EQ(statement("run", {C("nosuchprog_xyz")}),
+              "error 1 File 'nosuchprog_xyz' does not exist.");
+}
+
+TEST_F(Processes, ParseArgsAndEscapeArg) {
+    Variant args;
+    EXPECT_EQ(function("parseargs", {C("one   two \"th ree\" a\\\"b c\\\\\"d e\""), Ref(&args)}), "I:5");
+    EXPECT_EQ(elements(args),
+              (std::vector<std::string>{"C:one", "C:two", "C:th ree", "C:a\"b", "C:c\\d e"}));
+    EXPECT_EQ(function("parseargs", {C(""), Ref(&args)}), "I:1");
+    args.release(stack);
+
+    struct Case {
+        char const* text;
+        char const* shown;
+    } const cases[] = {
+        {"a b", "C:\"a b\""},
+        {"a\"b", "C:\"a\\\"b\""},
+        {"a\\", "C:\"a\\\\\""},
+        {"", "C:\"\""},
+    };
+    for (auto const& c : cases) EXPECT_EQ(function("escapearg", {C(c.text)}), c.shown) << c.text;
+    std::string long_text(8190, 'x');
+    EXPECT_EQ(function("escapearg", {C(long_text.c_str())}), "error 11");
+}
