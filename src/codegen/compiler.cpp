@@ -161,9 +161,8 @@ void jump_fixup(VmOp** code, op_target_u* target) {
 
 using fixup_fn = void (*)(VmOp** code, VmOp* op);
 
-template <uint8_t O>
 void fixup_target(VmOp** code, VmOp* op) {
-    jump_fixup(code, &static_cast<VmOpWithTarget<O>*>(op)->target);
+    jump_fixup(code, &static_cast<VmOpTargetOperand*>(op)->target);
 }
 
 void fixup_try(VmOp** code, VmOp* op) {
@@ -179,12 +178,12 @@ struct fixup_table_st {
 
 constexpr fixup_table_st make_fixups() {
     fixup_table_st t{};
-    t.by_opcode[OP_COND_TRUE_JUMP] = fixup_target<OP_COND_TRUE_JUMP>;
-    t.by_opcode[OP_COND_TRUE_JUMP_KEEP] = fixup_target<OP_COND_TRUE_JUMP_KEEP>;
-    t.by_opcode[OP_COND_FALSE_JUMP] = fixup_target<OP_COND_FALSE_JUMP>;
-    t.by_opcode[OP_COND_FALSE_JUMP_KEEP] = fixup_target<OP_COND_FALSE_JUMP_KEEP>;
-    t.by_opcode[OP_FOR_COND] = fixup_target<OP_FOR_COND>;
-    t.by_opcode[OP_JUMP] = fixup_target<OP_JUMP>;
+    t.by_opcode[OP_COND_TRUE_JUMP] = fixup_target;
+    t.by_opcode[OP_COND_TRUE_JUMP_KEEP] = fixup_target;
+    t.by_opcode[OP_COND_FALSE_JUMP] = fixup_target;
+    t.by_opcode[OP_COND_FALSE_JUMP_KEEP] = fixup_target;
+    t.by_opcode[OP_FOR_COND] = fixup_target;
+    t.by_opcode[OP_JUMP] = fixup_target;
     t.by_opcode[OP_TRY] = fixup_try;
     return t;
 }
@@ -196,13 +195,12 @@ constexpr fixup_table_st fixups = make_fixups();
 void thread_jumps(VmOp** code, uint64_t count) {
     for (uint64_t i = 0; i < count; ++i) {
         if (code[i]->opcode != OP_COND_FALSE_JUMP_KEEP) continue;
-        auto* op = static_cast<VmOpCondFalseOrNullJumpKeepEsp*>(code[i]);
+        auto* op = static_cast<VmOpTargetOperand*>(code[i]);
         for (uint64_t guard = 0; guard <= count; ++guard) {
             VmOp* next = *op->target.position;
             if (!next) break;
             if (next->opcode == OP_COND_FALSE_JUMP_KEEP)
-                op->target.position = static_cast<VmOpCondFalseOrNullJumpKeepEsp*>(next)
-                                          ->target.position;
+                op->target.position = static_cast<VmOpTargetOperand*>(next)->target.position;
             else if (next->opcode == OP_COND_TRUE_JUMP_KEEP)
                 op->target.position = op->target.position + 1;
             else

@@ -141,11 +141,33 @@ public:
     VmOpPlain() noexcept : VmOp(O) {}
 };
 
-template <uint8_t O>
-class VmOpWithSymbol : public VmOp {
+// The operand layouts shared by several opcodes. The interpreter reads an
+// operand through these bases, whatever the operation's own class.
+class VmOpSymbolOperand : public VmOp {
 public:
-    explicit VmOpWithSymbol(uint32_t s) noexcept : VmOp(O), symbol(s) {}
+    VmOpSymbolOperand(uint8_t op, uint32_t s) noexcept : VmOp(op), symbol(s) {}
     uint32_t symbol;
+};
+
+class VmOpTargetOperand : public VmOp {
+public:
+    explicit VmOpTargetOperand(uint8_t op) noexcept : VmOp(op) { target.label = 0; }
+    VmOpTargetOperand(uint8_t op, VmOp* const* position) noexcept : VmOp(op) {
+        target.position = position;
+    }
+    op_target_u target;
+};
+
+class VmOpCastOperand : public VmOp {
+public:
+    VmOpCastOperand(uint8_t op, bool null_ok) noexcept : VmOp(op), null_allowed(null_ok) {}
+    bool null_allowed;
+};
+
+template <uint8_t O>
+class VmOpWithSymbol : public VmOpSymbolOperand {
+public:
+    explicit VmOpWithSymbol(uint32_t s) noexcept : VmOpSymbolOperand(O, s) {}
 };
 
 template <uint8_t O>
@@ -180,20 +202,16 @@ public:
 };
 
 template <uint8_t O>
-class VmOpWithTarget : public VmOp {
+class VmOpWithTarget : public VmOpTargetOperand {
 public:
-    VmOpWithTarget() noexcept : VmOp(O) { target.label = 0; }
-    explicit VmOpWithTarget(VmOp* const* position) noexcept : VmOp(O) {
-        target.position = position;
-    }
-    op_target_u target;
+    VmOpWithTarget() noexcept : VmOpTargetOperand(O) {}
+    explicit VmOpWithTarget(VmOp* const* position) noexcept : VmOpTargetOperand(O, position) {}
 };
 
 template <uint8_t O>
-class VmOpCast : public VmOp {
+class VmOpCast : public VmOpCastOperand {
 public:
-    explicit VmOpCast(bool null_ok) noexcept : VmOp(O), null_allowed(null_ok) {}
-    bool null_allowed;
+    explicit VmOpCast(bool null_ok) noexcept : VmOpCastOperand(O, null_ok) {}
 };
 
 // ---- the opcode classes ----

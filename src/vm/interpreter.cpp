@@ -165,7 +165,7 @@ void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result) 
     } while (0)
 #define JUMP(o) \
     do {        \
-        ip = static_cast<VmOpWithTarget<OP_JUMP> const*>(o)->target.position; \
+        ip = static_cast<VmOpTargetOperand const*>(o)->target.position; \
         DISPATCH(); \
     } while (0)
 #define PUSH_ROOM()                 \
@@ -306,7 +306,7 @@ op_18: {
 
 op_19:
     if (sp->value.type == type_false || sp->value.type == type_true) NEXT();
-    SLOW(op_cast(stack, OP_CAST_BOOLEAN, AS(VmOpCast<OP_CAST_BOOLEAN>)->null_allowed));
+    SLOW(op_cast(stack, OP_CAST_BOOLEAN, AS(VmOpCastOperand)->null_allowed));
 
 op_20:
 op_21:
@@ -315,7 +315,7 @@ op_23:
 op_24:
 op_25:
 op_26:
-    SLOW(op_cast(stack, op->opcode, AS(VmOpCast<OP_CAST_INTEGER>)->null_allowed));
+    SLOW(op_cast(stack, op->opcode, AS(VmOpCastOperand)->null_allowed));
 
 op_27:
     if (sp->value.type != type_null) NEXT();
@@ -507,7 +507,7 @@ op_51: {  // a plain name: table field, else the variable
 op_52:
 op_53:
 op_54:
-    SLOW(op_read_name(stack, op->opcode, AS(VmOpWithSymbol<OP_READ_MEMVAR>)->symbol, 0));
+    SLOW(op_read_name(stack, op->opcode, AS(VmOpSymbolOperand)->symbol, 0));
 
 op_55: {
     Memvar const* m = base - AS(VmOpReadLocalMemvarByOffset)->slot;

@@ -11,6 +11,8 @@
 #include "frontend/tokenizer.h"
 #include "support/temp_dir.h"
 #include "tarvokit/charset.h"
+#include "tarvokit/object.h"
+#include "vm/module.h"
 
 namespace tarvokit::test {
 namespace {
@@ -203,6 +205,132 @@ TEST_F(OperandValue, FoldingOnTwoStacksLeavesTheSharedScreenAlone) {
     EXPECT_EQ(screen.out, std::string(rounds, 'x'));
     EXPECT_EQ(stack->screen_override, nullptr);
     EXPECT_EQ(rt->screen, static_cast<Screen*>(&screen));
+}
+
+}  // namespace
+}  // namespace tarvokit::test
+
+namespace tarvokit::test {
+namespace {
+
+void make_operand(VmStack* stack, uint64_t, Variant* result) {
+    object_ptr<Object> o = CreateObject(stack, String("Operand"), nullptr, 0);
+    result->set(o.get());
+}
+
+using OperandClass = CodegenFixture;
+
+// The Operand class compiles its Expression through the expression door and
+// evaluate() runs it on the caller's frame.
+TEST_F(OperandClass, ExpressionCompilesAndEvaluateSeesTheCallersVariables) {
+    BuildInput input(stack);
+    std::unique_ptr<Program const> inner(build("o.evaluate()", input));
+    UserFunction fn(const_cast<Program*>(inner.release()));
+    auto run = [&](char const* expression) {
+        ProgramBuilder b;
+        b.add<VmOpDefPrivateSymbol>(sym("o"));
+        b.add<VmOpEspAlloc>();
+        b.add<VmOpCallNative>(make_operand, 0);
+        b.add<VmOpWriteMemarByName>(sym("o"));
+        b.add<VmOpReadMemvarByName>(sym("o"));
+        b.add<VmOpReadConstString>(str(expression));
+        b.add<VmOpWriteProperty>(sym("expression"), 1);
+        b.add<VmOpDefPrivateSymbol>(sym("x"));
+        b.add<VmOpReadConstInteger>(41);
+        b.add<VmOpWriteMemarByName>(sym("x"));
+        b.add<VmOpEspAlloc>();
+        b.add<VmOpCallUserFunction>(&fn, 0);
+        b.add<VmOpReturnValue>();
+        std::unique_ptr<Program> outer(b.build());
+        Variant r;
+        std::string shown;
+        try {
+            execute_program(stack, 0, false, outer.get(), &r);
+            shown = show(r);
+        } catch (RuntimeError const& e) {
+            shown = "error " + std::to_string(e.number);
+        }
+        r.release(stack);
+        return shown;
+    };
+    EXPECT_EQ(run("x + 1"), "I:42");
+    EXPECT_EQ(run("\"a\" + \"b\""), "C:ab");
+    EXPECT_EQ(run("1 +"), "error 10");
+    EXPECT_EQ(run("\"a\" - 2"), "error 10");
+}
+
+}  // namespace
+}  // namespace tarvokit::test
+
+namespace tarvokit::test {
+namespace {
+
+using Doors = CodegenFixture;
+
+// An operand cut from the front of a token range: with the partial flag the
+// tokens that cannot continue it are left; without it they are an error.
+TEST_F(Doors, OperandsCutFromTokenRanges) {
+    std::string text = "x + 1 y z";
+    std::vector<token_st> tokens;
+    tokenize(text.data(), text.data() + text.size(), Charset::utf8, &tokens);
+    token_st* end = tokens.data() + tokens.size();
+    while (end > tokens.data() && end[-1].kind == 0) --end;  // drop an end marker, if any
+
+    BuildInput input(stack);
+    token_st* begin = tokens.data();
+    Operand const* operand = nullptr;
+    Program const* program = nullptr;
+    input.build_operand(begin, end, true, &operand, &program);
+    std::unique_ptr<Operand const> owned(operand);
+    std::unique_ptr<Program const> owned_program(program);
+    // An operand is one term: the parse stops before the operator.
+    EXPECT_EQ(operand->kind, OPERAND_VARIABLE);
+    ASSERT_NE(begin, end);
+    EXPECT_EQ(begin->location.start.column, 2);
+    EXPECT_EQ(layout_of(program), "51 48");
+
+    BuildInput strict(stack);
+    token_st* again = tokens.data();
+    try {
+        delete strict.parse_operand(again, end, false);
+        ADD_FAILURE() << "trailing tokens were accepted";
+    } catch (RuntimeError const& e) {
+        EXPECT_EQ(e.number, 10);
+    }
+    EXPECT_EQ(again, tokens.data());
+}
+
+// compile_expression binds calls of the running module's functions
+// directly and builds with the built-in library.
+TEST_F(Doors, CompileExpressionTakesTheFramesModule) {
+    Module module(str("/app/main.prg"));
+    ProgramBuilder fb;
+    fb.add<VmOpReadConstInteger>(9);
+    fb.add<VmOpReturnValue>();
+    module.functions[sym("nine")] = new UserFunction(fb.build());
+
+    static Program const* compiled;
+    compiled = nullptr;
+    struct Hook {
+        static void run(VmStack* s, uint64_t, Variant* out) {
+            compile_expression(s, String("nine() + AT(\"b\", \"ab\")"), &compiled);
+            execute_program(s, 0, false, compiled, out);
+        }
+    };
+    ProgramBuilder b;
+    b.add<VmOpEspAlloc>();
+    b.add<VmOpCallNative>(Hook::run, 0);
+    b.add<VmOpReturnValue>();
+    std::unique_ptr<Program> outer(b.build());
+    outer->module = &module;
+    Variant r;
+    execute_program(stack, 0, false, outer.get(), &r);
+    std::unique_ptr<Program const> owned(compiled);
+    EXPECT_EQ(show(r), "I:11");
+    r.release(stack);
+    ASSERT_NE(compiled, nullptr);
+    EXPECT_EQ(compiled->module, &module);
+    EXPECT_EQ(compiled->code[1]->opcode, OP_CALL_USER_FUNCTION);
 }
 
 }  // namespace
