@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tarvokit/error_table.h"
 #include "tarvokit/export.h"
 #include "tarvokit/string.h"
 
@@ -63,22 +64,11 @@ public:
     int32_t exit_code;  // QUIT raises 0, CANCEL 1
 };
 
-// One row of the error table; format holds one %s, or is null.
-struct error_st {
-    int32_t number;
-    char const* message;
-    char const* format;
-};
-
-// 0 and the row, or -1 with `row` unchanged when the number is not listed.
-TARVOKIT_API int find_error_entry(int number, error_st const** row);
 // The plain message as UTF-8; empty when the number is not listed.
 TARVOKIT_API String get_error_message(int number);
 // The format filled with the parameter (the plain message for a row without
 // a format; empty when the number is not listed). At most 4,095 bytes.
 TARVOKIT_API String format_error_message(int number, String parameter);
-// The first row; returns the number of rows before the closing 0 row.
-TARVOKIT_API size_t get_list_of_errors(error_st const** table);
 
 // ---- exported error functions for hosts and plug-ins ----
 // The number of the error stored in the stack, 0 when none.

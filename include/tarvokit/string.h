@@ -7,12 +7,9 @@
 // u8str, u16str, ...).
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <list>
-#include <string>
+#include <iosfwd>  // declares std::string and std::u16string for u8str and u16str
 
 #include "tarvokit/export.h"
 
@@ -21,14 +18,36 @@ namespace tarvokit {
 class Charset;
 class Collation;
 class String;
-struct scan_string_st;
+
+// The reference count of a shared buffer: changed only by atomic read-modify-
+// write operations, so Strings sharing a buffer may live on different
+// threads. The compiler's atomic built-ins keep <atomic> out of this header.
+class RefCount {
+public:
+    constexpr RefCount(int64_t n) noexcept : n_(n) {}
+    RefCount(RefCount const&) = delete;
+    RefCount& operator=(RefCount const&) = delete;
+    int64_t load() const noexcept { return __atomic_load_n(&n_, __ATOMIC_ACQUIRE); }
+    operator int64_t() const noexcept { return load(); }
+    void increment() noexcept { __atomic_fetch_add(&n_, 1, __ATOMIC_RELAXED); }
+    // True when this took the count to 0.
+    bool decrement() noexcept { return __atomic_sub_fetch(&n_, 1, __ATOMIC_ACQ_REL) == 0; }
+
+private:
+    int64_t n_;
+};
 
 // The shared byte buffer behind String values.
 struct StringBuffer {
-    char* bytes;                 // never null; a zero-byte block is still a block
-    uint64_t capacity;           // bytes in `bytes`
-    std::atomic<int64_t> refs;   // String values (plus static holders) sharing it
+    char* bytes;        // never null; a zero-byte block is still a block
+    uint64_t capacity;  // bytes in `bytes`
+    RefCount refs;      // String values sharing it
 };
+
+// The one buffer of every empty String made by the default or sized
+// constructor. It is never counted (its refs stay at a constant that makes
+// every write copy it first), so threads never write to it.
+TARVOKIT_API extern StringBuffer string_empty_buffer;
 
 // Bits of String::convert.
 enum ConFlags : uint32_t {
@@ -96,19 +115,20 @@ public:
     String(char32_t const* text);
     String(char16_t const* text);   // UTF-16LE units, zero-terminated
     String(wchar_t const* text);    // UTF-32LE units here (32-bit wchar_t)
-    String(std::filesystem::path const& p);
-    String(String const& s) noexcept;
+    // Copies share the buffer (one atomic increment; none for the empty one).
+    String(String const& s) noexcept
+        : data_(s.data_), charset_(s.charset_), buffer_(s.buffer_), size_(s.size_) {
+        acquire_buffer(buffer_);
+    }
     String(String&& s) noexcept;
     String(String const& s, char const* begin, char const* end) noexcept;
-    ~String();
+    ~String() { release(); }
 
     String& operator=(String const& s) noexcept;
     String& operator=(String&& s) noexcept;
 
     static String fromBytes(char const* text, Charset const* cs);
     static String fromBytes(char const* bytes, size_t n, Charset const* cs);
-    static String create_from_scan_string(scan_string_st const& t);
-    static String create_from_path(std::filesystem::path const& p, Charset const* cs);
 
     // ---- access ----
     char const* read() const noexcept { return data_; }
@@ -131,8 +151,10 @@ public:
              void* ctx) const;
     int scan(const_string_st const* needles, size_t n, size_t& pos,
              string_scan_callback callback, void* ctx) const;
+    // Splits at the separators and hands each piece, in order, to `piece`
+    // (pieces share this text's buffer); an empty tail is not a piece.
     void explode(const_string_st const* separators, size_t n, bool keep_separator,
-                 std::list<String>* out) const;
+                 void (*piece)(String const& text, void* ctx), void* ctx) const;
     String strmultitran(const_string_st* search, size_t n, const_string_st* replace) const;
     String strtran(String search, String replacement) const;
     int cmp(String const& other, Collation const* coll) const;
@@ -176,10 +198,18 @@ public:
     // Converts into dst and terminates it with the target's narrowest
     // character width of zeros; returns the CstranError of the conversion.
     int strcpy(char* dst, size_t dst_size, Charset const* target, CstranRecovery rec) const;
+    // Copies of the text as UTF-8 and UTF-16 (callers include <string>);
+    // paths convert in tarvokit/string_path.h.
     std::string u8str() const;
     std::u16string u16str() const;
-    // A path from the text as UTF-8.
-    operator std::filesystem::path() const;
+
+    // Buffer counting, inline for the copies made per operation.
+    static void acquire_buffer(StringBuffer* b) noexcept {
+        if (b != &string_empty_buffer) b->refs.increment();
+    }
+    static void release_buffer(StringBuffer* b) noexcept {
+        if (b != &string_empty_buffer && b->refs.decrement()) free_buffer(b);
+    }
 
 private:
     String(char const* bytes, size_t n, Charset const* cs);
@@ -187,7 +217,8 @@ private:
     // contents undefined, size 0.
     static String with_capacity(size_t capacity, Charset const* cs);
     void do_copy_on_write();
-    void release() noexcept;
+    void release() noexcept { release_buffer(buffer_); }
+    static void free_buffer(StringBuffer* b) noexcept;
     bool followed_by_zeros(size_t n) const noexcept;
     void make_terminated_copy(char const* data, size_t size, Charset const* cs, size_t zeros);
 

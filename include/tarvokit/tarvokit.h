@@ -3,6 +3,7 @@
 
 #include "tarvokit/export.h"
 #include "tarvokit/trace.h"
+#include "tarvokit/error_table.h"
 #include "tarvokit/string.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/collation.h"
@@ -15,3 +16,8 @@
 #include "tarvokit/error_record.h"
 #include "tarvokit/array.h"
 #include "tarvokit/value_interface.h"
+#include "tarvokit/object.h"
+#include "tarvokit/table_defs.h"
+#include "tarvokit/runtime.h"
+#include "tarvokit/screen.h"
+#include "tarvokit/files.h"

@@ -4,6 +4,7 @@
 
 #include "builtins/builtin_tables.h"
 #include "objects/builtin_class_table.h"
+#include "runtime/file_handle_table.h"
 #include "tarvokit/runtime_error.h"
 
 namespace tarvokit {
@@ -25,10 +26,10 @@ void init_builtin_library(module_description_st* description) {
     description->system_variables = system_variable_table;
 }
 
-// The per-runtime state of the library families (the low-level file
-// functions, SQL pass-through) is created here as those families arrive.
-void attach_runtime(Runtime*) {}
+// The runtime's table of low-level file handles lives from registration to
+// release; the SQL registry joins it with SQL pass-through.
+void attach_runtime(Runtime* runtime) { enter_file_handle_table(runtime); }
 
-void deattach_runtime(Runtime*) {}
+void deattach_runtime(Runtime* runtime) { remove_file_handle_table(runtime); }
 
 }  // namespace tarvokit

@@ -7,8 +7,6 @@
 // 8 no line breaks.
 #include "builtins/text_merge.h"
 
-#include <list>
-
 #include "builtins/null_argument.h"
 #include "runtime/runtime.h"
 #include "runtime/runtime_data.h"
@@ -166,37 +164,50 @@ void stackcall_text(VmStack* stack, uint64_t argc, Variant* result) {
     result->set(joined);
 }
 
+namespace {
+
+struct PretextJoin {
+    Concat* joined;
+    String prefix;
+    bool keep_first_line_unprefixed;
+    bool blanks, tabs, drop_empty, no_breaks;
+    bool first = true;
+};
+
+void pretext_line(String const& piece, void* ctx) {
+    auto* join = static_cast<PretextJoin*>(ctx);
+    String line = piece;
+    if (join->blanks)
+        line.ltrim_classic_space();
+    if (join->tabs)
+        line.ltrim_classic_tab();
+    if (join->drop_empty && line.is_empty())
+        return;
+    if (!(join->first && join->keep_first_line_unprefixed) && join->prefix.size() != 0)
+        join->joined->append(join->prefix);
+    join->joined->append(line);
+    if (join->no_breaks)
+        join->joined->append(String(" "));
+    join->first = false;
+}
+
+}  // namespace
+
 void pretext_rules(String const& text, String const& prefix, bool keep_first_line_unprefixed,
                    bool blanks, bool tabs, bool drop_empty, bool no_breaks, String* out) {
     Charset const* cs = text.get_charset();
-    String local_prefix = prefix;
-    if (local_prefix.size() != 0)
-        local_prefix.convert(cs);
     String breaks[3] = {String("\r\n"), String("\n\r"), String("\n")};
     const_string_st separators[3];
     for (int i = 0; i < 3; ++i) {
         breaks[i].convert(cs);
         separators[i] = {breaks[i].read(), breaks[i].end(), cs};
     }
-    std::list<String> lines;
-    text.explode(separators, 3, !no_breaks, &lines);
-
     Concat joined(cs);
-    bool first = true;
-    for (String& line : lines) {
-        if (blanks)
-            line.ltrim_classic_space();
-        if (tabs)
-            line.ltrim_classic_tab();
-        if (drop_empty && line.is_empty())
-            continue;
-        if (!(first && keep_first_line_unprefixed) && local_prefix.size() != 0)
-            joined.append(local_prefix);
-        joined.append(line);
-        if (no_breaks)
-            joined.append(String(" "));
-        first = false;
-    }
+    PretextJoin join{&joined, prefix, keep_first_line_unprefixed, blanks, tabs, drop_empty,
+                     no_breaks};
+    if (join.prefix.size() != 0)
+        join.prefix.convert(cs);
+    text.explode(separators, 3, !no_breaks, pretext_line, &join);
     *out = joined.to_string(false);
 }
 

@@ -3,7 +3,6 @@
 // uses for #if and #include.
 #include "codegen/build_input.h"
 
-#include <fstream>
 #include <iterator>
 #include <memory>
 
@@ -18,6 +17,7 @@
 #include "frontend/tokenizer.h"
 #include "runtime/runtime.h"
 #include "runtime/runtime_data.h"
+#include "runtime/whole_file.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/variant.h"
@@ -199,12 +199,7 @@ void evaluate_expression_string(VmStack* stack, String text, String* out) {
 }
 
 String read_source_file(VmStack* stack, String const& path) {
-    std::ifstream in(static_cast<std::filesystem::path>(path), std::ios::binary);
-    if (!in) throw RuntimeError(1, path);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Charset const* cs = stack->runtime->default_charset ? stack->runtime->default_charset
-                                                        : Charset::utf8;
-    return String::fromBytes(bytes.data(), bytes.size(), cs);
+    return filetostr(stack->runtime, path, stack->runtime->default_charset, true);
 }
 
 }  // namespace tarvokit

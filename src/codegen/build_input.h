@@ -74,7 +74,8 @@ private:
 
 // An expression for the running frame's module, with the built-in library.
 void compile_expression(VmStack* stack, String text, Program const** out);
-// Reads an #include file for the preprocessor.
+// Reads an #include file for the preprocessor: the whole file in the
+// runtime's default character set, with detection.
 String read_source_file(VmStack* stack, String const& path);
 
 }  // namespace tarvokit

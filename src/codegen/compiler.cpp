@@ -162,7 +162,7 @@ void jump_fixup(VmOp** code, op_target_u* target) {
 using fixup_fn = void (*)(VmOp** code, VmOp* op);
 
 void fixup_target(VmOp** code, VmOp* op) {
-    jump_fixup(code, &static_cast<VmOpTargetOperand*>(op)->target);
+    jump_fixup(code, &static_cast<VmOpTargetShape*>(op)->target);
 }
 
 void fixup_try(VmOp** code, VmOp* op) {
@@ -195,12 +195,12 @@ constexpr fixup_table_st fixups = make_fixups();
 void thread_jumps(VmOp** code, uint64_t count) {
     for (uint64_t i = 0; i < count; ++i) {
         if (code[i]->opcode != OP_COND_FALSE_JUMP_KEEP) continue;
-        auto* op = static_cast<VmOpTargetOperand*>(code[i]);
+        auto* op = static_cast<VmOpTargetShape*>(code[i]);
         for (uint64_t guard = 0; guard <= count; ++guard) {
             VmOp* next = *op->target.position;
             if (!next) break;
             if (next->opcode == OP_COND_FALSE_JUMP_KEEP)
-                op->target.position = static_cast<VmOpTargetOperand*>(next)->target.position;
+                op->target.position = static_cast<VmOpTargetShape*>(next)->target.position;
             else if (next->opcode == OP_COND_TRUE_JUMP_KEEP)
                 op->target.position = op->target.position + 1;
             else

@@ -11,6 +11,7 @@
 #include "runtime/runtime.h"
 #include "runtime/runtime_data.h"
 #include "tarvokit/runtime_error.h"
+#include "tarvokit/string_path.h"
 #include "text/symtable.h"
 #include "vm/module.h"
 
@@ -70,8 +71,7 @@ void link_module(LinkerInfo& info, Module* module) {
         module->entry = module->main;
         return;
     }
-    std::filesystem::path source = static_cast<std::filesystem::path>(module->name);
-    String stem = String(source.stem());
+    String stem = string_from_path(to_path(module->name).stem());
     uint32_t symbol = info.runtime->data->symbols.symbolize(stem);
     auto it = module->functions.find(symbol);
     module->entry = it == module->functions.end() ? nullptr : it->second;

@@ -28,10 +28,33 @@ document_location_st const* ProgramDebugInfo::location_of(uint64_t position) con
     return it == locations.end() ? nullptr : &it->second;
 }
 
+namespace {
+
+bool is_slot_read(VmOp const* op) {
+    return op->opcode == OP_READ_LOCAL || op->opcode == OP_READ_BY_NAME;
+}
+
+// Marks the sequences the interpreter runs as one. Only the opcodes decide;
+// the linker never replaces these operations, so the marks stay true.
+void mark_fused_sequences(VmOp** code, uint64_t count) {
+    for (uint64_t i = 0; i + 1 < count; ++i) {
+        VmOp* op = code[i];
+        if (op->opcode == OP_READ_LOCAL && i + 3 < count && code[i + 1]->opcode == OP_READ_LOCAL &&
+            is_slot_read(code[i + 2]) && code[i + 3]->opcode == OP_FOR_COND)
+            op->fused = fused_for_test;
+        else if (is_slot_read(op) && code[i + 1]->opcode == OP_READ_ADD_WRITE_LOCAL)
+            op->fused = fused_add_to_local;
+    }
+}
+
+}  // namespace
+
 Program::Program(String n, VmOp** c, uint64_t cnt, uint64_t params, locals_map const& l,
                  ProgramDebugInfo* d, compiler_type_info_st rt)
     : module(nullptr), name(static_cast<String&&>(n)), code(c), count(cnt), parameters(params),
-      result_type(rt), locals(l), frame_slots(l.size()), debug(d) {}
+      result_type(rt), locals(l), frame_slots(l.size()), debug(d) {
+    mark_fused_sequences(code, count);
+}
 
 Program::~Program() {
     delete debug;

@@ -115,14 +115,23 @@ enum Opcode : uint8_t {
     OPCODE_COUNT = 86,
 };
 
+// Sequences of operations the interpreter may run as one (while their
+// values allow it), marked on the first operation when the program is made.
+enum FusedSequence : uint8_t {
+    fused_none = 0,
+    fused_add_to_local = 1,  // 51 or 55, then 73
+    fused_for_test = 2,      // 55, 55, 51 or 55, then 41
+};
+
 class VmOp {
 public:
-    explicit VmOp(uint8_t op) noexcept : opcode(op), statement(0) {}
+    explicit VmOp(uint8_t op) noexcept : opcode(op), fused(fused_none), statement(0) {}
     virtual ~VmOp();
     VmOp(VmOp const&) = delete;
     VmOp& operator=(VmOp const&) = delete;
 
     uint8_t opcode;
+    uint8_t fused;      // FusedSequence; set by Program's constructor
     int64_t statement;  // key shared by the operations of one source statement
 };
 
@@ -134,6 +143,56 @@ union op_target_u {
 };
 
 // ---- operation shapes shared by several opcodes ----
+// Each shape is a class with the operands (what the interpreter casts to),
+// and a template that fixes the opcode.
+
+class VmOpSymbolShape : public VmOp {
+public:
+    VmOpSymbolShape(uint8_t op, uint32_t s) noexcept : VmOp(op), symbol(s) {}
+    uint32_t symbol;
+};
+
+class VmOpSlotShape : public VmOp {
+public:
+    VmOpSlotShape(uint8_t op, uint64_t s) noexcept : VmOp(op), slot(s) {}
+    uint64_t slot;
+};
+
+class VmOpSlotSymbolShape : public VmOp {
+public:
+    VmOpSlotSymbolShape(uint8_t op, uint64_t sl, uint32_t s) noexcept
+        : VmOp(op), slot(sl), symbol(s) {}
+    uint64_t slot;
+    uint32_t symbol;
+};
+
+class VmOpSymbolCountShape : public VmOp {
+public:
+    VmOpSymbolCountShape(uint8_t op, uint32_t s, uint64_t n) noexcept
+        : VmOp(op), symbol(s), count(n) {}
+    uint32_t symbol;
+    uint64_t count;  // arguments, or subscripts
+};
+
+class VmOpSlotCountShape : public VmOp {
+public:
+    VmOpSlotCountShape(uint8_t op, uint64_t sl, uint64_t n) noexcept
+        : VmOp(op), slot(sl), count(n) {}
+    uint64_t slot;
+    uint64_t count;
+};
+
+class VmOpTargetShape : public VmOp {
+public:
+    explicit VmOpTargetShape(uint8_t op) noexcept : VmOp(op) { target.label = 0; }
+    op_target_u target;
+};
+
+class VmOpCastShape : public VmOp {
+public:
+    VmOpCastShape(uint8_t op, bool null_ok) noexcept : VmOp(op), null_allowed(null_ok) {}
+    bool null_allowed;
+};
 
 template <uint8_t O>
 class VmOpPlain : public VmOp {
@@ -141,77 +200,49 @@ public:
     VmOpPlain() noexcept : VmOp(O) {}
 };
 
-// The operand layouts shared by several opcodes. The interpreter reads an
-// operand through these bases, whatever the operation's own class.
-class VmOpSymbolOperand : public VmOp {
+template <uint8_t O>
+class VmOpWithSymbol : public VmOpSymbolShape {
 public:
-    VmOpSymbolOperand(uint8_t op, uint32_t s) noexcept : VmOp(op), symbol(s) {}
-    uint32_t symbol;
+    explicit VmOpWithSymbol(uint32_t s) noexcept : VmOpSymbolShape(O, s) {}
 };
 
-class VmOpTargetOperand : public VmOp {
+template <uint8_t O>
+class VmOpWithSlot : public VmOpSlotShape {
 public:
-    explicit VmOpTargetOperand(uint8_t op) noexcept : VmOp(op) { target.label = 0; }
-    VmOpTargetOperand(uint8_t op, VmOp* const* position) noexcept : VmOp(op) {
+    explicit VmOpWithSlot(uint64_t s) noexcept : VmOpSlotShape(O, s) {}
+};
+
+template <uint8_t O>
+class VmOpWithSlotSymbol : public VmOpSlotSymbolShape {
+public:
+    VmOpWithSlotSymbol(uint64_t sl, uint32_t s) noexcept : VmOpSlotSymbolShape(O, sl, s) {}
+};
+
+template <uint8_t O>
+class VmOpWithSymbolCount : public VmOpSymbolCountShape {
+public:
+    VmOpWithSymbolCount(uint32_t s, uint64_t n) noexcept : VmOpSymbolCountShape(O, s, n) {}
+};
+
+template <uint8_t O>
+class VmOpWithSlotCount : public VmOpSlotCountShape {
+public:
+    VmOpWithSlotCount(uint64_t sl, uint64_t n) noexcept : VmOpSlotCountShape(O, sl, n) {}
+};
+
+template <uint8_t O>
+class VmOpWithTarget : public VmOpTargetShape {
+public:
+    VmOpWithTarget() noexcept : VmOpTargetShape(O) {}
+    explicit VmOpWithTarget(VmOp* const* position) noexcept : VmOpTargetShape(O) {
         target.position = position;
     }
-    op_target_u target;
-};
-
-class VmOpCastOperand : public VmOp {
-public:
-    VmOpCastOperand(uint8_t op, bool null_ok) noexcept : VmOp(op), null_allowed(null_ok) {}
-    bool null_allowed;
 };
 
 template <uint8_t O>
-class VmOpWithSymbol : public VmOpSymbolOperand {
+class VmOpCast : public VmOpCastShape {
 public:
-    explicit VmOpWithSymbol(uint32_t s) noexcept : VmOpSymbolOperand(O, s) {}
-};
-
-template <uint8_t O>
-class VmOpWithSlot : public VmOp {
-public:
-    explicit VmOpWithSlot(uint64_t s) noexcept : VmOp(O), slot(s) {}
-    uint64_t slot;
-};
-
-template <uint8_t O>
-class VmOpWithSlotSymbol : public VmOp {
-public:
-    VmOpWithSlotSymbol(uint64_t sl, uint32_t s) noexcept : VmOp(O), slot(sl), symbol(s) {}
-    uint64_t slot;
-    uint32_t symbol;
-};
-
-template <uint8_t O>
-class VmOpWithSymbolCount : public VmOp {
-public:
-    VmOpWithSymbolCount(uint32_t s, uint64_t n) noexcept : VmOp(O), symbol(s), count(n) {}
-    uint32_t symbol;
-    uint64_t count;  // arguments, or subscripts
-};
-
-template <uint8_t O>
-class VmOpWithSlotCount : public VmOp {
-public:
-    VmOpWithSlotCount(uint64_t sl, uint64_t n) noexcept : VmOp(O), slot(sl), count(n) {}
-    uint64_t slot;
-    uint64_t count;
-};
-
-template <uint8_t O>
-class VmOpWithTarget : public VmOpTargetOperand {
-public:
-    VmOpWithTarget() noexcept : VmOpTargetOperand(O) {}
-    explicit VmOpWithTarget(VmOp* const* position) noexcept : VmOpTargetOperand(O, position) {}
-};
-
-template <uint8_t O>
-class VmOpCast : public VmOpCastOperand {
-public:
-    explicit VmOpCast(bool null_ok) noexcept : VmOpCastOperand(O, null_ok) {}
+    explicit VmOpCast(bool null_ok) noexcept : VmOpCastShape(O, null_ok) {}
 };
 
 // ---- the opcode classes ----

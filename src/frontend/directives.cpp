@@ -16,10 +16,12 @@
 #include "frontend/preprocessor.h"
 #include "frontend/statement.h"
 #include "frontend/tokenizer.h"
+#include "platform/path_resolve.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/trace.h"
 #include "tarvokit/concat.h"
 #include "tarvokit/runtime_error.h"
+#include "tarvokit/string_path.h"
 
 namespace tarvokit {
 namespace {
@@ -160,7 +162,7 @@ int directive_if(Preprocessor* pp, token_st** cur, token_st* stop) {
         // Nothing to evaluate: the lines that follow are no conditional.
         document_location_st at = *cur != stop ? (*cur)->location
                                                 : expression_location(tokens, *cur, line_start);
-        pp->diagnose(DIAG_PREPROCESSOR, ERROR_SYNTAX, at, at, String(pp->path));
+        pp->diagnose(DIAG_PREPROCESSOR, ERROR_SYNTAX, at, at, string_from_path(pp->path));
         return DIRECTIVE_DONE;
     }
     TARVOKIT_ASSERT(pp->evaluator.to_bool);
@@ -169,7 +171,7 @@ int directive_if(Preprocessor* pp, token_st** cur, token_st* stop) {
         pp->evaluator.to_bool(pp->owner, join_tokens(tokens, Charset::utf32le), &condition);
     } catch (RuntimeError const& e) {
         document_location_st at = tokens.front().location;
-        pp->diagnose(DIAG_PREPROCESSOR, e.number, at, at, String(pp->path));
+        pp->diagnose(DIAG_PREPROCESSOR, e.number, at, at, string_from_path(pp->path));
         condition = false;
     }
     return run_branches(pp, cur, stop, condition);
@@ -272,19 +274,21 @@ int directive_include(Preprocessor* pp, token_st** cur, token_st* stop) {
 
     if (!file.empty()) {
         std::error_code ec;
-        file = std::filesystem::canonical(file, ec);
+        // Names written where case does not matter ("Defs.h") find the file
+        // on disk in any case (defs.h).
+        file = canonical_path_ci(file, ec);
         if (ec) {
-            pp->diagnose(DIAG_PREPROCESSOR, ERROR_INVALID_PATH, at, at, String(pp->path));
+            pp->diagnose(DIAG_PREPROCESSOR, ERROR_INVALID_PATH, at, at, string_from_path(pp->path));
             return DIRECTIVE_DONE;
         }
         if (is_being_read(pp, file)) {
-            pp->diagnose(DIAG_PREPROCESSOR, ERROR_NESTING, at, at, String(pp->path));
+            pp->diagnose(DIAG_PREPROCESSOR, ERROR_NESTING, at, at, string_from_path(pp->path));
             return DIRECTIVE_DONE;
         }
     }
 
     TARVOKIT_ASSERT(pp->read_source);
-    pp->included_texts.push_back(pp->read_source(pp->owner, String(file)));
+    pp->included_texts.push_back(pp->read_source(pp->owner, string_from_path(file)));
     String const& text = pp->included_texts.back();
     std::vector<token_st> included;
     tokenize(text.read(), text.end(), text.get_charset(), &included);

@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "codegen/expression_evaluator.h"
+#include "frontend/expression_evaluator.h"
 #include "frontend/keyword_map.h"
 #include "frontend/location.h"
 #include "frontend/scanner.h"

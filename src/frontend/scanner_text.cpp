@@ -43,7 +43,7 @@ Const_String* Scanner::create_const_string(document_location_st const& location,
 
 Const_String* Scanner::create_const_string(document_location_st const& location,
                                            scan_string_st const& piece) {
-    return new Const_String(location, String::create_from_scan_string(piece));
+    return new Const_String(location, make_string(piece));
 }
 
 // "0h" then hexadecimal digits, two per byte; an odd count gives the first

@@ -46,11 +46,11 @@ std::unique_ptr<AddedMember> new_added_member(unsigned symbol, String const& nam
 bool insert_added_member(Object* self, std::unique_ptr<AddedMember>& m) {
     std::unique_lock guard(self->lock);
     self->detach_member_tables();
-    if (self->own_symbols.count(m->symbol) != 0) return false;
+    if (self->own_symbols.contains(m->symbol)) return false;
     m->index = static_cast<int64_t>(self->own_members.size());
     self->own_members.push_back(m.get());
-    self->own_symbols.emplace(m->symbol, m.get());
-    self->added.emplace(m->symbol, m.get());
+    self->own_symbols.insert(m->symbol, m.get());
+    self->added.insert(m->symbol, m.get());
     m.release();
     return true;
 }
@@ -77,9 +77,9 @@ void assign_existing(VmStack* stack, Object* self, unsigned symbol, member_view_
 }
 
 AddedMember* find_added(Object* part, unsigned symbol) {
-    auto it = part->added.find(symbol);
-    if (it == part->added.end()) throw RuntimeError(error_property_not_found);
-    return it->second;
+    AddedMember* m = part->added.find(symbol);
+    if (m == nullptr) throw RuntimeError(error_property_not_found);
+    return m;
 }
 
 // Index expressions of name(rows[, columns]): numeric constants; anything
@@ -151,9 +151,8 @@ void Object::removeproperty(VmStack* stack, String name) {
     Variant leaving;
     {
         std::unique_lock guard(lock);
-        auto it = added.find(symbol);
-        if (it == added.end()) throw RuntimeError(error_class_member, name);
-        AddedMember* m = it->second;
+        AddedMember* m = added.find(symbol);
+        if (m == nullptr) throw RuntimeError(error_class_member, name);
         gone.reset(m);
         move_value(&leaving, &m->value);
         auto pos = std::find(own_members.begin(), own_members.end(), m);
@@ -161,9 +160,8 @@ void Object::removeproperty(VmStack* stack, String name) {
             for (auto later = pos + 1; later != own_members.end(); ++later) --(*later)->index;
             own_members.erase(pos);
         }
-        auto entry = own_symbols.find(symbol);
-        if (entry != own_symbols.end() && entry->second == m) own_symbols.erase(entry);
-        added.erase(it);
+        if (own_symbols.find(symbol) == m) own_symbols.erase(symbol);
+        added.erase(symbol);
     }
     leaving.release(stack);
 }

@@ -39,7 +39,7 @@ void Class::compile(Runtime* runtime) {
     Symtable& table = runtime->data->symbols;
     for (ClassMember* m : members) {
         m->symbol = table.symbolize(m->name);
-        symbols.emplace(m->symbol, m);  // the first member keeps a symbol
+        symbols.insert(m->symbol, m);  // the first member keeps a symbol
     }
 }
 

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
+#include "objects/symbol_map.h"
 #include "tarvokit/object.h"
 #include "tarvokit/string.h"
 #include "tarvokit/variant.h"
@@ -48,6 +48,6 @@ struct AddedMember : ClassMember {
 };
 
 using member_list = std::vector<ClassMember*>;
-using member_symbol_map = std::unordered_map<uint32_t, ClassMember*>;
+using member_symbol_map = SymbolMap<ClassMember*>;
 
 }  // namespace tarvokit

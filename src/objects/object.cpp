@@ -39,7 +39,7 @@ Object::Object(Class* cls)
 
 Object::~Object() {
     delete next;
-    for (auto& entry : added) delete entry.second;  // values released without a stack
+    added.for_each([](uint32_t, AddedMember* m) { delete m; });  // values released without a stack
 }
 
 void Object::destroy(VmStack* stack) {
@@ -51,7 +51,7 @@ void Object::destroy(VmStack* stack) {
         std::unique_lock guard(lock);
         leaving.resize(added.size());
         size_t k = 0;
-        for (auto& entry : added) move_value(&leaving[k++], &entry.second->value);
+        added.for_each([&](uint32_t, AddedMember* m) { move_value(&leaving[k++], &m->value); });
     }
     std::exception_ptr failure;
     for (Variant& v : leaving) {
@@ -71,15 +71,14 @@ void Object::destroy(VmStack* stack) {
 bool Object::get_member(unsigned symbol, ClassMember const** member, Object** part) {
     for (Object* p = this; p != nullptr; p = p->next) {
         if (!p->has_own_tables()) {
-            member_symbol_map const* map = class_symbols(p->cls);
-            auto it = map->find(symbol);
-            if (it == map->end()) continue;
-            *member = it->second;
+            ClassMember const* m = class_symbols(p->cls)->find(symbol);
+            if (m == nullptr) continue;
+            *member = m;
         } else {
             std::shared_lock guard(p->lock);
-            auto it = p->own_symbols.find(symbol);
-            if (it == p->own_symbols.end()) continue;
-            *member = it->second;
+            ClassMember const* m = p->own_symbols.find(symbol);
+            if (m == nullptr) continue;
+            *member = m;
         }
         *part = p;
         return true;
@@ -90,15 +89,14 @@ bool Object::get_member(unsigned symbol, ClassMember const** member, Object** pa
 bool Object::find_member(unsigned symbol, member_view_st* out) {
     for (Object* p = this; p != nullptr; p = p->next) {
         if (!p->has_own_tables()) {
-            member_symbol_map const* map = class_symbols(p->cls);
-            auto it = map->find(symbol);
-            if (it == map->end()) continue;
-            fill_view(p, it->second, out);
+            ClassMember const* m = class_symbols(p->cls)->find(symbol);
+            if (m == nullptr) continue;
+            fill_view(p, m, out);
         } else {
             std::shared_lock guard(p->lock);
-            auto it = p->own_symbols.find(symbol);
-            if (it == p->own_symbols.end()) continue;
-            fill_view(p, it->second, out);
+            ClassMember const* m = p->own_symbols.find(symbol);
+            if (m == nullptr) continue;
+            fill_view(p, m, out);
         }
         return true;
     }
@@ -132,8 +130,7 @@ int Object::enum_properties(enum_properties_fn fn, void* user) {
         std::shared_lock guard(lock);
         snapshot.reserve(own_members.size());
         for (ClassMember const* m : own_members) {
-            auto it = added.find(m->symbol);
-            if (it == added.end() || it->second != m) {
+            if (added.find(m->symbol) != m) {
                 snapshot.push_back(m);
                 continue;
             }

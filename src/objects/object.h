@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <shared_mutex>
-#include <unordered_map>
 
 #include "objects/class_member.h"
 #include "tarvokit/object.h"
@@ -86,7 +85,7 @@ public:
     std::shared_mutex lock;
     Class* cls;
     Object* next = nullptr;  // owned
-    std::unordered_map<uint32_t, AddedMember*> added;  // owned members
+    SymbolMap<AddedMember*> added;  // owned members
     int32_t session_id = 0;
     uint64_t creator_stack = 0;
     member_list const* members_in_use;

@@ -47,6 +47,9 @@ template <typename T>
 void object_ptr<T>::init_internal(T* target) {
     TARVOKIT_TRACE();
     object = target;
+    // An object that already has a block keeps it: a second block would
+    // count the same object twice.
+    if (control == nullptr && target != nullptr) control = object_control_block(target);
     if (control != nullptr) {
         add_ref_internal();
         return;

@@ -16,6 +16,7 @@ namespace tarvokit {
 namespace {
 
 void destroy_chain(object_ctl_st* control, Object* first, VmStack* stack) {
+    TARVOKIT_TRACE();
     // The object stays alive (strong 1) while DESTROY and the destroy steps
     // run, so THIS and references made from it work meanwhile.
     control->destroying.exchange(true, std::memory_order_acq_rel);
@@ -41,8 +42,9 @@ object_ctl_st* object_control_block(Object* object) { return object->control; }
 
 void object_set_control_block(Object* object, object_ctl_st* control) { object->control = control; }
 
+// No trace frame here: this runs for every object value released; the
+// destruction has its own.
 int64_t object_release_reference(object_ctl_st* control, Object* object, VmStack* stack) {
-    TARVOKIT_TRACE();
     int64_t s = control->strong.load(std::memory_order_acquire);
     do {
         if (s == 0) return 0;

@@ -81,6 +81,8 @@ int64_t os_write(int fd, void const* data, size_t n) {
     return static_cast<int64_t>(done);
 }
 
+void os_advise_random(int fd) noexcept { ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM); }
+
 int64_t os_seek(int fd, int64_t offset, int whence) {
     off_t r = ::lseek(fd, offset, whence);
     return r < 0 ? -errno : r;

@@ -24,6 +24,9 @@ int64_t os_pwrite(int fd, void const* data, size_t n, int64_t offset);
 int64_t os_read(int fd, void* buffer, size_t n);
 int64_t os_write(int fd, void const* data, size_t n);
 
+// Tells the kernel that reads will jump around (no read-ahead); a hint.
+void os_advise_random(int fd) noexcept;
+
 // lseek(2); the new position or -errno.
 int64_t os_seek(int fd, int64_t offset, int whence);
 // ftruncate(2); 0 or -errno.

@@ -63,6 +63,9 @@ PendingChar classify_by_probe(Charset const* cs, char const* begin, char const* 
 enum class Rule { utf8, utf16le, probe };
 
 Rule rule_of(Charset const* cs) {
+    if (cs == Charset::utf8) return Rule::utf8;
+    if (cs == Charset::utf16le) return Rule::utf16le;
+    if (cs == Charset::binary) return Rule::probe;  // never pending
     char const* icu = cs->get_row().icu_name;
     if (icu && std::strcmp(icu, "UTF-8") == 0) return Rule::utf8;
     if (icu && std::strcmp(icu, "UTF-16LE") == 0) return Rule::utf16le;

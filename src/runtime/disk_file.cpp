@@ -85,6 +85,7 @@ File* DiskFile::open(String name, int flags) {
     else if (flags & FileWrite)
         access = O_WRONLY;
     int fd = open_shared(path, access, flags);
+    os_advise_random(fd);  // tables are read page by page, out of order
     try {
         return new DiskFile(String(path.c_str()), flags, fd, (flags & FileDeleteOnClose) != 0);
     } catch (...) {

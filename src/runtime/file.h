@@ -61,7 +61,10 @@ public:
     virtual int64_t tell() = 0;
     virtual void close() = 0;
     virtual void remove() = 0;
-    // Exclusive lock of `size` bytes from `position`, waiting for it.
+    // Exclusive lock of `size` bytes from `position`, waiting for it. Other
+    // File objects are excluded, in this process and in others. Locks of one
+    // File do not count or nest: locking a range it already holds changes
+    // nothing, and unlocking releases every byte of the range at once.
     virtual bool lock(int64_t position, int64_t size) = 0;
     virtual bool unlock(int64_t position, int64_t size) = 0;
     virtual int64_t size() = 0;

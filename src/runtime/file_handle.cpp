@@ -1,10 +1,11 @@
-// FileHandle::fgets: one line from any handle.
+// Lines from any handle: FileHandle::fgets and the line-by-line reader.
 #include "runtime/file_handle.h"
 
 #include <cstring>
 
 #include "tarvokit/charset.h"
 #include "tarvokit/concat.h"
+#include "tarvokit/screen.h"
 
 namespace tarvokit {
 
@@ -59,6 +60,22 @@ size_t FileHandle::fgets(String* line) {
         }
         last = c;
         last_length = n;
+    }
+}
+
+void read_from_handle_line_by_line(FileHandle* handle, Charset const*, int flags,
+                                   std::list<String>* lines, Screen* screen) {
+    while (!handle->failed()) {
+        String line;
+        // Nothing consumed: the input ended.
+        if (handle->fgets(&line) == 0) break;
+        if (!(flags & LinesNoEcho)) {
+            ScreenOutputLock lock(screen);
+            screen->outendl(line);
+        }
+        if ((flags & LinesSkipEmpty) && line.size() == 0) continue;
+        if (flags & LinesKeepLast) lines->clear();
+        lines->push_back(line);
     }
 }
 

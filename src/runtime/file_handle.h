@@ -8,9 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <list>
 #include <shared_mutex>
+#include <system_error>
 
 #include "tarvokit/string.h"
 
@@ -78,5 +80,31 @@ private:
     Screen* screen;
     bool ended = false;  // set by the first read that yields nothing
 };
+
+// Opens a handle for reading. "tarvo://stdin" (exact bytes) gives the
+// screen's input; "tarvo://stdout" and "tarvo://stderr" answer 2, as does a
+// name that cannot be made canonical, with *out untouched. A file that
+// exists but cannot be opened answers 0 with a null *out. `mode` changes
+// nothing: every handle reads, none writes.
+int __fopen(String name, Screen* screen, int mode, Charset const* charset, FileHandle** out);
+void __fclose(FileHandle* handle);
+
+// Bits of read_from_handle_line_by_line.
+enum LineByLineFlags : int {
+    LinesSkipEmpty = 1,  // keep no empty line
+    LinesKeepLast = 2,   // keep only the last line
+    LinesNoEcho = 4,     // do not write the lines to the screen
+};
+
+// Reads lines until the handle fails; echoes each to the screen (one output
+// lock per line) and keeps them in *lines as the flags say. The handle's own
+// charset decides; `charset` changes nothing.
+void read_from_handle_line_by_line(FileHandle* handle, Charset const* charset, int flags,
+                                   std::list<String>* lines, Screen* screen);
+
+// The canonical path of an existing file named by `text` (components
+// matched without regard to case when missing as written). Empty text: an
+// empty path, no error. Otherwise failure: an empty path and the error.
+std::filesystem::path sanitize_path(String text, std::error_code& error);
 
 }  // namespace tarvokit

@@ -51,11 +51,16 @@ String MemoryFile::make_name(String name, MemoryFile const* file) {
 
 int64_t MemoryFile::seek(int64_t offset) { return seek(offset, 0); }
 
+// Sums wrap instead of overflowing; a position that ends up negative makes
+// the next transfer fail.
 int64_t MemoryFile::seek(int64_t offset, int origin) {
+    auto wrapped = [](int64_t a, int64_t b) {
+        return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+    };
     switch (origin) {
     case 0: position = offset; break;
-    case 1: position += offset; break;
-    case 2: position = file_size + offset; break;
+    case 1: position = wrapped(position, offset); break;
+    case 2: position = wrapped(file_size, offset); break;
     default: throw assert_failed_exception();
     }
     return tell();

@@ -38,7 +38,9 @@ struct RuntimeData {
     ClassRegistry classes;                 // classes by the symbol of their name
 
     // ---- start-up, environment, libraries, stacks ----
-    std::vector<std::filesystem::path> search_path;  // SET PATH, in order, no repeats
+    // SET PATH: the entries in order, without repeats or trailing
+    // separators; searched by Runtime::find_file after the current directory.
+    std::vector<std::filesystem::path> search_path;
     NameHashMap<Library*> library_cache;   // every plug-in loaded; owned
     std::vector<Library*> active_libraries;  // SET LIBRARY, in order; not owned
     NameHashMap<String> environment;

@@ -12,6 +12,7 @@
 #include "runtime/runtime.h"
 #include "runtime/runtime_data.h"
 #include "tarvokit/runtime_error.h"
+#include "tarvokit/string_path.h"
 #include "tarvokit/trace.h"
 
 namespace tarvokit {
@@ -37,7 +38,7 @@ LibraryFile* open_library_file(RuntimeData const* data, std::filesystem::path co
 
 Library* Runtime::load_library(std::filesystem::path const& name) {
     TARVOKIT_TRACE();
-    String key(name);
+    String key = string_from_path(name);
     auto cached = data->library_cache.find(key);
     if (cached != data->library_cache.end())
         return cached->second;
@@ -70,7 +71,7 @@ void Runtime::set_library_to(VmStack*, String name, bool additive) {
     TARVOKIT_TRACE();
     if (!additive)
         set_library_to_null();
-    Library* library = load_library(std::filesystem::path(name));
+    Library* library = load_library(to_path(name));
     if (!library)
         throw RuntimeError(1, name);
     data->active_libraries.push_back(library);

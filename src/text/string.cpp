@@ -1,11 +1,13 @@
 // String construction, sharing, copy on write and resizing.
 //
 // Buffers are counted atomically so that strings sharing one buffer may live
-// on different threads. The shared empty buffer is constant-initialised and
-// never freed: every empty String made by the default or sized constructor
-// points at it.
+// on different threads. The shared empty buffer is constant-initialised,
+// never counted and never freed: every empty String made by the default or
+// sized constructor points at it, and its constant count above 1 makes any
+// write copy it first.
 #include "tarvokit/string.h"
 
+#include <climits>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -13,13 +15,15 @@
 #include "platform/allocator.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/trace.h"
-#include "frontend/scan_string.h"
 
 namespace tarvokit {
 namespace {
-
 char empty_block[1];
-constinit StringBuffer empty_buffer{empty_block, 0, 1};
+}  // namespace
+
+constinit StringBuffer string_empty_buffer{empty_block, 0, INT64_MAX / 2};
+
+namespace {
 
 StringBuffer* new_buffer(size_t capacity) {
     char* bytes = static_cast<char*>(mem_alloc(capacity));
@@ -32,13 +36,6 @@ StringBuffer* new_buffer(size_t capacity) {
     }
 }
 
-void free_buffer(StringBuffer* b) noexcept {
-    mem_free(b->bytes);
-    b->~StringBuffer();
-    mem_free(b);
-}
-
-void acquire(StringBuffer* b) noexcept { b->refs.fetch_add(1, std::memory_order_relaxed); }
 
 template <typename Unit>
 size_t units_until_zero(Unit const* text) {
@@ -63,15 +60,21 @@ void copy_cstring_checked(char* dst, size_t dst_size, char const* src) {
     std::memcpy(dst, src, need);
 }
 
-String::String() noexcept
-    : data_(empty_buffer.bytes), charset_(Charset::binary), buffer_(&empty_buffer), size_(0) {
-    acquire(buffer_);
+void String::free_buffer(StringBuffer* b) noexcept {
+    mem_free(b->bytes);
+    b->~StringBuffer();
+    mem_free(b);
 }
+
+String::String() noexcept
+    : data_(string_empty_buffer.bytes),
+      charset_(Charset::binary),
+      buffer_(&string_empty_buffer),
+      size_(0) {}
 
 String::String(size_t n, Charset const* cs) : charset_(cs), size_(n) {
     if (n == 0) {
-        buffer_ = &empty_buffer;
-        acquire(buffer_);
+        buffer_ = &string_empty_buffer;
     } else {
         buffer_ = new_buffer(n);
     }
@@ -98,37 +101,22 @@ String::String(wchar_t const* text)
     static_assert(sizeof(wchar_t) == 4, "wchar_t text is read as UTF-32LE");
 }
 
-String::String(std::filesystem::path const& p)
-    : String(p.native().data(), p.native().size(), Charset::utf8) {}
-
-String::String(String const& s) noexcept
-    : data_(s.data_), charset_(s.charset_), buffer_(s.buffer_), size_(s.size_) {
-    acquire(buffer_);
-}
-
 String::String(String&& s) noexcept
     : data_(s.data_), charset_(s.charset_), buffer_(s.buffer_), size_(s.size_) {
     // The moved-from value keeps a valid (empty) view of its own.
-    s.buffer_ = &empty_buffer;
-    acquire(&empty_buffer);
-    s.data_ = empty_buffer.bytes;
+    s.buffer_ = &string_empty_buffer;
+    s.data_ = string_empty_buffer.bytes;
     s.size_ = 0;
 }
 
 String::String(String const& s, char const* begin, char const* end) noexcept
     : data_(begin), charset_(s.charset_), buffer_(s.buffer_),
       size_(static_cast<uint64_t>(end - begin)) {
-    acquire(buffer_);
-}
-
-String::~String() { release(); }
-
-void String::release() noexcept {
-    if (buffer_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) free_buffer(buffer_);
+    acquire_buffer(buffer_);
 }
 
 String& String::operator=(String const& s) noexcept {
-    acquire(s.buffer_);
+    acquire_buffer(s.buffer_);
     release();
     data_ = s.data_;
     charset_ = s.charset_;
@@ -144,9 +132,8 @@ String& String::operator=(String&& s) noexcept {
         charset_ = s.charset_;
         buffer_ = s.buffer_;
         size_ = s.size_;
-        s.buffer_ = &empty_buffer;
-        acquire(&empty_buffer);
-        s.data_ = empty_buffer.bytes;
+        s.buffer_ = &string_empty_buffer;
+        s.data_ = string_empty_buffer.bytes;
         s.size_ = 0;
     }
     return *this;
@@ -170,22 +157,13 @@ String String::fromBytes(char const* bytes, size_t n, Charset const* cs) {
     return String(bytes, n, cs);
 }
 
-String String::create_from_scan_string(scan_string_st const& t) {
-    return String(t.begin, static_cast<size_t>(t.byte_length), t.charset);
-}
-
-String String::create_from_path(std::filesystem::path const& p, Charset const* cs) {
-    std::string narrow = p.string();
-    return String(narrow.data(), narrow.size(), cs);
-}
-
 char* String::write() {
     do_copy_on_write();
     return const_cast<char*>(data_);
 }
 
 void String::do_copy_on_write() {
-    if (buffer_->refs.load(std::memory_order_acquire) <= 1) return;
+    if (buffer_->refs.load() <= 1) return;
     StringBuffer* fresh = new_buffer(buffer_->capacity);
     if (buffer_->capacity > 0) std::memcpy(fresh->bytes, buffer_->bytes, buffer_->capacity);
     data_ = fresh->bytes + (data_ - buffer_->bytes);

@@ -71,7 +71,7 @@ String String::concat(String const& a, String const& b, Charset const* fallback)
 // a new text; *this changes only once the joined text exists.
 void String::add(String const* other) {
     if (other->charset_ == charset_ && other->buffer_ != buffer_ &&
-        buffer_->refs.load(std::memory_order_acquire) == 1) {
+        buffer_->refs.load() == 1) {
         size_t offset = static_cast<size_t>(data_ - buffer_->bytes);
         size_t need = size_ + other->size_;
         if (offset + need <= buffer_->capacity) {

@@ -6,6 +6,7 @@
 // buffer through the chunked conversion of the character sets. A failed
 // conversion leaves the String as it was.
 #include <cstring>
+#include <string>
 
 #include "tarvokit/charset.h"
 #include "tarvokit/string.h"
@@ -41,7 +42,7 @@ void String::convert(Charset const* target, ConFlags flags, CstranRecovery rec) 
     size_t target_min = target->get_row().min_bytes;
 
     if (target == charset_ && (!terminate || followed_by_zeros(charset_->get_row().min_bytes)) &&
-        (!unshare || buffer_->refs.load(std::memory_order_acquire) <= 1))
+        (!unshare || buffer_->refs.load() <= 1))
         return;
 
     // Relabelling: the bytes stay as they are. A byte-order mark that binary
@@ -145,14 +146,6 @@ std::u16string String::u16str() const {
     std::u16string units(copy.size() / 2, u'\0');
     if (!units.empty()) std::memcpy(units.data(), copy.read(), units.size() * 2);
     return units;
-}
-
-// Paths are UTF-8 on this platform.
-String::operator std::filesystem::path() const {
-    TARVOKIT_TRACE();
-    String copy(*this);
-    copy.convert(Charset::utf8, ConTerminate, CstranSubstitute);
-    return std::filesystem::path(std::string(copy.read(), copy.size()));
 }
 
 }  // namespace tarvokit

@@ -216,23 +216,24 @@ bool String::strstr(String const& needle, size_t* char_pos, size_t* byte_begin, 
 }
 
 void String::explode(const_string_st const* separators, size_t n, bool keep_separator,
-                     std::list<String>* out) const {
+                     void (*piece)(String const& text, void* ctx), void* ctx) const {
     TARVOKIT_TRACE();
     struct Pieces {
         char const* start;
         bool keep;
-        std::list<String>* out;
-    } pieces{data_, keep_separator, out};
+        void (*piece)(String const& text, void* ctx);
+        void* ctx;
+    } pieces{data_, keep_separator, piece, ctx};
     auto on_match = [](String const& text, char const* b, char const* e, size_t, size_t, size_t,
-                       void* ctx) {
-        auto* p = static_cast<Pieces*>(ctx);
-        p->out->push_back(String(text, p->start, p->keep ? e : b));
+                       void* c) {
+        auto* p = static_cast<Pieces*>(c);
+        p->piece(String(text, p->start, p->keep ? e : b), p->ctx);
         p->start = e;
         return true;
     };
     size_t pos = 0;
     scan(separators, n, pos, on_match, &pieces);
-    if (pieces.start < end()) out->push_back(String(*this, pieces.start, end()));
+    if (pieces.start < end()) piece(String(*this, pieces.start, end()), ctx);
 }
 
 String String::strmultitran(const_string_st* search, size_t n, const_string_st* replace) const {

@@ -6,8 +6,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "builtins/digest.h"
+#include "platform/digest.h"
 #include "tarvokit/charset.h"
+#include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 
 namespace tarvokit {
@@ -61,14 +62,12 @@ String stringToEncodedHexBinary(String bytes) {
 
 namespace {
 
-using DigestFn = int (*)(String const& data, char* out, int out_size);
-
-int hash_into(DigestFn digest, unsigned char const* data, size_t n, unsigned char* out,
+// Both digests ask for room for the larger one. A failure of the digest
+// library raises error 11.
+int hash_into(DigestKind kind, unsigned char const* data, size_t n, unsigned char* out,
               size_t out_size) {
-    // Both digests ask for room for the larger one.
     if (out_size < 32) return -1;
-    String bytes = String::fromBytes(reinterpret_cast<char const*>(data), n, Charset::binary);
-    digest(bytes, reinterpret_cast<char*>(out), out_size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(out_size));
+    if (compute_digest(kind, data, n, out, out_size) == 0) throw RuntimeError(11);
     return 0;
 }
 
@@ -76,12 +75,12 @@ int hash_into(DigestFn digest, unsigned char const* data, size_t n, unsigned cha
 
 int HashSHA1(unsigned char const* data, size_t n, unsigned char* out, size_t out_size) {
     TARVOKIT_TRACE();
-    return hash_into(hash_sha1, data, n, out, out_size);
+    return hash_into(DigestKind::sha1, data, n, out, out_size);
 }
 
 int HashSHA256(unsigned char const* data, size_t n, unsigned char* out, size_t out_size) {
     TARVOKIT_TRACE();
-    return hash_into(hash_sha256, data, n, out, out_size);
+    return hash_into(DigestKind::sha256, data, n, out, out_size);
 }
 
 }  // namespace tarvokit

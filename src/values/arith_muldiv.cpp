@@ -20,6 +20,7 @@
 #include "tarvokit/wide_integer.h"
 #include "values/operators.h"
 #include "values/numeric.h"
+#include "values/wide_native.h"
 
 namespace tarvokit {
 namespace {
@@ -320,10 +321,42 @@ struct Temporary {
     VmStack* stack;
 };
 
+// a - FLOOR(a / b) x b for whole counts, b not 0: the truncated remainder
+// moved onto b's side of zero. |r| < |b|, so nothing overflows.
+template <typename Int>
+Int floored_remainder(Int a, Int b) {
+    if (b == -1) return 0;  // also keeps the minimum / -1 from trapping
+    Int r = a % b;
+    if (r != 0 && (r < 0) != (b < 0)) r += b;
+    return r;
+}
+
+// Currency counts (1/10,000 units) of an integer or currency operand.
+wide::i128 counts_of(Variant const& v) {
+    return v.type == type_money ? wide::from96(v.y) : wide::i128{v.i.value} * unit;
+}
+
 }  // namespace
 
+// Integers, and currency with currency or integers, take an exact path in
+// whole numbers: going through doubles would lose digits past 2^53. A zero
+// divisor and the other pairs keep the general path.
 void variant_mod(VmStack* stack, Variant const* a, Variant const* b, Variant* result) {
     TARVOKIT_TRACE();
+    if (a->type == type_integer && b->type == type_integer && b->i.value != 0) {
+        result->set(integer_type_st{floored_remainder(a->i.value, b->i.value)});
+        return;
+    }
+    bool exact_money = (a->type == type_money || b->type == type_money) &&
+                       (a->type == type_money || a->type == type_integer) &&
+                       (b->type == type_money || b->type == type_integer);
+    if (exact_money) {
+        wide::i128 divisor = counts_of(*b);
+        if (divisor != 0) {
+            result->set(wide::to96(floored_remainder(counts_of(*a), divisor)));
+            return;
+        }
+    }
     Temporary q(*a, stack);
     q.value.div(b);
     q.value.floor();

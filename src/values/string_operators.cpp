@@ -9,9 +9,8 @@
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 #include "tarvokit/variant.h"
-#include "tables/data_session.h"
 #include "values/operators.h"
-#include "vm/vm_stack.h"
+#include "values/session_settings.h"
 
 namespace tarvokit {
 
@@ -58,7 +57,7 @@ int compare_strings(Variant const* left, Variant const* right, VmStack const* st
     Collation const* c = Collation::unicode_machine;
     if (stack == nullptr)
         return c->compare(a.read(), a.end(), a.get_charset(), b.read(), b.end(), b.get_charset());
-    if (stack->data_session->exact)
+    if (session_settings(stack).exact)
         return c->compare_exact_on(a.read(), a.end(), a.get_charset(), b.read(), b.end(),
                                    b.get_charset());
     return c->compare_exact_off(a.read(), a.end(), a.get_charset(), b.read(), b.end(),

@@ -7,16 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "runtime/runtime.h"
-#include "tables/data_session.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 #include "tarvokit/variant.h"
 #include "values/date.h"
 #include "values/date_format.h"
+#include "values/session_settings.h"
 #include "values/value_text.h"
-#include "vm/vm_stack.h"
 
 namespace tarvokit {
 namespace {
@@ -74,22 +72,14 @@ String money_text(Variant const& v, char32_t point, size_t room) {
     return utf8(buffer, money_to_text(v.y, buffer, room, point, 0));
 }
 
-DataSession_Object const& session_of(VmStack* stack) {
-    TARVOKIT_ASSERT(stack && stack->data_session && stack->runtime);
-    return *stack->data_session;
-}
-
 String regional_date(Variant const& v, VmStack* stack) {
-    DataSession_Object const& s = session_of(stack);
-    date_format_st format = stack->runtime->dateFormat(s.date_format, s.century, s.mark);
+    date_format_st format = session_date_format(stack);
     char buffer[128];
     return utf8(buffer, format_date(v.d.day, buffer, sizeof buffer, &format));
 }
 
 String regional_datetime(Variant const& v, VmStack* stack) {
-    DataSession_Object const& s = session_of(stack);
-    datetime_format_st format = stack->runtime->dateTimeFormat(
-        s.date_format, s.century, s.mark, s.hours, s.seconds, ", ", ":");
+    datetime_format_st format = session_datetime_format(stack);
     char buffer[256];
     return utf8(buffer, format_datetime(v.t, buffer, sizeof buffer, &format));
 }
@@ -126,10 +116,10 @@ String Variant::to_string_regional(VmStack* stack, bool trim) const {
     TARVOKIT_TRACE();
     switch (type) {
     case type_numeric: {
-        DataSession_Object const& s = session_of(stack);
+        SessionSettings const& s = session_settings(stack);
         return numeric_text(*this, s.point, s.decimals, trim);
     }
-    case type_money: return money_text(*this, session_of(stack).point, 64);
+    case type_money: return money_text(*this, session_settings(stack).point, 64);
     case type_date: return regional_date(*this, stack);
     case type_datetime: return regional_datetime(*this, stack);
     case type_pointer: return pointer_target()->to_string_regional(stack, trim);

@@ -1,5 +1,6 @@
 // The value interface of plug-in libraries: thin, stable entries over the
-// value layer.
+// value layer. Param and Pointer read the stack's argument window and live
+// with the virtual machine (vm/native_window.cpp).
 #include "tarvokit/value_interface.h"
 
 #include <cstring>
@@ -7,28 +8,17 @@
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
-#include "vm/vm_stack.h"
 
 namespace tarvokit {
 namespace {
 
 constexpr int error_type_mismatch = 107;
 
-// A value slot of the VmStack: the Variant, then its slot state.
-constexpr size_t slot_size = 48;
-
 void require_string(Variant const* v) {
     if (v->type != type_string) throw RuntimeError(error_type_mismatch);
 }
 
 }  // namespace
-
-Variant* Param(VmStack* stack, size_t i) {
-    return reinterpret_cast<Variant*>(static_cast<unsigned char*>(stack->window_base) -
-                                      slot_size * i);
-}
-
-Variant* Pointer(VmStack* stack, size_t i) { return Param(stack, i)->pointer_target(); }
 
 void ReleaseVar(VmStack* stack, Variant* v) { v->release(stack); }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tarvokit/runtime_error.h"
@@ -167,12 +168,22 @@ size_t money_to_text(money_type_st value, char* out, size_t out_size, char32_t p
 
 void format_fixed_numeric(double x, bool round_whole, char* out, size_t width, size_t decimals) {
     TARVOKIT_TRACE();
-    std::vector<char> buffer(width + 2);
+    // Table fields are at most 255 bytes wide: their text is built on the
+    // stack, so that writing a number allocates nothing.
+    char small[320];
+    std::vector<char> large;
+    char* buffer = small;
+    size_t capacity = sizeof small;
+    if (width + 2 > capacity) {
+        large.resize(width + 2);
+        buffer = large.data();
+        capacity = large.size();
+    }
     for (;;) {
-        int full = std::snprintf(buffer.data(), buffer.size(), "%*.*f", static_cast<int>(width),
+        int full = std::snprintf(buffer, capacity, "%*.*f", static_cast<int>(width),
                                  static_cast<int>(decimals), x);
         size_t length = full < 0 ? 0 : static_cast<size_t>(full);
-        char const* text = buffer.data();
+        char const* text = buffer;
         if (length > width && text[0] == '0') {
             ++text;
             --length;
@@ -181,9 +192,9 @@ void format_fixed_numeric(double x, bool round_whole, char* out, size_t width, s
         if (decimals > 0 ? excess > decimals + 1 : excess > 0)
             throw RuntimeError(error_numeric_overflow);
 
-        std::string kept(text, std::min(length, width + 1));
+        std::string_view kept(text, std::min(length, width + 1));
         if (round_whole &&
-            (kept.empty() || kept.find('.') == std::string::npos || kept.back() == '.')) {
+            (kept.empty() || kept.find('.') == std::string_view::npos || kept.back() == '.')) {
             x = std::round(x);
             round_whole = false;
             continue;

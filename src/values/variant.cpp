@@ -71,7 +71,7 @@ void Variant::release_P(Variant* self, VmStack* stack) {
 void Variant::acquire_C(Variant* self) {
     // The buffer is shared with the String this one was copied from; only
     // its count changes.
-    const_cast<StringBuffer*>(self->string().buffer())->refs.fetch_add(1, std::memory_order_relaxed);
+    String::acquire_buffer(const_cast<StringBuffer*>(self->string().buffer()));
 }
 
 void Variant::acquire_O(Variant* self) { object_add_reference(self->o.control); }
@@ -132,11 +132,10 @@ void Variant::store_recursive(VmStack* stack, Variant* value) {
 
 void Variant::ref(VmStack* stack, Variant* dst, Object* owner) {
     TARVOKIT_TRACE();
+    if (type == type_pointer) pointer_target();  // the owner may be gone: nothing changes
     dst->release(stack);
     if (type == type_pointer) {
-        // References never point at references: share this one's target
-        // (checked first: the owner may be gone).
-        pointer_target();
+        // References never point at references: share this one's target.
         dst->p = p;
     } else {
         dst->p.target = this;

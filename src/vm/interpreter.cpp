@@ -64,23 +64,22 @@ inline void copy_bits(Variant* dst, Variant const* src) noexcept {
 
 inline bool is_logical_or_null(uint8_t t) noexcept { return t <= type_true; }
 
-// Pairs the code generator emits together run as one while their values
-// are integers; anything else takes the operations one by one, so errors
-// and their positions are unchanged. Reading ip[1] is safe: every program
-// ends with a return, so an operation that runs is never the last element.
+// Sequences the code generator emits together run as one while their
+// values are integers; anything else takes the operations one by one, so
+// errors and their positions are unchanged. The program marked the first
+// operation of each sequence (FusedSequence) when it was made.
 
 // An integer read followed by op 73 (`s = s + i`, the FOR step): the sum
 // goes straight into the frame slot. False when the pair does not apply.
 inline bool add_to_next_local(VmOp const* const*& ip, Memvar* base, int64_t value) noexcept {
     VmOp const* next = ip[1];
-    if (next->opcode != OP_READ_ADD_WRITE_LOCAL) return false;
     Variant* v = &(base - static_cast<VmOpReadAddWriteLocal const*>(next)->slot)->value;
     int64_t r;
     if (v->type != type_integer || __builtin_add_overflow(v->i.value, value, &r)) return false;
     v->i.value = r;
     ip += 2;
     // The FOR step ends with the jump back to the test: take it here.
-    if ((*ip)->opcode == OP_JUMP) ip = static_cast<VmOpJump const*>(*ip)->target.position;
+    if ((*ip)->opcode == OP_JUMP) ip = static_cast<VmOpTargetShape const*>(*ip)->target.position;
     return true;
 }
 
@@ -104,15 +103,26 @@ inline Variant const* integer_counter(VmOp const* op, Memvar* base, VmStack* sta
 // when the loop is finished, 0 when it goes on, -1 when it does not apply.
 inline int for_test_ahead(VmOp const* const* ip, Memvar* base, VmStack* stack,
                           int64_t step) noexcept {
-    VmOp const* limit_op = ip[1];
-    if (limit_op->opcode != OP_READ_LOCAL) return -1;
-    Variant const* limit = &(base - static_cast<VmOpReadLocalMemvarByOffset const*>(limit_op)->slot)->value;
+    auto const* limit_op = static_cast<VmOpReadLocalMemvarByOffset const*>(ip[1]);
+    Variant const* limit = &(base - limit_op->slot)->value;
     if (limit->type != type_integer) return -1;
     Variant const* counter = integer_counter(ip[2], base, stack);
-    if (counter == nullptr || ip[3]->opcode != OP_FOR_COND) return -1;
+    if (counter == nullptr) return -1;
     int c = (counter->i.value > limit->i.value) - (counter->i.value < limit->i.value);
     int s = (step > 0) - (step < 0);
     return c == s;
+}
+
+// After a step that jumped back to a FOR test: runs the test at once when
+// it is marked and its values are integers (ip then moves past it).
+inline void for_test_here(VmOp const* const*& ip, Memvar* base, VmStack* stack) noexcept {
+    VmOp const* op = *ip;
+    if (op->fused != fused_for_test) return;
+    Variant const* step = &(base - static_cast<VmOpReadLocalMemvarByOffset const*>(op)->slot)->value;
+    if (step->type != type_integer) return;
+    int finished = for_test_ahead(ip, base, stack, step->i.value);
+    if (finished < 0) return;
+    ip = finished ? static_cast<VmOpTargetShape const*>(ip[3])->target.position : ip + 4;
 }
 
 // Releases the top operand; `sp` moves up.
@@ -165,7 +175,7 @@ void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result) 
     } while (0)
 #define JUMP(o) \
     do {        \
-        ip = static_cast<VmOpTargetOperand const*>(o)->target.position; \
+        ip = static_cast<VmOpTargetShape const*>(o)->target.position; \
         DISPATCH(); \
     } while (0)
 #define PUSH_ROOM()                 \
@@ -306,7 +316,7 @@ op_18: {
 
 op_19:
     if (sp->value.type == type_false || sp->value.type == type_true) NEXT();
-    SLOW(op_cast(stack, OP_CAST_BOOLEAN, AS(VmOpCastOperand)->null_allowed));
+    SLOW(op_cast(stack, OP_CAST_BOOLEAN, AS(VmOpCastShape)->null_allowed));
 
 op_20:
 op_21:
@@ -315,7 +325,7 @@ op_23:
 op_24:
 op_25:
 op_26:
-    SLOW(op_cast(stack, op->opcode, AS(VmOpCastOperand)->null_allowed));
+    SLOW(op_cast(stack, op->opcode, AS(VmOpCastShape)->null_allowed));
 
 op_27:
     if (sp->value.type != type_null) NEXT();
@@ -388,7 +398,7 @@ op_34: {
     PUSH_ROOM();
     SYNC();
     Memvar* m;
-    stack->alloc_undefined_memvar(AS(VmOpWithSymbol<OP_READ_POINTER_OR_CREATE>)->symbol, &m);
+    stack->alloc_undefined_memvar(AS(VmOpSymbolShape)->symbol, &m);
     op_push_reference(stack, m);
     sp = stack->esp;
     NEXT();
@@ -493,8 +503,11 @@ op_51: {  // a plain name: table field, else the variable
     if (o->slot != 0 && stack->table_override == nullptr) {
         Memvar const* m = base - o->slot;
         if (m->state == memvar_local && m->value.type < 10) {
-            if (m->value.type == type_integer && add_to_next_local(ip, base, m->value.i.value))
+            if (op->fused == fused_add_to_local && m->value.type == type_integer &&
+                add_to_next_local(ip, base, m->value.i.value)) {
+                for_test_here(ip, base, stack);
                 DISPATCH();
+            }
             PUSH_ROOM();
             --sp;
             copy_bits(&sp->value, &m->value);
@@ -507,15 +520,19 @@ op_51: {  // a plain name: table field, else the variable
 op_52:
 op_53:
 op_54:
-    SLOW(op_read_name(stack, op->opcode, AS(VmOpSymbolOperand)->symbol, 0));
+    SLOW(op_read_name(stack, op->opcode, AS(VmOpSymbolShape)->symbol, 0));
 
 op_55: {
     Memvar const* m = base - AS(VmOpReadLocalMemvarByOffset)->slot;
-    if (m->value.type == type_integer) {
-        if (add_to_next_local(ip, base, m->value.i.value)) DISPATCH();
-        int finished = for_test_ahead(ip, base, stack, m->value.i.value);
-        if (finished >= 0) {
-            ip = finished ? static_cast<VmOpWithTarget<OP_FOR_COND> const*>(ip[3])->target.position
+    if (op->fused != fused_none && m->value.type == type_integer) {
+        if (op->fused == fused_add_to_local) {
+            if (add_to_next_local(ip, base, m->value.i.value)) {
+                for_test_here(ip, base, stack);
+                DISPATCH();
+            }
+        } else if (int finished = for_test_ahead(ip, base, stack, m->value.i.value);
+                   finished >= 0) {
+            ip = finished ? static_cast<VmOpTargetShape const*>(ip[3])->target.position
                           : ip + 4;
             DISPATCH();
         }

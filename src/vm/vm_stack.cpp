@@ -79,14 +79,21 @@ VmStack::~VmStack() {
         delete m;
     }
     for (Memvar* m = slots; m < end; ++m) m->value.release(this);
+    // The own session goes while the slots still exist: releasing what it
+    // holds may run DESTROY code on this stack.
+    try {
+        session_holder->release_internal(this);
+    } catch (...) {
+        session_holder->release_internal(nullptr);  // a failed DESTROY: freed without
+    }
+    delete session_holder;
+    session_holder = nullptr;
     std::free(slots);
     std::free(undo_begin);
     for (FrameTryEntry* block : try_blocks_) delete[] block;
     pending_throw.value.release(this);
     error_records.clear();
     delete textmerge_capture;
-    session_holder->release_internal(this);
-    delete session_holder;
     // Sessions still held elsewhere forget this stack.
     for (auto& entry : data_sessions) entry.second->stack = nullptr;
 }

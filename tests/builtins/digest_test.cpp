@@ -26,13 +26,21 @@ std::string hex(char const* p, size_t n) {
 
 TEST(DigestService, HashesTheBytesOfAnyText) {
     char out[32];
-    // The bytes count, not the characters: "é" in UTF-8 and UTF-16LE differ.
+    // The bytes count, not the characters: "é" in UTF-8 (C3 A9) and in
+    // UTF-16LE (E9 00) gives two digests; the label of the bytes does not
+    // change theirs.
     String u8 = String::fromBytes("\xC3\xA9", 2, Charset::utf8);
     ASSERT_NE(hash_sha1(u8, out, sizeof out), 0);
-    std::string a = hex(out, 20);
+    std::string of_utf8 = hex(out, 20);
+    EXPECT_EQ(of_utf8, "bf15be717ac1b080b4f1c456692825891ff5073d");
+
+    String u16 = String::fromBytes("\xE9\x00", 2, Charset::utf16le);
+    ASSERT_NE(hash_sha1(u16, out, sizeof out), 0);
+    EXPECT_EQ(hex(out, 20), "29cb44b6fba6968e58a7088a126fedc445f76645");
+
     String bin = String::fromBytes("\xC3\xA9", 2, Charset::binary);
     ASSERT_NE(hash_sha1(bin, out, 20), 0);
-    EXPECT_EQ(hex(out, 20), a);
+    EXPECT_EQ(hex(out, 20), of_utf8);
 
     ASSERT_NE(hash_sha256(String::fromBytes("abc", Charset::utf8), out, 32), 0);
     EXPECT_EQ(hex(out, 32), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");

@@ -62,7 +62,7 @@ std::string layout_of(Program const* p) {
         case OP_COND_FALSE_JUMP_KEEP:
         case OP_COND_FALSE_JUMP:
         case OP_JUMP:
-            append_target(out, p, static_cast<VmOpTargetOperand const*>(op)->target);
+            append_target(out, p, static_cast<VmOpTargetShape const*>(op)->target);
             break;
         case OP_CALL_NATIVE:
             out += ":" + std::to_string(static_cast<VmOpCallNative const*>(op)->argc);
@@ -74,7 +74,7 @@ std::string layout_of(Program const* p) {
         }
         default:
             if (op->opcode >= OP_CAST_BOOLEAN && op->opcode <= OP_CAST_OBJECT &&
-                static_cast<VmOpCastOperand const*>(op)->null_allowed)
+                static_cast<VmOpCastShape const*>(op)->null_allowed)
                 out += "?";
         }
     }

@@ -148,9 +148,7 @@ TEST(GrammarEngine, Locations) {
     ASSERT_EQ(create.result, 0);
     auto* table = static_cast<Cmd_CreateTable*>(create.statement.get());
     expect_span(table->options->find("codepage")->location, {1, 28, 27}, {1, 31, 30});
-    expect_span(table->column_count->location, table->name->location.start.line == 1
-                                                   ? Pos{1, 15, 14} : Pos{0, 0, 0},
-                {1, 16, 15});
+    expect_span(table->column_count->location, {1, 15, 14}, {1, 16, 15});
 
     // Lines inside TEXT: delivered at the text; ENDTEXT at its keyword.
     Outcome text = parse("ab\n", TEXTLINE);

@@ -254,8 +254,9 @@ TEST(Preprocessor, FailedLinesBecomeDiagnosticsAndProcessingGoesOn) {
     EXPECT_EQ(d.location.span.end.line, 3);
     EXPECT_EQ(d.location.span.end.column, 1);
     EXPECT_EQ(utf8(d.text), "");
-    // The failed line's operators were classified.
-    EXPECT_GE(run.count_class(SYNTAX_OPERATOR), 2);
+    // The failed line's operators were classified: its two "=" besides the
+    // one of each good line.
+    EXPECT_EQ(run.count_class(SYNTAX_OPERATOR), 4);
 }
 
 TEST(Preprocessor, RuntimeMacroLines) {
@@ -264,11 +265,19 @@ TEST(Preprocessor, RuntimeMacroLines) {
     EXPECT_EQ(macro.statements[0]->kind, STMT_MACRO_LINE);
     EXPECT_EQ(macro.diagnostics(), "");
 
-    // A quoted "&" and one inside brackets are not runtime macros.
+    // A quoted "&", also in a text between brackets, is not a runtime macro:
+    // the line is parsed as it stands.
     ModuleRun quoted("? 'a&b'\n");
     EXPECT_EQ(quoted.lines(), "? 'a&b'");
-    ModuleRun bracket("x = a[&b]\n");
-    for (auto const& s : bracket.statements) EXPECT_NE(s->kind, STMT_MACRO_LINE);
+    EXPECT_EQ(quoted.diagnostics(), "");
+    ModuleRun bracket_text("? [&b]\n");
+    EXPECT_EQ(bracket_text.lines(), "? '&b'");
+    EXPECT_EQ(bracket_text.diagnostics(), "");
+    // Nor is one inside a subscript: the line goes to the parser (which
+    // rejects "&b" there) instead of becoming a macro line.
+    ModuleRun subscript("x = a[&b]\n");
+    EXPECT_TRUE(subscript.statements.empty());
+    EXPECT_EQ(subscript.diagnostics(), "1:10");
 }
 
 TEST(Preprocessor, TextLinesAndTextBlocks) {
@@ -287,11 +296,12 @@ TEST(Preprocessor, TextLinesAndTextBlocks) {
 }
 
 TEST(Preprocessor, SyntaxClassesOfMacroLines) {
-    // Operators, keywords of more than three characters and digit runs.
+    // Operators (+, -, *), keywords of more than three characters (ENDWITH)
+    // and digit runs (12); "?" and the macro "&x" are none of these.
     ModuleRun run("? &x + 12 - ENDWITH * abc\n");
-    EXPECT_GE(run.count_class(SYNTAX_OPERATOR), 3);
-    EXPECT_GE(run.count_class(SYNTAX_KEYWORD), 1);
-    EXPECT_GE(run.count_class(SYNTAX_LITERAL), 1);
+    EXPECT_EQ(run.count_class(SYNTAX_OPERATOR), 3);
+    EXPECT_EQ(run.count_class(SYNTAX_KEYWORD), 1);
+    EXPECT_EQ(run.count_class(SYNTAX_LITERAL), 1);
 }
 
 // ---- directives ----
@@ -523,6 +533,18 @@ TEST_F(IncludeTest, NestedRelativeAndAbsoluteNames) {
                   dir / "main.prg");
     EXPECT_EQ(run.lines(), "? 1, 2");
     EXPECT_EQ(run.diagnostics(), "");
+}
+
+TEST_F(IncludeTest, NamesIgnoreLetterCase) {
+    write("sub/defs.h", "#define LIMIT 7\n");
+    write("Mixed.H", "#define MIXED 8\n");
+    ModuleRun run("#include 'SUB/Defs.h'\n#include 'mixed.h'\n? LIMIT, MIXED\n", dir / "main.prg");
+    EXPECT_EQ(run.lines(), "? 7, 8");
+    EXPECT_EQ(run.diagnostics(), "");
+    // The exact name wins over another file that differs only in case.
+    write("sub/DEFS.h", "#define LIMIT 9\n");
+    ModuleRun exact("#include 'sub/DEFS.h'\n? LIMIT\n", dir / "main.prg");
+    EXPECT_EQ(exact.lines(), "? 9");
 }
 
 TEST_F(IncludeTest, MissingFileAndSelfInclusion) {

@@ -216,3 +216,22 @@ TEST(FileSharing, ReadOnlyHolderStillExcludesWriters) {
     reader->unlock(0, 10);
     EXPECT_TRUE(pending.taken());
 }
+
+TEST(FileSharing, LocksOfOneFileDoNotNest) {
+    TempDir dir;
+    std::string path = dir / "nest.dbf";
+    write_file(path, std::string(64, 'x'));
+    std::unique_ptr<File> a(open_at(path, 3 | 4));
+    std::unique_ptr<File> b(open_at(path, 3 | 4));
+    EXPECT_TRUE(a->lock(0, 20));
+    EXPECT_TRUE(a->lock(5, 5));    // already held: nothing changes, nothing waits
+    EXPECT_TRUE(a->unlock(5, 5));  // releases those bytes only
+    {
+        PendingLock inside(b.get(), 5, 5);
+        EXPECT_TRUE(inside.taken());
+    }
+    PendingLock pending(b.get(), 0, 1);
+    EXPECT_TRUE(pending.waiting());
+    EXPECT_TRUE(a->unlock(0, 20));
+    EXPECT_TRUE(pending.taken());
+}

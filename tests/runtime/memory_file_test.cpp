@@ -2,6 +2,7 @@
 // current position and the operations that do nothing.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -141,6 +142,11 @@ TEST(MemoryFile, NegativePositionsFailInsteadOfWrapping) {
     auto f = new_memory_file();
     char b[1];
     EXPECT_THROW(f->writeex(-1, "a", 1), file_write_failed);
+    EXPECT_THROW(f->writeex(INT64_MAX, "ab", 2), file_write_failed);
+    f->seek(INT64_MAX, 0);
+    EXPECT_LT(f->seek(INT64_MAX, 1), 0);
+    EXPECT_THROW(f->write("a", 1), file_write_failed);
+    EXPECT_THROW(f->read(b, 1), file_read_failed);
     EXPECT_THROW(f->readex(-1, b, 1), file_read_failed);
     EXPECT_EQ(f->page_count(), 0u);
     EXPECT_EQ(f->size(), 0);

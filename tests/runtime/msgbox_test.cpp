@@ -12,7 +12,7 @@
 
 using namespace tarvokit;
 using tarvokit::test::Capture;
-using tarvokit::test::Feed;
+using tarvokit::test::PipeFeed;
 
 namespace {
 
@@ -24,7 +24,7 @@ struct Asked {
 Asked ask(std::string const& input, char const* title, char const* text, int buttons,
           int default_button, int flags = 0x100) {
     std::unique_ptr<Screen> s(CreateScreen(flags));
-    Feed feed(input);
+    PipeFeed feed(input);
     Capture out(1);
     int r = s->msgbox(String(title), String(text), buttons, default_button, 0);
     return {r, out.text()};
@@ -75,7 +75,7 @@ TEST(MsgBox, DefaultNotAmongTheButtons) {
 
 TEST(MsgBox, NonInteractiveScreenReadsNothing) {
     std::unique_ptr<Screen> s(CreateScreen(1));
-    Feed feed("i\n");
+    PipeFeed feed("i\n");
     std::string shown;
     int r;
     {

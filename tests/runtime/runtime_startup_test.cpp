@@ -8,6 +8,8 @@
 #include <string>
 
 #include "objects/class_registry.h"
+#include "builtins/builtin_library.h"
+#include "runtime/file_handle_table.h"
 #include "runtime/home_dir.h"
 #include "runtime/library.h"
 #include "runtime/runtime.h"
@@ -112,8 +114,19 @@ TEST(RuntimeStacks, StackIdsCountFromOneWhoeverCreatesThem) {
 
 namespace {
 std::atomic<int> detach_calls{0};
-void count_detach(Runtime*) { ++detach_calls; }
+void count_detach(Runtime* rt) {
+    ++detach_calls;
+    deattach_runtime(rt);
+}
 }  // namespace
+
+TEST(RuntimeStacks, TheFileHandleTableLivesFromStartUpToShutdown) {
+    Runtime* rt = Runtime::create_instance(nullptr);
+    EXPECT_NE(file_handle_table_of(rt), nullptr);
+    rt->shutdown();
+    EXPECT_EQ(file_handle_table_of(rt), nullptr);
+    delete rt;
+}
 
 TEST(RuntimeStacks, ShutdownRunsTheBuiltinDetachHookOnce) {
     Runtime* rt = Runtime::create_instance(nullptr);

@@ -2,7 +2,10 @@
 // not serve) and the console screen's output over redirected descriptors.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -123,30 +126,43 @@ TEST(ConsoleScreen, CreateScreenFlags) {
 TEST(ConsoleScreen, BinaryShowsAsHexOnOutputAndRawOnError) {
     auto s = console();
     String bytes = String::fromBytes("\x41\xFF", 2, Charset::binary);
-    Capture out(1), err(2);
-    s->out(bytes);
-    s->err(bytes);
-    EXPECT_EQ(out.text(), "0h41FF");
-    EXPECT_EQ(err.text(), "\x41\xFF");
+    std::string shown, errors;
+    {
+        Capture out(1), err(2);
+        s->out(bytes);
+        s->err(bytes);
+        shown = out.text();
+        errors = err.text();
+    }
+    EXPECT_EQ(shown, "0h41FF");
+    EXPECT_EQ(errors, "\x41\xFF");
     EXPECT_EQ(binary_as_hex(String::fromBytes("", 0, Charset::binary)).u8str(), "0h");
 }
 
 TEST(ConsoleScreen, RedirectedOutputUsesTheOutputCharset) {
     auto s = console();
     String euro("\xE2\x82\xAC");
+    // Captured output is checked once the descriptors are back, so that a
+    // failure's message is not captured with it.
+    std::string unchanged, shown, errors;
+    EXPECT_EQ(SetOutputCharset(s.get(), "no-such-charset"), 1);
     {
         Capture out(1);
-        EXPECT_EQ(SetOutputCharset(s.get(), "no-such-charset"), 1);
         s->out(euro);
-        EXPECT_EQ(out.text(), "\xE2\x82\xAC");
+        unchanged = out.text();
     }
-    Capture out(1), err(2);
+    EXPECT_EQ(unchanged, "\xE2\x82\xAC");
     EXPECT_EQ(SetOutputCharset(s.get(), "windows-1252"), 0);
-    s->out(euro);
-    s->errendl(euro);
-    PrintScreenUtf8(s.get(), "\xE2\x82\xAC!");
-    EXPECT_EQ(out.text(), "\x80\x80!");
-    EXPECT_EQ(err.text(), "\x80\n");
+    {
+        Capture out(1), err(2);
+        s->out(euro);
+        s->errendl(euro);
+        PrintScreenUtf8(s.get(), "\xE2\x82\xAC!");
+        shown = out.text();
+        errors = err.text();
+    }
+    EXPECT_EQ(shown, "\x80\x80!");
+    EXPECT_EQ(errors, "\x80\n");
 }
 
 TEST(ConsoleScreen, InputCharsetByName) {
@@ -177,8 +193,55 @@ TEST(ConsoleScreen, ClosedPipeDoesNotEndTheProcess) {
 
 TEST(ConsoleScreen, ClearWritesNothingWhenRedirected) {
     auto s = console();
-    Capture out(1);
-    s->clear();
-    s->flush();
-    EXPECT_EQ(out.text(), "");
+    std::string shown = "unread";
+    {
+        Capture out(1);
+        s->clear();
+        s->flush();
+        shown = out.text();
+    }
+    EXPECT_EQ(shown, "");
+}
+
+TEST(ConsoleScreen, TerminalGetsUtf8AndTheClearSequence) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    termios raw;
+    ASSERT_EQ(tcgetattr(terminal, &raw), 0);
+    cfmakeraw(&raw);
+    ASSERT_EQ(tcsetattr(terminal, TCSANOW, &raw), 0);
+
+    auto s = console();
+    ASSERT_EQ(SetOutputCharset(s.get(), "windows-1252"), 0);
+    {
+        tarvokit::test::Redirect out(1, terminal);
+        s->out(String("\xE2\x82\xAC"));
+        s->clear();
+    }
+    std::string const expected = "\xE2\x82\xAC\x1b[H\x1b[2J";
+    std::string shown;
+    pollfd ready = {master, POLLIN, 0};
+    while (shown.size() < expected.size() && poll(&ready, 1, 2000) == 1) {
+        char chunk[64];
+        ssize_t n = read(master, chunk, sizeof chunk);
+        if (n <= 0) break;
+        shown.append(chunk, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(shown, expected);
+
+    // Typed text is UTF-8 whatever charset the caller expected.
+    ASSERT_EQ(write(master, "\xC3\xA9", 2), 2);
+    char buffer[8];
+    size_t chars = 0;
+    Charset const* cs = get_charset_by_name("windows-1252");
+    size_t got = ReadCharsFromHandleWin(terminal, buffer, sizeof buffer, 1, &chars, &cs);
+    EXPECT_EQ(std::string(buffer, got), "\xC3\xA9");
+    EXPECT_EQ(cs, Charset::utf8);
+    EXPECT_EQ(chars, 1u);
+    close(terminal);
+    close(master);
 }

@@ -70,4 +70,23 @@ private:
     Redirect redirect_;
 };
 
+// Standard input from a pipe that already holds `bytes` (at most a pipe's
+// buffer) and whose writing end is closed.
+class PipeFeed {
+public:
+    explicit PipeFeed(std::string const& bytes) : read_end_(make(bytes)), redirect_(0, read_end_) {}
+    ~PipeFeed() { close(read_end_); }
+
+private:
+    static int make(std::string const& bytes) {
+        int fds[2];
+        if (pipe(fds) != 0) return -1;
+        if (!bytes.empty()) (void)!write(fds[1], bytes.data(), bytes.size());
+        close(fds[1]);
+        return fds[0];
+    }
+    int read_end_;
+    Redirect redirect_;
+};
+
 }  // namespace tarvokit::test

@@ -10,6 +10,7 @@
 #include "tarvokit/charset.h"
 #include "tarvokit/string.h"
 #include "tarvokit/trace.h"
+#include "tarvokit/string_path.h"
 #include "charset_test_util.h"
 
 using namespace tarvokit;
@@ -446,10 +447,10 @@ TEST(StringConvert, StandardStringsAndPaths) {
     EXPECT_EQ(text("windows-1252", "\x80").u8str(), "\xE2\x82\xAC");
     EXPECT_EQ(String().u16str(), u"");
 
-    std::filesystem::path p = text("windows-1252", "/tmp/caf\xE9");
+    std::filesystem::path p = to_path(text("windows-1252", "/tmp/caf\xE9"));
     EXPECT_EQ(p.native(), "/tmp/caf\xC3\xA9");
-    std::filesystem::path q = String(u"/x/y");
+    std::filesystem::path q = to_path(String(u"/x/y"));
     EXPECT_EQ(q.native(), "/x/y");
-    String from_path = String::create_from_path(std::filesystem::path("/a/\xC3\xA9"), Charset::utf8);
+    String from_path = string_from_path(std::filesystem::path("/a/\xC3\xA9"), Charset::utf8);
     EXPECT_EQ(bytes_of(from_path), "/a/\xC3\xA9");
 }

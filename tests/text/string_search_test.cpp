@@ -203,7 +203,10 @@ TEST(StringSearch, ExplodeKeepsEmptyPiecesButNoEmptyTail) {
     String comma = text(",");
     const_string_st sep = slice(comma);
     std::list<String> pieces;
-    t.explode(&sep, 1, false, &pieces);
+    auto collect = [](String const& piece, void* ctx) {
+        static_cast<std::list<String>*>(ctx)->push_back(piece);
+    };
+    t.explode(&sep, 1, false, collect, &pieces);
     std::vector<std::string> got;
     for (auto const& p : pieces) {
         got.push_back(str(p));
@@ -212,13 +215,13 @@ TEST(StringSearch, ExplodeKeepsEmptyPiecesButNoEmptyTail) {
     EXPECT_EQ(got, (std::vector<std::string>{"a", "", "b"}));
 
     pieces.clear();
-    t.explode(&sep, 1, true, &pieces);
+    t.explode(&sep, 1, true, collect, &pieces);
     got.clear();
     for (auto const& p : pieces) got.push_back(str(p));
     EXPECT_EQ(got, (std::vector<std::string>{"a,", ",", "b,"}));
 
     pieces.clear();
-    text(";x").explode(&sep, 1, false, &pieces);  // no separator: the whole text
+    text(";x").explode(&sep, 1, false, collect, &pieces);  // no separator: the whole text
     ASSERT_EQ(pieces.size(), 1u);
     EXPECT_EQ(str(pieces.front()), ";x");
 }

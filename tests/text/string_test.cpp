@@ -6,6 +6,7 @@
 
 #include "tarvokit/charset.h"
 #include "tarvokit/string.h"
+#include "tarvokit/string_path.h"
 
 using namespace tarvokit;
 
@@ -88,7 +89,7 @@ TEST(String, WideConstructorsLabelTheirEncodings) {
     String w(L"abc");
     EXPECT_EQ(w.size(), 12u);
     EXPECT_EQ(w.get_charset(), Charset::utf32le);
-    String p(std::filesystem::path("/tmp/x"));
+    String p = string_from_path(std::filesystem::path("/tmp/x"));
     EXPECT_EQ(std::string(p.read(), p.size()), "/tmp/x");
     EXPECT_EQ(p.get_charset(), Charset::utf8);
 }

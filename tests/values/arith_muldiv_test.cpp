@@ -326,6 +326,17 @@ TEST(Modulus, TakesTheSignOfTheDivisor) {
         {Y(-75000), Y(20000), Y(5000)},
         {C(), I(1), Err(11)},
         {I(1), D(), Err(11)},
+        // Exact past 2^53: doubles would give 65, 64 and the like.
+        {I(1000000000000000001), I(3), I(2)},
+        {I(-1000000000000000001), I(3), I(1)},
+        {I(1000000000000000001), I(-3), I(-1)},
+        {I(I64_MAX), I(I64_MAX - 1), I(1)},
+        {I(I64_MIN), I(3), I(1)},
+        {I(I64_MIN), I(-1), I(0)},
+        {I(I64_MIN), I(I64_MAX), I(I64_MAX - 1)},
+        {Y(9000000000000000001), I(7), Y(40001)},
+        {Y(-9000000000000000001), Y(70000), Y(29999)},
+        {I(1000000000000000001), Y(30000), Y(20000)},
     };
     for (auto const& c : cases) {
         Variant a = c.a.make(), b = c.b.make(), result;

@@ -326,3 +326,50 @@ TEST_F(VmFixture, SlotAdditionOverflowFallsBackToTheValueLayer) {
 
 }  // namespace
 }  // namespace tarvokit::test
+
+namespace tarvokit::test {
+namespace {
+
+// LOCAL s, i: s = 0: FOR i = 1 TO limit STEP step: s = s + i: ENDFOR: RETURN s,
+// laid out as the code generator lays it out (the sequences run fused).
+Program* for_loop(ProgramBuilder& b, VmFixture& f, Build limit, Build step) {
+    uint32_t s = f.sym("s"), i = f.sym("i");
+    b.local(s, 1);
+    b.local(i, 2);
+    b.local(f.sym("forto"), 3);
+    b.local(f.sym("forstep"), 4);
+    b.add<VmOpDefLocalOffset>(1, s);
+    b.add<VmOpDefLocalOffset>(2, i);
+    b.add<VmOpReadConstInteger>(0);
+    b.add<VmOpWriteMemvarByOffset>(1);
+    b.add<VmOpReadConstInteger>(1);
+    b.add<VmOpWriteMemvarByOffset>(2);
+    limit(b);
+    b.add<VmOpWriteMemvarByOffset>(3);
+    step(b);
+    b.add<VmOpWriteMemvarByOffset>(4);
+    b.add<VmOpReadLocalMemvarByOffset>(4);  // 10: the test
+    b.add<VmOpReadLocalMemvarByOffset>(3);
+    b.add<VmOpReadByName>(i, 2);
+    b.jump<VmOpForCondFalseJump>(19);
+    b.add<VmOpReadByName>(i, 2);            // s = s + i
+    b.add<VmOpReadAddWriteLocal>(1);
+    b.add<VmOpReadLocalMemvarByOffset>(4);  // the step
+    b.add<VmOpReadAddWriteLocal>(2);
+    b.jump<VmOpJump>(10);
+    b.add<VmOpReadByName>(s, 1);            // 19
+    b.add<VmOpReturnValue>();
+    return b.build();
+}
+
+TEST_F(VmFixture, WholeForLoopsGiveTheirSums) {
+    EXPECT_EQ(run(for_loop(b, *this, I(10), I(1))), "I:55");
+    EXPECT_EQ(run(for_loop(b, *this, I(10), I(3))), "I:22");      // 1 4 7 10
+    EXPECT_EQ(run(for_loop(b, *this, I(0), I(1))), "I:0");        // never runs
+    EXPECT_EQ(run(for_loop(b, *this, I(-5), I(-2))), "I:-8");     // 1 -1 -3 -5
+    EXPECT_EQ(run(for_loop(b, *this, N(2.0, 1), N(0.5, 1))), "N:4.5");  // 1 1.5 2
+    expect_clean();
+}
+
+}  // namespace
+}  // namespace tarvokit::test

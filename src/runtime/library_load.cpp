@@ -1,12 +1,12 @@
 // Load and unload of the engine library.
 //
-// The constructor runs before any other library code: it silences the
-// allocator's error messages, hands ICU the engine's allocator, then builds
-// the character-set registry and the collation registry, in that order
-// (collations hold character-set pointers).
-// The destructor frees them in reverse order. glibc runs it after every exit
-// handler and static destructor, at unload and at exit alike, so no engine
-// code runs on freed registries.
+// It sits above the text layer, whose registries it builds. The constructor
+// runs before any other library code: it silences the allocator's error
+// messages, hands ICU the engine's allocator, then builds the character-set
+// registry and the collation registry, in that order (collations hold
+// character-set pointers). The destructor frees them in reverse order. glibc
+// runs it after every exit handler and static destructor, at unload and at
+// exit alike, so no engine code runs on freed registries.
 #include <unicode/uclean.h>
 #if TARVOKIT_MIMALLOC
 #include <mimalloc.h>

@@ -2,7 +2,7 @@
 // error_table.cpp by tools/gen_error_table.py).
 #pragma once
 
-#include "tarvokit/runtime_error.h"
+#include "tarvokit/error_table.h"
 
 namespace tarvokit {
 

@@ -1,5 +1,9 @@
-// RuntimeError and RuntimeQuit, lookups in the error table, message
-// formatting, and the exported functions that read error texts.
+// RuntimeError and RuntimeQuit, message formatting from the error table,
+// and the exported functions that translate error numbers.
+//
+// The error carries its texts as Strings, so it lives with String in the
+// text layer; every layer above throws it. The functions that read the last
+// error of a stack belong to the virtual machine (vm/last_error.cpp).
 #include "tarvokit/runtime_error.h"
 
 #include <algorithm>
@@ -9,8 +13,6 @@
 
 #include "tarvokit/charset.h"
 #include "tarvokit/trace.h"
-#include "values/error_table.h"
-#include "vm/vm_stack.h"
 
 namespace tarvokit {
 
@@ -60,17 +62,7 @@ RuntimeQuit::RuntimeQuit(int exit_code_) noexcept
 
 RuntimeQuit::~RuntimeQuit() = default;
 
-// ---- the error table ----
-
-int find_error_entry(int number, error_st const** row) {
-    for (error_st const* r = error_table; r->number != 0; ++r) {
-        if (r->number == number) {
-            *row = r;
-            return 0;
-        }
-    }
-    return -1;
-}
+// ---- messages from the error table ----
 
 String get_error_message(int number) {
     TARVOKIT_TRACE();
@@ -92,28 +84,7 @@ String format_error_message(int number, String parameter) {
     return utf8_text(buffer);
 }
 
-size_t get_list_of_errors(error_st const** table) {
-    *table = error_table;
-    size_t count = 0;
-    while (error_table[count].number != 0) ++count;
-    return count;
-}
-
 // ---- exported error functions ----
-
-uint64_t GetLastError(VmStack* stack) {
-    TARVOKIT_TRACE();
-    return static_cast<uint64_t>(static_cast<int64_t>(stack->last_error.number));
-}
-
-int GetLastErrorMessage(VmStack* stack, char* buffer, size_t size) {
-    TARVOKIT_TRACE();
-    RuntimeError const& e = stack->last_error;
-    if (e.number == 0) return write_text(empty_utf8(), buffer, size);
-    if (e.parameter.size() != 0)
-        return write_text(format_error_message(e.number, e.parameter), buffer, size);
-    return write_text(get_error_message(e.number), buffer, size);
-}
 
 int TranslateError(int number, char* buffer, size_t size) {
     TARVOKIT_TRACE();

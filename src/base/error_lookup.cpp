@@ -1,0 +1,23 @@
+// Lookups in the table of numbered runtime errors.
+#include "base/error_table.h"
+
+namespace tarvokit {
+
+int find_error_entry(int number, error_st const** row) {
+    for (error_st const* r = error_table; r->number != 0; ++r) {
+        if (r->number == number) {
+            *row = r;
+            return 0;
+        }
+    }
+    return -1;
+}
+
+size_t get_list_of_errors(error_st const** table) {
+    *table = error_table;
+    size_t count = 0;
+    while (error_table[count].number != 0) ++count;
+    return count;
+}
+
+}  // namespace tarvokit

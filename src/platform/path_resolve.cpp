@@ -1,0 +1,116 @@
+// File names that ignore letter case.
+#include "platform/path_resolve.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace tarvokit {
+
+namespace {
+
+// The next code point of UTF-8 text, case-folded; a byte that starts no
+// valid sequence stands for itself (offset past the code-point range).
+UChar32 next_folded(std::string_view s, int32_t* i) {
+    int32_t start = *i;
+    UChar32 c;
+    U8_NEXT(s.data(), *i, static_cast<int32_t>(s.size()), c);
+    if (c < 0) {
+        *i = start + 1;
+        return 0x110000 + static_cast<unsigned char>(s[static_cast<size_t>(start)]);
+    }
+    return u_foldCase(c, U_FOLD_CASE_DEFAULT);
+}
+
+bool exists(std::string const& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// The entry of `dir` equal to `name` without regard to case; the lowest in
+// byte order (which is code-point order for UTF-8) when several are.
+int find_entry_ci(std::string const& dir, std::string const& name, std::string* found) {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return -errno;
+    bool any = false;
+    while (dirent* e = ::readdir(d)) {
+        std::string_view entry(e->d_name);
+        if (entry == "." || entry == "..") continue;
+        if (!same_name_ci(entry, name)) continue;
+        if (!any || entry < *found) *found = std::string(entry);
+        any = true;
+    }
+    ::closedir(d);
+    return any ? 0 : -ENOENT;
+}
+
+}  // namespace
+
+bool same_name_ci(std::string_view a, std::string_view b) {
+    int32_t i = 0, j = 0;
+    int32_t na = static_cast<int32_t>(a.size()), nb = static_cast<int32_t>(b.size());
+    while (i < na && j < nb)
+        if (next_folded(a, &i) != next_folded(b, &j)) return false;
+    return i == na && j == nb;
+}
+
+int os_resolve_ci(std::string const& path, std::string* out) {
+    if (path.empty()) return -ENOENT;
+    if (exists(path)) {
+        *out = path;
+        return 0;
+    }
+    // Walk the components; the first one that is missing as written and
+    // every one after it are looked up in their directory.
+    std::string built = path.front() == '/' ? "/" : "";
+    size_t pos = 0;
+    while (pos < path.size()) {
+        size_t end = path.find('/', pos);
+        if (end == std::string::npos) end = path.size();
+        std::string part = path.substr(pos, end - pos);
+        pos = end + 1;
+        if (part.empty()) continue;
+        std::string dir = built;
+        std::string next = built.empty() || built.back() == '/' ? built + part : built + "/" + part;
+        struct stat st;
+        if (part != "." && part != ".." && ::stat(next.c_str(), &st) != 0) {
+            if (errno != ENOENT) return -errno;
+            std::string match;
+            if (int r = find_entry_ci(dir, part, &match); r < 0) return r;
+            next = built.empty() || built.back() == '/' ? built + match : built + "/" + match;
+        }
+        built = next;
+    }
+    if (!exists(built)) return -errno;
+    *out = built;
+    return 0;
+}
+
+int os_canonical(std::string const& path, std::string* out) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return -errno;
+    *out = resolved;
+    std::free(resolved);
+    return 0;
+}
+
+std::filesystem::path canonical_path_ci(std::filesystem::path const& path,
+                                        std::error_code& error) {
+    error.clear();
+    if (path.empty()) return {};
+    std::string resolved, canonical;
+    int r = os_resolve_ci(path.native(), &resolved);
+    if (r == 0) r = os_canonical(resolved, &canonical);
+    if (r < 0) {
+        error = std::error_code(-r, std::generic_category());
+        return {};
+    }
+    return canonical;
+}
+
+}  // namespace tarvokit

@@ -1,0 +1,275 @@
+// DbfFile: construction, opening with every check of the header and the
+// field layout, the record engine's buffers, closing and destruction.
+#include "tables/dbf/dbf_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "runtime/file.h"
+#include "tables/dbf/byte_order.h"
+#include "tables/dbf/dbf_exception.h"
+#include "tables/fields/fpt_file.h"
+#include "tarvokit/charset.h"
+#include "tarvokit/trace.h"
+
+namespace tarvokit {
+
+namespace {
+
+// Byte-wise ASCII case folding is enough for the extension and for file
+// names that differ only in the case of their letters.
+bool same_ci(std::string const& a, std::string const& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The existing file of that path, its name compared without regard to
+// case; empty when there is none.
+std::string existing_ci(std::string const& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec)) return path;
+    fs::path p(path);
+    fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    std::string wanted = p.filename().string();
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (same_ci(it->path().filename().string(), wanted) && it->is_regular_file(ec))
+            return it->path().string();
+    }
+    return {};
+}
+
+}  // namespace
+
+DbfFile::DbfFile(File* file) noexcept : file_(file) {}
+
+DbfFile::~DbfFile() {
+    close();
+    free();
+    delete fpt_;
+    delete file_;
+}
+
+DbfFile* DbfFile::open(File* file) {
+    TARVOKIT_TRACE();
+    std::unique_ptr<DbfFile> table(new DbfFile(file));
+    table->open();
+    return table.release();
+}
+
+void DbfFile::close() {
+    if (file_) file_->close();
+    if (fpt_ && fpt_->file()) fpt_->file()->close();
+}
+
+void DbfFile::free() {
+    setup_ = field_setup_st{};
+    visible_.clear();
+    system_.clear();
+    fields_.reset();
+    field_count_ = 0;
+    version_ = 0;
+    mark_ = 0;
+    has_memo_ = has_index_ = false;
+    terminator_position_ = backlink_position_ = 0;
+    data_offset_ = header_length_ = record_length_ = 0;
+    lock_base_ = record_count_ = 0;
+    std::memset(backlink_, 0, sizeof backlink_);
+    last_update_ = 0;
+    header_kept_ = 0;
+}
+
+void DbfFile::remove() {
+    if (file_) file_->remove();
+    if (fpt_ && fpt_->file()) fpt_->file()->remove();
+}
+
+int DbfFile::codepage() const { return codepage_of_mark(mark_); }
+
+void DbfFile::last_modified(int* year, int* month, int* day) const {
+    dbf_date_of_moment(last_update_, year, month, day);
+}
+
+// ---- opening ----
+
+void DbfFile::open() {
+    TARVOKIT_TRACE();
+    ctx_.writable = (file_->flags & FileWrite) != 0;
+    read_dbf_header();
+    read_dbf_field_headers();
+    read_backlink();
+    setup_record_engine();
+    set_fields_readwrite();
+    set_autoinc_fields_readonly();
+    check_record_count();
+    if (!setup_.memo_fields.empty() && fpt_ == nullptr) open_memo_file();
+    ctx_.fpt = fpt_;
+}
+
+void DbfFile::read_dbf_header() {
+    uint8_t bytes[dbf_header_size];
+    if (file_->readex(0, bytes, sizeof bytes) < sizeof bytes) throw dbf_error_buffer_underrun();
+    dbf_version_st const* v = find_dbf_version(bytes[0]);
+    if (v == nullptr) throw dbf_unsupported_version();
+    version_ = v->version;
+    lock_base_ = v->lock_base;
+    setup_.map = v->setup;
+    apply_header(bytes);
+    header_length_ = load_le16(bytes + 8);
+    record_length_ = load_le16(bytes + 10);
+    header_kept_ = load_le64(bytes + 20);
+    has_index_ = (bytes[28] & table_flag_structural_index) != 0;
+    has_memo_ = (bytes[28] & table_flag_memo) != 0;
+    mark_ = bytes[29];
+    int cp = codepage_of_mark(mark_);
+    if (cp == 0) throw dbf_error_codepage_not_supported();
+    ctx_.charset = get_charset_by_codepage(cp, false);
+    ctx_.charset_nocptrans = get_charset_by_codepage(cp, true);
+    if (ctx_.charset == nullptr || ctx_.charset_nocptrans == nullptr)
+        throw dbf_error_codepage_not_supported();
+    setup_.charset = ctx_.charset;
+}
+
+// The values that change while the table is shared: count and last update.
+void DbfFile::apply_header(uint8_t const* bytes) {
+    dbf_header_st h{};
+    load_dbf_header(bytes, &h);
+    last_update_ = dbf_moment_from_header(h.year, h.month, h.day);
+    record_count_ = h.record_count;
+}
+
+// Descriptors follow the header up to the terminator, which must lie
+// within the header length.
+void DbfFile::read_dbf_field_headers() {
+    std::vector<uint8_t> raw;
+    uint64_t p = dbf_header_size;
+    for (;;) {
+        if (p >= header_length_) throw dbf_error_file_corruption();
+        uint8_t block[dbf_descriptor_size];
+        size_t got = file_->readex(static_cast<int64_t>(p), block, sizeof block);
+        if (got == 0) throw dbf_error_buffer_underrun();
+        if (block[0] == dbf_terminator) break;
+        if (got < sizeof block) throw dbf_error_buffer_underrun();
+        raw.insert(raw.end(), block, block + sizeof block);
+        p += dbf_descriptor_size;
+    }
+    terminator_position_ = p;
+    backlink_position_ = p + 1;
+    field_count_ = raw.size() / dbf_descriptor_size;
+    fields_.reset(new DbfField[field_count_]);
+    for (size_t i = 0; i < field_count_; ++i) {
+        load_dbf_descriptor(raw.data() + i * dbf_descriptor_size, &fields_[i]);
+        fields_[i].descriptor_position = dbf_header_size + i * dbf_descriptor_size;
+    }
+}
+
+void DbfFile::read_backlink() {
+    std::memset(backlink_, 0, sizeof backlink_);
+    if (!find_dbf_version(version_)->has_backlink) return;
+    if (file_->readex(static_cast<int64_t>(backlink_position_), backlink_, dbf_backlink_size) <
+        dbf_backlink_size)
+        throw dbf_error_buffer_underrun();
+}
+
+void DbfFile::setup_record_engine() {
+    TARVOKIT_TRACE();
+    visible_.clear();
+    system_.clear();
+    for (size_t i = 0; i < field_count_; ++i) {
+        DbfField& f = fields_[i];
+        (f.is_system ? system_ : visible_).push_back(&f);
+        setup_field(setup_, f);
+    }
+    check_layout();
+    data_offset_ = header_length_;
+    ctx_.nullflags_offset = setup_.nullflags ? setup_.nullflags->offset : 0;
+
+    blank_.reset(new uint8_t[record_length_]());
+    blank_[0] = ' ';
+    for (size_t i = 0; i < field_count_; ++i) fields_[i].fill(ctx_, fields_[i], blank_.get());
+    disk_.reset(new uint8_t[record_length_]());
+    old_.reset(new uint8_t[record_length_]);
+    current_.reset(new uint8_t[record_length_]);
+    std::memcpy(old_.get(), blank_.get(), record_length_);
+    std::memcpy(current_.get(), blank_.get(), record_length_);
+    setup_readahead();
+}
+
+// Header length, field offsets, record length and the bits of _NullFlags
+// must agree; anything else is a damaged file.
+void DbfFile::check_layout() {
+    uint64_t expected = dbf_header_size * (field_count_ + 1) + 1;
+    if (find_dbf_version(version_)->has_backlink) expected += dbf_backlink_size;
+    if (header_length_ != expected) throw dbf_error_file_corruption();
+    uint64_t offset = 1;
+    for (size_t i = 0; i < field_count_; ++i) {
+        if (fields_[i].offset != offset) throw dbf_error_file_corruption();
+        offset += fields_[i].width;
+    }
+    if (offset != record_length_) throw dbf_error_file_corruption();
+    if (setup_.bit_counter > 0 &&
+        (setup_.nullflags == nullptr || setup_.nullflags->width * 8 < setup_.bit_counter))
+        throw dbf_error_file_corruption();
+}
+
+void DbfFile::setup_readahead() {
+    uint64_t g = std::max<uint64_t>(4096, 10 * record_length_);
+    window_capacity_ = g / record_length_ + g % record_length_;
+    window_.reset(new uint8_t[window_capacity_ * record_length_]);
+    window_first_ = 0;
+    window_count_ = 0;
+}
+
+// The file must hold every record the header counts; opened for writing,
+// the count must be exactly what the file holds (under the append lock, so
+// that an append half done is not seen).
+void DbfFile::check_record_count() {
+    if (ctx_.writable) {
+        file_->lock(static_cast<int64_t>(lock_base_), 1);
+        try {
+            uint8_t bytes[dbf_header_size];
+            if (file_->readex(0, bytes, sizeof bytes) < sizeof bytes)
+                throw dbf_error_buffer_underrun();
+            record_count_ = load_le32(bytes + 4);
+            int64_t size = file_->size();
+            uint64_t body = size > static_cast<int64_t>(header_length_)
+                                ? static_cast<uint64_t>(size) - header_length_ : 0;
+            if (body / record_length_ != record_count_) throw dbf_invalid_reccount_detected();
+        } catch (...) {
+            file_->unlock(static_cast<int64_t>(lock_base_), 1);
+            throw;
+        }
+        file_->unlock(static_cast<int64_t>(lock_base_), 1);
+    }
+    int64_t size = file_->size();
+    if (size < 0 || static_cast<uint64_t>(size) < header_length_ ||
+        (static_cast<uint64_t>(size) - header_length_) / record_length_ < record_count_)
+        throw dbf_invalid_reccount_detected();
+}
+
+void DbfFile::open_memo_file() {
+    TARVOKIT_TRACE();
+    std::string path(file_->name.read(), file_->name.size());
+    size_t slash = path.find_last_of('/');
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        throw dbf_fpt_file_missing();
+    char const* ext = memo_extension_of(std::string_view(path).substr(dot + 1));
+    if (ext == nullptr) throw dbf_fpt_file_missing();
+    std::string found = existing_ci(path.substr(0, dot + 1) + ext);
+    if (found.empty()) throw dbf_fpt_file_missing();
+    File* memo = open_file(String::fromBytes(found.data(), found.size(), Charset::utf8),
+                           file_->flags);
+    fpt_ = new FptFile(memo);
+    fpt_->open();
+}
+
+}  // namespace tarvokit

@@ -1,0 +1,196 @@
+// DbfFile: one open .dbf table, with its fields, record images, read-ahead
+// window and memo file.
+//
+// DbfFile::open builds the object around an opened File, reads and checks
+// the header and descriptors, binds every field's codecs and sets up the
+// record buffers; DbfFile::create writes a new empty table first. The table
+// always has a position (record number, beginning- and end-of-file marks)
+// whose record is held in the current image; the old image keeps it as last
+// read. Field values are read from and written to the images through the
+// fields' bindings. Operations that must not interleave take the busy mark
+// and refuse re-entry with dbf_illegal_recursion.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "tables/dbf/dbf_format.h"
+#include "tables/fields/dbf_field.h"
+#include "tables/fields/field_setup.h"
+#include "tarvokit/string.h"
+#include "tarvokit/value_types.h"
+
+namespace tarvokit {
+
+class Charset;
+class File;
+class FptFile;
+class Variant;
+class VmStack;
+struct createopts_st;
+struct fielddef_st;
+
+class DbfFile {
+public:
+    // Owns `file` from the start; when a step fails the object (and with it
+    // the file) is destroyed and the exception passes on.
+    static DbfFile* open(File* file);
+    static DbfFile* create(File* file, createopts_st const* options, fielddef_st* fields,
+                           size_t count);
+
+    explicit DbfFile(File* file) noexcept;
+    ~DbfFile();
+    DbfFile(DbfFile const&) = delete;
+    DbfFile& operator=(DbfFile const&) = delete;
+
+    // Closes the table and memo files; memory stays.
+    void close();
+    // Back to the constructed state, keeping the files.
+    void free();
+    // Deletes the table and memo files by name (neither closed nor checked).
+    void remove();
+
+    // ---- accessors ----
+    uint8_t get_version() const noexcept { return version_; }
+    size_t cnt_fields() const noexcept { return visible_.size(); }
+    DbfField* get_field(size_t n) const noexcept { return visible_[n]; }
+    size_t cnt_all_fields() const noexcept { return field_count_; }
+    DbfField* get_any_field(size_t n) const noexcept { return &fields_[n]; }
+    DbfField const* nullflags_field() const noexcept { return setup_.nullflags; }
+    Charset const* get_charset() const noexcept { return ctx_.charset; }
+    int codepage() const;
+    File* get_file() const noexcept { return file_; }
+    FptFile* get_fpt() const noexcept { return fpt_; }
+    bool is_in_database() const noexcept { return backlink_[0] != 0; }
+    bool has_memo() const noexcept { return has_memo_; }
+    bool has_structural_index() const noexcept { return has_index_; }
+    uint64_t header_length() const noexcept { return header_length_; }
+    uint64_t record_length() const noexcept { return record_length_; }
+    uint64_t lock_base() const noexcept { return lock_base_; }
+    uint64_t readahead_capacity() const noexcept { return window_capacity_; }
+    uint64_t header_kept() const noexcept { return header_kept_; }
+    void last_modified(int* year, int* month, int* day) const;
+    bool deleted() const noexcept { return current_[0] == '*'; }
+
+    // ---- navigation in file order ----
+    bool bof() const noexcept { return bof_; }
+    bool eof() const noexcept { return eof_; }
+    uint64_t recno() const noexcept { return recno_; }
+    uint64_t reccount();
+    void go_top();
+    void go_bottom();
+    void go_next();
+    void go_prev();
+    void go_to(VmStack* stack, uint64_t recno);
+    void go_eof();
+
+    // ---- field values (visible field numbers from 0) ----
+    void get_variant(size_t n, Variant* out);
+    void get_old_value(size_t n, Variant* out);
+    void get_blank_value(size_t n, Variant* out);
+    void get_char(size_t n, char* buffer, uint64_t* length, Charset const** charset);
+    uint64_t get_memo_size(size_t n);
+
+    void set_string(size_t n, String const& value);
+    void set_numeric(size_t n, numeric_type_st const& value);
+    void set_integer(size_t n, integer_type_st const& value);
+    void set_money(size_t n, money_type_st const& value);
+    void set_date(size_t n, date_st const& value);
+    void set_datetime(size_t n, datetime_st const& value);
+    void set_logical(size_t n, bool value);
+    void set_null(size_t n);
+    void set_variant(size_t n, Variant const* value);
+
+    // ---- read-only fields ----
+    void set_field_readonly(size_t n);
+    void set_field_readwrite(size_t n);
+    void set_fields_readwrite();
+    void set_autoinc_fields_readonly();
+    void set_autoinc_fields_readwrite();
+
+    // The record images, record length bytes each.
+    uint8_t const* current_image() const noexcept { return current_.get(); }
+    uint8_t const* old_image() const noexcept { return old_.get(); }
+    uint8_t const* blank_record() const noexcept { return blank_.get(); }
+
+    // Readahead flags of go().
+    enum Readahead : int { ReadaheadReset = 1, ReadaheadDirect = 2, ReadaheadWindow = 4 };
+
+private:
+    friend class BusyMark;
+
+    void open();
+    void create(createopts_st const* options, fielddef_st* fields, size_t count);
+    void create_memo_file(createopts_st const* options);
+
+    void read_dbf_header();
+    void apply_header(uint8_t const* bytes);
+    void read_dbf_field_headers();
+    void read_backlink();
+    void setup_record_engine();
+    void check_layout();
+    void setup_readahead();
+    void check_record_count();
+    void open_memo_file();
+    void refresh_dbf_header();
+
+    bool go(uint64_t recno, uint8_t* buffer, int flags);
+    bool short_read_is_end(uint64_t recno, size_t got);
+    void go_top_in_file();
+    void go_bottom_in_file();
+    void go_next_in_file();
+    void go_prev_in_file();
+    void go_to_in_file(uint64_t recno);
+    void update_buffer(uint64_t recno, uint8_t const* bytes);
+    void to_blank();
+    void old_from_current();
+
+    DbfField& setter_field(size_t n);
+
+    // header
+    uint8_t version_ = 0;
+    int mark_ = 0;
+    bool has_memo_ = false;
+    bool has_index_ = false;
+    size_t field_count_ = 0;
+    std::unique_ptr<DbfField[]> fields_;
+    std::vector<DbfField*> visible_;
+    std::vector<DbfField*> system_;
+    field_setup_st setup_;
+    uint64_t terminator_position_ = 0;
+    uint64_t backlink_position_ = 0;
+    uint64_t data_offset_ = 0;
+    uint64_t header_length_ = 0;
+    uint64_t record_length_ = 0;
+    uint64_t lock_base_ = 0;
+    uint64_t record_count_ = 0;
+    uint8_t backlink_[dbf_backlink_size + 1] = {};
+    int64_t last_update_ = 0;
+    uint64_t header_kept_ = 0;
+
+    // position
+    bool bof_ = false;
+    bool eof_ = false;
+    uint64_t recno_ = 0;
+
+    // read-ahead window
+    uint64_t window_first_ = 0;
+    uint64_t window_count_ = 0;
+    uint64_t window_capacity_ = 0;
+    std::unique_ptr<uint8_t[]> window_;
+
+    // files and images
+    File* file_ = nullptr;
+    FptFile* fpt_ = nullptr;
+    field_context_st ctx_;
+    std::unique_ptr<uint8_t[]> blank_;
+    std::unique_ptr<uint8_t[]> disk_;
+    std::unique_ptr<uint8_t[]> old_;
+    std::unique_ptr<uint8_t[]> current_;
+
+    bool busy_ = false;
+};
+
+}  // namespace tarvokit

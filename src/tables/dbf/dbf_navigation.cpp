@@ -1,0 +1,200 @@
+// Moving through a table in file order: top, bottom, next, previous, a
+// record by number, end of file; records are read one at a time or, for
+// forward scans, through the read-ahead window.
+//
+// A read finding fewer bytes than a record at a record's place means the
+// record does not exist when the place lies beyond the header's count
+// (another process may be appending, or an append died half written);
+// within the count it is a damaged file.
+#include <cstdint>
+#include <cstring>
+
+#include "runtime/file.h"
+#include "tables/dbf/busy_mark.h"
+#include "tables/dbf/byte_order.h"
+#include "tables/dbf/dbf_exception.h"
+#include "tables/dbf/dbf_file.h"
+#include "tarvokit/trace.h"
+
+namespace tarvokit {
+
+uint64_t DbfFile::reccount() {
+    refresh_dbf_header();
+    return record_count_;
+}
+
+void DbfFile::refresh_dbf_header() {
+    if ((file_->flags & FileShared) == 0) return;
+    uint8_t bytes[dbf_header_size];
+    if (file_->readex(0, bytes, sizeof bytes) < sizeof bytes) throw dbf_error_buffer_underrun();
+    apply_header(bytes);
+}
+
+// After a short read of `got` bytes at record `recno`: true when that
+// means there is no such record, false when it is damage.
+bool DbfFile::short_read_is_end(uint64_t recno, size_t got) {
+    if (got < 2) return true;
+    refresh_dbf_header();
+    return recno > record_count_;
+}
+
+bool DbfFile::go(uint64_t recno, uint8_t* buffer, int flags) {
+    if (flags & ReadaheadReset) window_count_ = 0;
+    // A record number whose place no file position can hold does not exist.
+    if (recno > (uint64_t{INT64_MAX} - data_offset_) / record_length_) return false;
+    if (flags & ReadaheadWindow) {
+        if (recno == 0) throw dbf_error_record_out_of_range();
+        for (;;) {
+            if (recno >= window_first_ && recno - window_first_ < window_count_) {
+                std::memcpy(buffer, window_.get() + (recno - window_first_) * record_length_,
+                            record_length_);
+                return true;
+            }
+            window_first_ = recno;
+            size_t got = file_->readex(
+                static_cast<int64_t>(data_offset_ + (recno - 1) * record_length_), window_.get(),
+                window_capacity_ * record_length_);
+            window_count_ = got / record_length_;
+            if (window_count_ == 0) {
+                if (short_read_is_end(recno, got)) return false;
+                throw dbf_error_file_corruption();
+            }
+        }
+    }
+    if (flags & ReadaheadDirect) {
+        if (recno == 0) throw dbf_error_record_out_of_range();
+        size_t got = file_->readex(
+            static_cast<int64_t>(data_offset_ + (recno - 1) * record_length_), buffer,
+            record_length_);
+        if (got < record_length_) {
+            if (short_read_is_end(recno, got)) return false;
+            throw dbf_error_file_corruption();
+        }
+        if (recno > record_count_) record_count_ = recno;
+        update_buffer(recno, buffer);
+        return true;
+    }
+    throw dbf_error_not_impl();
+}
+
+// The window's copy of a record, when it holds one, becomes `bytes`.
+void DbfFile::update_buffer(uint64_t recno, uint8_t const* bytes) {
+    if (recno >= window_first_ && recno - window_first_ < window_count_)
+        std::memcpy(window_.get() + (recno - window_first_) * record_length_, bytes,
+                    record_length_);
+}
+
+void DbfFile::to_blank() { std::memcpy(current_.get(), blank_.get(), record_length_); }
+
+void DbfFile::old_from_current() { std::memcpy(old_.get(), current_.get(), record_length_); }
+
+void DbfFile::go_top_in_file() {
+    bof_ = eof_ = false;
+    recno_ = 1;
+    if (!go(1, current_.get(), ReadaheadReset | ReadaheadWindow)) {
+        to_blank();
+        bof_ = eof_ = true;
+    }
+    old_from_current();
+}
+
+void DbfFile::go_bottom_in_file() {
+    bof_ = eof_ = false;
+    refresh_dbf_header();
+    uint64_t n = record_count_;
+    if (n != 0 && go(n, current_.get(), ReadaheadReset | ReadaheadDirect)) {
+        recno_ = n;
+    } else {
+        recno_ = 1;
+        to_blank();
+        bof_ = eof_ = true;
+    }
+    old_from_current();
+}
+
+void DbfFile::go_next_in_file() {
+    bool was_eof = eof_;
+    bof_ = eof_ = false;
+    if (!was_eof) ++recno_;
+    if (!go(recno_, current_.get(), ReadaheadWindow)) {
+        to_blank();
+        eof_ = true;
+        bof_ = recno_ == 1;
+    }
+    old_from_current();
+}
+
+void DbfFile::go_prev_in_file() {
+    bof_ = eof_ = false;
+    if (recno_ <= 1) {
+        bof_ = true;
+        recno_ = 1;
+        return;
+    }
+    window_count_ = 0;
+    uint64_t prev = recno_ - 1;
+    size_t got = file_->readex(static_cast<int64_t>(data_offset_ + (prev - 1) * record_length_),
+                               current_.get(), record_length_);
+    if (got < record_length_) {
+        if (got >= 2) throw dbf_error_file_corruption();
+        throw dbf_error_eof();
+    }
+    if (prev > record_count_) record_count_ = prev;
+    recno_ = prev;
+    old_from_current();
+}
+
+void DbfFile::go_to_in_file(uint64_t recno) {
+    if (!go(recno, disk_.get(), ReadaheadReset | ReadaheadDirect))
+        throw dbf_error_record_out_of_range();
+    std::memcpy(old_.get(), disk_.get(), record_length_);
+    std::memcpy(current_.get(), old_.get(), record_length_);
+    recno_ = recno;
+    bof_ = eof_ = false;
+}
+
+// ---- public moves; no tag order exists yet, so all run in file order ----
+
+void DbfFile::go_top() {
+    TARVOKIT_TRACE();
+    BusyMark busy(this);
+    go_top_in_file();
+}
+
+void DbfFile::go_bottom() {
+    TARVOKIT_TRACE();
+    go_bottom_in_file();
+}
+
+void DbfFile::go_next() {
+    TARVOKIT_TRACE();
+    BusyMark busy(this);
+    go_next_in_file();
+}
+
+void DbfFile::go_prev() {
+    TARVOKIT_TRACE();
+    BusyMark busy(this);
+    if (bof_) throw dbf_error_bof();
+    if (eof_) {
+        go_bottom_in_file();
+        return;
+    }
+    go_prev_in_file();
+}
+
+void DbfFile::go_to(VmStack*, uint64_t recno) {
+    TARVOKIT_TRACE();
+    BusyMark busy(this);
+    go_to_in_file(recno);
+}
+
+void DbfFile::go_eof() {
+    recno_ = record_count_ + 1;
+    bof_ = false;
+    eof_ = true;
+    to_blank();
+    old_from_current();
+}
+
+}  // namespace tarvokit

@@ -1,0 +1,206 @@
+// Codecs of the text fields: C (single-width, multibyte and binary), V
+// varchar, Q varbinary; the text getters shared by every field.
+//
+// C text is stored right-padded with spaces. V and Q values shorter than
+// the field set the field's varlen bit and keep their length in the last
+// byte; a value filling the field clears the bit.
+#include <cstring>
+
+#include "tables/dbf/dbf_exception.h"
+#include "tables/fields/field_codecs.h"
+#include "tarvokit/charset.h"
+#include "tarvokit/variant.h"
+
+namespace tarvokit {
+
+namespace {
+
+char const* chars(uint8_t const* p) { return reinterpret_cast<char const*>(p); }
+char* chars(uint8_t* p) { return reinterpret_cast<char*>(p); }
+
+uint64_t max_bytes_per_char(Charset const* cs) { return cs->get_row().max_bytes; }
+
+// Converts `s` into the table's set straight into `dst` of `n` bytes,
+// stopping when it is full; answers the bytes written. A character the
+// table's set cannot hold throws dbf_error_cptrans_char_lost.
+uint64_t convert_into(field_ctx ctx, String const& s, uint8_t* dst, uint64_t n) {
+    Charset const* from = s.get_charset();
+    if (from == Charset::binary || from == ctx.charset) {
+        uint64_t k = s.size() < n ? s.size() : n;
+        std::memcpy(dst, s.read(), k);
+        return k;
+    }
+    char const* src = s.read();
+    char* out = chars(dst);
+    int rc = from->convert(&src, s.end(), &out, chars(dst + n), ctx.charset, CstranStop);
+    if (rc == CstranFailed) throw dbf_error_cptrans_char_lost();
+    return static_cast<uint64_t>(out - chars(dst));
+}
+
+uint64_t copy_into(String const& s, uint8_t* dst, uint64_t n) {
+    uint64_t k = s.size() < n ? s.size() : n;
+    std::memcpy(dst, s.read(), k);
+    return k;
+}
+
+// The byte length of a V or Q value: its last byte while the varlen bit is
+// set. A length that does not fit before that byte is a damaged record.
+uint64_t varlen_length(field_ctx ctx, DbfField const& f, uint8_t const* record) {
+    if (!varlen_bit_set(ctx, f, record)) return f.width;
+    uint64_t n = f.at(record)[f.width - 1];
+    if (n > f.width - 1) throw dbf_error_file_corruption();
+    return n;
+}
+
+void finish_varlen(field_ctx ctx, DbfField const& f, uint8_t* record, uint64_t written) {
+    if (written < f.width) {
+        f.at(record)[f.width - 1] = static_cast<uint8_t>(written);
+        put_varlen_bit(ctx, f, record, true);
+    } else {
+        put_varlen_bit(ctx, f, record, false);
+    }
+}
+
+Charset const* wanted_charset(field_ctx ctx, Charset const** charset) {
+    if (*charset == nullptr) *charset = ctx.charset;
+    return *charset;
+}
+
+}  // namespace
+
+// ---- fillers ----
+
+void fill_with_space(field_ctx, DbfField const& f, uint8_t* record) {
+    std::memset(f.at(record), ' ', f.width);
+}
+
+void fill_with_zero(field_ctx, DbfField const& f, uint8_t* record) {
+    std::memset(f.at(record), 0, f.width);
+}
+
+void fill_nothing(field_ctx, DbfField const&, uint8_t*) {}
+
+void fill_varchar_empty(field_ctx ctx, DbfField const& f, uint8_t* record) {
+    fill_with_space(ctx, f, record);
+    finish_varlen(ctx, f, record, 0);
+}
+
+void fill_varbinary_empty(field_ctx ctx, DbfField const& f, uint8_t* record) {
+    fill_with_zero(ctx, f, record);
+    finish_varlen(ctx, f, record, 0);
+}
+
+// ---- getters ----
+
+void get_variant_from_char_field(field_ctx ctx, DbfField const& f, uint8_t const* record,
+                                 Variant* out) {
+    out->set(String::fromBytes(chars(f.at(record)), f.width, ctx.charset));
+}
+
+void get_variant_from_char_field_nocptrans(field_ctx ctx, DbfField const& f,
+                                           uint8_t const* record, Variant* out) {
+    out->set(String::fromBytes(chars(f.at(record)), f.width, ctx.charset_nocptrans));
+}
+
+void get_variant_from_multibyte_char_field(field_ctx ctx, DbfField const& f,
+                                           uint8_t const* record, Variant* out) {
+    uint64_t n = f.width / max_bytes_per_char(ctx.charset);
+    char const* begin = chars(f.at(record));
+    char const* end = begin + f.width;
+    char const* p = begin;
+    for (uint64_t i = 0; i < n && p < end; ++i) ctx.charset->next(&p, end);
+    out->set(String::fromBytes(begin, static_cast<size_t>(p - begin), ctx.charset));
+}
+
+void get_variant_from_varchar_field(field_ctx ctx, DbfField const& f, uint8_t const* record,
+                                    Variant* out) {
+    uint64_t n = varlen_length(ctx, f, record);
+    out->set(String::fromBytes(chars(f.at(record)), n, ctx.charset));
+}
+
+void get_variant_from_varchar_field_nocptrans(field_ctx ctx, DbfField const& f,
+                                              uint8_t const* record, Variant* out) {
+    uint64_t n = varlen_length(ctx, f, record);
+    out->set(String::fromBytes(chars(f.at(record)), n, ctx.charset_nocptrans));
+}
+
+void get_variant_from_varbinary_field(field_ctx ctx, DbfField const& f, uint8_t const* record,
+                                      Variant* out) {
+    uint64_t n = varlen_length(ctx, f, record);
+    out->set(String::fromBytes(chars(f.at(record)), n, Charset::binary));
+}
+
+// ---- text getters ----
+
+void get_chars_from_char_field(field_ctx ctx, DbfField const& f, uint8_t const* record, char* out,
+                               uint64_t* length, Charset const** charset) {
+    Charset const* target = wanted_charset(ctx, charset);
+    char const* src = chars(f.at(record));
+    if (target == ctx.charset) {
+        if (*length < f.width) throw dbf_error_buffer_overflow();
+        std::memcpy(out, src, f.width);
+        *length = f.width;
+        return;
+    }
+    char* dst = out;
+    int rc = ctx.charset->convert(&src, src + f.width, &dst, out + *length, target, CstranStop);
+    if (rc == CstranFailed) throw dbf_error_cptrans_char_lost();
+    if (rc == CstranBufferFull) throw dbf_error_buffer_overflow();
+    *length = static_cast<uint64_t>(dst - out);
+}
+
+void get_chars_from_variant(field_ctx ctx, DbfField const& f, uint8_t const* record, char* out,
+                            uint64_t* length, Charset const** charset) {
+    Variant value;
+    f.get_variant(ctx, f, record, &value);
+    String text = static_cast<String>(value);
+    text.convert(wanted_charset(ctx, charset), ConNone, CstranSubstitute);
+    if (text.size() > *length) throw dbf_error_buffer_overflow();
+    std::memcpy(out, text.read(), text.size());
+    *length = text.size();
+}
+
+// ---- setters ----
+
+void set_char_field_from_string(field_ctx ctx, DbfField const& f, String const& s,
+                                uint8_t* record) {
+    uint64_t n = convert_into(ctx, s, f.at(record), f.width);
+    std::memset(f.at(record) + n, ' ', f.width - n);
+}
+
+void set_char_field_from_string_nocptrans(field_ctx, DbfField const& f, String const& s,
+                                          uint8_t* record) {
+    uint64_t n = copy_into(s, f.at(record), f.width);
+    std::memset(f.at(record) + n, ' ', f.width - n);
+}
+
+void set_multibyte_char_field_from_string(field_ctx ctx, DbfField const& f, String const& s,
+                                          uint8_t* record) {
+    uint64_t n = convert_into(ctx, s, f.at(record), f.width);
+    uint64_t keep = f.width / max_bytes_per_char(ctx.charset);
+    char const* begin = chars(f.at(record));
+    char const* p = begin;
+    for (uint64_t i = 0; i < keep && p < begin + n; ++i) ctx.charset->next(&p, begin + n);
+    uint64_t kept = static_cast<uint64_t>(p - begin);
+    std::memset(f.at(record) + kept, ' ', f.width - kept);
+}
+
+void set_varchar_field_from_string(field_ctx ctx, DbfField const& f, String const& s,
+                                   uint8_t* record) {
+    std::memset(f.at(record), ' ', f.width);
+    finish_varlen(ctx, f, record, convert_into(ctx, s, f.at(record), f.width));
+}
+
+void set_varchar_field_from_string_nocptrans(field_ctx ctx, DbfField const& f, String const& s,
+                                             uint8_t* record) {
+    std::memset(f.at(record), ' ', f.width);
+    finish_varlen(ctx, f, record, copy_into(s, f.at(record), f.width));
+}
+
+void set_varbinary_field_from_string(field_ctx ctx, DbfField const& f, String const& s,
+                                     uint8_t* record) {
+    std::memset(f.at(record), 0, f.width);
+    finish_varlen(ctx, f, record, copy_into(s, f.at(record), f.width));
+}
+
+}  // namespace tarvokit

@@ -1,0 +1,122 @@
+// FptFile: the memo file's header, appending values under the memo lock,
+// and loading them back with every block and length checked against the
+// file's size.
+#include "tables/fields/fpt_file.h"
+
+#include <memory>
+
+#include "runtime/file.h"
+#include "tables/dbf/byte_order.h"
+#include "tables/dbf/dbf_exception.h"
+#include "tarvokit/charset.h"
+#include "tarvokit/trace.h"
+
+namespace tarvokit {
+
+FptFile::~FptFile() { delete file_; }
+
+uint64_t FptFile::fpt_get_aligned_pointer(int64_t position, uint64_t block_size) {
+    uint64_t p = static_cast<uint64_t>(position);
+    return (p + block_size - 1) / block_size * block_size;
+}
+
+FptFile* FptFile::create(File* file, int32_t block_size) {
+    TARVOKIT_TRACE();
+    std::unique_ptr<FptFile> fpt(new FptFile(file));
+    uint64_t bs = static_cast<uint32_t>(block_size);
+    if (bs == 0) bs = default_block_size;
+    if (bs > max_block_size) bs = max_block_size;
+    if (file_seek_end(file) != 0) throw fpt_error_file_exists();
+    fpt->block_size_ = bs;
+    fpt->next_free_ = fpt_get_aligned_pointer(header_area, bs) / bs;
+    fpt->write_fpt_header();
+    uint8_t zero = 0;
+    file->writeex(static_cast<int64_t>(fpt->next_free_ * bs - 1), &zero, 1);
+    fpt->open();
+    return fpt.release();
+}
+
+void FptFile::open() { read_fpt_header(); }
+
+void FptFile::read_fpt_header() {
+    uint8_t b[header_bytes];
+    if (file_->readex(0, b, sizeof b) < sizeof b) throw dbf_error_file_corruption();
+    uint64_t bs = load_be16(b + 6);
+    if (bs == 0) throw dbf_error_file_corruption();
+    next_free_ = load_be32(b);
+    block_size_ = bs;
+}
+
+void FptFile::write_fpt_header() {
+    uint8_t b[header_bytes] = {};
+    store_be32(b, static_cast<uint32_t>(next_free_));
+    store_be16(b + 6, static_cast<uint16_t>(block_size_));
+    file_->writeex(0, b, sizeof b);
+}
+
+uint32_t FptFile::store(String text, Charset const* charset, int) {
+    TARVOKIT_TRACE();
+    text.convert(charset, ConNone, CstranSubstitute);
+    uint64_t length = text.size();
+    if (length > UINT32_MAX - header_bytes) throw dbf_error_buffer_overflow();
+    file_->lock(static_cast<int64_t>(lock_offset), 1);
+    uint64_t block = 0;
+    try {
+        read_fpt_header();
+        block = next_free_;
+        uint64_t end = block * block_size_ + header_bytes + length;
+        uint64_t next = (end + block_size_ - 1) / block_size_;
+        if (block > UINT32_MAX || next > UINT32_MAX) throw dbf_error_file_corruption();
+        next_free_ = next;
+        uint8_t zero = 0;
+        file_->writeex(static_cast<int64_t>(next * block_size_ - 1), &zero, 1);
+        write_fpt_header();
+    } catch (...) {
+        file_->unlock(static_cast<int64_t>(lock_offset), 1);
+        throw;
+    }
+    file_->unlock(static_cast<int64_t>(lock_offset), 1);
+    uint8_t head[header_bytes];
+    store_be32(head, 1);
+    store_be32(head + 4, static_cast<uint32_t>(length));
+    int64_t at = static_cast<int64_t>(block * block_size_);
+    file_->writeex(at, head, sizeof head);
+    if (length > 0) file_->writeex(at + static_cast<int64_t>(header_bytes), text.read(), length);
+    return static_cast<uint32_t>(block);
+}
+
+uint64_t FptFile::value_header(uint64_t block, uint32_t* type) {
+    int64_t size = file_->size();
+    uint64_t file_size = size > 0 ? static_cast<uint64_t>(size) : 0;
+    if (block > file_size / block_size_) throw dbf_error_file_corruption();
+    uint64_t at = block * block_size_;
+    uint8_t head[header_bytes];
+    if (at + header_bytes > file_size ||
+        file_->readex(static_cast<int64_t>(at), head, sizeof head) < sizeof head)
+        throw dbf_error_file_corruption();
+    uint64_t length = load_be32(head + 4);
+    if (length > file_size - at - header_bytes) throw dbf_error_file_corruption();
+    *type = load_be32(head);
+    return length;
+}
+
+String FptFile::load(uint64_t block, Charset const* charset, int* type) {
+    TARVOKIT_TRACE();
+    uint32_t t = 0;
+    uint64_t length = value_header(block, &t);
+    String value(length, charset);
+    if (length > 0) {
+        size_t got = file_->readex(static_cast<int64_t>(block * block_size_ + header_bytes),
+                                   value.write(), length);
+        if (got < length) throw dbf_error_file_corruption();
+    }
+    *type = static_cast<int>(t);
+    return value;
+}
+
+uint64_t FptFile::memo_size(uint64_t block) {
+    uint32_t t = 0;
+    return value_header(block, &t);
+}
+
+}  // namespace tarvokit

@@ -1,0 +1,73 @@
+// FptFile: the memo file of a table (.fpt), which holds the values of its
+// M, G and W fields in blocks of a fixed size.
+//
+// Layout (big-endian): bytes 0-3 the next free block, 6-7 the block size;
+// the header area is 512 bytes rounded up to whole blocks. A value starts
+// at a block boundary with its type (u32) and length (u32), followed by its
+// bytes. Values are only ever appended; replacing one leaves the old blocks
+// in the file. Appends of processes that share the file are serialised by
+// a one-byte lock at 0x40000000.
+#pragma once
+
+#include <cstdint>
+
+#include "tarvokit/string.h"
+
+namespace tarvokit {
+
+class Charset;
+class File;
+
+class FptFile {
+public:
+    // Owns `file` from here on, also when a later step fails.
+    explicit FptFile(File* file) noexcept : file_(file) {}
+    ~FptFile();
+    FptFile(FptFile const&) = delete;
+    FptFile& operator=(FptFile const&) = delete;
+
+    // Makes an empty file a memo file with the given block size (0: 64;
+    // above 65,535: 65,535) and opens it. On failure the FptFile and its
+    // file are deleted and the exception passes on.
+    static FptFile* create(File* file, int32_t block_size);
+
+    // Reads the header; a header under 8 bytes or a block size of 0 is
+    // dbf_error_file_corruption.
+    void open();
+    void read_fpt_header();
+    void write_fpt_header();
+
+    // Appends a value converted into `charset` (substituting what it cannot
+    // hold); answers its first block.
+    uint32_t store(String text, Charset const* charset, int type);
+    // The value at `block`, tagged with `charset`; *type receives its block
+    // type. A block or length that runs past the end of the file is
+    // dbf_error_file_corruption.
+    String load(uint64_t block, Charset const* charset, int* type);
+    // The length word of the value at `block` (checked like load).
+    uint64_t memo_size(uint64_t block);
+
+    uint64_t block_size() const noexcept { return block_size_; }
+    uint64_t next_free() const noexcept { return next_free_; }
+    File* file() const noexcept { return file_; }
+
+    // `position` rounded up to a multiple of `block_size`.
+    static uint64_t fpt_get_aligned_pointer(int64_t position, uint64_t block_size);
+
+    static constexpr uint64_t header_bytes = 8;
+    static constexpr uint64_t header_area = 512;
+    static constexpr uint64_t lock_offset = 0x40000000;
+    static constexpr uint64_t default_block_size = 64;
+    static constexpr uint64_t max_block_size = 65535;
+
+private:
+    // Reads the 8-byte value header at `block`, checks that the value lies
+    // within the file, and answers its length.
+    uint64_t value_header(uint64_t block, uint32_t* type);
+
+    File* file_;
+    uint64_t block_size_ = 0;
+    uint64_t next_free_ = 0;
+};
+
+}  // namespace tarvokit

@@ -1,0 +1,152 @@
+// Whole-file helpers: reading with byte-order marks and detection, writing
+// with marks and appends, the runtime errors of failures, random names.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "runtime/runtime.h"
+#include "runtime/runtime_data.h"
+#include "runtime/whole_file.h"
+#include "support/error_of.h"
+#include "support/temp_dir.h"
+#include "tarvokit/charset.h"
+#include "tarvokit/runtime_error.h"
+
+using namespace tarvokit;
+using tarvokit::test::error_of;
+using tarvokit::test::read_file;
+using tarvokit::test::TempDir;
+using tarvokit::test::write_file;
+
+namespace {
+
+String name_of(std::string const& path) { return String(path.c_str()); }
+std::string bytes_of(String const& s) { return std::string(s.read(), s.size()); }
+Charset const* named(char const* name) { return get_charset_by_name(name); }
+
+}  // namespace
+
+TEST(FileToString, MarksAndTwins) {
+    TempDir dir;
+    struct Case {
+        char const* what;
+        std::string content;
+        char const* charset;
+        std::string text;
+        char const* label;
+    } const cases[] = {
+        {"mark alone stays text", "\xEF\xBB\xBF", "utf-8", "\xEF\xBB\xBF", "utf-8"},
+        {"mark alone, twin asked", "\xEF\xBB\xBF", "utf-8-bom", "", "utf-8-bom"},
+        {"mark taken to the twin", "\xEF\xBB\xBFok", "utf-8", "ok", "utf-8-bom"},
+        {"no mark", "plain", "utf-8", "plain", "utf-8"},
+        {"utf-16 mark", std::string("\xFF\xFE" "a\0", 4), "utf-16le", std::string("a\0", 2),
+         "utf-16le-bom"},
+        {"no twin", "\xEF\xBB\xBFx", "windows-1252", "\xEF\xBB\xBFx", "windows-1252"},
+    };
+    for (auto const& c : cases) {
+        std::string path = dir / "f.txt";
+        write_file(path, c.content);
+        String text = FileToString(name_of(path), named(c.charset), false);
+        EXPECT_EQ(bytes_of(text), c.text) << c.what;
+        EXPECT_EQ(text.get_charset(), named(c.label)) << c.what;
+    }
+}
+
+TEST(FileToString, DetectionAndFailures) {
+    TempDir dir;
+    std::string path = dir / "d.txt";
+    write_file(path, "\xEF\xBB\xBFThis text is long enough to be recognised as UTF-8 \xC3\xA9t\xC3\xA9.");
+    String text = FileToString(name_of(path), Charset::binary, true);
+    EXPECT_EQ(text.get_charset(), named("utf-8-bom"));
+    EXPECT_EQ(bytes_of(text).substr(0, 4), "This");
+
+    write_file(path, "no mark here");
+    EXPECT_EQ(error_of([&] { FileToString(name_of(path), named("utf-8-bom"), false); }), 9016);
+    EXPECT_EQ(error_of([&] { FileToString(name_of(dir / "missing.txt"), Charset::utf8, false); }),
+              1102);
+    EXPECT_EQ(error_of([&] { FileToString(name_of(dir.path().string()), Charset::utf8, false); }),
+              1);  // a directory reads with EISDIR
+    write_file(dir / "empty", "");
+    EXPECT_EQ(FileToString(name_of(dir / "empty"), Charset::utf8, false).size(), 0u);
+}
+
+TEST(StrToFile, MarksAppendsAndFlags) {
+    TempDir dir;
+    std::string path = dir / "out.txt";
+    EXPECT_EQ(StrToFile(String("text"), name_of(path), 4), 7u);
+    EXPECT_EQ(read_file(path), "\xEF\xBB\xBFtext");
+    EXPECT_EQ(StrToFile(String("more"), name_of(path), 5), 4u);
+    EXPECT_EQ(read_file(path), "\xEF\xBB\xBFtextmore");
+    EXPECT_EQ(StrToFile(String("new"), name_of(path), 0), 3u);
+    EXPECT_EQ(read_file(path), "new");
+    EXPECT_EQ(StrToFile(String("u"), name_of(path), 2), 3u);
+    EXPECT_EQ(read_file(path), "\xFF\xFEu");
+    // The text's own charset's mark wins over the flags.
+    String marked = String::fromBytes("m", 1, named("utf-8-bom"));
+    EXPECT_EQ(StrToFile(marked, name_of(path), 2), 4u);
+    EXPECT_EQ(read_file(path), "\xEF\xBB\xBFm");
+    EXPECT_EQ(StrToFile(String(""), name_of(dir / "fresh.txt"), 1), 0u);
+    EXPECT_TRUE(std::filesystem::exists(dir / "fresh.txt"));
+
+    EXPECT_EQ(error_of([&] { StrToFile(String("x"), name_of(path), 6); }), 11);
+    EXPECT_EQ(read_file(path), "\xEF\xBB\xBFm");
+    EXPECT_EQ(error_of([&] { StrToFile(String("x"), name_of(dir / "no/dir.txt"), 0); }), 1102);
+    EXPECT_EQ(error_of([&] { StrToFile(String("x"), name_of(dir.path().string()), 0); }), 1);
+}
+
+TEST(WholeFile, RaiseFileErrorNumbers) {
+    struct Case {
+        int error;
+        int number;
+    } const cases[] = {{ENOENT, 1102}, {ENOTDIR, 1102}, {EACCES, 1705},
+                       {EPERM, 1705},  {EIO, 1},        {EISDIR, 1}};
+    for (auto const& c : cases) {
+        try {
+            raise_file_error(c.error, String("f.dbf"));
+            ADD_FAILURE() << "raise_file_error must raise";
+        } catch (RuntimeError const& e) {
+            EXPECT_EQ(e.number, c.number) << c.error;
+            EXPECT_EQ(e.parameter.u8str(), "f.dbf");
+        }
+    }
+    try {
+        raise_file_error(ENOENT, String("f.dbf"));
+        ADD_FAILURE() << "raise_file_error must raise";
+    } catch (RuntimeError const& e) {
+        EXPECT_EQ(e.message.u8str(), "Cannot create file 'f.dbf'.");
+    }
+}
+
+TEST(WholeFile, FiletostrFindsAlongThePath) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "lib");
+    write_file(dir / "lib/Notes.txt", "found");
+    Runtime runtime(nullptr);
+    runtime.data->search_path = {dir.path() / "lib"};
+    EXPECT_EQ(bytes_of(filetostr(&runtime, String("notes.TXT"), Charset::utf8, false)), "found");
+    try {
+        filetostr(&runtime, String("x"), Charset::utf8, false);
+        ADD_FAILURE() << "a missing file must raise";
+    } catch (RuntimeError const& e) {
+        EXPECT_EQ(e.number, 1);
+        EXPECT_EQ(e.message.u8str(), "File 'x' does not exist.");
+    }
+}
+
+TEST(WholeFile, TempnameIsRandomAlphanumeric) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 50; ++i) {
+        String name = tempname();
+        std::string text = bytes_of(name);
+        ASSERT_EQ(text.size(), 32u);
+        EXPECT_EQ(name.get_charset(), Charset::utf8);
+        for (char c : text) EXPECT_TRUE(isalnum(static_cast<unsigned char>(c)) != 0) << text;
+        seen.insert(text);
+    }
+    EXPECT_EQ(seen.size(), 50u);
+}

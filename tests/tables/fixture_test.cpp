@@ -1,0 +1,217 @@
+// Real tables written by other programs, read in place.
+#include <gtest/gtest.h>
+
+#include "table_harness.h"
+#include "tables/fields/fpt_file.h"
+#include "tarvokit/charset.h"
+#include "tarvokit/wide_integer.h"
+#include "values/date.h"
+
+namespace tarvokit::test {
+namespace {
+
+Variant value_of(DbfFile& t, size_t n) {
+    Variant v;
+    t.get_variant(n, &v);
+    return v;
+}
+
+int32_t day_of(int y, int m, int d) {
+    date_st out{};
+    serial_julian_date(y, static_cast<unsigned>(m), static_cast<unsigned>(d), &out);
+    return out.day;
+}
+
+std::string trimmed(Variant const& v) {
+    std::string s = text_of(v);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+TEST(DbfFixtures, Basic) {
+    SKIP_WITHOUT_FIXTURES();
+    auto t = open_fixture("t30-basic.dbf");
+    EXPECT_EQ(t->get_version(), 0x30);
+    EXPECT_EQ(t->codepage(), 1252);
+    EXPECT_EQ(t->cnt_fields(), 6u);
+    EXPECT_EQ(t->reccount(), 3u);
+    int y, m, d;
+    t->last_modified(&y, &m, &d);
+    EXPECT_EQ(y, 2019);
+    EXPECT_EQ(m, 11);
+    EXPECT_EQ(d, 6);
+
+    t->go_top();
+    EXPECT_EQ(trimmed(value_of(*t, 0)), "carlos manuel");
+    EXPECT_EQ(value_of(*t, 1).d.day, day_of(2013, 12, 12));
+    Variant ts = value_of(*t, 2);
+    EXPECT_EQ(ts.t.day, day_of(2013, 12, 12));
+    EXPECT_EQ(ts.t.milliseconds, (8 * 3600 + 30 * 60) * 1000);
+    Variant n = value_of(*t, 3);
+    EXPECT_DOUBLE_EQ(n.n.value, 17000000000.0);
+    EXPECT_EQ(n.n.decimals, 2u);
+    EXPECT_DOUBLE_EQ(value_of(*t, 4).n.value, 2500.55);
+    EXPECT_EQ(value_of(*t, 5).type, type_true);
+    EXPECT_FALSE(t->deleted());
+
+    t->go_next();
+    EXPECT_EQ(trimmed(value_of(*t, 0)), "ricardo enrique");
+    EXPECT_EQ(value_of(*t, 1).d.day, day_of(2017, 8, 7));
+    EXPECT_DOUBLE_EQ(value_of(*t, 4).n.value, 2500.45);
+    t->go_next();
+    EXPECT_TRUE(t->deleted());
+    t->go_next();  // past the one 0x1A byte at the end
+    EXPECT_TRUE(t->eof());
+    EXPECT_EQ(t->recno(), 4u);
+}
+
+TEST(DbfFixtures, MemoSpanningTwoBlocks) {
+    SKIP_WITHOUT_FIXTURES();
+    auto t = open_fixture("t30-memo.dbf");
+    ASSERT_NE(t->get_fpt(), nullptr);
+    EXPECT_EQ(t->get_fpt()->block_size(), 64u);
+    t->go_top();
+    std::string memo = text_of(value_of(*t, 1));
+    EXPECT_EQ(memo, "Memo of record 1. Which needs to be very long to be bigger than 64 bytes and take "
+                    "2 memo blocks");
+    EXPECT_EQ(memo.size(), 95u);
+    EXPECT_EQ(t->get_memo_size(1), 95u);
+    EXPECT_EQ(trimmed(value_of(*t, 2)), "Text1");
+    EXPECT_DOUBLE_EQ(value_of(*t, 3).n.value, 999.50);
+    EXPECT_EQ(value_of(*t, 4).d.day, day_of(2021, 10, 11));
+    Variant ts = value_of(*t, 5);
+    EXPECT_EQ(ts.t.day, day_of(2021, 10, 11));
+    EXPECT_EQ(ts.t.milliseconds, (22 * 3600 + 34 * 60 + 50) * 1000);
+    t->go_to(nullptr, 3);
+    EXPECT_EQ(text_of(value_of(*t, 1)), "Memo of record 3");
+    EXPECT_DOUBLE_EQ(value_of(*t, 3).n.value, 10.11);
+}
+
+TEST(DbfFixtures, MemoBlockSizeOne) {
+    SKIP_WITHOUT_FIXTURES();
+    auto t = open_fixture("t30-memo-bs1.dbf");
+    EXPECT_EQ(t->get_fpt()->block_size(), 1u);
+    t->go_top();
+    EXPECT_EQ(trimmed(value_of(*t, 0)), "a1");
+    EXPECT_EQ(text_of(value_of(*t, 1)), "Some notes here\r\n");
+    t->go_next();
+    EXPECT_EQ(text_of(value_of(*t, 1)), "");
+    EXPECT_EQ(t->get_memo_size(1), 0u);
+    t->go_bottom();
+    EXPECT_EQ(trimmed(value_of(*t, 0)), "b3");
+    EXPECT_EQ(text_of(value_of(*t, 1)), " ");
+}
+
+TEST(DbfFixtures, CurrencyTableValues) {
+    SKIP_WITHOUT_FIXTURES();
+    auto t = open_fixture("t30-currency.dbf");
+    t->go_top();
+    DbfField const* up = t->get_field(3);
+    EXPECT_EQ(std::string(reinterpret_cast<char const*>(t->current_image() + up->offset), up->width),
+              "            350.0000");
+    Variant n = value_of(*t, 3);
+    EXPECT_DOUBLE_EQ(n.n.value, 350.0);
+    EXPECT_EQ(n.n.decimals, 4u);
+    EXPECT_EQ(value_of(*t, 6).t.day, day_of(9999, 12, 31));
+}
+
+TEST(DbfFixtures, AutoincrementTable) {
+    SKIP_WITHOUT_FIXTURES();
+    auto t = open_fixture("t31-autoinc.dbf");
+    EXPECT_EQ(t->reccount(), 77u);
+    DbfField const* id = t->get_field(0);
+    EXPECT_TRUE(id->is_autoinc);
+    EXPECT_EQ(id->autoinc_next, 78u);
+    EXPECT_EQ(id->autoinc_step, 1u);
+    EXPECT_EQ(t->cnt_fields(), 10u);
+    t->go_top();
+    EXPECT_EQ(value_of(*t, 0).i.value, 1);
+    EXPECT_EQ(trimmed(value_of(*t, 1)), "Chai");
+    EXPECT_EQ(wide96_to_int64(value_of(*t, 5).y), 180000);
+    char buf[32];
+    uint64_t len = sizeof buf;
+    Charset const* cs = nullptr;
+    t->get_char(5, buf, &len, &cs);
+    EXPECT_EQ(std::string(buf, len), "18.0000");
+    EXPECT_TRUE(throws<dbf_error_field_readonly>([&] { t->set_integer(0, integer_type_st{1}); }));
+    uint64_t n = 0;
+    for (t->go_top(); !t->eof(); t->go_next()) ++n;
+    EXPECT_EQ(n, 77u);
+}
+
+TEST(DbfFixtures, Varchar) {
+    SKIP_WITHOUT_FIXTURES();
+    auto t = open_fixture("t32-varchar.dbf");
+    t->go_top();
+    EXPECT_EQ(text_of(value_of(*t, 0)), "Bad Meets Evil");
+}
+
+TEST(DbfFixtures, Cp1251) {
+    SKIP_WITHOUT_FIXTURES();
+    auto t = open_fixture("t30-cp1251.dbf");
+    EXPECT_EQ(t->codepage(), 1251);
+    t->go_to(nullptr, 3);
+    char buf[200];
+    uint64_t len = sizeof buf;
+    Charset const* cs = Charset::utf8;
+    t->get_char(1, buf, &len, &cs);
+    std::string s(buf, len);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    EXPECT_EQ(s, "\xD0\x9D\xD0\x98\xD0\x98");
+}
+
+TEST(DbfFixtures, NullFlagsLeftByTheWriter) {
+    SKIP_WITHOUT_FIXTURES();
+    auto t = open_fixture("t30-cdx-small.dbf");
+    EXPECT_EQ(t->codepage(), 1250);
+    EXPECT_TRUE(t->has_structural_index());
+    uint64_t recno = 0;
+    for (t->go_top(); !t->eof(); t->go_next()) {
+        ++recno;
+        Variant masina = value_of(*t, 7);
+        EXPECT_EQ(masina.type, recno >= 2 ? type_null : type_string) << recno;
+        EXPECT_EQ(value_of(*t, 6).type, type_string);
+    }
+    EXPECT_EQ(recno, 9u);
+}
+
+TEST(DbfFixtures, RefusedTables) {
+    SKIP_WITHOUT_FIXTURES();
+    for (char const* name : {"t30-currency-1.dbf", "t30-mazovia.dbf"})
+        EXPECT_TRUE(throws<dbf_error_file_corruption>([&] { open_fixture(name); })) << name;
+    EXPECT_TRUE(throws<dbf_error_field_name_dup_or_inv>([&] { open_fixture("tf5-pictures.dbf"); }));
+    for (char const* name : {"t03-basic.dbf", "t03-pyacfl.dbf", "t03-big5.dbf", "t03-wspmst.dbf",
+                             "tf5-wide.dbf", "tf5-bs512.dbf"})
+        EXPECT_TRUE(throws<dbf_error_codepage_not_supported>([&] { open_fixture(name); })) << name;
+}
+
+// Walks every value of a memo file from its first block.
+void walk_memo(char const* name, uint64_t block_size, uint64_t expected_values,
+               uint64_t expected_largest) {
+    File* file = open_file(String(fixture(name).c_str()), FileRead);
+    FptFile fpt(file);
+    fpt.open();
+    EXPECT_EQ(fpt.block_size(), block_size);
+    uint64_t end = static_cast<uint64_t>(file->size());
+    uint64_t block = FptFile::fpt_get_aligned_pointer(512, block_size) / block_size;
+    uint64_t values = 0, largest = 0;
+    while (block < fpt.next_free() && block * block_size + 8 <= end) {
+        int type = 0;
+        String v = fpt.load(block, Charset::binary, &type);
+        EXPECT_EQ(fpt.memo_size(block), v.size());
+        largest = std::max<uint64_t>(largest, v.size());
+        ++values;
+        block += (8 + v.size() + block_size - 1) / block_size;
+    }
+    EXPECT_EQ(values, expected_values) << name;
+    EXPECT_EQ(largest, expected_largest) << name;
+}
+
+TEST(DbfFixtures, MemoFilesWalkedAlone) {
+    SKIP_WITHOUT_FIXTURES();
+    walk_memo("tf5-pictures.fpt", 64, 9, 187811);
+    walk_memo("tf5-bs512.fpt", 512, 5, 445);
+}
+
+}  // namespace
+}  // namespace tarvokit::test
