@@ -135,4 +135,8 @@ public:
     RuntimeData* data;                        // private state; owned
 };
 
+class VmStack;
+// The runtime a stack belongs to.
+TARVOKIT_API Runtime* GetRuntime(VmStack* stack);
+
 }  // namespace tarvokit

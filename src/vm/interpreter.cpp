@@ -125,10 +125,14 @@ inline void for_test_here(VmOp const* const*& ip, Memvar* base, VmStack* stack) 
     ip = finished ? static_cast<VmOpTargetShape const*>(ip[3])->target.position : ip + 4;
 }
 
-// Releases the top operand; `sp` moves up.
+// Releases the top operand; `sp` moves up. Releasing an object may run its
+// DESTROY, so the registers are stored first.
 #define POP()                                                         \
     do {                                                              \
-        if (sp->value.type > 9) sp->value.release_internal(stack);    \
+        if (sp->value.type > 9) {                                     \
+            SYNC();                                                   \
+            sp->value.release_internal(stack);                        \
+        }                                                             \
         sp->value.type = type_false;                                  \
         ++sp;                                                         \
     } while (0)

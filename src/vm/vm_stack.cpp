@@ -17,6 +17,7 @@
 namespace tarvokit {
 namespace {
 
+constexpr int error_no_alias = 13;
 constexpr int error_no_table = 52;
 constexpr size_t try_block_entries = 64;
 
@@ -109,7 +110,10 @@ void VmStack::clear_errors() { error_records.clear(); }
 
 Table_Object* VmStack::current_table(Variant const* alias, bool required) {
     if (table_override != nullptr) return table_override;
-    // Sessions hold no tables yet: an alias or the current area finds none.
+    // Sessions hold no tables yet: an alias finds no work area (13), and
+    // the current area is empty.
+    if (alias != nullptr && alias->type != type_false && alias->type != type_null)
+        throw RuntimeError(error_no_alias);
     if (required) throw RuntimeError(error_no_table);
     return nullptr;
 }

@@ -85,7 +85,8 @@ public:
     void clear_errors();
 
     // The table that names resolve against first: the override, else the
-    // session's (no table is open in a session yet); 52 when required.
+    // table of the alias (13 when none), else the session's current table
+    // (no table is open in a session yet); none and required: 52.
     Table_Object* current_table(Variant const* alias, bool required);
 
     // The screen output goes to: the stack's override, else the runtime's.

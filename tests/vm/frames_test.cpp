@@ -318,3 +318,52 @@ TEST_F(Frames, ThisTakesSlotOneWithTheExtraSlot) {
 
 }  // namespace
 }  // namespace tarvokit::test
+
+namespace tarvokit::test {
+namespace {
+
+TEST_F(Frames, LocalWithoutSlotIsTheFramesOwnAndHiddenFromCallees) {
+    uint32_t x = sym("x");
+    b.add<VmOpTryReadMemvarByName>(x);
+    b.add<VmOpReturnValue>();
+    UserFunction peek(b.build("peek"));
+    // LOCAL x; x = 4; IF peek() == .F. (the callee sees no x): RETURN x
+    b.add<VmOpDefLocal>(x);
+    b.add<VmOpReadConstInteger>(4);
+    b.add<VmOpWriteMemarByName>(x);
+    b.add<VmOpEspAlloc>();
+    b.add<VmOpCallUserFunction>(&peek, 0);
+    b.add<VmOpReadConstFalse>();
+    b.add<VmOpBinaryEqEq>();
+    b.jump<VmOpCondFalseOrNullJump>(10);
+    b.add<VmOpReadMemvarByName>(x);
+    b.add<VmOpReturnValue>();
+    b.add<VmOpReturn>();  // 10
+    EXPECT_EQ(run(b.build()), "I:4");
+    // LOCAL of a name this frame made private is a redefinition.
+    b.add<VmOpReadConstInteger>(1);
+    b.add<VmOpWriteMemarByName>(x);
+    b.add<VmOpDefLocal>(x);
+    b.add<VmOpReturn>();
+    EXPECT_EQ(error_of_run(b.build()), 1960);
+    expect_clean();
+}
+
+TEST_F(Frames, ReturnPointerHandsBackAReferenceToTheVariable) {
+    uint32_t x = sym("x");
+    stack.define_public(0, x);
+    Memvar* m;
+    ASSERT_TRUE(stack.get_memvar(x, &m));
+    b.add<VmOpReadMemvarPointerByName>(x);
+    b.add<VmOpReturnPointer>();
+    std::unique_ptr<Program> p(b.build("ref"));
+    Variant r;
+    execute_program(&stack, 0, false, p.get(), &r);
+    ASSERT_EQ(r.type, type_pointer);
+    EXPECT_EQ(r.p.target, &m->value);
+    r.release(&stack);
+    EXPECT_EQ(stack.esp, stack.slots + stack.slot_count);
+}
+
+}  // namespace
+}  // namespace tarvokit::test

@@ -218,6 +218,7 @@ OpCase const constant_cases[] = {
     {"money", [](ProgramBuilder& b) { b.add<VmOpReadConstMoney>(money_type_st{0, 0, 25000}); }, "Y:2.5000"},
     {"string", C("text"), "C:text"},
     {"date", [](ProgramBuilder& b) { b.add<VmOpReadConstDate>(date_st{2460000}); }, "D:2023-02-24"},
+    {"datetime", [](ProgramBuilder& b) { b.add<VmOpReadConstDatetime>(datetime_st{2460000, 3723000}); }, "T:2023-02-24 01:02:03"},
     {"null", Null(), "X"},
     {"empty_slot", [](ProgramBuilder& b) { b.add<VmOpEspAlloc>(); }, "L:.F."},
     {"free_drops_top", [](ProgramBuilder& b) { ci(b, 1); cs(b, "x"); b.add<VmOpEspFree>(); }, "I:1"},

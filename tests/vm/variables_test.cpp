@@ -2,6 +2,7 @@
 // by name and by slot, references, STORE, array elements, late calls with
 // their argument conversion, macro statements and member operations.
 #include "objects/exception_object.h"
+#include "objects/object.h"
 #include "tarvokit/array.h"
 #include "tarvokit/object.h"
 #include "tarvokit/value_interface.h"
@@ -432,6 +433,55 @@ TEST_F(Variables, PropertiesOfAnObjectAreWrittenAndRead) {
     b.add<VmOpReadProperty>(tag, 0);
     b.add<VmOpReturnValue>();
     EXPECT_EQ(run(b.build()), "C:tagged");
+    expect_clean();
+}
+
+}  // namespace
+}  // namespace tarvokit::test
+
+namespace tarvokit::test {
+namespace {
+
+// An object whose members all answer 7, never a reference.
+class PlainObject : public Object {
+public:
+    PlainObject() : Object(nullptr) {}
+    void virtual_call(VmStack*, unsigned, size_t argc, Variant* result) override {
+        result->set_integer(static_cast<int64_t>(7 + argc));
+    }
+    void virtual_access(VmStack*, unsigned, size_t, Variant* result) override {
+        result->set_integer(7);
+    }
+    void virtual_access_ref(VmStack*, unsigned, size_t, Variant* result) override {
+        result->set_integer(7);
+    }
+};
+
+void new_plain(VmStack*, size_t, Variant* result) { result->set_new_object(new PlainObject); }
+
+struct Members : VmFixture {
+    Program* member(uint8_t opcode) {
+        uint32_t m = sym("m");
+        b.add<VmOpEspAlloc>();
+        b.add<VmOpEspAlloc>();
+        b.add<VmOpCallNative>(&new_plain, 0);
+        b.add<VmOpReadConstString>(str("argument"));
+        switch (opcode) {
+        case OP_CALL_METHOD: b.add<VmOpCallMethod>(m, 1); break;
+        case OP_CALL_METHOD_POINTER: b.add<VmOpCallMethodPointer>(m, 1); break;
+        case OP_READ_PROPERTY: b.add<VmOpReadProperty>(m, 1); break;
+        default: b.add<VmOpReadPropertyPointer>(m, 1); break;
+        }
+        b.add<VmOpReturnValue>();
+        return b.build();
+    }
+};
+
+TEST_F(Members, ValuesComeBackAndReferenceOperationsRefusePlainValues) {
+    EXPECT_EQ(run(member(OP_CALL_METHOD)), "I:8");
+    EXPECT_EQ(run(member(OP_READ_PROPERTY)), "I:7");
+    EXPECT_EQ(error_of_run(member(OP_CALL_METHOD_POINTER)), 9004);
+    EXPECT_EQ(error_of_run(member(OP_READ_PROPERTY_POINTER)), 9014);
     expect_clean();
 }
 

@@ -108,3 +108,22 @@ TEST_F(PromptStack, PrivateHidesAndHiddenPublicIsFreedWithTheStack) {
 
 }  // namespace
 }  // namespace tarvokit
+
+namespace tarvokit {
+namespace {
+
+TEST_F(PromptStack, CurrentTableOverrideAliasAndRequired) {
+    Variant alias;
+    alias.set_integer(3);
+    EXPECT_EQ(test::error_of([&] { stack.current_table(&alias, false); }), 13);
+    EXPECT_EQ(test::error_of([&] { stack.current_table(nullptr, true); }), 52);
+    EXPECT_EQ(stack.current_table(nullptr, false), nullptr);
+    // The override wins over the alias (it is only compared, never used).
+    auto* table = reinterpret_cast<Table_Object*>(&alias);
+    stack.table_override = table;
+    EXPECT_EQ(stack.current_table(&alias, true), table);
+    stack.table_override = nullptr;
+}
+
+}  // namespace
+}  // namespace tarvokit
