@@ -17,11 +17,12 @@ namespace {
 // The values as text under the session's regional settings, a blank
 // between two when SET SPACE is on.
 void print_values(VmStack* stack, uint64_t argc, bool end_line) {
+    static String const blank(" ");
     Screen* screen = stack->screen();
     ScreenOutputLock lock(screen);
     for (uint64_t i = 1; i <= argc; ++i) {
         if (i > 1 && stack->space_on)
-            screen->out(String(" "));
+            screen->out(blank);
         screen->out(Param(stack, i)->to_string_regional(stack, false));
     }
     if (end_line)

@@ -64,10 +64,11 @@ void close_textmerge_target(VmStack* stack) {
 
 void void_stackcall_textmerge(VmStack* stack, uint64_t argc) {
     TARVOKIT_TRACE();
+    static String const line_break("\r\n");
     if (Concat* capture = stack->textmerge_capture) {
         for (uint64_t i = 1; i + 1 <= argc; i += 2) {
             if (VarGetInt(Param(stack, i)) == PieceBreak)
-                capture->append(String("\r\n"));
+                capture->append(line_break);
             else
                 capture->append(Param(stack, i + 1)->to_string());
         }

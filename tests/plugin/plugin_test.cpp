@@ -241,6 +241,13 @@ TEST_F(PluginLoaderSearch, ABareNameNotBesideTheProgramIsFoundByTheLoader) {
     EXPECT_EQ(far->file->path, fs::canonical(ldpath / "tarvokit-far.so"));
 }
 
+TEST_F(PluginLoaderSearch, ABareNameFallsBackToItsOwnFileName) {
+    // No tarvokit-plain.so anywhere: plain.so is found by the loader.
+    Library* plain = rt->load_library("plain");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->file->path, fs::canonical(ldpath / "plain.so"));
+}
+
 TEST_F(PluginLoaderSearch, BesideTheProgramWinsAndTheCurrentDirectoryIsNeverSearched) {
     Library* demo = rt->load_library("demo");
     ASSERT_NE(demo, nullptr);
