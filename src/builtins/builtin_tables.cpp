@@ -9,6 +9,7 @@
 namespace tarvokit {
 
 // Handlers built so far (tools/builtin_handlers.txt).
+void at(VmStack*, uint64_t, Variant*);
 void escapearg(VmStack*, uint64_t, Variant*);
 void exec(VmStack*, uint64_t, Variant*);
 void messagebox(VmStack*, uint64_t, Variant*);
@@ -70,9 +71,9 @@ builtin_function_st const builtin_function_table[253] = {
     {"asqlhandles", "A@|I", not_available_function, "I", 0},
     {"astackinfo", "A@", not_available_function, "I", 0},
     {"asubscript", "AII", not_available_function, "I", 0},
-    {"at", "C?C?|I?", not_available_function, "I?", 0},
+    {"at", "C?C?|I?", at, "I?", 0},
     {"ataginfo", ".@*", not_available_function, "I", 0},
-    {"at_c", "C?C?|I?", not_available_function, "I?", 0},
+    {"at_c", "C?C?|I?", at, "I?", 0},
     {"atan", "N?", not_available_function, "N?", 0},
     {"atn2", "N?N?", not_available_function, "N?", 0},
     {"between", ".?.?.?", not_available_function, "L?", 0},

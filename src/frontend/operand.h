@@ -29,9 +29,19 @@ enum OperandKind : int {
     OPERAND_FUNCTION_CALL = 10,
 };
 
+class Variant;
+class VmStack;
+
 class Operand : public SyntaxNode {
 public:
     using SyntaxNode::SyntaxNode;
+
+    // Compiles the operand (folded when constant) and runs it on the
+    // current frame of `stack`, or in a frame of its own when there is
+    // none; the value lands in *result. The first compile error, or an
+    // error while running, is raised as a RuntimeError. Defined with the
+    // code generator.
+    void val(VmStack* stack, Variant* result) const;
 };
 
 // An argument, index or expression list. items is a null-terminated array of

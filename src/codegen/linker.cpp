@@ -1,0 +1,100 @@
+// Linking: unresolved calls become direct calls of user functions or calls
+// by name in place, so positions and debug information stay valid.
+#include "codegen/linker.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "codegen/program.h"
+#include "frontend/ast_declaration.h"
+#include "objects/class.h"
+#include "runtime/runtime.h"
+#include "runtime/runtime_data.h"
+#include "tarvokit/runtime_error.h"
+#include "tarvokit/string_path.h"
+#include "text/symtable.h"
+#include "vm/module.h"
+
+namespace tarvokit {
+
+namespace {
+
+UserFunction* find_user_function(Module const* module, uint32_t symbol) {
+    auto it = module->functions.find(symbol);
+    if (it == module->functions.end()) return nullptr;
+    return dynamic_cast<UserFunction*>(it->second);
+}
+
+UserFunction* resolve(Module const* module, uint32_t symbol) {
+    if (!module) return nullptr;
+    if (UserFunction* f = find_user_function(module, symbol)) return f;
+    for (Module const* imported : module->imported_modules)
+        if (UserFunction* f = find_user_function(imported, symbol)) return f;
+    return nullptr;
+}
+
+void resolve_calls(LinkerInfo& info, Program* program, Module const* module) {
+    Symtable& symbols = info.runtime->data->symbols;
+    for (uint64_t i = 0; i < program->count; ++i) {
+        VmOp* op = program->code[i];
+        if (op->opcode != OP_UNRESOLVED_CALL) continue;
+        auto* call = static_cast<VmOpUnresolvedCall*>(op);
+        uint32_t symbol = symbols.symbolize(call->name);
+        VmOp* replacement;
+        if (UserFunction* f = resolve(module, symbol))
+            replacement = new VmOpCallUserFunction(f, call->argc);
+        else
+            replacement = new VmOpCallByName(symbol, call->argc);
+        replacement->statement = call->statement;
+        program->code[i] = replacement;
+        delete call;
+    }
+}
+
+}  // namespace
+
+void link_program(LinkerInfo& info, Program* program, Module const* module) {
+    program->module = const_cast<Module*>(module);
+    resolve_calls(info, program, module);
+}
+
+void link_anonymous_program(LinkerInfo& info, Program* program) {
+    resolve_calls(info, program, nullptr);
+}
+
+void link_module(LinkerInfo& info, Module* module) {
+    if (module->main) link_program(info, module->main->program, module);
+    for (auto& entry : module->functions)
+        if (auto* f = dynamic_cast<UserFunction*>(entry.second))
+            link_program(info, f->program, module);
+    if (module->main) {
+        module->entry = module->main;
+        return;
+    }
+    String stem = string_from_path(to_path(module->name).stem());
+    uint32_t symbol = info.runtime->data->symbols.symbolize(stem);
+    auto it = module->functions.find(symbol);
+    module->entry = it == module->functions.end() ? nullptr : it->second;
+}
+
+void build_class_chain(LinkerInfo& info, Class* cls, Module const* module,
+                       std::vector<Class*>* chain) {
+    chain->clear();
+    chain->push_back(cls);
+    Symtable& symbols = info.runtime->data->symbols;
+    while (AsClause const* parent = chain->back()->parent) {
+        uint32_t symbol = symbols.symbolize(parent->type_name);
+        Class* found = nullptr;
+        if (module) {
+            auto it = module->classes.find(symbol);
+            if (it != module->classes.end()) found = it->second;
+        }
+        if (!found) found = info.runtime->data->classes.find(symbol);
+        // A parent already in the chain would make it endless.
+        if (!found || std::find(chain->begin(), chain->end(), found) != chain->end())
+            throw RuntimeError(1733, parent->type_name);
+        chain->push_back(found);
+    }
+}
+
+}  // namespace tarvokit

@@ -1,0 +1,36 @@
+// The linker: replaces the calls the code generator left unresolved by
+// direct calls of user functions or calls by name, links a module's
+// programs and chooses its entry, and builds class chains.
+#pragma once
+
+#include <vector>
+
+namespace tarvokit {
+
+class Class;
+class Module;
+class Program;
+class Runtime;
+
+struct LinkerInfo {
+    Runtime* runtime;
+};
+
+// Sets the program's module and resolves its unresolved calls against the
+// module's functions, then its direct imports; the rest become calls by
+// name. A null module links every call by name.
+void link_program(LinkerInfo& info, Program* program, Module const* module);
+// Every unresolved call becomes a call by name; the module is not changed.
+void link_anonymous_program(LinkerInfo& info, Program* program);
+// Links the main program and every function of the module, and chooses its
+// entry function. Classes merged from imported modules are not touched:
+// they were linked with their own module.
+void link_module(LinkerInfo& info, Module* module);
+// The chain of `cls`: the class, its parent, ... the root ancestor. Parents
+// are found in the module's class map, then among the built-in classes.
+// RuntimeError 1733 with the name for a parent found nowhere, and for a
+// parent already in the chain (a cycle).
+void build_class_chain(LinkerInfo& info, Class* cls, Module const* module,
+                       std::vector<Class*>* chain);
+
+}  // namespace tarvokit
