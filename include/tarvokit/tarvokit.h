@@ -17,6 +17,7 @@
 #include "tarvokit/array.h"
 #include "tarvokit/value_interface.h"
 #include "tarvokit/table_defs.h"
+#include "tarvokit/raw_key.h"
 #include "tarvokit/runtime.h"
 #include "tarvokit/screen.h"
 #include "tarvokit/files.h"
