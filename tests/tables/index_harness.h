@@ -39,8 +39,8 @@ struct TagSpec {
 class TestTag {
 public:
     // A new file at `path` ("memory:///..." for one in memory).
-    TestTag(std::string const& path, TagSpec const& spec) {
-        File* f = create_file(String(path.c_str()), FileRead | FileWrite);
+    TestTag(std::string const& path, TagSpec const& spec, int flags = FileRead | FileWrite) {
+        File* f = create_file(String(path.c_str()), flags);
         uint8_t zero[idx_header_size] = {};
         f->writeex(0, zero, sizeof zero);
         file.reset(new IndexFile(f, cp1252()));
@@ -126,24 +126,37 @@ public:
     }
 
     // A leaf of the tag's kind holding `keys` in order.
-    void write_leaf(index_node_st* n, std::vector<TestKey> const& keys) {
-        uint64_t kl = tag->key_length();
-        if (!tag->header().compact) {
-            tag->init_basic_node(n, kl, true);
+    void write_leaf(index_node_st* n, std::vector<TestKey> const& keys) { fill_leaf(*tag, n, keys); }
+
+    // Keeps the node's offset, siblings and root bit; replaces its keys.
+    static void rewrite_leaf(Index& tag, index_node_st* n, std::vector<TestKey> const& keys) {
+        index_node_st fresh;
+        fill_leaf(tag, &fresh, keys);
+        fresh.offset = n->offset;
+        fresh.left = n->left;
+        fresh.right = n->right;
+        fresh.root = n->root;
+        *n = fresh;
+    }
+
+    static void fill_leaf(Index& tag, index_node_st* n, std::vector<TestKey> const& keys) {
+        uint64_t kl = tag.key_length();
+        if (!tag.header().compact) {
+            tag.init_basic_node(n, kl, true);
             for (auto const& k : keys) put_basic(n, k.key, k.record, k.record);
             return;
         }
-        tag->init_compact_node(n, kl, 0xFFFF, kl, kl, true);
+        tag.init_compact_node(n, kl, 0xFFFF, kl, kl, true);
         uint32_t area = idx_compact_area_offset + idx_compact_area;
         std::string prev;
         for (size_t i = 0; i < keys.size(); ++i) {
             std::string const& k = keys[i].key;
             uint32_t trail = 0;
-            while (trail < kl && static_cast<uint8_t>(k[kl - 1 - trail]) == tag->pad()) ++trail;
+            while (trail < kl && static_cast<uint8_t>(k[kl - 1 - trail]) == tag.pad()) ++trail;
             uint32_t dup = 0;
             if (i > 0) {
                 uint32_t prev_trail = 0;
-                while (prev_trail < kl && static_cast<uint8_t>(prev[kl - 1 - prev_trail]) == tag->pad())
+                while (prev_trail < kl && static_cast<uint8_t>(prev[kl - 1 - prev_trail]) == tag.pad())
                     ++prev_trail;
                 uint32_t limit = static_cast<uint32_t>(kl) - std::max(trail, prev_trail);
                 while (dup < limit && k[dup] == prev[dup]) ++dup;
@@ -158,7 +171,7 @@ public:
         }
     }
 
-    void put_basic(index_node_st* n, std::string const& key, uint64_t record, uint64_t pointer) {
+    static void put_basic(index_node_st* n, std::string const& key, uint64_t record, uint64_t pointer) {
         uint64_t kl = n->key_length;
         uint8_t* at = n->raw + 12 + n->count * (kl + 8);
         std::memcpy(at, key.data(), std::min<size_t>(kl, key.size()));
