@@ -125,6 +125,7 @@ private:
                              key_iterator_st* it);
     SeekResult internal_seek_record(uint8_t const* key, uint64_t record, index_node_st* node,
                                     key_iterator_st* it);
+    void cross_to_sibling(index_node_st* node, key_iterator_st* it, bool right, uint64_t* steps);
     void descend_to_edge(index_node_st* node, key_iterator_st* it, bool last);
 
     IndexFile* file_;

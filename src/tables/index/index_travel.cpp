@@ -123,16 +123,32 @@ void Index::go_bottom(index_node_st* node, key_iterator_st* it) {
     if (node->count == 0 && node->left != idx_no_sibling) go_prev(node, it);
 }
 
+// Crossing to a sibling leaf: it must link back to the leaf left behind
+// and continue the key order; anything else (a cycle among them) is damage.
+void Index::cross_to_sibling(index_node_st* node, key_iterator_st* it, bool right,
+                             uint64_t* steps) {
+    if (++*steps > file_->block_count()) corrupted();
+    uint64_t from = node->offset;
+    uint8_t edge[idx_max_key];
+    size_t kl = node->key_length;
+    bool had_key = node->count > 0 && !node->bitmap;
+    if (had_key) std::memcpy(edge, it->key, kl);
+    read_node(right ? node->right : node->left, node);
+    if (!node->leaf || (right ? node->left : node->right) != from) corrupted();
+    if (right) goto_first_key(node, it);
+    else goto_last_key(node, it);
+    if (had_key && node->count > 0 && !node->bitmap) {
+        int c = std::memcmp(it->key, edge, kl);
+        if (right ? c < 0 : c > 0) corrupted();
+    }
+}
+
 void Index::go_next(index_node_st* node, key_iterator_st* it) {
     double position = it->position, width = it->width;
     if (it->entry < node->count) goto_next_key(node, it);
     uint64_t steps = 0;
-    while ((node->count == 0 || it->entry >= node->count) && node->right != idx_no_sibling) {
-        if (++steps > file_->block_count()) corrupted();
-        read_node(node->right, node);
-        if (!node->leaf) corrupted();
-        goto_first_key(node, it);
-    }
+    while ((node->count == 0 || it->entry >= node->count) && node->right != idx_no_sibling)
+        cross_to_sibling(node, it, true, &steps);
     it->position = position + width;
     it->width = width;
 }
@@ -141,13 +157,8 @@ void Index::go_prev(index_node_st* node, key_iterator_st* it) {
     double position = it->position, width = it->width;
     if (it->entry > -1) goto_prev_key(node, it);
     uint64_t steps = 0;
-    while (it->entry < 0 && node->left != idx_no_sibling) {
-        if (++steps > file_->block_count()) corrupted();
-        read_node(node->left, node);
-        if (!node->leaf) corrupted();
-        goto_last_key(node, it);
-        if (node->count == 0) it->entry = -1;
-    }
+    while ((it->entry < 0 || node->count == 0) && node->left != idx_no_sibling)
+        cross_to_sibling(node, it, false, &steps);
     if (node->count == 0) it->entry = -1;
     it->position = position - width;
     it->width = width;
