@@ -42,6 +42,9 @@ public:
                                       int hours, bool seconds, char const* date_time_separator,
                                       char const* time_separator);
 
+    // A new id for a VmStack (1, 2, ...).
+    uint64_t create_stack_id();
+
     // The canonical path of an existing file or directory: `name` under the
     // current directory, else under each SET PATH entry in order (relative
     // entries under the current directory of this moment). Components are
@@ -54,5 +57,9 @@ public:
     Screen* screen;     // output and input of the host; not owned
     RuntimeData* data;  // private state; owned
 };
+
+class VmStack;
+// The runtime a stack belongs to.
+TARVOKIT_API Runtime* GetRuntime(VmStack* stack);
 
 }  // namespace tarvokit

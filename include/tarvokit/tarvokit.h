@@ -16,6 +16,7 @@
 #include "tarvokit/error_record.h"
 #include "tarvokit/array.h"
 #include "tarvokit/value_interface.h"
+#include "tarvokit/object.h"
 #include "tarvokit/table_defs.h"
 #include "tarvokit/raw_key.h"
 #include "tarvokit/runtime.h"

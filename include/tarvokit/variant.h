@@ -46,13 +46,17 @@ enum VariantType : uint8_t {
 
 // The control block shared by every reference to one object. handles counts
 // live references (the last one frees the block); strong counts those that
-// keep the object alive (0: the object no longer exists).
+// keep the object alive (0: the object no longer exists, and stays so).
+// program_refs counts the strong references that programs added by hand
+// (INCREMENTREF), the only ones a program may drop by hand.
 struct object_ctl_st {
     std::atomic<int64_t> handles;
     std::atomic<int64_t> strong;
     std::atomic<bool> destroying;
     bool destroy_failed;
+    std::atomic<int32_t> program_refs{0};
 };
+static_assert(sizeof(object_ctl_st) == 24);
 
 // Payload of an object value: the same pair as an object_ptr handle.
 struct object_ptr_st {
@@ -203,11 +207,11 @@ public:
     String vartype() const;
 
     // ---- predicates ----
-    bool is_null() const noexcept {
-        return type == type_null || (type == type_pointer && p.target->type == type_null);
+    bool is_null() const {
+        return type == type_null || (type == type_pointer && pointer_target()->type == type_null);
     }
-    bool is_string() const noexcept {
-        return type == type_string || (type == type_pointer && p.target->type == type_string);
+    bool is_string() const {
+        return type == type_string || (type == type_pointer && pointer_target()->type == type_string);
     }
     bool is_number() const noexcept {
         return type == type_integer || type == type_numeric || type == type_money;
@@ -222,9 +226,22 @@ public:
     Array& array() noexcept { return *reinterpret_cast<Array*>(raw); }
     Array const& array() const noexcept { return *reinterpret_cast<Array const*>(raw); }
 
+    // The target of a reference (tag 13, not checked); 1924 when the object
+    // whose property it is no longer exists.
+    Variant* pointer_target() const {
+        if (p.owner_control != nullptr &&
+            p.owner_control->strong.load(std::memory_order_acquire) == 0)
+            throw_dead_object();
+        return p.target;
+    }
+    // 1924 "Not an object."
+    [[noreturn]] static void throw_dead_object();
+
     // ---- conversions; no reference is followed ----
-    void val_object(Object** out) const;  // 1924 unless O
-    operator Object*() const;             // 1924 unless O
+    // The first part of the object; 1924 unless an object value of an object
+    // that still exists. The one checked way from a value to an Object.
+    void val_object(Object** out) const;
+    operator Object*() const;
     operator integer_type_st() const;     // I, N, Y; else 107
     operator int64_t() const;
     operator uint64_t() const;

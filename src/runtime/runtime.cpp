@@ -15,4 +15,8 @@ Runtime::~Runtime() {
     delete data;
 }
 
+uint64_t Runtime::create_stack_id() {
+    return data->next_stack_id.fetch_add(1, std::memory_order_relaxed);
+}
+
 }  // namespace tarvokit

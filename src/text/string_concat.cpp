@@ -65,7 +65,30 @@ String String::concat(String const& a, String const& b, Charset const* fallback)
     throw cstran_chars_lost();
 }
 
-void String::add(String const* other) { *this = concat(*this, *other, Charset::utf8); }
+// Text this String alone holds, in the other's character set, grows in
+// place when its buffer has room, else into a buffer of twice the joined
+// size: repeated appends cost amortised linear time. Other cases join into
+// a new text; *this changes only once the joined text exists.
+void String::add(String const* other) {
+    if (other->charset_ == charset_ && other->buffer_ != buffer_ &&
+        buffer_->refs.load() == 1) {
+        size_t offset = static_cast<size_t>(data_ - buffer_->bytes);
+        size_t need = size_ + other->size_;
+        if (offset + need <= buffer_->capacity) {
+            if (other->size_ > 0) std::memcpy(buffer_->bytes + offset + size_, other->data_, other->size_);
+            size_ = need;
+            return;
+        }
+        String grown = with_capacity(need * 2, charset_);
+        char* p = grown.buffer_->bytes;
+        if (size_ > 0) std::memcpy(p, data_, size_);
+        std::memcpy(p + size_, other->data_, other->size_);
+        grown.size_ = need;
+        *this = std::move(grown);
+        return;
+    }
+    *this = concat(*this, *other, Charset::utf8);
+}
 
 void String::add(String other) { *this = concat(*this, other, Charset::utf8); }
 

@@ -152,7 +152,7 @@ void datetime_normalize(datetime_st* t) {
 
 void inline_variant_add(Variant* left, Variant const* right) {
     TARVOKIT_TRACE();
-    while (left->type == type_pointer && right->type != type_pointer) left = left->p.target;
+    while (left->type == type_pointer && right->type != type_pointer) left = left->pointer_target();
 
     // .NULL. on either side gives .NULL. (left .NULL. stays as it is).
     if (left->type == type_null) {
@@ -200,7 +200,7 @@ void inline_variant_add(Variant* left, Variant const* right) {
 
 void Variant::sub(Variant const* right) {
     TARVOKIT_TRACE();
-    if (type == type_pointer) return p.target->sub(right);
+    if (type == type_pointer) return pointer_target()->sub(right);
 
     switch (pair(type, right->type)) {
     case pair(type_integer, type_integer):

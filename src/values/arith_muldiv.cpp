@@ -266,7 +266,7 @@ void Variant::val_negative(VmStack*, Variant* out) const {
 void Variant::sqrt() {
     TARVOKIT_TRACE();
     if (type == type_pointer) {
-        Variant const* target = p.target;
+        Variant const* target = pointer_target();
         if (!is_number_tag(target->type)) throw RuntimeError(error_argument);
         Variant value;
         std::memcpy(static_cast<void*>(&value), static_cast<void const*>(target), sizeof value);

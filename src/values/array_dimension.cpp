@@ -25,7 +25,7 @@ void copy_kept_elements(VmStack* stack, Array const& from, Array& to) {
 
 Array* Variant::dimension(VmStack* stack, size_t rows, size_t cols) {
     TARVOKIT_TRACE();
-    Variant* target = type == type_pointer ? p.target : this;
+    Variant* target = type == type_pointer ? pointer_target() : this;
     Array fresh = cols ? Array(rows, cols) : Array(rows);
     try {
         if (fresh.count > 0 && target->type == type_array)

@@ -10,11 +10,12 @@
 
 #include <cstdint>
 
+#include "tarvokit/variant.h"
+
 namespace tarvokit {
 
 class Object;
 class VmStack;
-struct object_ctl_st;
 
 // The Object's pointer to its control block (null before its first reference).
 object_ctl_st* object_control_block(Object* object);
@@ -22,5 +23,13 @@ void object_set_control_block(Object* object, object_ctl_st* control);
 // object_ptr<Object>::release_reference: drops one strong reference and
 // destroys the object when it was the last; returns the strong count found.
 int64_t object_release_reference(object_ctl_st* control, Object* object, VmStack* stack);
+// strong + 1 unless it is 0 (a reference to a destroyed object keeps only
+// the block alive), then handles + 1.
+inline void object_add_reference(object_ctl_st* control) noexcept {
+    int64_t s = control->strong.load(std::memory_order_relaxed);
+    while (s != 0 && !control->strong.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel)) {
+    }
+    control->handles.fetch_add(1, std::memory_order_relaxed);
+}
 
 }  // namespace tarvokit

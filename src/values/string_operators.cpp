@@ -17,7 +17,17 @@ namespace tarvokit {
 namespace {
 
 // The joined text replaces the left one only when it could be built.
+// Without trimming the left text is extended itself (String::add changes it
+// only on success), so a text held once grows in place.
 void join(Variant* left, Variant const* right, bool trim_left) {
+    if (!trim_left) {
+        try {
+            left->string().add(&right->string());
+        } catch (cstran_chars_lost const&) {
+            throw RuntimeError(9011, String(left->string().get_charset()->get_row().name));
+        }
+        return;
+    }
     String text = left->string();
     if (trim_left) text.rtrim();
     try {

@@ -107,7 +107,7 @@ String Variant::to_string(bool trim) const {
     case type_string: return string();
     case type_object: return String(object_alive(*this) ? "object" : "null");
     case type_array: return String("array");
-    case type_pointer: return p.target->to_string(trim);
+    case type_pointer: return pointer_target()->to_string(trim);
     default: throw RuntimeError(error_not_available);
     }
 }
@@ -122,14 +122,14 @@ String Variant::to_string_regional(VmStack* stack, bool trim) const {
     case type_money: return money_text(*this, session_settings(stack).point, 64);
     case type_date: return regional_date(*this, stack);
     case type_datetime: return regional_datetime(*this, stack);
-    case type_pointer: return p.target->to_string_regional(stack, trim);
+    case type_pointer: return pointer_target()->to_string_regional(stack, trim);
     default: return to_string(trim);
     }
 }
 
 String Variant::vartype() const {
     TARVOKIT_TRACE();
-    if (type == type_pointer) return p.target->vartype();
+    if (type == type_pointer) return pointer_target()->vartype();
     if (type >= 14 || !type_letters[type]) throw_assert_failed();
     if (type == type_string && string().get_charset() == Charset::binary) return String("Q");
     if (type == type_object && !object_alive(*this)) return String("X");

@@ -16,14 +16,6 @@ namespace tarvokit {
 
 namespace {
 
-// A strong reference only while the object is alive, then a handle.
-void add_object_reference(object_ctl_st* control) noexcept {
-    int64_t s = control->strong.load(std::memory_order_relaxed);
-    while (s != 0 && !control->strong.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel)) {
-    }
-    control->handles.fetch_add(1, std::memory_order_relaxed);
-}
-
 // Gives back one reference: the strong count first (which may destroy the
 // object and may throw out of DESTROY, leaving the handle in place), then
 // the handle; the last handle frees the block.
@@ -82,12 +74,12 @@ void Variant::acquire_C(Variant* self) {
     String::acquire_buffer(const_cast<StringBuffer*>(self->string().buffer()));
 }
 
-void Variant::acquire_O(Variant* self) { add_object_reference(self->o.control); }
+void Variant::acquire_O(Variant* self) { object_add_reference(self->o.control); }
 
 void Variant::acquire_A(Variant* self) { array_acquire(self->array()); }
 
 // A copied reference becomes a copy of the value it points at.
-void Variant::acquire_P(Variant* self) { self->copy_from(*self->p.target); }
+void Variant::acquire_P(Variant* self) { self->copy_from(*self->pointer_target()); }
 
 // ---- value table: write the value into a cleared dst ----
 
@@ -102,7 +94,7 @@ void Variant::val_T(Variant const* self, Variant* dst) { dst->set(self->t); }
 void Variant::val_C(Variant const* self, Variant* dst) { dst->set(self->string()); }
 void Variant::val_O(Variant const* self, Variant* dst) { dst->copy_from(*self); }
 void Variant::val_A(Variant const* self, Variant* dst) { dst->copy_from(*self); }
-void Variant::val_P(Variant const* self, Variant* dst) { dst->copy_from(*self->p.target); }
+void Variant::val_P(Variant const* self, Variant* dst) { dst->copy_from(*self->pointer_target()); }
 
 // ---- assignment, STORE, references ----
 
@@ -113,7 +105,7 @@ void Variant::copy_follow_pointer(VmStack* stack, Variant* dst) const {
     TARVOKIT_TRACE();
     val_fn write = val_functions[type];
     TARVOKIT_ASSERT(write != nullptr);
-    Variant* place = dst->type == type_pointer ? dst->p.target : dst;
+    Variant* place = dst->type == type_pointer ? dst->pointer_target() : dst;
     if (place == this) return;
     Variant fresh;
     write(this, &fresh);
@@ -123,7 +115,7 @@ void Variant::copy_follow_pointer(VmStack* stack, Variant* dst) const {
 void Variant::store_recursive(VmStack* stack, Variant* value) {
     TARVOKIT_TRACE();
     if (type == type_pointer) {
-        p.target->store_recursive(stack, value);
+        pointer_target()->store_recursive(stack, value);
         return;
     }
     // A copy of the value first: it may be one of the elements about to be
@@ -140,6 +132,7 @@ void Variant::store_recursive(VmStack* stack, Variant* value) {
 
 void Variant::ref(VmStack* stack, Variant* dst, Object* owner) {
     TARVOKIT_TRACE();
+    if (type == type_pointer) pointer_target();  // the owner may be gone: nothing changes
     dst->release(stack);
     if (type == type_pointer) {
         // References never point at references: share this one's target.
@@ -149,7 +142,7 @@ void Variant::ref(VmStack* stack, Variant* dst, Object* owner) {
         dst->p.owner = owner;
         dst->p.owner_control = owner != nullptr ? object_control_block(owner) : nullptr;
     }
-    if (dst->p.owner_control != nullptr) add_object_reference(dst->p.owner_control);
+    if (dst->p.owner_control != nullptr) object_add_reference(dst->p.owner_control);
     dst->type = type_pointer;
 }
 
@@ -162,7 +155,7 @@ void Variant::set(Array const& a) {
 
 void Variant::set(object_ptr_st const& v) {
     o = v;
-    add_object_reference(o.control);
+    object_add_reference(o.control);
     type = type_object;
 }
 
@@ -181,14 +174,21 @@ void Variant::set_new_object(Object* object) {
 
 // ---- object access ----
 
+void Variant::throw_dead_object() { throw RuntimeError(1924); }
+
+// A value whose object was destroyed keeps only the control block alive
+// (its strong count is 0 for good); it must never reach the freed object.
 void Variant::val_object(Object** out) const {
-    if (type != type_object) throw RuntimeError(1924);
+    if (type != type_object || o.control == nullptr ||
+        o.control->strong.load(std::memory_order_acquire) == 0)
+        throw_dead_object();
     *out = o.object;
 }
 
 Variant::operator Object*() const {
-    if (type != type_object) throw RuntimeError(1924);
-    return o.object;
+    Object* object;
+    val_object(&object);
+    return object;
 }
 
 }  // namespace tarvokit

@@ -127,7 +127,7 @@ Variant::operator Array const*() const {
 
 namespace {
 
-Variant* follow(Variant* v) { return v->type == type_pointer ? v->p.target : v; }
+Variant* follow(Variant* v) { return v->type == type_pointer ? v->pointer_target() : v; }
 
 }  // namespace
 

@@ -7,13 +7,13 @@ namespace tarvokit {
 
 uint64_t GetLastError(VmStack* stack) {
     TARVOKIT_TRACE();
-    return static_cast<uint64_t>(static_cast<int64_t>(stack->error.number));
+    return static_cast<uint64_t>(static_cast<int64_t>(stack->last_error.number));
 }
 
 // Number 0 (no error) translates to the empty text.
 int GetLastErrorMessage(VmStack* stack, char* buffer, size_t size) {
     TARVOKIT_TRACE();
-    RuntimeError const& e = stack->error;
+    RuntimeError const& e = stack->last_error;
     if (e.parameter.size() != 0) return TranslateErrorEx(e.number, e.parameter, buffer, size);
     return TranslateError(e.number, buffer, size);
 }

@@ -16,6 +16,6 @@ Variant* Param(VmStack* stack, size_t i) {
                                       slot_size * i);
 }
 
-Variant* Pointer(VmStack* stack, size_t i) { return Param(stack, i)->p.target; }
+Variant* Pointer(VmStack* stack, size_t i) { return Param(stack, i)->pointer_target(); }
 
 }  // namespace tarvokit

@@ -1,20 +1,158 @@
-// VmStack: construction and teardown of a thread's execution state.
+// VmStack: construction and teardown of a thread's execution state, the
+// AERROR() rows, the current table and screen, and the pool of TRY entries.
 #include "vm/vm_stack.h"
 
+#include <cstdlib>
+#include <new>
+#include <unordered_set>
+
+#include "runtime/runtime.h"
+#include "runtime/runtime_data.h"
+#include "objects/object_creation.h"
 #include "tables/data_session.h"
+#include "tarvokit/object.h"
+#include "tarvokit/concat.h"
+#include "tarvokit/trace.h"
 
 namespace tarvokit {
+namespace {
 
-VmStack::VmStack(Runtime* runtime_)
-    : runtime(runtime_), data_session(nullptr), pending_throw(nullptr, 0, 0) {
-    data_session = new DataSession_Object(1);
-    data_sessions.emplace(data_session->session_id, data_session);
+constexpr int error_no_alias = 13;
+constexpr int error_no_table = 52;
+constexpr size_t try_block_entries = 64;
+
+template <class T>
+T* zeroed_array(size_t n) {
+    void* p = std::calloc(n == 0 ? 1 : n, sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(p);
+}
+
+// The stack's own session: an object of the class "session" when the
+// runtime has one, else a session of no class (a stack without runtime).
+object_ptr<Object>* make_own_session(VmStack* stack) {
+    String name("session");
+    if (getclass(stack, name) != nullptr)
+        return new object_ptr<Object>(CreateObject(stack, name, nullptr, 0));
+    return new object_ptr<Object>(new DataSession_Object(stack, nullptr));
+}
+
+}  // namespace
+
+VmStack::VmStack(Runtime* runtime_, size_t slot_count_, size_t undo_count_)
+    : id(runtime_ != nullptr ? runtime_->create_stack_id() : 0),
+      slots(zeroed_array<Memvar>(slot_count_)),
+      frame_base(slots + slot_count_),
+      frame_bottom(slots + slot_count_),
+      esp(slots + slot_count_),
+      slot_count(slot_count_),
+      undo_begin(zeroed_array<UndoMemvar>(undo_count_)),
+      undo_top(undo_begin + undo_count_),
+      undo_count(undo_count_),
+      data_session(nullptr),
+      pending_throw(nullptr, 0, 0),
+      runtime(runtime_) {
+    TARVOKIT_TRACE();
+    session_holder = make_own_session(this);
+    data_session = static_cast<DataSession_Object*>(session_holder->object);
 }
 
 VmStack::~VmStack() {
+    TARVOKIT_TRACE();
+    // Heap variables still reachable: the publics, and at the prompt the
+    // bindings no frame took back (visible, or hidden by an undo entry).
+    // Slot variables are released with the slots, frame-privates below.
+    Memvar* const end = slots + slot_count;
+    std::unordered_set<Memvar*> heap;
+    auto keep = [&](Memvar* m) {
+        if (m != nullptr && (m < slots || m >= end)) heap.insert(m);
+    };
+    for (auto& entry : visible) keep(entry.second);
+    for (UndoMemvar* u = undo_top; u < undo_begin + undo_count; ++u) keep(u->hidden);
+    if (frame_privates != nullptr) {
+        for (auto& entry : *frame_privates) heap.insert(entry.second);
+        delete frame_privates;
+        frame_privates = nullptr;
+    }
+    visible.clear();
+    for (Memvar* m : heap) {
+        m->value.release(this);
+        delete m;
+    }
+    for (Memvar* m = slots; m < end; ++m) m->value.release(this);
+    // The own session goes while the slots still exist: releasing what it
+    // holds may run DESTROY code on this stack.
+    try {
+        session_holder->release_internal(this);
+    } catch (...) {
+        session_holder->release_internal(nullptr);  // a failed DESTROY: freed without
+    }
+    delete session_holder;
+    session_holder = nullptr;
+    std::free(slots);
+    std::free(undo_begin);
+    for (FrameTryEntry* block : try_blocks_) delete[] block;
     pending_throw.value.release(this);
     error_records.clear();
-    for (auto& entry : data_sessions) delete entry.second;
+    delete textmerge_capture;
+    // Sessions still held elsewhere forget this stack.
+    for (auto& entry : data_sessions) entry.second->stack = nullptr;
 }
+
+void VmStack::error(Error&& row) {
+    error_records.clear();
+    error_records.push_back(std::move(row));
+}
+
+void VmStack::push_error(Error&& row) { error_records.push_back(std::move(row)); }
+
+void VmStack::clear_errors() { error_records.clear(); }
+
+Table_Object* VmStack::current_table(Variant const* alias, bool required) {
+    if (table_override != nullptr) return table_override;
+    // Sessions hold no tables yet: an alias finds no work area (13), and
+    // the current area is empty.
+    if (alias != nullptr && alias->type != type_false && alias->type != type_null)
+        throw RuntimeError(error_no_alias);
+    if (required) throw RuntimeError(error_no_table);
+    return nullptr;
+}
+
+Screen* VmStack::screen() const {
+    if (screen_override != nullptr) return screen_override;
+    return runtime != nullptr ? runtime->screen : nullptr;
+}
+
+FrameTryEntry* VmStack::take_try_entry() {
+    if (try_free_ == nullptr) {
+        FrameTryEntry* block = new FrameTryEntry[try_block_entries];
+        try_blocks_.push_back(block);
+        for (size_t i = 0; i < try_block_entries; ++i) {
+            block[i].next = try_free_;
+            try_free_ = &block[i];
+        }
+    }
+    FrameTryEntry* e = try_free_;
+    try_free_ = e->next;
+    return e;
+}
+
+void VmStack::give_try_entries(FrameTryEntry* list) noexcept {
+    while (list != nullptr) {
+        FrameTryEntry* next = list->next;
+        list->next = try_free_;
+        try_free_ = list;
+        list = next;
+    }
+}
+
+Symtable* vm_symbol_table(VmStack* stack) { return &stack->runtime->data->symbols; }
+
+String vm_symbol_name(VmStack* stack, uint32_t symbol) {
+    if (stack->runtime == nullptr) return String();
+    return vm_symbol_table(stack)->resolve(symbol);
+}
+
+Runtime* GetRuntime(VmStack* stack) { return stack->runtime; }
 
 }  // namespace tarvokit

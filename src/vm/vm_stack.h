@@ -1,42 +1,194 @@
 // VmStack: the execution state of one thread of the virtual machine.
 //
-// Built so far: the data sessions made on the stack with the current one,
-// the error slot that keeps the last handled error (read back by
-// GetLastError and GetLastErrorMessage), the records of handled errors that
-// AERROR() reports, and the pending THROW. The value slots, frames and
-// memory variables join it with the interpreter.
+// A preallocated array of 48-byte value slots serves as operand stack and as
+// the home of frame locals; it grows toward lower addresses. `esp` is the top
+// operand, frame slot i the i-th slot below `frame_base`, and operands live
+// below `frame_bottom`. Every slot at or above `esp` that is not a live frame
+// slot or operand is released (.F., state 0), so a push needs no clearing.
+// Name bindings a frame makes are recorded in the undo array and taken back
+// when the frame ends; `visible` maps every name reachable by name (privates,
+// parameters, publics) to its variable.
+//
+// Besides, the stack carries what built-ins read: the data sessions and the
+// current one, the table override, the member-call context, the handled
+// error and its AERROR() rows, the pending THROW, text-merge and SET state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
 
 #include "tarvokit/error_record.h"
 #include "tarvokit/runtime_error.h"
+#include "tarvokit/string.h"
+#include "vm/memvar.h"
+#include "vm/vm_frame.h"
 
 namespace tarvokit {
 
+class Class;
+class Concat;
 class DataSession_Object;
+class Object;
 class Runtime;
+class Screen;
+class Symtable;
+class Table_Object;
+struct DebuggerHook;
+template <class T>
+class object_ptr;
+
+// MemberAccessMode of the member-call context (written by the object model).
+using member_access_mode = uint32_t;
 
 class VmStack {
 public:
-    // A new stack with a data session of its own as the current one.
-    explicit VmStack(Runtime* runtime);
+    static constexpr size_t default_slot_count = 65536;
+    static constexpr size_t default_undo_count = 8192;
+
+    // A stack of `slot_count` value slots and `undo_count` undo entries, with
+    // a data session of its own as the current one.
+    explicit VmStack(Runtime* runtime, size_t slot_count = default_slot_count,
+                     size_t undo_count = default_undo_count);
     ~VmStack();
     VmStack(VmStack const&) = delete;
     VmStack& operator=(VmStack const&) = delete;
 
-    Runtime* runtime;
+    // ---- memory variables (memvars.cpp) ----
+    // Releases the top values down to (excluding) `slot`: esp becomes slot.
+    void pop_to(Memvar const* slot);
+    // The running frame's slot for the symbol, else its frame-private.
+    bool get_frame_memvar_pointer(uint32_t symbol, Memvar** out);
+    // A LOCAL of the frame, else the visible binding.
+    bool get_memvar(uint32_t symbol, Memvar** out);
+    // The frame's own variable (any state), else a new frame-private.
+    void alloc_memvar(uint32_t symbol, Memvar** out);
+    void define_undefined_memvar(uint32_t symbol, Memvar** inout);
+    // The variable the name denotes, or a new private of the running frame.
+    void alloc_undefined_memvar(uint32_t symbol, Memvar** out);
+    // Pushes an undo entry; 103 when the array is full.
+    void alloc_undo_memvar(uint32_t symbol, Memvar* hidden);
+    bool erase_visible(uint32_t symbol);
+
+    // ---- declarations ----
+    void define_local_slot(Memvar* slot, uint32_t symbol);  // LOCAL with a slot
+    void define_local(uint32_t symbol);                     // LOCAL by name
+    void define_private(uint32_t symbol);                   // PRIVATE
+    void define_public(uint64_t slot, uint32_t symbol);     // PUBLIC
+    void init_parameter(uint64_t slot, uint32_t symbol);    // PARAMETERS
+    void init_lparameters(uint64_t count);                  // LPARAMETERS
+
+    // ---- AERROR() rows ----
+    void error(Error&& row);       // replaces the rows by this one
+    void push_error(Error&& row);  // appends a row
+    void clear_errors();
+
+    // The table that names resolve against first: the override, else the
+    // table of the alias (13 when none), else the session's current table
+    // (no table is open in a session yet); none and required: 52.
+    Table_Object* current_table(Variant const* alias, bool required);
+
+    // The screen output goes to: the stack's override, else the runtime's.
+    Screen* screen() const;
+
+    // ---- frames ----
+    // Frame slot i (from 1) of the running frame.
+    Memvar* frame_slot(uint64_t i) const noexcept { return frame_base - i; }
+    // A FrameTryEntry from the stack's pool; give_try_entry returns one.
+    FrameTryEntry* take_try_entry();
+    void give_try_entries(FrameTryEntry* list) noexcept;
+
+    uint64_t id;
+    Memvar* slots;  // lowest slot: the overflow limit
+    uint64_t frame_argc = 0;
+    Memvar* frame_base;
+    Memvar* frame_bottom;
+    Memvar* esp;
     // The native argument window of the running built-in: argument i (from
     // 1) is the i-th 48-byte value slot below window_base (Param, Pointer).
     void* window_base = nullptr;
     uint64_t window_count = 0;
-    std::unordered_map<int32_t, DataSession_Object*> data_sessions;  // owned
-    DataSession_Object* data_session;  // the current one
-    RuntimeError error;                // starts as the empty error
-    std::vector<Error> error_records;
-    RuntimeThrow pending_throw;        // value .F. until a THROW is parked here
+    uint64_t slot_count;
+    UndoMemvar* undo_begin;
+    UndoMemvar* undo_top;  // grows toward undo_begin; full when equal
+    uint64_t undo_count;
+    uint64_t call_argc = 0;  // PARAMETERS(): argc of the latest user call
+    std::unordered_map<int32_t, DataSession_Object*> data_sessions;  // sessions made here
+    int32_t next_session_id = 1;       // DataSessionId of the next one
+    DataSession_Object* data_session;  // the current session
+    bool textmerge_on = false;
+    bool textmerge_show = true;
+    Concat* textmerge_capture = nullptr;  // owned
+    String textmerge_target;
+    bool space_on = true;
+    DebuggerHook* debugger = nullptr;
+    bool step_on = false;
+    memvar_map visible;
+    Table_Object* table_override = nullptr;
+    VmFrame* frame = nullptr;
+    std::vector<Error> error_records;  // the rows AERROR() shows
+    RuntimeError last_error;           // the error being handled or last handled
+    RuntimeThrow pending_throw;        // value .F. until a transfer is parked here
+    // The member-call context: the object whose member runs, the part that
+    // holds the member, its symbol and the access mode.
+    Object* this_object = nullptr;
+    Object* class_part = nullptr;
+    uint32_t member_symbol = 0;
+    member_access_mode access_mode = 0;
+    memvar_map* frame_privates = nullptr;
+    Runtime* runtime;
+    object_ptr<Object>* session_holder = nullptr;  // keeps the stack's own session
+
+    // Run-time state of the interpreter itself.
+    Screen* screen_override = nullptr;  // ScreenSwap installs it here
+    uint32_t statement_text_depth = 0;  // nested macro statements running
+    // While WHEN conditions run, the frames at and below this one are being
+    // searched already: errors raised inside look no further.
+    VmFrame const* search_floor = nullptr;
+
+private:
+    std::vector<FrameTryEntry*> try_blocks_;  // owned chunks of the pool
+    FrameTryEntry* try_free_ = nullptr;
 };
+
+// Entering a frame saves the stack's registers; leaving it, also by an
+// exception, puts them back and returns the TRY list to the pool.
+inline VmFrame::VmFrame(VmStack* s, Program const* p) noexcept
+    : depth(s->frame != nullptr ? s->frame->depth + 1 : 1),
+      previous(s->frame),
+      pc(nullptr),
+      resume(nullptr),
+      program(p),
+      tries(nullptr),
+      saved_frame_base(s->frame_base),
+      saved_frame_bottom(s->frame_bottom),
+      saved_esp(s->esp),
+      saved_undo_top(s->undo_top),
+      saved_frame_argc(s->frame_argc),
+      stack(s),
+      saved_frame_privates(s->frame_privates) {
+    s->frame = this;
+}
+
+inline VmFrame::~VmFrame() {
+    stack->frame_base = saved_frame_base;
+    stack->frame_bottom = saved_frame_bottom;
+    stack->esp = saved_esp;
+    stack->undo_top = saved_undo_top;
+    stack->frame_argc = saved_frame_argc;
+    stack->frame_privates = saved_frame_privates;
+    stack->frame = previous;
+    if (tries != nullptr) stack->give_try_entries(tries);
+}
+
+// The runtime's symbol table (names in error messages).
+Symtable* vm_symbol_table(VmStack* stack);
+// The name of a symbol as text, for error parameters.
+String vm_symbol_name(VmStack* stack, uint32_t symbol);
+
+// Frame exit: releases the operands down to saved_esp and takes back every
+// binding made since saved_undo_top, then frees the frame's privates.
+void __release_variables(VmStack* stack, UndoMemvar* saved_undo_top, Memvar* saved_esp);
 
 }  // namespace tarvokit

@@ -70,13 +70,14 @@ TEST(ErrorRecord, HoldsNumberTextsAndFourFalseValues) {
 
 TEST(VmStack, NewStackState) {
     VmStack stack(nullptr);
-    EXPECT_EQ(stack.error.number, 0);
-    EXPECT_FALSE(stack.error.reported);
+    EXPECT_EQ(stack.last_error.number, 0);
+    EXPECT_FALSE(stack.last_error.reported);
     EXPECT_EQ(stack.pending_throw.type, InterruptThrow);
     EXPECT_EQ(stack.pending_throw.value.type, type_false);
     EXPECT_TRUE(stack.error_records.empty());
     ASSERT_NE(stack.data_session, nullptr);
-    EXPECT_EQ(stack.data_sessions.at(stack.data_session->session_id), stack.data_session);
+    EXPECT_EQ(stack.data_session->id, 1);
+    EXPECT_EQ(stack.data_sessions.at(stack.data_session->id), stack.data_session);
     DataSession_Object const& session = *stack.data_session;
     EXPECT_FALSE(session.exact);
     EXPECT_EQ(session.point, U'.');

@@ -153,7 +153,7 @@ TEST(ErrorText, TranslateCopiesWhatFits) {
 TEST(ErrorText, SizeZeroWritesNothing) {
     char buffer[4] = {'Z', 'Z', 'Z', 'Z'};
     VmStack stack(nullptr);
-    stack.error = RuntimeError(11);
+    stack.last_error = RuntimeError(11);
     EXPECT_EQ(TranslateError(11, buffer, 0), 0);
     EXPECT_EQ(TranslateErrorEx(1, String("a"), buffer, 0), 0);
     EXPECT_EQ(GetLastErrorMessage(&stack, buffer, 0), 0);
@@ -167,20 +167,20 @@ TEST(ErrorText, LastErrorOfTheStack) {
     EXPECT_EQ(GetLastErrorMessage(&stack, buffer, sizeof buffer), 0);
     EXPECT_STREQ(buffer, "");
 
-    stack.error = RuntimeError(1, String("b.dbf"));
-    stack.error.reported = true;
+    stack.last_error = RuntimeError(1, String("b.dbf"));
+    stack.last_error.reported = true;
     EXPECT_EQ(GetLastError(&stack), 1u);
     GetLastErrorMessage(&stack, buffer, sizeof buffer);
     EXPECT_STREQ(buffer, "File 'b.dbf' does not exist.");
 
     // The text is made again from the number: the stored message is not read.
-    stack.error = RuntimeError(11);
-    stack.error.message = String("changed");
+    stack.last_error = RuntimeError(11);
+    stack.last_error.message = String("changed");
     GetLastErrorMessage(&stack, buffer, sizeof buffer);
     EXPECT_STREQ(buffer, "Function argument value, type or count is invalid.");
 
     // Negative numbers raised by ERROR come back sign-extended.
-    stack.error = RuntimeError(-5);
+    stack.last_error = RuntimeError(-5);
     EXPECT_EQ(GetLastError(&stack), static_cast<uint64_t>(-5));
 }
 
@@ -222,7 +222,7 @@ TEST(ErrorText, EveryRowRaisesAndReadsBack) {
             throw RuntimeError(row.number, String("P%"));
         } catch (RuntimeError const& e) {
             EXPECT_EQ(text(e.message), filled);
-            stack.error = e;
+            stack.last_error = e;
         }
         char buffer[512];
         EXPECT_EQ(GetLastError(&stack), static_cast<uint64_t>(row.number));

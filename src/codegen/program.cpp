@@ -1,0 +1,69 @@
+// Construction and destruction of programs, operations and their debug
+// information.
+#include "codegen/program.h"
+
+namespace tarvokit {
+
+VmOp::~VmOp() = default;
+
+TryCatchEntry::~TryCatchEntry() { delete when; }
+
+VmOpTry::~VmOpTry() {
+    for (TryCatchEntry* entry : catches) delete entry;
+}
+
+ProgramDebugInfo::ProgramDebugInfo(
+    document_location_st s, std::unordered_map<uint64_t, document_location_st> const& loc,
+    std::multimap<int64_t, uint64_t> const& statements)
+    : span(s), locations(loc), by_statement(statements) {
+    for (auto const& [position, where] : locations) {
+        int64_t key = static_cast<int64_t>(static_cast<uint32_t>(where.start.line)) |
+                      (static_cast<int64_t>(where.start.column) << 32);
+        by_start.emplace(key, position);
+    }
+}
+
+document_location_st const* ProgramDebugInfo::location_of(uint64_t position) const {
+    auto it = locations.find(position);
+    return it == locations.end() ? nullptr : &it->second;
+}
+
+namespace {
+
+bool is_slot_read(VmOp const* op) {
+    return op->opcode == OP_READ_LOCAL || op->opcode == OP_READ_BY_NAME;
+}
+
+// Marks the sequences the interpreter runs as one. Only the opcodes decide;
+// the linker never replaces these operations, so the marks stay true.
+void mark_fused_sequences(VmOp** code, uint64_t count) {
+    for (uint64_t i = 0; i + 1 < count; ++i) {
+        VmOp* op = code[i];
+        if (op->opcode == OP_READ_LOCAL && i + 3 < count && code[i + 1]->opcode == OP_READ_LOCAL &&
+            is_slot_read(code[i + 2]) && code[i + 3]->opcode == OP_FOR_COND)
+            op->fused = fused_for_test;
+        else if (is_slot_read(op) && code[i + 1]->opcode == OP_READ_ADD_WRITE_LOCAL)
+            op->fused = fused_add_to_local;
+    }
+}
+
+}  // namespace
+
+Program::Program(String n, VmOp** c, uint64_t cnt, uint64_t params, locals_map const& l,
+                 ProgramDebugInfo* d, compiler_type_info_st rt)
+    : module(nullptr), name(static_cast<String&&>(n)), code(c), count(cnt), parameters(params),
+      result_type(rt), locals(l), frame_slots(l.size()), debug(d) {
+    mark_fused_sequences(code, count);
+}
+
+Program::~Program() {
+    delete debug;
+    for (uint64_t i = 0; i < count; ++i) delete code[i];
+    delete[] code;
+}
+
+Function::~Function() = default;
+
+UserFunction::~UserFunction() { delete program; }
+
+}  // namespace tarvokit

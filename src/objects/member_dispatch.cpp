@@ -1,0 +1,106 @@
+// Member dispatch: finding a member along the parts, checking visibility
+// against the running code, switching the member context and the data
+// session, and running the member's callback.
+//
+// The cost of one member operation is the lookups of the symbol in each
+// part until one holds it (without a lock while the part reads its class's
+// tables), a few copies of the context into locals and the callback.
+#include "objects/class.h"
+#include "objects/member_scope.h"
+#include "objects/object.h"
+#include "runtime/runtime.h"
+#include "runtime/runtime_data.h"
+#include "tables/data_session.h"
+#include "tarvokit/runtime_error.h"
+#include "tarvokit/trace.h"
+
+namespace tarvokit {
+
+namespace {
+
+constexpr int error_property_not_found = 1734;
+constexpr int error_read_only = 1743;
+constexpr int error_no_pointer = 9008;
+
+[[noreturn]] void throw_not_found(VmStack* stack, unsigned symbol) {
+    if (stack->runtime == nullptr) throw RuntimeError(error_property_not_found);
+    throw RuntimeError(error_property_not_found, stack->runtime->data->symbols.resolve(symbol));
+}
+
+// Public members always; PROTECTED ones to code running as a member of the
+// same object; HIDDEN ones to code running as a member of the same part.
+bool visible(VmStack const* stack, Object const* self, member_view_st const& m) {
+    int32_t allowed = self == stack->this_object ? 3 : 1;
+    if (m.part == stack->class_part) allowed |= 4;
+    return (m.visibility & allowed) == m.visibility;
+}
+
+// Read and write modes: the same member of the same part entered again from
+// inside its own read (or write) runs in the inner mode, with the context
+// left as it is.
+void enter(MemberCallScope& scope, Object* self, member_view_st const& m, unsigned symbol,
+           uint32_t mode, uint32_t inner) {
+    if (scope.access_mode == mode && scope.member_symbol == symbol && scope.class_part == m.part)
+        scope.stack->access_mode = inner;
+    else
+        scope.set(self, m.part, symbol, mode);
+}
+
+}  // namespace
+
+DataSessionScope::DataSessionScope(VmStack* stack, Object const* object) noexcept
+    : stack(stack), saved(stack->data_session) {
+    if (object->creator_stack == 0 || object->creator_stack != stack->id) return;
+    auto it = stack->data_sessions.find(object->session_id);
+    if (it != stack->data_sessions.end()) stack->data_session = it->second;
+}
+
+void Object::virtual_call(VmStack* stack, unsigned symbol, size_t argc, Variant* result) {
+    TARVOKIT_TRACE();
+    member_view_st m;
+    if (!find_member(symbol, &m) || m.call == nullptr || !visible(stack, this, m))
+        throw_not_found(stack, symbol);
+    DataSessionScope session(stack, this);
+    MemberCallScope scope(stack);
+    scope.set(this, m.part, symbol, ACCESS_CALL);
+    m.call(stack, argc, result);
+}
+
+void Object::virtual_access(VmStack* stack, unsigned symbol, size_t argc, Variant* result) {
+    TARVOKIT_TRACE();
+    member_view_st m;
+    if (!find_member(symbol, &m) || m.access == nullptr || !visible(stack, this, m))
+        throw_not_found(stack, symbol);
+    DataSessionScope session(stack, this);
+    MemberCallScope scope(stack);
+    enter(scope, this, m, symbol, ACCESS_READ, ACCESS_INNER_READ);
+    m.access(stack, argc, result);
+}
+
+void Object::virtual_access_ref(VmStack* stack, unsigned symbol, size_t argc, Variant* result) {
+    TARVOKIT_TRACE();
+    member_view_st m;
+    if (!find_member(symbol, &m)) throw_not_found(stack, symbol);
+    if (m.access_ref == nullptr) {
+        if (m.access != nullptr) throw RuntimeError(error_no_pointer);
+        throw_not_found(stack, symbol);
+    }
+    if (!visible(stack, this, m)) throw RuntimeError(error_read_only);
+    DataSessionScope session(stack, this);
+    MemberCallScope scope(stack);
+    enter(scope, this, m, symbol, ACCESS_READ, ACCESS_INNER_READ);
+    m.access_ref(stack, argc, result);
+}
+
+void Object::virtual_assign(VmStack* stack, unsigned symbol, size_t argc) {
+    TARVOKIT_TRACE();
+    member_view_st m;
+    if (!find_member(symbol, &m) || m.assign == nullptr || !visible(stack, this, m))
+        throw_not_found(stack, symbol);
+    DataSessionScope session(stack, this);
+    MemberCallScope scope(stack);
+    enter(scope, this, m, symbol, ACCESS_ASSIGN, ACCESS_INNER_ASSIGN);
+    m.assign(stack, argc);
+}
+
+}  // namespace tarvokit

@@ -1,0 +1,744 @@
+// The interpreter loop: vm_execute_opcode.
+//
+// Design
+// ------
+// Dispatch. A program is a null-terminated array of VmOp pointers; `ip`
+// points at the current element. Each operation ends with one indexed jump
+// through an 86-entry label table on the opcode byte (GCC computed goto), so
+// there is no virtual call, no switch bounds check and no function call for
+// the hot operations. Opcode 67 and any byte past 85 land on a label that
+// breaks an invariant.
+//
+// Slot stack. Values live in 48-byte Memvar slots (a Variant, then the slot
+// state) that grow toward lower addresses: `sp` is the top operand, frame
+// slot i is base[-i]. Every slot at or above the top that is neither a live
+// frame slot nor an operand is released (.F., state 0), so a push writes
+// only the value and an empty push (39) only moves `sp`; a pop releases what
+// the value owns and writes the tag. The lowest slot is the overflow limit:
+// a push at `sp == limit` raises 9010 before changing anything.
+//
+// Registers. `ip`, `sp` and `base` (the frame base) live in locals. Before
+// anything that reads the stack from outside or can throw, SYNC stores `sp`
+// into the stack's esp and `ip` into the caller's pc (the frame's pc: the
+// error handling and the debug lookup read it). After calls, declarations
+// and macro statements the loop reloads `sp` and `base`.
+//
+// Frames. execute_program (execute_program.cpp) keeps its VmFrame in its
+// own native frame: the registers saved at entry, the TRY list, `pc` and
+// `resume`. Interrupts that reach a frame are caught there; to end the frame
+// after one, its handler saves pc in `resume` and points pc at the shared
+// leave array {VmOpLeave, null}; operation 0 puts pc back, pops to the
+// frame's bottom and returns, so the frame releases its variables before the
+// interrupt goes on outward.
+//
+// Fast paths, inline: integer add and subtract with __builtin_*_overflow
+// (overflow goes to the value layer), integer and numeric comparisons, the
+// logical tests of 29-33 and 41, scalar copies (tags below 10 need no
+// acquire) for reads of frame slots and constants, and writes of scalars
+// into frame slots, LPARAMETERS and scalar returns. Writes whose source
+// slot dies (78, 79, 48) move the payload instead of copying it. Two
+// sequences the code generator emits in every FOR loop run as one while
+// their values are integers: an integer slot read followed by 73 (the step,
+// and `s = s + i`), taking the jump back to the test that follows it, and
+// the test itself (55, 55, 51 or 55, 41). They look ahead read-only and
+// fall back to the single operations otherwise, so errors, error positions
+// and results are those of the plain sequence. Everything else calls
+// operations.cpp.
+#include "vm/interpreter.h"
+
+#include <cstring>
+
+#include "tarvokit/trace.h"  // throw_assert_failed
+#include "values/operators.h"
+#include "vm/member_ops.h"
+#include "vm/operations.h"
+
+namespace tarvokit {
+namespace {
+
+constexpr int error_argument = 11;
+
+inline void copy_bits(Variant* dst, Variant const* src) noexcept {
+    std::memcpy(static_cast<void*>(dst), static_cast<void const*>(src), sizeof(Variant));
+}
+
+inline bool is_logical_or_null(uint8_t t) noexcept { return t <= type_true; }
+
+// Sequences the code generator emits together run as one while their
+// values are integers; anything else takes the operations one by one, so
+// errors and their positions are unchanged. The program marked the first
+// operation of each sequence (FusedSequence) when it was made.
+
+// An integer read followed by op 73 (`s = s + i`, the FOR step): the sum
+// goes straight into the frame slot. False when the pair does not apply.
+inline bool add_to_next_local(VmOp const* const*& ip, Memvar* base, int64_t value) noexcept {
+    VmOp const* next = ip[1];
+    Variant* v = &(base - static_cast<VmOpReadAddWriteLocal const*>(next)->slot)->value;
+    int64_t r;
+    if (v->type != type_integer || __builtin_add_overflow(v->i.value, value, &r)) return false;
+    v->i.value = r;
+    ip += 2;
+    // The FOR step ends with the jump back to the test: take it here.
+    if ((*ip)->opcode == OP_JUMP) ip = static_cast<VmOpTargetShape const*>(*ip)->target.position;
+    return true;
+}
+
+// The integer counter of a FOR test read by 51 (with its slot) or 55.
+inline Variant const* integer_counter(VmOp const* op, Memvar* base, VmStack* stack) noexcept {
+    Memvar const* m;
+    if (op->opcode == OP_READ_LOCAL) {
+        m = base - static_cast<VmOpReadLocalMemvarByOffset const*>(op)->slot;
+    } else if (op->opcode == OP_READ_BY_NAME) {
+        uint64_t slot = static_cast<VmOpReadByName const*>(op)->slot;
+        if (slot == 0 || stack->table_override != nullptr) return nullptr;
+        m = base - slot;
+        if (m->state != memvar_local) return nullptr;
+    } else {
+        return nullptr;
+    }
+    return m->value.type == type_integer ? &m->value : nullptr;
+}
+
+// The FOR test "step, limit, counter, op 41" with integers throughout: 1
+// when the loop is finished, 0 when it goes on, -1 when it does not apply.
+inline int for_test_ahead(VmOp const* const* ip, Memvar* base, VmStack* stack,
+                          int64_t step) noexcept {
+    auto const* limit_op = static_cast<VmOpReadLocalMemvarByOffset const*>(ip[1]);
+    Variant const* limit = &(base - limit_op->slot)->value;
+    if (limit->type != type_integer) return -1;
+    Variant const* counter = integer_counter(ip[2], base, stack);
+    if (counter == nullptr) return -1;
+    int c = (counter->i.value > limit->i.value) - (counter->i.value < limit->i.value);
+    int s = (step > 0) - (step < 0);
+    return c == s;
+}
+
+// After a step that jumped back to a FOR test: runs the test at once when
+// it is marked and its values are integers (ip then moves past it).
+inline void for_test_here(VmOp const* const*& ip, Memvar* base, VmStack* stack) noexcept {
+    VmOp const* op = *ip;
+    if (op->fused != fused_for_test) return;
+    Variant const* step = &(base - static_cast<VmOpReadLocalMemvarByOffset const*>(op)->slot)->value;
+    if (step->type != type_integer) return;
+    int finished = for_test_ahead(ip, base, stack, step->i.value);
+    if (finished < 0) return;
+    ip = finished ? static_cast<VmOpTargetShape const*>(ip[3])->target.position : ip + 4;
+}
+
+// Releases the top operand; `sp` moves up. Releasing an object may run its
+// DESTROY, so the registers are stored first.
+#define POP()                                                         \
+    do {                                                              \
+        if (sp->value.type > 9) {                                     \
+            SYNC();                                                   \
+            sp->value.release_internal(stack);                        \
+        }                                                             \
+        sp->value.type = type_false;                                  \
+        ++sp;                                                         \
+    } while (0)
+
+}  // namespace
+
+// No trace guard of its own: its callers (execute_program, run_program_code,
+// macro statements) hold one for the whole run.
+void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result) {
+    static void* const labels[] = {
+#define L(n) &&op_##n
+        L(0),  L(1),  L(2),  L(3),  L(4),  L(5),  L(6),  L(7),  L(8),  L(9),
+        L(10), L(11), L(12), L(13), L(14), L(15), L(16), L(17), L(18), L(19),
+        L(20), L(21), L(22), L(23), L(24), L(25), L(26), L(27), L(28), L(29),
+        L(30), L(31), L(32), L(33), L(34), L(35), L(36), L(37), L(38), L(39),
+        L(40), L(41), L(42), L(43), L(44), L(45), L(46), L(47), L(48), L(49),
+        L(50), L(51), L(52), L(53), L(54), L(55), L(56), L(57), L(58), L(59),
+        L(60), L(61), L(62), L(63), L(64), L(65), L(66), &&op_bad, L(68), L(69),
+        L(70), L(71), L(72), L(73), L(74), L(75), L(76), L(77), L(78), L(79),
+        L(80), L(81), L(82), L(83), L(84), L(85),
+#undef L
+#define B &&op_bad
+#define B10 B, B, B, B, B, B, B, B, B, B
+        B, B, B, B, B, B, B, B, B, B, B10, B10, B10, B10, B10, B10, B10, B10, B10, B10,
+        B10, B10, B10, B10, B10, B10,
+#undef B10
+#undef B
+    };
+    static_assert(sizeof(labels) / sizeof(labels[0]) == 256);
+
+    VmOp const* const* ip = pc;
+    Memvar* sp = stack->esp;
+    Memvar* base = stack->frame_base;
+    Memvar* const limit = stack->slots;
+    VmOp const* op;
+
+#define SYNC() (stack->esp = sp, pc = ip)
+#define RELOAD() (sp = stack->esp, base = stack->frame_base)
+#define DISPATCH() goto* labels[(op = *ip)->opcode]
+#define NEXT() \
+    do {       \
+        ++ip;  \
+        DISPATCH(); \
+    } while (0)
+#define JUMP(o) \
+    do {        \
+        ip = static_cast<VmOpTargetShape const*>(o)->target.position; \
+        DISPATCH(); \
+    } while (0)
+#define PUSH_ROOM()                 \
+    do {                            \
+        if (sp == limit) {          \
+            SYNC();                 \
+            vm_throw(9010);         \
+        }                           \
+    } while (0)
+#define AS(T) static_cast<T const*>(op)
+#define SLOW(call) \
+    do {           \
+        SYNC();    \
+        call;      \
+        sp = stack->esp; \
+        NEXT();    \
+    } while (0)
+
+    DISPATCH();
+
+op_0:  // leave: end this run of the frame after an interrupt
+    ip = stack->frame->resume;
+    SYNC();
+    stack->pop_to(stack->frame_bottom);
+    return;
+
+op_1:  // drop the operands above the frame's locals
+    while (sp < stack->frame_bottom) POP();
+    NEXT();
+
+op_2: {
+    Variant* a = &sp[1].value;
+    Variant const* b = &sp->value;
+    int64_t r;
+    if (a->type == type_integer && b->type == type_integer &&
+        !__builtin_add_overflow(a->i.value, b->i.value, &r)) {
+        a->i.value = r;
+        sp->value.type = type_false;
+        ++sp;
+        NEXT();
+    }
+    SYNC();
+    inline_variant_add(a, b);
+    POP();
+    NEXT();
+}
+
+op_3: {
+    Variant* a = &sp[1].value;
+    Variant const* b = &sp->value;
+    int64_t r;
+    if (a->type == type_integer && b->type == type_integer &&
+        !__builtin_sub_overflow(a->i.value, b->i.value, &r)) {
+        a->i.value = r;
+        sp->value.type = type_false;
+        ++sp;
+        NEXT();
+    }
+    SLOW(op_arithmetic(stack, OP_SUB));
+}
+
+op_4:
+op_5:
+op_6:
+op_7:
+    SLOW(op_arithmetic(stack, op->opcode));
+
+op_8:
+op_9:
+op_10:
+op_11:
+op_12:
+op_13: {
+    Variant* a = &sp[1].value;
+    Variant const* b = &sp->value;
+    int c;
+    if (a->type == type_integer && b->type == type_integer) {
+        c = (a->i.value > b->i.value) - (a->i.value < b->i.value);
+    } else if (a->type == type_numeric && b->type == type_numeric) {
+        c = cmp_double_with_tollerance(a->n.value, b->n.value);
+    } else {
+        SLOW(op_compare(stack, op->opcode));
+    }
+    bool r;
+    switch (op->opcode) {
+    case OP_EQ: r = c == 0; break;
+    case OP_LT: r = c < 0; break;
+    case OP_LTEQ: r = c <= 0; break;
+    case OP_GT: r = c > 0; break;
+    case OP_GTEQ: r = c >= 0; break;
+    default: r = c != 0; break;
+    }
+    a->type = r ? type_true : type_false;
+    sp->value.type = type_false;
+    ++sp;
+    NEXT();
+}
+
+op_14:
+    SLOW(op_compare(stack, OP_EQEQ));
+
+op_15: {  // user function: [result][args] -> [result]
+    auto const* o = AS(VmOpCallUserFunction);
+    SYNC();
+    stack->call_argc = o->argc;
+    execute_program(stack, o->argc, false, o->function->program, &sp[o->argc].value);
+    pop_arguments(stack, o->argc);
+    RELOAD();
+    NEXT();
+}
+
+op_16: {
+    auto const* o = AS(VmOpCallByName);
+    SYNC();
+    call_by_name(stack, o->symbol, o->argc, sp + o->argc);
+    pop_arguments(stack, o->argc);
+    RELOAD();
+    NEXT();
+}
+
+op_17: {
+    auto const* o = AS(VmOpCallNative);
+    SYNC();
+    call_native(stack, o->function, o->argc, sp + o->argc);
+    pop_arguments(stack, o->argc);
+    RELOAD();
+    NEXT();
+}
+
+op_18: {
+    auto const* o = AS(VmOpCallNativeVoid);
+    SYNC();
+    call_native_void(stack, o->function, o->argc);
+    pop_arguments(stack, o->argc);
+    RELOAD();
+    NEXT();
+}
+
+op_19:
+    if (sp->value.type == type_false || sp->value.type == type_true) NEXT();
+    SLOW(op_cast(stack, OP_CAST_BOOLEAN, AS(VmOpCastShape)->null_allowed));
+
+op_20:
+op_21:
+op_22:
+op_23:
+op_24:
+op_25:
+op_26:
+    SLOW(op_cast(stack, op->opcode, AS(VmOpCastShape)->null_allowed));
+
+op_27:
+    if (sp->value.type != type_null) NEXT();
+    SLOW(op_check_not_null(stack));
+
+op_28:
+    SLOW(op_check_argument(stack, AS(VmOpCheckArgument)));
+
+op_29: {  // pop; jump when .T.
+    uint8_t t = sp->value.type;
+    if (!is_logical_or_null(t)) {
+        SYNC();
+        vm_throw(error_argument);
+    }
+    sp->value.type = type_false;
+    ++sp;
+    if (t == type_true) JUMP(op);
+    NEXT();
+}
+
+op_30: {  // jump when .T., keeping the value
+    uint8_t t = sp->value.type;
+    if (!is_logical_or_null(t)) {
+        SYNC();
+        vm_throw(error_argument);
+    }
+    if (t == type_true) JUMP(op);
+    NEXT();
+}
+
+op_31: {  // pop; jump when .F. or .NULL.
+    uint8_t t = sp->value.type;
+    if (!is_logical_or_null(t)) {
+        SYNC();
+        vm_throw(error_argument);
+    }
+    sp->value.type = type_false;
+    ++sp;
+    if (t != type_true) JUMP(op);
+    NEXT();
+}
+
+op_32: {  // jump keeping the value when .F. or .NULL.; else pop
+    uint8_t t = sp->value.type;
+    if (!is_logical_or_null(t)) {
+        SYNC();
+        vm_throw(error_argument);
+    }
+    if (t != type_true) JUMP(op);
+    sp->value.type = type_false;
+    ++sp;
+    NEXT();
+}
+
+op_33: {  // a, b -> .NULL. when a is .NULL. and b .F.; else b
+    Variant* a = &sp[1].value;
+    if (!(a->type == type_null && sp->value.type == type_false)) {
+        if (a->type > 9) {
+            SYNC();
+            a->release_internal(stack);
+        }
+        copy_bits(a, &sp->value);
+    }
+    sp->value.type = type_false;
+    ++sp;
+    NEXT();
+}
+
+op_34: {
+    PUSH_ROOM();
+    SYNC();
+    Memvar* m;
+    stack->alloc_undefined_memvar(AS(VmOpSymbolShape)->symbol, &m);
+    op_push_reference(stack, m);
+    sp = stack->esp;
+    NEXT();
+}
+
+op_35:
+    SLOW(stack->define_local(AS(VmOpDefLocal)->symbol));
+
+op_36:
+    SLOW(stack->define_local_slot(base - AS(VmOpDefLocalOffset)->slot,
+                                  AS(VmOpDefLocalOffset)->symbol));
+
+op_37:
+    SLOW(stack->define_private(AS(VmOpDefPrivateSymbol)->symbol));
+
+op_38:
+    SLOW(stack->define_public(AS(VmOpDefPublicOffset)->slot, AS(VmOpDefPublicOffset)->symbol));
+
+op_39:  // push an empty slot: released slots are already .F.
+    PUSH_ROOM();
+    --sp;
+    NEXT();
+
+op_40:
+    POP();
+    NEXT();
+
+op_41: {  // step, limit, counter -> nothing; jump when the loop is finished
+    Variant const* step = &sp[2].value;
+    Variant const* lim = &sp[1].value;
+    Variant const* counter = &sp->value;
+    if (step->type == type_integer && lim->type == type_integer &&
+        counter->type == type_integer) {
+        int c = (counter->i.value > lim->i.value) - (counter->i.value < lim->i.value);
+        int s = (step->i.value > 0) - (step->i.value < 0);
+        sp[0].value.type = sp[1].value.type = sp[2].value.type = type_false;
+        sp += 3;
+        if (c == s) JUMP(op);
+        NEXT();
+    }
+    SYNC();
+    bool finished = op_for_finished(stack);
+    sp = stack->esp;
+    if (finished) JUMP(op);
+    NEXT();
+}
+
+op_42: {  // LPARAMETERS: frame slots 1..count become LOCAL (not past the locals)
+    VmFrame const* frame = stack->frame;
+    if (frame != nullptr) {
+        uint64_t n = AS(VmOpInitLParameters)->count;
+        if (n > frame->program->frame_slots) n = frame->program->frame_slots;
+        for (uint64_t i = 1; i <= n; ++i) (base - i)->state = memvar_local;
+    }
+    NEXT();
+}
+
+op_43:
+    SYNC();
+    stack->init_parameter(AS(VmOpInitParameter)->slot, AS(VmOpInitParameter)->symbol);
+    RELOAD();
+    NEXT();
+
+op_44:
+    JUMP(op);
+
+op_45:
+    SYNC();
+    if (op_run_statement_text(stack, result)) return;
+    RELOAD();
+    NEXT();
+
+op_46:
+    SLOW(vm_call_method(stack, AS(VmOpCallMethod)->symbol, AS(VmOpCallMethod)->count, false));
+
+op_47:
+    SLOW(vm_call_method(stack, AS(VmOpCallMethodPointer)->symbol,
+                        AS(VmOpCallMethodPointer)->count, true));
+
+op_48:
+    if (sp->value.type < 10 && result->type < 10) {
+        copy_bits(result, &sp->value);
+        sp->value.type = type_false;
+        ++sp;
+        SYNC();
+        return;
+    }
+
+op_49:
+    SYNC();
+    op_return_value(stack, result, op->opcode == OP_RETURN_POINTER);
+    return;
+
+op_50:
+    SYNC();
+    result->release(stack);
+    result->set_true();
+    return;
+
+op_51: {  // a plain name: table field, else the variable
+    auto const* o = AS(VmOpReadByName);
+    if (o->slot != 0 && stack->table_override == nullptr) {
+        Memvar const* m = base - o->slot;
+        if (m->state == memvar_local && m->value.type < 10) {
+            if (op->fused == fused_add_to_local && m->value.type == type_integer &&
+                add_to_next_local(ip, base, m->value.i.value)) {
+                for_test_here(ip, base, stack);
+                DISPATCH();
+            }
+            PUSH_ROOM();
+            --sp;
+            copy_bits(&sp->value, &m->value);
+            NEXT();
+        }
+    }
+    SLOW(op_read_name(stack, OP_READ_BY_NAME, o->symbol, o->slot));
+}
+
+op_52:
+op_53:
+op_54:
+    SLOW(op_read_name(stack, op->opcode, AS(VmOpSymbolShape)->symbol, 0));
+
+op_55: {
+    Memvar const* m = base - AS(VmOpReadLocalMemvarByOffset)->slot;
+    if (op->fused != fused_none && m->value.type == type_integer) {
+        if (op->fused == fused_add_to_local) {
+            if (add_to_next_local(ip, base, m->value.i.value)) {
+                for_test_here(ip, base, stack);
+                DISPATCH();
+            }
+        } else if (int finished = for_test_ahead(ip, base, stack, m->value.i.value);
+                   finished >= 0) {
+            ip = finished ? static_cast<VmOpTargetShape const*>(ip[3])->target.position
+                          : ip + 4;
+            DISPATCH();
+        }
+    }
+    PUSH_ROOM();
+    if (m->value.type < 10) {
+        --sp;
+        copy_bits(&sp->value, &m->value);
+        NEXT();
+    }
+    SLOW(op_push_copy(stack, &m->value));
+}
+
+op_56: {
+    auto const* o = AS(VmOpReadMemvarArrayItemByName);
+    SYNC();
+    Memvar* m;
+    if (!stack->get_memvar(o->symbol, &m)) vm_throw_named(stack, 12, o->symbol);
+    op_read_item(stack, m, o->count);
+    sp = stack->esp;
+    NEXT();
+}
+
+op_57:
+    SLOW(op_read_item(stack, base - AS(VmOpReadLocalMemvarArrayItemByOffset)->slot,
+                      AS(VmOpReadLocalMemvarArrayItemByOffset)->count));
+
+op_58:
+    PUSH_ROOM();
+    (--sp)->value.type = type_true;
+    NEXT();
+
+op_59:
+    PUSH_ROOM();
+    --sp;
+    NEXT();
+
+op_60:
+    PUSH_ROOM();
+    --sp;
+    sp->value.type = type_integer;
+    sp->value.i.value = AS(VmOpReadConstInteger)->value;
+    NEXT();
+
+op_61:
+    PUSH_ROOM();
+    (--sp)->value.set(AS(VmOpReadConstNumeric)->value);
+    NEXT();
+
+op_62:
+    PUSH_ROOM();
+    (--sp)->value.set(AS(VmOpReadConstMoney)->value);
+    NEXT();
+
+op_63:
+    PUSH_ROOM();
+    (--sp)->value.set(AS(VmOpReadConstString)->value);
+    NEXT();
+
+op_64:
+    PUSH_ROOM();
+    (--sp)->value.set(AS(VmOpReadConstDate)->value);
+    NEXT();
+
+op_65:
+    PUSH_ROOM();
+    (--sp)->value.set(AS(VmOpReadConstDatetime)->value);
+    NEXT();
+
+op_66:
+    PUSH_ROOM();
+    (--sp)->value.type = type_null;
+    NEXT();
+
+op_68:
+    SLOW(vm_read_property(stack, AS(VmOpReadProperty)->symbol, AS(VmOpReadProperty)->count,
+                          false));
+
+op_69:
+    SLOW(vm_read_property(stack, AS(VmOpReadPropertyPointer)->symbol,
+                          AS(VmOpReadPropertyPointer)->count, true));
+
+op_70: {
+    PUSH_ROOM();
+    SYNC();
+    uint32_t symbol = AS(VmOpReadMemvarPointerByName)->symbol;
+    Memvar* m;
+    if (!stack->get_memvar(symbol, &m)) vm_throw_named(stack, 12, symbol);
+    op_push_reference(stack, m);
+    sp = stack->esp;
+    NEXT();
+}
+
+op_71:
+    PUSH_ROOM();
+    SLOW(op_push_reference(stack, base - AS(VmOpReadLocalMemvarPointerByOffset)->slot));
+
+op_72: {
+    uint32_t symbol = AS(VmOpReadAddWrite)->symbol;
+    SYNC();
+    Memvar* m;
+    if (!stack->get_memvar(symbol, &m)) vm_throw_named(stack, 12, symbol);
+    op_add_to(stack, m);
+    sp = stack->esp;
+    NEXT();
+}
+
+op_73: {
+    Variant* v = &(base - AS(VmOpReadAddWriteLocal)->slot)->value;
+    int64_t r;
+    if (v->type == type_integer && sp->value.type == type_integer &&
+        !__builtin_add_overflow(v->i.value, sp->value.i.value, &r)) {
+        v->i.value = r;
+        sp->value.type = type_false;
+        ++sp;
+        NEXT();
+    }
+    SLOW(op_add_to(stack, base - AS(VmOpReadAddWriteLocal)->slot));
+}
+
+op_74:
+    SLOW(op_store(stack));
+
+op_75: {
+    uint8_t t = sp->value.type;
+    if (t == type_true || t == type_false) {
+        sp->value.type = t == type_true ? type_false : type_true;
+        NEXT();
+    }
+    SLOW(op_not(stack));
+}
+
+op_76:
+    SLOW(op_negate(stack));
+
+op_77:
+    PUSH_ROOM();
+    (--sp)->value.type = stack->textmerge_on ? type_true : type_false;
+    NEXT();
+
+op_78: {
+    SYNC();
+    Memvar* m;
+    stack->alloc_undefined_memvar(AS(VmOpWriteMemarByName)->symbol, &m);
+    op_assign(stack, m);
+    sp = stack->esp;
+    NEXT();
+}
+
+op_79: {
+    Memvar* m = base - AS(VmOpWriteMemvarByOffset)->slot;
+    if (m->value.type < 10 && sp->value.type < 10) {
+        copy_bits(&m->value, &sp->value);
+        sp->value.type = type_false;
+        ++sp;
+        NEXT();
+    }
+    SLOW(op_assign(stack, m));
+}
+
+op_80: {
+    auto const* o = AS(VmOpWriteMemvarArrayItemByName);
+    SYNC();
+    Memvar* m;
+    if (!stack->get_memvar(o->symbol, &m)) vm_throw_named(stack, 12, o->symbol);
+    op_write_item(stack, m, o->count);
+    sp = stack->esp;
+    NEXT();
+}
+
+op_81:
+    SLOW(op_write_item(stack, base - AS(VmOpWriteLocalMemvarArrayItemByOffset)->slot,
+                       AS(VmOpWriteLocalMemvarArrayItemByOffset)->count));
+
+op_82:
+    SLOW(vm_write_property(stack, AS(VmOpWriteProperty)->symbol, AS(VmOpWriteProperty)->count));
+
+op_83:
+    SYNC();
+    op_unresolved_call(stack, AS(VmOpUnresolvedCall));
+    RELOAD();
+    NEXT();
+
+op_84:
+    SLOW(op_try(stack, AS(VmOpTry)));
+
+op_85:
+    PUSH_ROOM();
+    SLOW(op_read_field(stack, AS(VmOpReadFieldByIndex)->field));
+
+op_bad:
+    SYNC();
+    throw_assert_failed();
+
+#undef SYNC
+#undef RELOAD
+#undef DISPATCH
+#undef NEXT
+#undef JUMP
+#undef PUSH_ROOM
+#undef AS
+#undef SLOW
+}
+
+}  // namespace tarvokit

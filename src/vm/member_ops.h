@@ -1,0 +1,33 @@
+// The member operations of the interpreter (46, 47, 68, 69, 82) in terms of
+// the object layer: each finds the object in the slot below its argument
+// slots, asks it through its virtual operation and leaves the stack as the
+// operation's table row says.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tarvokit {
+
+class Variant;
+class VmStack;
+
+// [result][object][args] -> [result]; with `pointer` the result must be a
+// reference (9004).
+void vm_call_method(VmStack* stack, uint32_t member, size_t argc, bool pointer);
+// [result][object][subscripts] -> [result]; with `pointer` 9014 unless the
+// result is a reference.
+void vm_read_property(VmStack* stack, uint32_t member, size_t argc, bool pointer);
+// [object][value][subscripts] -> nothing; argc counts value and subscripts.
+void vm_write_property(VmStack* stack, uint32_t member, size_t argc);
+
+}  // namespace tarvokit
+
+namespace tarvokit {
+
+// Subscripts on an object, sent to its "[]" member: n subscripts on top of
+// the stack (reading), or the value and n - 1 subscripts (writing).
+void vm_object_subscript_read(VmStack* stack, size_t n, Variant* object, Variant* result);
+void vm_object_subscript_write(VmStack* stack, size_t n, Variant* object);
+
+}  // namespace tarvokit

@@ -1,0 +1,316 @@
+// The value semantics of the interpreter's operations beyond the inline fast
+// paths: arithmetic and comparison with their .NULL. rules, implicit casts,
+// argument checks, the FOR test, assignment, reads by name and elements.
+#include "vm/operations.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "runtime/runtime.h"
+#include "runtime/runtime_data.h"
+#include "tarvokit/trace.h"
+#include "values/arith_muldiv.h"
+#include "values/operators.h"
+#include "vm/interpreter.h"
+
+namespace tarvokit {
+namespace {
+
+constexpr int error_argument = 11;
+constexpr int error_not_found = 12;
+constexpr int error_no_table = 52;
+constexpr int error_not_available = 1001;
+constexpr int error_overflow = 9010;
+
+void move_bits(Variant* dst, Variant* src) noexcept {
+    std::memcpy(static_cast<void*>(dst), static_cast<void const*>(src), sizeof(Variant));
+    src->type = type_false;
+}
+
+void pop(VmStack* stack) {
+    stack->esp->value.release(stack);
+    ++stack->esp;
+}
+
+void push_room(VmStack* stack) {
+    if (stack->esp == stack->slots) vm_throw(error_overflow);
+}
+
+Variant* follow(Variant* v) { return v->type == type_pointer ? v->p.target : v; }
+
+// a := .NULL. (a's old value released).
+void set_null(VmStack* stack, Variant* a) {
+    a->release(stack);
+    a->set_null();
+}
+
+}  // namespace
+
+void vm_throw(int number) { throw RuntimeError(number); }
+
+void vm_throw_named(VmStack* stack, int number, uint32_t symbol) {
+    throw RuntimeError(number, vm_symbol_name(stack, symbol));
+}
+
+void op_arithmetic(VmStack* stack, uint8_t opcode) {
+    TARVOKIT_TRACE();
+    Variant* a = &stack->esp[1].value;
+    Variant* b = &stack->esp[0].value;
+    if (opcode == OP_ADD) {
+        inline_variant_add(a, b);
+    } else if (b->type == type_null || a->type == type_null) {
+        set_null(stack, a);
+    } else {
+        switch (opcode) {
+        case OP_SUB: a->sub(b); break;
+        case OP_MUL: a->mul(b); break;
+        case OP_DIV: a->div(b); break;
+        case OP_POW: a->pow(b); break;
+        default: {
+            Variant r;
+            variant_mod(stack, a, b, &r);
+            a->release(stack);
+            move_bits(a, &r);
+            break;
+        }
+        }
+    }
+    pop(stack);
+}
+
+void op_compare(VmStack* stack, uint8_t opcode) {
+    TARVOKIT_TRACE();
+    Variant* a = &stack->esp[1].value;
+    Variant* b = &stack->esp[0].value;
+    bool is_null = false;
+    int c = inline_variant_cmp(a, b, &is_null, opcode == OP_EQEQ ? nullptr : stack);
+    bool r;
+    switch (opcode) {
+    case OP_LT: r = c < 0; break;
+    case OP_LTEQ: r = c <= 0; break;
+    case OP_GT: r = c > 0; break;
+    case OP_GTEQ: r = c >= 0; break;
+    case OP_LTGT: r = c != 0; break;
+    default: r = c == 0; break;  // = and ==
+    }
+    a->release(stack);
+    if (is_null) a->set_null();
+    else a->set_bool(r);
+    pop(stack);
+}
+
+void op_cast(VmStack* stack, uint8_t opcode, bool null_allowed) {
+    TARVOKIT_TRACE();
+    Variant* v = &stack->esp->value;
+    static uint8_t const target[] = {type_false, type_integer, type_numeric, type_money,
+                                     type_date,  type_datetime, type_string, type_object};
+    uint8_t want = target[opcode - OP_CAST_BOOLEAN];
+    if (v->type == type_null) {
+        if (!null_allowed) vm_throw(error_argument);
+        return;
+    }
+    if (opcode == OP_CAST_BOOLEAN) {
+        if (v->type != type_false && v->type != type_true) vm_throw(error_argument);
+        return;
+    }
+    if (v->type == want) return;
+    if (opcode == OP_CAST_OBJECT) vm_throw(error_argument);
+    Variant r;
+    switch (opcode) {
+    case OP_CAST_INTEGER: { integer_type_st x; v->cast(&x); r.set(x); break; }
+    case OP_CAST_NUMERIC: { numeric_type_st x; v->cast(&x); r.set(x); break; }
+    case OP_CAST_MONEY: { money_type_st x; v->cast(&x); r.set(x); break; }
+    case OP_CAST_DATE: { date_st x; v->cast(&x); r.set(x); break; }
+    case OP_CAST_DATETIME: { datetime_st x; v->cast(&x); r.set(x); break; }
+    default: { String x; v->cast(&x); r.set(x); break; }
+    }
+    v->release(stack);
+    move_bits(v, &r);
+}
+
+void op_check_not_null(VmStack* stack) {
+    if (stack->esp->value.type == type_null) vm_throw(error_argument);
+}
+
+void op_check_argument(VmStack* stack, VmOpCheckArgument const* op) {
+    Variant const* v = &stack->esp->value;
+    if (v->type == type_pointer) {
+        if ((op->flags & (check_reference_required | check_reference_accepted)) == 0)
+            vm_throw(error_argument);
+        v = v->p.target;
+    } else if (op->flags & check_reference_required) {
+        vm_throw(error_argument);
+    }
+    if (v->type == op->expected) return;
+    if (v->type == type_null && (op->flags & check_null_accepted)) return;
+    vm_throw(error_argument);
+}
+
+bool op_for_finished(VmStack* stack) {
+    TARVOKIT_TRACE();
+    Variant const* step = &stack->esp[2].value;
+    Variant const* limit = &stack->esp[1].value;
+    Variant const* counter = &stack->esp[0].value;
+    bool is_null = false;
+    int c = inline_variant_cmp(counter, limit, &is_null, stack);
+    c = (c > 0) - (c < 0);
+    int s = 0;
+    if (step->type == type_null) is_null = true;
+    else s = cmp_double_with_tollerance(static_cast<double>(*step), 0.0);
+    pop(stack);
+    pop(stack);
+    pop(stack);
+    return is_null || c == s;
+}
+
+void op_not(VmStack* stack) {
+    Variant* v = &stack->esp->value;
+    if (v->type == type_null) return;
+    if (v->type == type_false || v->type == type_true) {
+        v->type = v->type == type_true ? type_false : type_true;
+        return;
+    }
+    vm_throw(error_argument);
+}
+
+void op_negate(VmStack* stack) {
+    TARVOKIT_TRACE();
+    Variant* v = &stack->esp->value;
+    if (v->is_null()) return;
+    Variant r;
+    v->val_negative(stack, &r);
+    v->release(stack);
+    move_bits(v, &r);
+}
+
+void op_add_to(VmStack* stack, Memvar* variable) {
+    TARVOKIT_TRACE();
+    inline_variant_add(follow(&variable->value), &stack->esp->value);
+    pop(stack);
+}
+
+void op_store(VmStack* stack) {
+    TARVOKIT_TRACE();
+    Variant* value = &stack->esp[1].value;
+    stack->esp->value.store_recursive(stack, value);
+    pop(stack);
+}
+
+void op_assign(VmStack* stack, Memvar* variable) {
+    Variant* dst = follow(&variable->value);
+    Variant* src = &stack->esp->value;
+    if (src->type == type_pointer) {
+        Variant copy;
+        src->copy(&copy);
+        dst->release(stack);
+        move_bits(dst, &copy);
+        pop(stack);
+        return;
+    }
+    dst->release(stack);
+    move_bits(dst, src);
+    ++stack->esp;
+}
+
+void op_push_copy(VmStack* stack, Variant const* value) {
+    push_room(stack);
+    value->copy(&stack->esp[-1].value);
+    --stack->esp;
+}
+
+void op_push_reference(VmStack* stack, Memvar* variable) {
+    push_room(stack);
+    variable->value.ref(stack, &stack->esp[-1].value, nullptr);
+    --stack->esp;
+}
+
+void op_read_name(VmStack* stack, uint8_t opcode, uint32_t symbol, uint64_t slot) {
+    TARVOKIT_TRACE();
+    push_room(stack);
+    if (opcode == OP_READ_BY_NAME) {
+        if (Table_Object* table = stack->current_table(nullptr, false)) {
+            if (vm_table_field_by_name != nullptr) {
+                Variant v;
+                if (vm_table_field_by_name(stack, table, symbol, &v)) {
+                    move_bits(&stack->esp[-1].value, &v);
+                    --stack->esp;
+                    return;
+                }
+            }
+        }
+        if (slot != 0) {
+            Memvar* m = stack->frame_slot(slot);
+            if (m->state == memvar_local) return op_push_copy(stack, &m->value);
+        }
+    }
+    Memvar* m;
+    if (stack->get_memvar(symbol, &m)) return op_push_copy(stack, &m->value);
+    if (opcode == OP_TRY_READ_MEMVAR) {
+        --stack->esp;  // a released slot is .F.
+        return;
+    }
+    vm_throw_named(stack, error_not_found, symbol);
+}
+
+void op_read_item(VmStack* stack, Memvar* variable, size_t count) {
+    TARVOKIT_TRACE();
+    read_array_item(stack, count, follow(&variable->value), &stack->esp[count].value);
+    for (size_t i = 0; i < count; ++i) pop(stack);
+}
+
+void op_write_item(VmStack* stack, Memvar* variable, size_t count) {
+    TARVOKIT_TRACE();
+    write_array_item(stack, count + 1, follow(&variable->value));
+    for (size_t i = 0; i <= count; ++i) pop(stack);
+}
+
+void op_read_field(VmStack* stack, uint64_t field) {
+    if (stack->table_override == nullptr) vm_throw(error_no_table);
+    if (vm_table_field_by_index == nullptr) vm_throw(error_not_available);
+    Variant v;
+    vm_table_field_by_index(stack, stack->table_override, static_cast<uint16_t>(field), &v);
+    push_room(stack);
+    move_bits(&stack->esp[-1].value, &v);
+    --stack->esp;
+}
+
+void op_try(VmStack* stack, VmOpTry const* op) {
+    VmFrame* frame = stack->frame;
+    if (frame == nullptr) return;
+    // A TRY run again (in a loop) moves to the front instead of adding an
+    // entry: the ranges nest, so the order of the CATCH search is unchanged.
+    FrameTryEntry** link = &frame->tries;
+    for (FrameTryEntry* e = frame->tries; e != nullptr; link = &e->next, e = e->next) {
+        if (e->op == op) {
+            *link = e->next;
+            e->next = frame->tries;
+            frame->tries = e;
+            return;
+        }
+    }
+    FrameTryEntry* e = stack->take_try_entry();
+    e->op = op;
+    e->next = frame->tries;
+    frame->tries = e;
+}
+
+void op_unresolved_call(VmStack* stack, VmOpUnresolvedCall const* op) {
+    TARVOKIT_TRACE();
+    uint32_t symbol = stack->runtime->data->symbols.symbolize(op->name);
+    call_by_name(stack, symbol, op->argc, stack->esp + op->argc);
+    pop_arguments(stack, op->argc);
+}
+
+void op_return_value(VmStack* stack, Variant* result, bool reference) {
+    Variant* v = &stack->esp->value;
+    result->release(stack);
+    if (v->type == type_pointer && !reference) {
+        v->copy(result);
+        pop(stack);
+        return;
+    }
+    move_bits(result, v);  // a reference keeps its owner alive as it moves
+    ++stack->esp;
+}
+
+}  // namespace tarvokit

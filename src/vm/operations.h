@@ -1,0 +1,56 @@
+// The slow paths of the interpreter's operations: everything the dispatch
+// loop does not do inline. Each works on the stack's registers, which the
+// loop stores before calling (esp, and the frame's pc).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "codegen/vm_op.h"
+#include "vm/vm_stack.h"
+
+namespace tarvokit {
+
+[[noreturn]] void vm_throw(int number);
+[[noreturn]] void vm_throw_named(VmStack* stack, int number, uint32_t symbol);
+
+// 2-7: a, b -> a op b, with the .NULL. rules of each operator.
+void op_arithmetic(VmStack* stack, uint8_t opcode);
+// 8-14: a, b -> logical or .NULL.
+void op_compare(VmStack* stack, uint8_t opcode);
+// 19-27 on the top value.
+void op_cast(VmStack* stack, uint8_t opcode, bool null_allowed);
+void op_check_not_null(VmStack* stack);
+void op_check_argument(VmStack* stack, VmOpCheckArgument const* op);
+// 41: step, limit, counter popped; true when the loop is finished.
+bool op_for_finished(VmStack* stack);
+// 75, 76 on the top value.
+void op_not(VmStack* stack);
+void op_negate(VmStack* stack);
+// 72, 73: variable += top; pop.
+void op_add_to(VmStack* stack, Memvar* variable);
+// 74: value, target -> value.
+void op_store(VmStack* stack);
+// 78, 79: variable := top; pop (the popped payload is moved).
+void op_assign(VmStack* stack, Memvar* variable);
+// Pushes a copy of the value (a reference gives its target's value).
+void op_push_copy(VmStack* stack, Variant const* value);
+// Pushes a reference to the variable.
+void op_push_reference(VmStack* stack, Memvar* variable);
+// 51-54: pushes the value of a name; 12 when it is not defined (except 53).
+void op_read_name(VmStack* stack, uint8_t opcode, uint32_t symbol, uint64_t slot);
+// 56, 57, 80, 81 on a variable (a reference followed).
+void op_read_item(VmStack* stack, Memvar* variable, size_t count);
+void op_write_item(VmStack* stack, Memvar* variable, size_t count);
+// 85.
+void op_read_field(VmStack* stack, uint64_t field);
+// 84: the TRY goes to the front of the frame's list (once per frame).
+void op_try(VmStack* stack, VmOpTry const* op);
+// 45: true when the macro statement returned a value (now in *result).
+bool op_run_statement_text(VmStack* stack, Variant* result);
+// 83 reached when running: a late call by the operation's name.
+void op_unresolved_call(VmStack* stack, VmOpUnresolvedCall const* op);
+// 48, 49: the top moves into *result.
+void op_return_value(VmStack* stack, Variant* result, bool reference);
+
+}  // namespace tarvokit
