@@ -19,6 +19,7 @@ namespace tarvokit {
 class Collation;
 class DbfFile;
 class IndexFile;
+class Program;
 class Variant;
 
 enum SeekResult : int { seek_found = 0, seek_nearest = 1, seek_none = 2 };
@@ -74,6 +75,10 @@ public:
     // Keys read straight from one field of the table: the field's type
     // decides the builder.
     void bind_field(DbfFile* table, size_t field);
+    // Keys of a compiled key expression. Only the program that reads one
+    // field and returns it is taken (from the record, without running it);
+    // others raise dbf_error_not_impl until expressions run here.
+    void bind_program(DbfFile* table, Program const* program);
     size_t create_key(Variant const* value, uint8_t* out, size_t size, bool full);
     // The full key of the table's current record (a field-bound tag).
     size_t eval_key(DbfFile* table, uint8_t* out);

@@ -6,6 +6,7 @@
 #include "tables/dbf/dbf_file.h"
 #include "tables/index/collation_group.h"
 #include "tables/index/index.h"
+#include "tables/index/index_expression.h"
 #include "tables/index/index_file.h"
 #include "tables/index/key_codecs.h"
 #include "tarvokit/charset.h"
@@ -134,6 +135,13 @@ void Index::bind_field(DbfFile* table, size_t field) {
     }
     bind_key(type, binary, nocptrans);
     field_ = field;
+}
+
+void Index::bind_program(DbfFile* table, Program const* program) {
+    int64_t field = plain_field_of(program);
+    if (field < 0) throw dbf_error_not_impl();
+    if (static_cast<uint64_t>(field) >= table->cnt_fields()) throw dbf_error_invalid_field_number();
+    bind_field(table, static_cast<size_t>(field));
 }
 
 size_t Index::create_key(Variant const* value, uint8_t* out, size_t size, bool full) {
