@@ -114,7 +114,9 @@ protected:
             EXPECT_EQ(e.file, &file);
             return 1;
         } catch (RuntimeError const& e) {
-            if (!quiet) EXPECT_EQ(e.number, 1001);
+            if (!quiet) {
+                EXPECT_EQ(e.number, 1001);
+            }
             return 2;
         } catch (dbf_exception const&) {
             return quiet ? 3 : -1;

@@ -149,3 +149,69 @@ TEST(Order, WithoutATagNothingNeedsOne) {
 
 }  // namespace
 }  // namespace tarvokit::test
+
+namespace tarvokit::test {
+namespace {
+
+// A GENERAL tag over one C(10) field of records "b", "A", "c": stored
+// either with this engine's collation keys or with plain text bytes, as
+// another program's weights would differ.
+class CollatedTagTest : public ::testing::Test {
+protected:
+    void open(bool own_keys) {
+        Bytes image = created_image({def(C, "NAME", 10)});
+        for (char const* n : {"b", "A", "c"}) {
+            std::string rec = std::string(" ") + n;
+            rec.resize(11, ' ');
+            image.insert(image.end(), rec.begin(), rec.end());
+        }
+        put_le32(image, 4, 3);
+        table = open_image(image);
+        tag = std::make_unique<TestTag>("memory:///general.cdx", char_tag());
+        tag->tag->header().collation = String("GENERAL");
+        tag->tag->header().machine = false;
+        tag->tag->header().other_collation = true;
+        tag->file->write_header(&tag->tag->header(), 1024);
+        tag->tag = std::make_unique<Index>(tag->file.get(), 1024);
+        tag->tag->bind_field(table.get(), 0);
+        std::vector<TestKey> keys;
+        for (uint64_t r = 1; r <= 3; ++r) {
+            table->go_to(nullptr, r);
+            uint8_t k[idx_max_key];
+            Variant v;
+            table->get_variant(0, &v);
+            std::string text(v.string().read(), v.string().size());
+            size_t n = own_keys ? tag->tag->eval_key(table.get(), k) : 10;
+            keys.push_back({own_keys ? std::string(reinterpret_cast<char*>(k), n) : text, r});
+        }
+        tag->build(keys, 10);
+        table->go_to(nullptr, 2);
+        tag->tag->verify_collated_keys(table.get());
+    }
+    std::unique_ptr<DbfFile> table;
+    std::unique_ptr<TestTag> tag;
+};
+
+TEST_F(CollatedTagTest, OwnKeysAreTaken) {
+    open(true);
+    EXPECT_FALSE(tag->tag->refused());
+    EXPECT_EQ(table->recno(), 2u);  // the position is kept
+    table->set_order(tag->tag.get());
+    std::vector<uint64_t> order;
+    for (table->go_top(); !table->eof(); table->go_next()) order.push_back(table->recno());
+    EXPECT_EQ(order, (std::vector<uint64_t>{2, 1, 3}));  // A b c, case folded
+}
+
+TEST_F(CollatedTagTest, ForeignKeysRefuseTheTag) {
+    open(false);
+    ASSERT_TRUE(tag->tag->refused());
+    index_node_st node;
+    key_iterator_st it;
+    uint8_t key[10] = {'A'};
+    EXPECT_TRUE(throws<dbf_index_file_corrupted>([&] { tag->tag->go_top(&node, &it); }));
+    EXPECT_TRUE(throws<dbf_index_file_corrupted>(
+        [&] { tag->tag->seek(key, 1, &node, &it, seek_forward, seek_exact); }));
+}
+
+}  // namespace
+}  // namespace tarvokit::test

@@ -79,6 +79,13 @@ public:
     // field and returns it is taken (from the record, without running it);
     // others raise dbf_error_not_impl until expressions run here.
     void bind_program(DbfFile* table, Program const* program);
+    // Keys of collations other than MACHINE are this engine's own weights
+    // and need not match a file written elsewhere: the first and last keys
+    // are compared with the keys built from their records, and a tag that
+    // differs is refused (dbf_index_file_corrupted) until it is rebuilt.
+    // The table's position is kept.
+    void verify_collated_keys(DbfFile* table);
+    bool refused() const noexcept { return refused_; }
     size_t create_key(Variant const* value, uint8_t* out, size_t size, bool full);
     // The full key of the table's current record (a field-bound tag).
     size_t eval_key(DbfFile* table, uint8_t* out);
@@ -142,6 +149,7 @@ private:
     key_builder builder_ = nullptr;
     key_builder inner_builder_ = nullptr;  // of a nullable tag
     size_t field_ = 0;
+    bool refused_ = false;
 };
 
 }  // namespace tarvokit

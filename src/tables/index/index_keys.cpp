@@ -144,6 +144,27 @@ void Index::bind_program(DbfFile* table, Program const* program) {
     bind_field(table, static_cast<size_t>(field));
 }
 
+void Index::verify_collated_keys(DbfFile* table) {
+    if (collation_ == nullptr || collation_->get_row()->group == 1) return;
+    bool was_eof = table->eof();
+    uint64_t recno = table->recno();
+    index_node_st node;
+    key_iterator_st it;
+    uint8_t built[idx_max_key];
+    for (bool last : {false, true}) {
+        descend_to_edge(&node, &it, last);
+        if (node.count == 0) break;
+        table->go_to(nullptr, it.pointer);
+        eval_key(table, built);
+        if (std::memcmp(built, it.key, key_length()) != 0) {
+            refused_ = true;
+            break;
+        }
+    }
+    if (was_eof) table->go_eof();
+    else table->go_to(nullptr, recno);
+}
+
 size_t Index::create_key(Variant const* value, uint8_t* out, size_t size, bool full) {
     if (builder_ == nullptr) throw dbf_error_type_index_expression();
     if (size < key_length()) throw copy_buffer_too_small();
