@@ -1,32 +1,108 @@
 // Runtime: the object a host holds for the engine.
 //
-// A host makes one Runtime with its Screen (the output and input it
-// provides) and keeps it for as long as it runs language code. The Runtime
-// owns RuntimeData, the engine's private state. This is its first part:
-// construction and the date and datetime formatter caches, which the value
-// layer uses for regional text; start-up, libraries, modules, the
-// environment and the stacks join it later.
+// It carries the host's Screen, the default character set, the asserts
+// switch, the system's regional formats and first day of the week, and owns
+// RuntimeData, the engine's private state: the search path, the libraries,
+// the environment, the symbol table, the main stack and the thread registry.
+// A host creates it with create_instance, hands it the module path, the
+// environment and the arguments, runs commands and programs, and releases
+// it with shutdown followed by delete.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 
 #include "tarvokit/export.h"
+#include "tarvokit/string.h"
 
 namespace tarvokit {
 
-class Screen;
-struct RuntimeData;
 struct date_format_st;      // engine-internal formatter handles
 struct datetime_format_st;
 enum DateTimeFormat : int32_t;
 
-class TARVOKIT_API Runtime {
+class Charset;
+class Library;
+class Screen;
+class VmStack;
+struct RuntimeData;
+
+// The regional formats of the system (SET SYSFORMATS ON copies them into the
+// data session as one block).
+struct SystemFormats {
+    char point_bytes[5] = ".";    // decimal point as bytes, NUL-terminated
+    int32_t point_char = U'.';    // decimal point as a code point
+    bool point_is_ascii = true;   // the point is one ASCII byte
+    int32_t separator_char = U',';  // thousands separator
+    int32_t decimals = 2;         // SET DECIMALS
+    int32_t date_format = 0;      // SET DATE kind (DateTimeFormat)
+    char mark[5] = "/";           // SET MARK
+    bool century = false;         // SET CENTURY
+    int32_t hours = 12;           // SET HOURS
+    bool seconds = true;          // SET SECONDS
+};
+
+class TARVOKIT_API Runtime : public SystemFormats {
 public:
     explicit Runtime(Screen* screen);
+    // The libraries are unloaded after every registered thread has been
+    // joined; the main stack must be gone already (shutdown).
     ~Runtime();
     Runtime(Runtime const&) = delete;
     Runtime& operator=(Runtime const&) = delete;
+
+    // A new runtime, initialised.
+    static Runtime* create_instance(Screen* screen);
+    // Registers the built-in library and reads the locale's formats; called
+    // once, right after construction.
+    void init();
+    // Runs the built-in library's detach hook, makes the screen
+    // non-interactive and deletes the main stack. The runtime stays.
+    void shutdown();
+
+    // The main stack, made on first use.
+    VmStack* get_main_stack();
+    // The next stack id (1, 2, ...); every VmStack takes one.
+    uint64_t create_stack_id();
+
+    // ---- the host's environment, arguments and program ----
+    // The value of an environment variable, names compared without regard to
+    // case; false (value untouched) when there is none.
+    bool getenv(String const& name, String* value) const;
+    // Replace the environment with NAME=VALUE entries up to a null pointer
+    // (null: none). The earlier of two names equal without regard to case
+    // wins; an entry without "=" is skipped.
+    void pass_environment(char const* const* envp);     // UTF-8
+    void pass_environment(wchar_t const* const* envp);  // UTF-32
+    void pass_arguments(int argc, char const* const* argv);
+    void pass_arguments(int argc, wchar_t const* const* argv);
+    void set_module_file_name(char const* name);  // UTF-8
+    void set_module_file_name(wchar_t const* name);
+
+    // ---- settings ----
+    // Make a known code page, or character-set name, the default character
+    // set; false and nothing changed when the registry does not know it.
+    bool set_codepage_by_id(int code_page);
+    bool set_codepage_by_name(char const* name);
+    // SET PATH TO path [ADDITIVE]; SET PATH TO.
+    void set_path_to(String path, bool additive);
+    void set_path_to_null();
+
+    // ---- libraries ----
+    // SET LIBRARY TO name [ADDITIVE]: loads the library (RuntimeError 1 with
+    // the name when it cannot) and appends it to the active libraries.
+    void set_library_to(VmStack* stack, String name, bool additive);
+    void set_library_to_null();
+    // The library of that name, loaded and registered on first use; null
+    // when no file answers to the name or the file is no valid library.
+    Library* load_library(std::filesystem::path const& name);
+    // The name in the current directory, else under each SET PATH entry;
+    // `result` receives each candidate, true at the first that exists.
+    bool find_library(std::filesystem::path const& name, std::filesystem::path& result);
+
+    // The user's home directory, created when missing (UTF-8); false when
+    // neither the password database nor HOMEDRIVE and HOMEPATH give one.
+    bool create_home_dir(String& dir);
 
     // Used by the engine (hosts have no need of them). A formatter for dates
     // in the order of `kind`, two-digit day and month, four-digit years with
@@ -42,9 +118,6 @@ public:
                                       int hours, bool seconds, char const* date_time_separator,
                                       char const* time_separator);
 
-    // A new id for a VmStack (1, 2, ...).
-    uint64_t create_stack_id();
-
     // The canonical path of an existing file or directory: `name` under the
     // current directory, else under each SET PATH entry in order (relative
     // entries under the current directory of this moment). Components are
@@ -54,8 +127,12 @@ public:
     bool find_file(std::filesystem::path const& name, std::filesystem::path& result, bool flag1,
                    bool flag2);
 
-    Screen* screen;     // output and input of the host; not owned
-    RuntimeData* data;  // private state; owned
+    Screen* screen;                           // output and input of the host; not owned
+    Charset const* default_charset = nullptr;  // program files, tables of code page 0
+    bool asserts = false;                     // ASSERT statements run while set
+    int32_t system_first_weekday = 1;         // of the locale, 1 = Sunday
+    int32_t fdow = 1;                         // SET FDOW
+    RuntimeData* data;                        // private state; owned
 };
 
 class VmStack;

@@ -21,6 +21,12 @@ struct TraceFrame {
 // no number and has no base class.
 class TARVOKIT_API assert_failed_exception {};
 
+// The innermost frame of the calling thread. Initial-exec TLS: reached with
+// one %fs-relative access, no call, from the library and from its hosts.
+extern constinit thread_local TraceFrame* trace_head
+    __attribute__((tls_model("initial-exec"), visibility("default")));
+
+// Out-of-line forms of the guard's two steps, for callers that cannot use it.
 TARVOKIT_API TraceFrame* trace_frame_push(TraceFrame* frame, char const* name) noexcept;
 TARVOKIT_API void trace_frame_pop(TraceFrame* frame) noexcept;
 TARVOKIT_API void print_trace() noexcept;
@@ -36,11 +42,15 @@ TARVOKIT_API extern void (*old_sig_SEGV_handler)(int);
 TARVOKIT_API extern void (*old_terminate_handler)();
 }
 
-// Scope guard: push at construction, pop at destruction.
+// Scope guard: push at construction, pop at destruction; both inline.
 class TraceGuard {
 public:
-    explicit TraceGuard(char const* name) noexcept { trace_frame_push(&frame_, name); }
-    ~TraceGuard() { trace_frame_pop(&frame_); }
+    explicit TraceGuard(char const* name) noexcept {
+        frame_.name = name;
+        frame_.next = trace_head;
+        trace_head = &frame_;
+    }
+    ~TraceGuard() { trace_head = frame_.next; }
     TraceGuard(TraceGuard const&) = delete;
     TraceGuard& operator=(TraceGuard const&) = delete;
 

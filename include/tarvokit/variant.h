@@ -91,12 +91,13 @@ public:
     // ---- construction, destruction, copying ----
     Variant() noexcept : type(type_false) {}
     ~Variant() {
-        if (type > 9) release_functions[type](this, nullptr);
+        if (type > 9) release_owned(nullptr);
     }
     // Copy construction: bitwise, then acquired by tag; a reference yields
     // its target's value.
     Variant(Variant const& v) { copy_from(v); }
-    // Move construction: takes v's value and its count; v is left .F.
+    // Move construction: takes v's value and its count (a reference stays a
+    // reference); v is left .F.
     Variant(Variant&& v) noexcept { take_bits(v); }
 
     // No assignment operators: a plain `a = b` cannot say what becomes of
@@ -129,14 +130,15 @@ public:
     // Copies into a cleared destination (nothing there is released).
     void set_variant(Variant const* v) { copy_from(*v); }
     void copy(Variant* dst) const { dst->copy_from(*this); }
+
     // Gives back what the value owns; release leaves .F., release_internal
     // leaves the tag for a caller that overwrites the value at once.
     void release(VmStack* stack) {
-        if (type > 9) release_functions[type](this, stack);
+        if (type > 9) release_owned(stack);
         type = type_false;
     }
     void release_internal(VmStack* stack) {
-        if (type > 9) release_functions[type](this, stack);
+        if (type > 9) release_owned(stack);
     }
 
     // Assignment: writes this value into dst, or into dst's target when dst
@@ -303,9 +305,22 @@ public:
     };
 
 private:
+    // Strings, the most frequent counted values, are counted inline; the
+    // other tags go through their tables.
     void copy_from(Variant const& v) {
         std::memcpy(static_cast<void*>(this), static_cast<void const*>(&v), sizeof(Variant));
-        if (type > 9) acquire_functions[type](this);
+        if (type > 9) {
+            if (type == type_string)
+                String::acquire_buffer(const_cast<StringBuffer*>(string().buffer()));
+            else
+                acquire_functions[type](this);
+        }
+    }
+    void release_owned(VmStack* stack) {
+        if (type == type_string)
+            string().~String();
+        else
+            release_functions[type](this, stack);
     }
     // Bitwise takeover of v's value and count; v is left .F.
     void take_bits(Variant& v) noexcept {
@@ -320,7 +335,10 @@ private:
         take_bits(fresh);
         uint8_t t = old.type;
         old.type = type_false;
-        if (t > 9) release_functions[t](&old, stack);
+        if (t == type_string)
+            old.string().~String();
+        else if (t > 9)
+            release_functions[t](&old, stack);
     }
 
     static void release_C(Variant* self, VmStack* stack);

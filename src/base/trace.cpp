@@ -19,9 +19,9 @@ void (*old_sig_ABRT_handler)(int) = nullptr;
 void (*old_sig_SEGV_handler)(int) = nullptr;
 void (*old_terminate_handler)() = nullptr;
 
-namespace {
+constinit thread_local TraceFrame* trace_head = nullptr;
 
-thread_local TraceFrame* trace_head = nullptr;
+namespace {
 
 void write_stderr(char const* text) noexcept {
     size_t left = std::strlen(text);

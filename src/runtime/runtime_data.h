@@ -4,23 +4,52 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <unordered_map>
 #include <vector>
 
 #include "objects/class_registry.h"
 #include "runtime/date_formats.h"
+#include "runtime/thread_registry.h"
+#include "tarvokit/string.h"
+#include "text/name_map.h"
 #include "text/symtable.h"
 
 namespace tarvokit {
 
+class Library;
+class VmStack;
+
+// Maps keyed by names of the environment and of libraries, compared and
+// hashed without regard to case.
+template <typename V>
+using NameHashMap =
+    std::unordered_map<String, V, StringHash_Unicode_Machine_CI, StringEqual_Unicode_Machine_CI>;
+
 struct RuntimeData {
+    RuntimeData();
+    ~RuntimeData();
+    RuntimeData(RuntimeData const&) = delete;
+    RuntimeData& operator=(RuntimeData const&) = delete;
+
     DateFormatCache date_formats;          // Runtime::dateFormat
     DateTimeFormatCache datetime_formats;  // Runtime::dateTimeFormat
     Symtable symbols;                      // names of the programs run here
     std::atomic<uint64_t> next_stack_id{1};
     ClassRegistry classes;                 // classes by the symbol of their name
-    // SET PATH: the entries as the user wrote them, in order; searched by
-    // Runtime::find_file after the current directory.
+
+    // ---- start-up, environment, libraries, stacks ----
+    // SET PATH: the entries in order, without repeats or trailing
+    // separators; searched by Runtime::find_file after the current directory.
     std::vector<std::filesystem::path> search_path;
+    NameHashMap<Library*> library_cache;   // every plug-in loaded; owned
+    std::vector<Library*> active_libraries;  // SET LIBRARY, in order; not owned
+    NameHashMap<String> environment;
+    std::filesystem::path module_file_name;  // the host program
+    Library* builtin_library = nullptr;    // owned
+    int32_t argc = 0;
+    char** argv = nullptr;                 // owned copies, NUL-terminated
+    VmStack* main_stack = nullptr;
+    ThreadRegistry threads;
 };
 
 }  // namespace tarvokit

@@ -9,6 +9,8 @@
 
 #include <unicode/uchar.h>
 
+#include <cstring>
+
 #include "tarvokit/charset.h"
 #include "tarvokit/string.h"
 #include "tarvokit/trace.h"
@@ -58,9 +60,36 @@ struct TextPair {
         if (binary) this->a_cs = this->b_cs = Charset::binary;
     }
 
+    // Identical bytes read as identical characters under any collation, so
+    // for texts in one character set that is single-byte or UTF-8 the
+    // common prefix is passed with memcmp, and the walk resumes at the
+    // last character boundary before the first difference. A UTF-8
+    // sequence never takes in a byte outside 80..BF after its lead, so any
+    // other byte starts a character.
+    void skip_equal_prefix() {
+        if (a_cs != b_cs) return;
+        bool utf8 = a_cs == Charset::utf8;
+        if (!utf8 && !binary && (a_cs->get_row().min_bytes != 1 || a_cs->get_row().max_bytes != 1))
+            return;
+        size_t a_len = static_cast<size_t>(a_end - a), b_len = static_cast<size_t>(b_end - b);
+        size_t n = a_len < b_len ? a_len : b_len;
+        size_t k = 0;
+        while (n - k >= 8 && std::memcmp(a + k, b + k, 8) == 0) k += 8;
+        while (k < n && a[k] == b[k]) ++k;
+        if (utf8) {
+            auto starts_character = [](char const* text, size_t len, size_t at) {
+                return at == len || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+            };
+            while (k > 0 && !(starts_character(a, a_len, k) && starts_character(b, b_len, k))) --k;
+        }
+        a += k;
+        b += k;
+    }
+
     // Compares character by character until one side ends; the first
     // difference is the result, 0 when the shorter text is a prefix.
     int compare_common(Collation const& coll) {
+        skip_equal_prefix();
         while (a < a_end && b < b_end) {
             char32_t ca = a_cs->next(&a, a_end);
             char32_t cb = b_cs->next(&b, b_end);

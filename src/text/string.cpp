@@ -1,6 +1,7 @@
 // String construction, sharing, copy on write and resizing.
 //
-// Buffers are counted atomically so that strings sharing one buffer may live
+// A buffer's record and bytes are one allocation. Buffers are counted
+// atomically so that strings sharing one buffer may live
 // on different threads. The shared empty buffer is constant-initialised,
 // never counted and never freed: every empty String made by the default or
 // sized constructor points at it, and its constant count above 1 makes any
@@ -25,17 +26,13 @@ constinit StringBuffer string_empty_buffer{empty_block, 0, INT64_MAX / 2};
 
 namespace {
 
+// The record and its bytes in one block: one allocation per new text.
 StringBuffer* new_buffer(size_t capacity) {
-    char* bytes = static_cast<char*>(mem_alloc(capacity));
-    try {
-        void* record = mem_alloc(sizeof(StringBuffer));
-        return new (record) StringBuffer{bytes, capacity, 1};
-    } catch (...) {
-        mem_free(bytes);
-        throw;
-    }
+    if (capacity > SIZE_MAX - sizeof(StringBuffer)) throw std::bad_alloc();
+    void* block = mem_alloc(sizeof(StringBuffer) + capacity);
+    auto* record = static_cast<StringBuffer*>(block);
+    return new (record) StringBuffer{reinterpret_cast<char*>(record + 1), capacity, 1};
 }
-
 
 template <typename Unit>
 size_t units_until_zero(Unit const* text) {
@@ -61,7 +58,6 @@ void copy_cstring_checked(char* dst, size_t dst_size, char const* src) {
 }
 
 void String::free_buffer(StringBuffer* b) noexcept {
-    mem_free(b->bytes);
     b->~StringBuffer();
     mem_free(b);
 }

@@ -150,7 +150,7 @@ void datetime_normalize(datetime_st* t) {
     t->milliseconds = static_cast<int32_t>(ms - carry * ms_per_day);
 }
 
-void inline_variant_add(Variant* left, Variant const* right) {
+void variant_add_general(Variant* left, Variant const* right) {
     TARVOKIT_TRACE();
     while (left->type == type_pointer && right->type != type_pointer) left = left->pointer_target();
 

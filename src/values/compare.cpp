@@ -16,8 +16,6 @@ namespace tarvokit {
 
 namespace {
 
-constexpr double tolerance = 4.440892098500626e-16;  // 2^-51
-
 constexpr int pair(int left, int right) { return left * 16 + right; }
 
 template <typename T>
@@ -31,16 +29,6 @@ bool is_value_tag(uint8_t t) { return t <= type_datetime || (t >= type_string &&
 
 }  // namespace
 
-// Not symmetric: with b = 0 a tiny a is equal, with a = 0 the relative test
-// decides. NaN fails every test and compares equal.
-int cmp_double_with_tollerance(double a, double b) {
-    if (b == 0) return a < -tolerance ? -1 : (a > tolerance ? 1 : 0);
-    if (std::isinf(a) || std::isinf(b)) return three_way(a, b);
-    double r = 1 - a / b;
-    if (r > tolerance || r < -tolerance) return three_way(a, b);
-    return 0;
-}
-
 int cmp_int_to_money_exact(int64_t i, money_type_st const& m) {
     return three_way(static_cast<wide::i128>(i) * 10000, wide::from96(m));
 }
@@ -49,8 +37,8 @@ int cmp_money_to_int_exact(money_type_st const& m, int64_t i) {
     return three_way(wide::from96(m), static_cast<wide::i128>(i) * 10000);
 }
 
-int inline_variant_cmp(Variant const* left, Variant const* right, bool* is_null,
-                       VmStack const* stack) {
+int variant_cmp_general(Variant const* left, Variant const* right, bool* is_null,
+                        VmStack const* stack) {
     uint8_t lt = left->type, rt = right->type;
     // .NULL. on the left takes every value, a reference too; .NULL. on the
     // right takes every value but a reference.
@@ -102,9 +90,15 @@ int inline_variant_cmp(Variant const* left, Variant const* right, bool* is_null,
     }
 }
 
+// The common number pairs and texts are compared before any trace frame is
+// made.
 int variant_cmp(Variant const* left, Variant const* right, bool* is_null, VmStack const* stack) {
+    uint8_t lt = left->type, rt = right->type;
+    if ((lt == type_integer || lt == type_numeric) && (rt == type_integer || rt == type_numeric))
+        return inline_variant_cmp(left, right, is_null, stack);
+    if (lt == type_string && rt == type_string) return compare_strings(left, right, stack);
     TARVOKIT_TRACE();
-    return inline_variant_cmp(left, right, is_null, stack);
+    return variant_cmp_general(left, right, is_null, stack);
 }
 
 }  // namespace tarvokit

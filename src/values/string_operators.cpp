@@ -4,6 +4,8 @@
 // that holds both); - first removes the left's trailing blanks. Comparison
 // goes through the Unicode machine collation, under SET EXACT of the
 // current data session when a stack is given.
+#include <cstring>
+
 #include "tarvokit/charset.h"
 #include "tarvokit/collation.h"
 #include "tarvokit/runtime_error.h"
@@ -18,24 +20,21 @@ namespace {
 
 // The joined text replaces the left one only when it could be built.
 // Without trimming the left text is extended itself (String::add changes it
-// only on success), so a text held once grows in place.
+// only on success), so a text held once grows in place; with trimming the
+// result is built in one allocation from the trimmed view.
 void join(Variant* left, Variant const* right, bool trim_left) {
-    if (!trim_left) {
-        try {
-            left->string().add(&right->string());
-        } catch (cstran_chars_lost const&) {
-            throw RuntimeError(9011, String(left->string().get_charset()->get_row().name));
-        }
-        return;
-    }
-    String text = left->string();
-    if (trim_left) text.rtrim();
     try {
-        text.add(&right->string());
+        if (!trim_left) {
+            left->string().add(&right->string());
+            return;
+        }
+        String text = left->string();
+        text.rtrim();
+        String joined = String::concat(text, right->string(), Charset::utf8);
+        left->string() = std::move(joined);
     } catch (cstran_chars_lost const&) {
         throw RuntimeError(9011, String(left->string().get_charset()->get_row().name));
     }
-    left->string() = std::move(text);
 }
 
 }  // namespace
@@ -51,9 +50,13 @@ void subtract_strings(Variant* left, Variant const* right) {
 }
 
 int compare_strings(Variant const* left, Variant const* right, VmStack const* stack) {
-    TARVOKIT_TRACE();
     String const& a = left->string();
     String const& b = right->string();
+    // The same bytes in the same character set are equal under every rule.
+    if (a.size() == b.size() && a.get_charset() == b.get_charset() &&
+        (a.read() == b.read() || std::memcmp(a.read(), b.read(), a.size()) == 0))
+        return 0;
+    TARVOKIT_TRACE();
     Collation const* c = Collation::unicode_machine;
     if (stack == nullptr)
         return c->compare(a.read(), a.end(), a.get_charset(), b.read(), b.end(), b.get_charset());

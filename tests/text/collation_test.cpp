@@ -129,6 +129,55 @@ TEST(CollationCompare, UnicodeMachine) {
     for (auto const& c : cases) check(Collation::unicode_machine, c);
 }
 
+// Texts with a long common prefix: the equal bytes are passed at once, and
+// the characters at the first difference still decide, also when that
+// difference falls inside a UTF-8 sequence or where byte order and code
+// point order disagree.
+TEST(CollationCompare, LongCommonPrefixes) {
+    struct Case {
+        char const* a;  // hexadecimal bytes
+        char const* b;
+        char const* charset;
+        int plain, exact_off, exact_on;
+    } const cases[] = {
+        // "abcdefghij" then é (E9) against ê (EA)
+        {"61 62 63 64 65 66 67 68 69 6A C3 A9", "61 62 63 64 65 66 67 68 69 6A C3 AA", "utf-8",
+         -1, -1, -1},
+        // a truncated sequence (U+FFFD) against é: the walk starts at its lead
+        {"61 62 63 64 65 66 67 68 69 6A C3", "61 62 63 64 65 66 67 68 69 6A C3 A9", "utf-8",
+         1, 1, 1},
+        // € against its first two bytes (U+FFFD)
+        {"61 62 63 64 65 66 67 68 69 6A E2 82 AC", "61 62 63 64 65 66 67 68 69 6A E2 82",
+         "utf-8", -1, -1, -1},
+        // equal, then trailing blanks on one side
+        {"61 62 63 64 65 66 67 68 69 6A C3 A9", "61 62 63 64 65 66 67 68 69 6A C3 A9 20 20",
+         "utf-8", -1, -1, 0},
+        // Cyrillic throughout: Б (U+0411) against В (U+0412)
+        {"D0 90 D0 90 D0 90 D0 90 D0 90 D0 91", "D0 90 D0 90 D0 90 D0 90 D0 90 D0 92", "utf-8",
+         -1, -1, -1},
+        // windows-1252: byte 80 is € (U+20AC), above é (E9) by code point
+        {"61 62 63 64 65 66 67 68 69 6A 80", "61 62 63 64 65 66 67 68 69 6A E9",
+         "windows-1252", 1, 1, 1},
+        // the same bytes in full
+        {"61 62 63 64 65 66 67 68 69 6A 6B 6C 6D", "61 62 63 64 65 66 67 68 69 6A 6B 6C 6D",
+         "utf-8", 0, 0, 0},
+    };
+    Collation const* coll = Collation::unicode_machine;
+    for (auto const& c : cases) {
+        String a = bytes(c.a, c.charset), b = bytes(c.b, c.charset);
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(coll->compare(a.read(), a.end(), a.get_charset(), b.read(), b.end(),
+                                b.get_charset()),
+                  c.plain);
+        EXPECT_EQ(coll->compare_exact_off(a.read(), a.end(), a.get_charset(), b.read(), b.end(),
+                                          b.get_charset()),
+                  c.exact_off);
+        EXPECT_EQ(coll->compare_exact_on(a.read(), a.end(), a.get_charset(), b.read(), b.end(),
+                                         b.get_charset()),
+                  c.exact_on);
+    }
+}
+
 TEST(CollationCompare, UnicodeMachineCaseInsensitive) {
     CompareCase const cases[] = {
         {"ABC", "utf-8", "abc", "utf-8", 0, 0, 0},

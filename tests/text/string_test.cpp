@@ -18,8 +18,18 @@ TEST(String, EmptyStringsShareOneBuffer) {
     EXPECT_EQ(a.buffer(), b.buffer());
     EXPECT_EQ(a.buffer(), c.buffer());
     EXPECT_EQ(c.get_charset(), Charset::utf8);
+    int64_t before = a.buffer()->refs.load();
     { String d[10]; }
     EXPECT_GE(a.buffer()->refs.load(), 3);
+    // No thread writes to the shared empty buffer: copies leave it uncounted,
+    // and a write to an empty String copies it first.
+    {
+        String e(a), f = b;
+        EXPECT_EQ(a.buffer()->refs.load(), before);
+        f.write();
+        EXPECT_NE(f.buffer(), a.buffer());
+    }
+    EXPECT_EQ(a.buffer()->refs.load(), before);
 }
 
 TEST(String, FromBytesOfNothingAllocatesPrivately) {

@@ -1,0 +1,25 @@
+// Shared objects: loading, symbol lookup, the loaded file's name, unloading.
+//
+// A thin layer over dlopen. Objects are loaded with every symbol bound at
+// once and kept out of the global symbol scope. A name without "/" goes
+// through the dynamic loader's search (LD_LIBRARY_PATH, run path, loader
+// cache), never the current directory; a name with "/" is that path.
+#pragma once
+
+#include <string>
+
+namespace tarvokit {
+
+// The loaded object's handle, or null when it cannot be loaded.
+void* shared_object_open(char const* name);
+// The address of an exported symbol, or null.
+void* shared_object_symbol(void* handle, char const* name);
+// The file the loader loaded the object from; false when it cannot tell.
+bool shared_object_file_name(void* handle, std::string* out);
+// Drops the reference that shared_object_open took.
+void shared_object_close(void* handle);
+// Whether an object of that name is loaded in the process now (nothing is
+// loaded by asking).
+bool shared_object_is_loaded(char const* name);
+
+}  // namespace tarvokit
