@@ -22,6 +22,7 @@
 #include "tables/dbf/dbf_format.h"
 #include "tables/fields/dbf_field.h"
 #include "tables/fields/field_setup.h"
+#include "tables/index/index.h"
 #include "tarvokit/string.h"
 #include "tarvokit/value_types.h"
 
@@ -88,6 +89,24 @@ public:
     void go_prev();
     void go_to(VmStack* stack, uint64_t recno);
     void go_eof();
+
+    // ---- order of a tag ----
+    // The controlling tag (null: record order). Selecting one places the
+    // iterator on the current record's entry, or after the last key at EOF.
+    void set_order(Index* tag);
+    Index* get_order() const noexcept { return order_; }
+    bool seek(uint8_t const* key, size_t length, int acceptance, SeekDir direction, bool near);
+    bool seek_unique(uint8_t const* key, uint64_t record);
+    // The controlling tag's key of the current record.
+    size_t eval_key(VmStack* stack, uint8_t* out);
+    // The current key and leaf; each needs a controlling tag.
+    size_t get_current_key(uint8_t* out, size_t size) const;
+    int32_t get_current_key_num() const;
+    double get_current_key_pos() const;
+    int32_t get_current_num_keys() const;
+    uint32_t get_compact_max_prefix() const;
+    uint32_t get_compact_max_suffix() const;
+    int64_t get_idx_leaf_offset() const;
 
     // ---- field values (visible field numbers from 0) ----
     void get_variant(size_t n, Variant* out);
@@ -193,6 +212,16 @@ private:
     void insert_keys();
     void update_keys();
 
+    void go_top_in_index();
+    void go_bottom_in_index();
+    void go_next_in_index();
+    void go_prev_in_index();
+    void go_to_in_index(VmStack* stack);
+    void go_to_entry();
+    void to_blank_position();
+    void off_the_end(bool travelling_forward);
+    Index const* need_order() const;
+
     // header
     uint8_t version_ = 0;
     int mark_ = 0;
@@ -236,6 +265,18 @@ private:
     std::unique_ptr<uint8_t[]> current_;
 
     std::set<uint64_t> locked_;  // records whose lock byte this object holds
+
+    // tag order
+    using travel_fn = void (DbfFile::*)();
+    Index* order_ = nullptr;
+    bool descending_travel_ = false;
+    travel_fn top_ = nullptr;
+    travel_fn bottom_ = nullptr;
+    travel_fn next_ = nullptr;
+    travel_fn prev_ = nullptr;
+    index_node_st leaf_;
+    key_iterator_st key_it_;
+
     bool busy_ = false;
 };
 

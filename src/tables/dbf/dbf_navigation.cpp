@@ -153,23 +153,26 @@ void DbfFile::go_to_in_file(uint64_t recno) {
     bof_ = eof_ = false;
 }
 
-// ---- public moves; no tag order exists yet, so all run in file order ----
+// ---- public moves: in the controlling tag's order, else in file order ----
 
 void DbfFile::go_top() {
     TARVOKIT_TRACE();
     BusyMark busy(this);
-    go_top_in_file();
+    if (order_) (this->*top_)();
+    else go_top_in_file();
 }
 
 void DbfFile::go_bottom() {
     TARVOKIT_TRACE();
-    go_bottom_in_file();
+    if (order_) (this->*bottom_)();
+    else go_bottom_in_file();
 }
 
 void DbfFile::go_next() {
     TARVOKIT_TRACE();
     BusyMark busy(this);
-    go_next_in_file();
+    if (order_) (this->*next_)();
+    else go_next_in_file();
 }
 
 void DbfFile::go_prev() {
@@ -177,10 +180,12 @@ void DbfFile::go_prev() {
     BusyMark busy(this);
     if (bof_) throw dbf_error_bof();
     if (eof_) {
-        go_bottom_in_file();
+        if (order_) (this->*bottom_)();
+        else go_bottom_in_file();
         return;
     }
-    go_prev_in_file();
+    if (order_) (this->*prev_)();
+    else go_prev_in_file();
 }
 
 void DbfFile::go_to(VmStack*, uint64_t recno) {

@@ -1,0 +1,130 @@
+// Seeks per second in a tag of a million integer keys held in a memory
+// file: random exact seeks (all nodes cached after the first pass) and a
+// walk through every key.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "runtime/file.h"
+#include "tables/index/index.h"
+#include "tables/index/index_file.h"
+#include "tables/index/key_codecs.h"
+#include "tarvokit/charset.h"
+
+using namespace tarvokit;
+
+namespace {
+
+constexpr uint32_t key_count = 1000000;
+
+void key_of(uint32_t i, uint8_t* out) { keyI4(integer_type_st{int64_t{i} * 2}, out, 4); }
+
+struct Made {
+    uint64_t offset;
+    uint8_t key[4];
+    uint32_t record;
+};
+
+// Leaves of compact entries, then interior levels, from offset 2048 on.
+uint64_t build(IndexFile* file, Index* tag) {
+    uint64_t next = 2048;
+    std::vector<Made> level;
+    index_node_st n;
+    uint8_t prev[4], key[4];
+    uint32_t i = 0;
+    while (i < key_count) {
+        tag->init_compact_node(&n, 4, key_count, 4, 4, true);
+        n.offset = next;
+        uint32_t area = idx_compact_area_offset + idx_compact_area;
+        for (; i < key_count; ++i) {
+            key_of(i, key);
+            uint32_t dup = 0;
+            if (n.count > 0)
+                while (dup < 4 && key[dup] == prev[dup]) ++dup;
+            uint32_t tail = 4 - dup;
+            if (n.free_bytes < tail + n.bytes_per_entry) break;
+            area -= tail;
+            std::memcpy(n.raw + area, key + dup, tail);
+            write_compact_node_info(&n, n.count, i + 1, dup, 0);
+            n.free_bytes -= tail + n.bytes_per_entry;
+            ++n.count;
+            std::memcpy(prev, key, 4);
+        }
+        n.left = level.empty() ? idx_no_sibling : level.back().offset;
+        n.right = i < key_count ? next + idx_node_size : idx_no_sibling;
+        file->write_node(&n);
+        Made m{next, {}, i};
+        std::memcpy(m.key, prev, 4);
+        level.push_back(m);
+        next += idx_node_size;
+    }
+    while (level.size() > 1) {
+        std::vector<Made> up;
+        for (size_t j = 0; j < level.size(); j += 41) {
+            tag->init_basic_node(&n, 4, false);
+            n.offset = next;
+            size_t end = std::min(level.size(), j + 41);
+            for (size_t k = j; k < end; ++k) {
+                uint8_t* at = n.raw + 12 + n.count * 12;
+                std::memcpy(at, level[k].key, 4);
+                uint32_t r = __builtin_bswap32(level[k].record), o = __builtin_bswap32(static_cast<uint32_t>(level[k].offset));
+                std::memcpy(at + 4, &r, 4);
+                std::memcpy(at + 8, &o, 4);
+                ++n.count;
+            }
+            n.root = level.size() <= 41;
+            file->write_node(&n);
+            Made m{next, {}, level[end - 1].record};
+            std::memcpy(m.key, level[end - 1].key, 4);
+            up.push_back(m);
+            next += idx_node_size;
+        }
+        level = up;
+    }
+    return level[0].offset;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+}  // namespace
+
+int main() {
+    File* f = create_file(String("memory:///bench.cdx"), FileRead | FileWrite);
+    IndexFile file(f, get_charset_by_codepage(1252, false));
+    idx_header_st h;
+    h.key_length = 4;
+    h.compact = h.compound = h.machine = true;
+    h.root = 2048;
+    file.write_header(&h, 0);
+    file.write_header(&h, 1024);
+    Index tag(&file, 1024);
+    tag.bind_key(IndexKeyType::integer, false, false);
+    tag.header().root = build(&file, &tag);
+    file.write_header(&tag.header(), 1024);
+
+    index_node_st node;
+    key_iterator_st it;
+    std::mt19937 random(1);
+    uint8_t key[4];
+    for (int pass = 0; pass < 2; ++pass) {
+        auto t0 = std::chrono::steady_clock::now();
+        uint32_t found = 0;
+        for (uint32_t n = 0; n < key_count; ++n) {
+            key_of(random() % key_count, key);
+            found += tag.seek(key, 4, &node, &it, seek_forward, seek_exact) == seek_found;
+        }
+        double s = seconds_since(t0);
+        std::printf("pass %d: %u random seeks, %u found, %.0f seeks/s, %zu nodes cached\n", pass,
+                    key_count, found, key_count / s, file.cache().size());
+    }
+    auto t0 = std::chrono::steady_clock::now();
+    uint32_t walked = 0;
+    for (tag.go_top(&node, &it); it.entry < node.count; tag.go_next(&node, &it)) ++walked;
+    std::printf("walk: %u keys, %.0f keys/s\n", walked, walked / seconds_since(t0));
+    return 0;
+}

@@ -1,0 +1,43 @@
+// Collation names of tag headers and their groups.
+#include "tables/index/collation_group.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "tables/dbf/dbf_exception.h"
+#include "tarvokit/charset.h"
+#include "tarvokit/collation.h"
+#include "tarvokit/string.h"
+
+namespace tarvokit {
+
+namespace {
+
+// Group n + 1 is named by entry n.
+constexpr char const* group_names[] = {
+    "MACHINE", "GENERAL", "GREEK",  "GERMAN", "POLISH",  "TURKISH", "ICELAND", "NORDAN",
+    "SWEFIN",  "RUSSIAN", "THAI",   "CZECH",  "SLOVAK",  "HUNGARY", "SPANISH", "DUTCH",
+};
+
+int group_of(String const& name) {
+    if (name.size() == 0) return 1;
+    for (size_t i = 0; i < std::size(group_names); ++i) {
+        char const* g = group_names[i];
+        if (Collation::unicode_machine_ci->compare(name.read(), name.end(), name.get_charset(), g,
+                                                   g + std::strlen(g), Charset::ascii) == 0)
+            return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+Collation* collation_for_group(Charset const* table_charset, String const& name) {
+    int group = group_of(name);
+    if (group == 0 || table_charset == nullptr) throw dbf_error_collation_not_supported();
+    Collation* c = GetCollationFromGroup(table_charset->get_row().cpid, group);
+    if (c == nullptr) throw dbf_error_collation_not_supported();
+    return c;
+}
+
+}  // namespace tarvokit

@@ -1,0 +1,96 @@
+// Index: opening a tag's header, its empty nodes, node reads and the
+// version check against other processes.
+#include "tables/index/index.h"
+
+#include <cstring>
+
+#include "runtime/file.h"
+#include "tables/dbf/byte_order.h"
+#include "tables/dbf/dbf_exception.h"
+#include "tables/index/index_file.h"
+
+namespace tarvokit {
+
+Index::Index(IndexFile* file, uint64_t header_offset) : file_(file), header_offset_(header_offset) {
+    file_->read_header(&header_, header_offset_);
+    lock_counter_seen_ = file_->lock_counter();
+    if (header_offset_ == 0) bind_key(IndexKeyType::character, false, false);
+}
+
+void Index::corrupted() const { file_->corrupted(); }
+
+void Index::read_node(uint64_t offset, index_node_st* node) const {
+    file_->read_node(this, offset, node);
+}
+
+void Index::check_version() {
+    if (!file_->shared()) return;
+    if (file_->locked() && file_->lock_counter() == lock_counter_seen_) return;
+    // The first words say whether anything changed; the whole header is
+    // parsed again only then.
+    uint8_t head[12];
+    if (file_->file()->readex(static_cast<int64_t>(header_offset_), head, sizeof head) != sizeof head)
+        corrupted();
+    if (load_le32(head + 8) != header_.version || load_le32(head) != header_.root) {
+        file_->read_header(&header_, header_offset_);
+        file_->cache().clear();
+        file_->refresh_end();
+    }
+    lock_counter_seen_ = file_->lock_counter();
+}
+
+// ---- empty nodes ----
+
+namespace {
+
+void init_common(index_node_st* node, uint64_t key_length, bool leaf) {
+    *node = index_node_st{};
+    node->key_length = key_length;
+    node->leaf = leaf;
+    node->left = node->right = idx_no_sibling;
+}
+
+}  // namespace
+
+void Index::init_basic_node(index_node_st* node, uint64_t key_length, bool leaf) const {
+    init_common(node, header_.binary ? 0 : key_length, leaf);
+}
+
+void Index::init_compact_node(index_node_st* node, uint64_t key_length, uint64_t max_record,
+                              uint64_t max_duplicate, uint64_t max_trailing, bool leaf) const {
+    compact_geometry_st g = calc_compact_node_geometry(max_record, max_duplicate, max_trailing);
+    init_common(node, key_length, leaf);
+    node->compact = true;
+    node->free_bytes = idx_compact_area;
+    node->bytes_per_entry = g.bytes_per_entry;
+    node->record_mask = g.record_mask;
+    node->record_bits = g.record_bits;
+    node->duplicate_mask = g.duplicate_mask;
+    node->duplicate_bits = g.duplicate_bits;
+    node->trailing_mask = g.trailing_mask;
+    node->trailing_bits = g.trailing_bits;
+}
+
+void Index::init_bitmap_node(index_node_st* node, uint64_t first_record) const {
+    init_common(node, 0, true);
+    node->bitmap = true;
+    node->first_record = first_record;
+}
+
+void Index::clone_node(index_node_st const* source, index_node_st* target) const {
+    init_common(target, source->key_length, source->leaf);
+    target->compact = source->compact;
+    target->bitmap = source->bitmap;
+    if (source->compact) {
+        target->free_bytes = idx_compact_area;
+        target->bytes_per_entry = source->bytes_per_entry;
+        target->record_mask = source->record_mask;
+        target->record_bits = source->record_bits;
+        target->duplicate_mask = source->duplicate_mask;
+        target->duplicate_bits = source->duplicate_bits;
+        target->trailing_mask = source->trailing_mask;
+        target->trailing_bits = source->trailing_bits;
+    }
+}
+
+}  // namespace tarvokit

@@ -1,0 +1,155 @@
+// Index: one tag of a compound index file.
+//
+// A tag holds its header, the key side (key length, pad byte, collation and
+// the key builder chosen when it opened) and the travel through its B-tree:
+// an iterator inside one node, steps across the leaf level, and seeks by key
+// prefix or by key and record number. Nodes and iterators are the caller's
+// values; seeks allocate nothing. Every walk is bounded (64 levels down, as
+// many sibling steps as the file has blocks), so a cycle in a damaged file
+// is reported as damage, not followed forever.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "tables/index/index_format.h"
+
+namespace tarvokit {
+
+class Collation;
+class DbfFile;
+class IndexFile;
+class Program;
+class Variant;
+
+enum SeekResult : int { seek_found = 0, seek_nearest = 1, seek_none = 2 };
+enum SeekDir : int { seek_current = 0, seek_forward = 1, seek_backward = 2 };
+enum SeekRng : int { seek_exact = 1, seek_beyond = 2, seek_equal_or_beyond = 3 };
+
+// The position inside one node.
+struct key_iterator_st {
+    int32_t entry = -1;       // -1 before the first entry, count after the last
+    double position = 0;      // relative position of the key in the whole tag
+    double width = 0;         // share of one key at this depth
+    uint32_t area_offset = 0; // compact leaves: where the current tail starts
+    uint32_t tail_length = 0;
+    uint32_t duplicate = 0;
+    uint32_t trailing = 0;
+    uint8_t key[idx_max_key] = {};
+    uint64_t pointer = 0;     // child offset in an interior node, record in a leaf
+    uint64_t record = 0;
+    uint32_t byte_index = 0;  // bitmap leaves
+    uint32_t bit_index = 0;
+};
+
+// The value type a tag's keys are built from.
+enum class IndexKeyType : uint8_t { logical, integer, numeric, currency, date, datetime, character };
+
+class Index {
+public:
+    using key_builder = size_t (*)(Index* tag, Variant const* value, bool full, uint8_t* out,
+                                   size_t length);
+
+    static constexpr int max_depth = 64;
+
+    // Reads the tag header at `header_offset` (0: the tag directory, whose
+    // keys are tag names built with the MACHINE collation).
+    Index(IndexFile* file, uint64_t header_offset);
+
+    IndexFile* file() const noexcept { return file_; }
+    uint64_t header_offset() const noexcept { return header_offset_; }
+    idx_header_st const& header() const noexcept { return header_; }
+    idx_header_st& header() noexcept { return header_; }
+    uint64_t key_length() const noexcept { return header_.key_length; }
+    bool nullable() const noexcept { return header_.nullable; }
+    bool descending() const noexcept { return header_.descending; }
+    uint8_t pad() const noexcept { return pad_; }
+    Collation* collation() const noexcept { return collation_; }
+    uint64_t version_seen_at() const noexcept { return lock_counter_seen_; }
+
+    // ---- keys ----
+    // Chooses the builder for values of `type`; character keys of a binary
+    // text are zero-padded, untranslated ones blank-padded, the others the
+    // collation's keys (the collation named in the header).
+    void bind_key(IndexKeyType type, bool binary_text, bool nocptrans);
+    // Keys read straight from one field of the table: the field's type
+    // decides the builder.
+    void bind_field(DbfFile* table, size_t field);
+    // Keys of a compiled key expression. Only the program that reads one
+    // field and returns it is taken (from the record, without running it);
+    // others raise dbf_error_not_impl until expressions run here.
+    void bind_program(DbfFile* table, Program const* program);
+    // Keys of collations other than MACHINE are this engine's own weights
+    // and need not match a file written elsewhere: the first and last keys
+    // are compared with the keys built from their records, and a tag that
+    // differs is refused (dbf_index_file_corrupted) until it is rebuilt.
+    // The table's position is kept.
+    void verify_collated_keys(DbfFile* table);
+    bool refused() const noexcept { return refused_; }
+    size_t create_key(Variant const* value, uint8_t* out, size_t size, bool full);
+    // The full key of the table's current record (a field-bound tag).
+    size_t eval_key(DbfFile* table, uint8_t* out);
+    bool is_bound() const noexcept { return builder_ != nullptr; }
+    size_t key_field() const noexcept { return field_; }
+
+    // ---- empty nodes ----
+    void init_basic_node(index_node_st* node, uint64_t key_length, bool leaf) const;
+    void init_compact_node(index_node_st* node, uint64_t key_length, uint64_t max_record,
+                           uint64_t max_duplicate, uint64_t max_trailing, bool leaf) const;
+    void init_bitmap_node(index_node_st* node, uint64_t first_record) const;
+    void clone_node(index_node_st const* source, index_node_st* target) const;
+
+    // ---- inside one node ----
+    void goto_first_key(index_node_st const* node, key_iterator_st* it) const;
+    void goto_next_key(index_node_st const* node, key_iterator_st* it) const;
+    void goto_prev_key(index_node_st const* node, key_iterator_st* it) const;
+    void goto_last_key(index_node_st const* node, key_iterator_st* it) const;
+    void goto_key(index_node_st const* node, key_iterator_st* it, int32_t n) const;
+
+    // ---- the whole tag ----
+    void go_top(index_node_st* node, key_iterator_st* it);
+    void go_bottom(index_node_st* node, key_iterator_st* it);
+    void go_next(index_node_st* node, key_iterator_st* it);
+    void go_prev(index_node_st* node, key_iterator_st* it);
+    SeekResult seek(uint8_t const* key, size_t length, index_node_st* node, key_iterator_st* it,
+                    SeekDir direction, int acceptance);
+    SeekResult seek_record(uint8_t const* key, uint64_t record, index_node_st* node,
+                           key_iterator_st* it);
+
+    // Re-reads the header of a shared file when another process may have
+    // changed the tag, and empties the node cache when it did.
+    void check_version();
+    void read_node(uint64_t offset, index_node_st* node) const;
+    [[noreturn]] void corrupted() const;
+
+private:
+    static size_t nullable_key(Index* tag, Variant const* value, bool full, uint8_t* out,
+                               size_t length);
+    void decode(index_node_st const* node, key_iterator_st* it) const;
+    void decode_compact_from_start(index_node_st const* node, key_iterator_st* it, int32_t n) const;
+    SeekResult seek_first_key(index_node_st const* node, key_iterator_st* it, uint8_t const* key,
+                              size_t length) const;
+    SeekResult seek_first_unique_key(index_node_st const* node, key_iterator_st* it,
+                                     uint8_t const* key, uint64_t record) const;
+    SeekResult seek_bitmap_entry(index_node_st const* node, key_iterator_st* it,
+                                 uint64_t record) const;
+    SeekResult internal_seek(uint8_t const* key, size_t length, index_node_st* node,
+                             key_iterator_st* it);
+    SeekResult internal_seek_record(uint8_t const* key, uint64_t record, index_node_st* node,
+                                    key_iterator_st* it);
+    void cross_to_sibling(index_node_st* node, key_iterator_st* it, bool right, uint64_t* steps);
+    void descend_to_edge(index_node_st* node, key_iterator_st* it, bool last);
+
+    IndexFile* file_;
+    uint64_t header_offset_;
+    idx_header_st header_;
+    uint64_t lock_counter_seen_ = 0;
+    uint8_t pad_ = 0;
+    Collation* collation_ = nullptr;
+    key_builder builder_ = nullptr;
+    key_builder inner_builder_ = nullptr;  // of a nullable tag
+    size_t field_ = 0;
+    bool refused_ = false;
+};
+
+}  // namespace tarvokit

@@ -1,0 +1,94 @@
+// IndexFile: block reads with their checks, the node cache in front of
+// them, and the index lock.
+#include "tables/index/index_file.h"
+
+#include "runtime/file.h"
+#include "tables/dbf/dbf_exception.h"
+#include "tables/index/index.h"
+#include "tarvokit/trace.h"
+
+namespace tarvokit {
+
+IndexFile::IndexFile(File* file, Charset const* charset)
+    : file_(file), charset_(charset), cache_(default_cache_bytes / sizeof(index_node_st)) {
+    refresh_end();
+}
+
+IndexFile::~IndexFile() {
+    try {
+        unlock();
+    } catch (...) {
+    }
+    delete file_;
+}
+
+bool IndexFile::shared() const noexcept { return (file_->flags & FileShared) != 0; }
+
+void IndexFile::corrupted() const { throw dbf_index_file_corrupted(this); }
+
+void IndexFile::refresh_end() {
+    int64_t size = file_seek_end(file_);
+    end_ = size > 0 ? static_cast<uint64_t>(size) : 0;
+}
+
+void IndexFile::read_header(idx_header_st* header, uint64_t offset) {
+    TARVOKIT_TRACE();
+    if (offset % idx_node_size != 0 || offset > INT64_MAX) corrupted();
+    if (file_->readex(static_cast<int64_t>(offset), header->raw, idx_header_size) != idx_header_size)
+        corrupted();
+    if (!parse_header(header, charset_, offset == 0)) corrupted();
+}
+
+void IndexFile::write_header(idx_header_st* header, uint64_t offset) {
+    serialise_header(header);
+    file_->writeex(static_cast<int64_t>(offset), header->raw, idx_header_size);
+}
+
+void IndexFile::read_node(Index const* tag, uint64_t offset, index_node_st* node) {
+    bool compact = tag->header().compact, binary = tag->header().binary;
+    uint64_t key_length = tag->key_length();
+    if (index_node_st const* hit = cache_.find(offset)) {
+        *node = *hit;
+        // A block cached for a tag of another shape is parsed again.
+        if (node->key_length == (binary ? 0 : key_length) &&
+            node->compact == (node->leaf && compact && !binary) && node->bitmap == (node->leaf && binary))
+            return;
+        if (!parse_node(node, key_length, compact, binary, end_)) corrupted();
+        return;
+    }
+    if (!node_offset_ok(offset, end_)) {
+        // Another process may have grown the file since it was measured.
+        refresh_end();
+        if (!node_offset_ok(offset, end_)) corrupted();
+    }
+    node->offset = offset;
+    ++node_reads_;
+    if (file_->readex(static_cast<int64_t>(offset), node->raw, idx_node_size) != idx_node_size)
+        corrupted();
+    if (!parse_node(node, key_length, compact, binary, end_)) corrupted();
+    cache_.store(*node);
+}
+
+void IndexFile::write_node(index_node_st* node) {
+    serialise_node(node);
+    file_->writeex(static_cast<int64_t>(node->offset), node->raw, idx_node_size);
+    if (node->offset + idx_node_size > end_) end_ = node->offset + idx_node_size;
+    cache_.store(*node);
+}
+
+bool IndexFile::lock() {
+    if (locked_) return true;
+    if (!file_->lock(lock_offset, 1)) throw file_lock_failed();
+    locked_ = true;
+    refresh_end();
+    ++lock_counter_;
+    return locked_;
+}
+
+void IndexFile::unlock() {
+    if (!locked_) return;
+    locked_ = false;
+    file_->unlock(lock_offset, 1);
+}
+
+}  // namespace tarvokit

@@ -1,0 +1,73 @@
+// IndexFile: one open compound index file, shared by all its tags.
+//
+// It reads and writes tag headers and nodes (every block checked as it is
+// read; damage is dbf_index_file_corrupted naming this file), keeps the
+// node cache, the end offset where new blocks go, and the index lock: one
+// exclusive byte at 0x7FFFFFFE that serialises changes between processes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "tables/index/index_format.h"
+#include "tables/index/node_cache.h"
+
+namespace tarvokit {
+
+class Charset;
+class File;
+class Index;
+
+class IndexFile {
+public:
+    // Node data the cache may hold per index file: enough for the upper
+    // levels and the leaves of a tag of a million short keys.
+    static constexpr size_t default_cache_bytes = size_t{16} << 20;
+    static constexpr int64_t lock_offset = 0x7FFFFFFE;
+
+    // Takes ownership of `file`.
+    IndexFile(File* file, Charset const* charset);
+    ~IndexFile();
+    IndexFile(IndexFile const&) = delete;
+    IndexFile& operator=(IndexFile const&) = delete;
+
+    File* file() const noexcept { return file_; }
+    Charset const* charset() const noexcept { return charset_; }
+    bool shared() const noexcept;
+
+    void read_header(idx_header_st* header, uint64_t offset);
+    void write_header(idx_header_st* header, uint64_t offset);
+    // The node at `offset`, parsed with the options of `tag`.
+    void read_node(Index const* tag, uint64_t offset, index_node_st* node);
+    // Writes the block, then caches the node.
+    void write_node(index_node_st* node);
+
+    bool lock();
+    void unlock();
+    bool locked() const noexcept { return locked_; }
+    uint64_t lock_counter() const noexcept { return lock_counter_; }
+
+    // Where the next block is allocated; the file's size when opened and
+    // whenever the lock is taken or another process is seen to grow it.
+    uint64_t end_offset() const noexcept { return end_; }
+    void refresh_end();
+    // The most 512-byte blocks the file holds: the bound of every walk.
+    uint64_t block_count() const noexcept { return end_ / idx_node_size; }
+
+    NodeCache& cache() noexcept { return cache_; }
+    // Nodes read from the file (cache misses), for tests and statistics.
+    uint64_t node_reads() const noexcept { return node_reads_; }
+
+    [[noreturn]] void corrupted() const;
+
+private:
+    File* file_;
+    Charset const* charset_;
+    uint64_t end_ = 0;
+    bool locked_ = false;
+    uint64_t lock_counter_ = 0;
+    uint64_t node_reads_ = 0;
+    NodeCache cache_;
+};
+
+}  // namespace tarvokit

@@ -1,0 +1,181 @@
+// The key builders of a tag, one per value type and their nullable forms,
+// and the choice of builder when a tag opens.
+#include <cstring>
+
+#include "tables/dbf/dbf_exception.h"
+#include "tables/dbf/dbf_file.h"
+#include "tables/index/collation_group.h"
+#include "tables/index/index.h"
+#include "tables/index/index_expression.h"
+#include "tables/index/index_file.h"
+#include "tables/index/key_codecs.h"
+#include "tarvokit/charset.h"
+#include "tarvokit/collation.h"
+#include "tarvokit/runtime_error.h"
+#include "tarvokit/variant.h"
+
+namespace tarvokit {
+
+namespace {
+
+size_t logical_key(Index*, Variant const* v, bool, uint8_t* out, size_t) {
+    out[0] = static_cast<bool>(*v) ? 'T' : 'F';
+    return 1;
+}
+
+size_t int4_key(Index*, Variant const* v, bool, uint8_t* out, size_t length) {
+    keyI4(static_cast<integer_type_st>(*v), out, length);
+    return 4;
+}
+
+size_t float8_key(Index*, Variant const* v, bool, uint8_t* out, size_t length) {
+    keyN8(static_cast<numeric_type_st>(*v).value, out, length);
+    return 8;
+}
+
+size_t currency8_key(Index*, Variant const* v, bool, uint8_t* out, size_t length) {
+    keyY8(static_cast<money_type_st>(*v), out, length);
+    return 8;
+}
+
+size_t date_key(Index*, Variant const* v, bool, uint8_t* out, size_t length) {
+    if (v->type == type_date) keyN8(static_cast<uint32_t>(v->d.day), out, length);
+    else if (v->type == type_datetime) keyN8(static_cast<uint32_t>(v->t.day), out, length);
+    else throw RuntimeError(11);
+    return 8;
+}
+
+size_t datetime_key(Index*, Variant const* v, bool, uint8_t* out, size_t length) {
+    if (v->type == type_date) {
+        keyN8(static_cast<uint32_t>(v->d.day), out, length);
+    } else if (v->type == type_datetime) {
+        keyN8(static_cast<uint32_t>(v->t.day) + v->t.milliseconds / 86400000.0, out, length);
+    } else {
+        throw RuntimeError(11);
+    }
+    return 8;
+}
+
+size_t padded_key(Variant const* v, bool full, uint8_t* out, size_t length, uint8_t pad) {
+    String text = static_cast<String>(*v);
+    size_t n = text.size() < length ? text.size() : length;
+    std::memset(out, pad, length);
+    std::memcpy(out, text.read(), n);
+    return full ? length : n;
+}
+
+size_t binary_key(Index*, Variant const* v, bool full, uint8_t* out, size_t length) {
+    return padded_key(v, full, out, length, 0x00);
+}
+
+size_t nocptrans_key(Index*, Variant const* v, bool full, uint8_t* out, size_t length) {
+    return padded_key(v, full, out, length, 0x20);
+}
+
+size_t char_key(Index* tag, Variant const* v, bool full, uint8_t* out, size_t length) {
+    String text = static_cast<String>(*v);
+    return tag->collation()->create_char_key(text, full, reinterpret_cast<char*>(out), length);
+}
+
+}  // namespace
+
+void Index::bind_key(IndexKeyType type, bool binary_text, bool nocptrans) {
+    static key_builder const typed[] = {logical_key, int4_key,  float8_key,  currency8_key,
+                                        date_key,    datetime_key, nullptr};
+    pad_ = 0;
+    collation_ = nullptr;
+    key_builder b = typed[static_cast<int>(type)];
+    if (type == IndexKeyType::character) {
+        if (binary_text) {
+            b = binary_key;
+        } else if (nocptrans || header_.nullable) {
+            b = nocptrans_key;
+            pad_ = ' ';
+        } else {
+            collation_ = collation_for_group(file_->charset(), header_.collation);
+            pad_ = static_cast<uint8_t>(collation_->get_pad());
+            b = char_key;
+        }
+    }
+    inner_builder_ = header_.nullable ? b : nullptr;
+    builder_ = header_.nullable ? nullable_key : b;
+}
+
+// Null is all zero bytes; any other value the marker 0x80 and the typed key.
+size_t Index::nullable_key(Index* tag, Variant const* v, bool full, uint8_t* out, size_t length) {
+    if (v->is_null()) {
+        std::memset(out, 0, length);
+        return length;
+    }
+    if (length < 2) throw dbf_invalid_index_key_len();
+    out[0] = 0x80;
+    return tag->inner_builder_(tag, v, full, out + 1, length - 1) + 1;
+}
+
+void Index::bind_field(DbfFile* table, size_t field) {
+    DbfField const* f = table->get_field(field);
+    IndexKeyType type;
+    bool binary = false, nocptrans = false;
+    switch (f->type) {
+    case 'L': type = IndexKeyType::logical; break;
+    case 'I': type = IndexKeyType::integer; break;
+    case 'N': case 'F': case 'B': type = IndexKeyType::numeric; break;
+    case 'Y': type = IndexKeyType::currency; break;
+    case 'D': type = IndexKeyType::date; break;
+    case 'T': type = IndexKeyType::datetime; break;
+    case 'C': case 'V':
+        type = IndexKeyType::character;
+        nocptrans = f->is_binary;
+        break;
+    case 'Q':
+        type = IndexKeyType::character;
+        binary = true;
+        break;
+    default: throw dbf_error_type_index_expression();
+    }
+    bind_key(type, binary, nocptrans);
+    field_ = field;
+}
+
+void Index::bind_program(DbfFile* table, Program const* program) {
+    int64_t field = plain_field_of(program);
+    if (field < 0) throw dbf_error_not_impl();
+    if (static_cast<uint64_t>(field) >= table->cnt_fields()) throw dbf_error_invalid_field_number();
+    bind_field(table, static_cast<size_t>(field));
+}
+
+void Index::verify_collated_keys(DbfFile* table) {
+    if (collation_ == nullptr || collation_->get_row()->group == 1) return;
+    bool was_eof = table->eof();
+    uint64_t recno = table->recno();
+    index_node_st node;
+    key_iterator_st it;
+    uint8_t built[idx_max_key];
+    for (bool last : {false, true}) {
+        descend_to_edge(&node, &it, last);
+        if (node.count == 0) break;
+        table->go_to(nullptr, it.pointer);
+        eval_key(table, built);
+        if (std::memcmp(built, it.key, key_length()) != 0) {
+            refused_ = true;
+            break;
+        }
+    }
+    if (was_eof) table->go_eof();
+    else table->go_to(nullptr, recno);
+}
+
+size_t Index::create_key(Variant const* value, uint8_t* out, size_t size, bool full) {
+    if (builder_ == nullptr) throw dbf_error_type_index_expression();
+    if (size < key_length()) throw copy_buffer_too_small();
+    return builder_(this, value, full, out, key_length());
+}
+
+size_t Index::eval_key(DbfFile* table, uint8_t* out) {
+    Variant value;
+    table->get_variant(field_, &value);
+    if (value.is_null() && !nullable()) throw dbf_error_index_cannot_store_null();
+    return create_key(&value, out, key_length(), true);
+}
+
+}  // namespace tarvokit

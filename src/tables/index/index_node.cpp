@@ -1,0 +1,157 @@
+// Index nodes: parsing a 512-byte block by the kind its tag gives it, with
+// the checks that keep a damaged file from steering reads out of the
+// block; serialising; the bit geometry and entries of compact leaves.
+#include <bit>
+#include <cstring>
+
+#include "tables/dbf/byte_order.h"
+#include "tables/dbf/dbf_exception.h"
+#include "tables/index/index_format.h"
+
+namespace tarvokit {
+
+namespace {
+
+uint32_t mask_of(unsigned bits) { return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1; }
+
+bool sibling_ok(uint64_t sibling, uint64_t self, uint64_t file_end) {
+    return sibling == idx_no_sibling || (sibling != self && node_offset_ok(sibling, file_end));
+}
+
+uint64_t load_entry(uint8_t const* at, uint32_t size) {
+    uint64_t v = 0;
+    std::memcpy(&v, at, size);
+    return v;
+}
+
+bool parse_compact(index_node_st* n) {
+    uint8_t const* r = n->raw;
+    n->free_bytes = load_le16(r + 12);
+    n->record_mask = load_le32(r + 14);
+    n->duplicate_mask = r[18];
+    n->trailing_mask = r[19];
+    n->record_bits = r[20];
+    n->duplicate_bits = r[21];
+    n->trailing_bits = r[22];
+    n->bytes_per_entry = r[23];
+    if (n->bytes_per_entry < 1 || n->bytes_per_entry > 8) return false;
+    if (n->record_bits > 32 || n->duplicate_bits > 8 || n->trailing_bits > 8) return false;
+    if (n->record_mask != mask_of(n->record_bits) || n->duplicate_mask != mask_of(n->duplicate_bits) ||
+        n->trailing_mask != mask_of(n->trailing_bits))
+        return false;
+    if (0u + n->record_bits + n->duplicate_bits + n->trailing_bits > n->bytes_per_entry * 8u)
+        return false;
+    uint64_t entries = static_cast<uint64_t>(n->count) * n->bytes_per_entry;
+    if (entries > idx_compact_area) return false;
+    // Every tail must lie inside the area, in front of the entries.
+    uint64_t tails = 0;
+    for (int32_t i = 0; i < n->count; ++i) {
+        compact_entry_st e = read_compact_key_info(n, i);
+        if (e.duplicate + e.trailing > n->key_length) return false;
+        if (i == 0 && e.duplicate != 0) return false;
+        tails += n->key_length - e.duplicate - e.trailing;
+    }
+    return entries + tails <= idx_compact_area && n->free_bytes == idx_compact_area - entries - tails;
+}
+
+}  // namespace
+
+bool parse_node(index_node_st* n, uint64_t key_length, bool compact_tag, bool binary_tag,
+                uint64_t file_end) {
+    uint8_t const* r = n->raw;
+    uint16_t attributes = load_le16(r);
+    n->root = (attributes & idx_attr_root) != 0;
+    n->leaf = (attributes & idx_attr_leaf) != 0;
+    n->count = load_le16(r + 2);
+    n->left = load_le32(r + 4);
+    n->right = load_le32(r + 8);
+    n->key_length = binary_tag ? 0 : key_length;
+    n->bitmap = n->leaf && binary_tag;
+    n->compact = n->leaf && compact_tag && !binary_tag;
+    if (!sibling_ok(n->left, n->offset, file_end) || !sibling_ok(n->right, n->offset, file_end))
+        return false;
+    if (n->bitmap) {
+        n->first_record = load_be32(r + 12);
+        return static_cast<uint64_t>(n->count) <= idx_bitmap_bits;
+    }
+    if (n->compact) return parse_compact(n);
+    return static_cast<uint64_t>(n->count) * (n->key_length + 8) <= idx_basic_area;
+}
+
+void serialise_node(index_node_st* n) {
+    uint8_t* r = n->raw;
+    uint16_t attributes = load_le16(r) & ~(idx_attr_root | idx_attr_leaf);
+    if (n->root) attributes |= idx_attr_root;
+    if (n->leaf) attributes |= idx_attr_leaf;
+    store_le16(r, attributes);
+    store_le16(r + 2, static_cast<uint16_t>(n->count));
+    store_le32(r + 4, static_cast<uint32_t>(n->left));
+    store_le32(r + 8, static_cast<uint32_t>(n->right));
+    if (n->bitmap) {
+        store_be32(r + 12, static_cast<uint32_t>(n->first_record));
+    } else if (n->compact) {
+        store_le16(r + 12, static_cast<uint16_t>(n->free_bytes));
+        store_le32(r + 14, n->record_mask);
+        r[18] = n->duplicate_mask;
+        r[19] = n->trailing_mask;
+        r[20] = n->record_bits;
+        r[21] = n->duplicate_bits;
+        r[22] = n->trailing_bits;
+        r[23] = static_cast<uint8_t>(n->bytes_per_entry);
+    }
+}
+
+bool calc_bit_mask(uint64_t value, unsigned limit, uint32_t* mask, uint8_t* bits) {
+    unsigned width = static_cast<unsigned>(std::bit_width(value));
+    if (width > limit) return false;
+    *bits = static_cast<uint8_t>(width);
+    *mask = mask_of(width);
+    return true;
+}
+
+compact_geometry_st calc_compact_node_geometry(uint64_t max_record, uint64_t max_duplicate,
+                                               uint64_t max_trailing) {
+    compact_geometry_st g{};
+    uint32_t dup_mask = 0, trail_mask = 0;
+    if (!calc_bit_mask(max_record, 32, &g.record_mask, &g.record_bits) ||
+        !calc_bit_mask(max_duplicate, 8, &dup_mask, &g.duplicate_bits) ||
+        !calc_bit_mask(max_trailing, 8, &trail_mask, &g.trailing_bits))
+        throw dbf_error_not_impl();
+    g.duplicate_mask = static_cast<uint8_t>(dup_mask);
+    g.trailing_mask = static_cast<uint8_t>(trail_mask);
+    unsigned total = g.record_bits + g.duplicate_bits + g.trailing_bits;
+    // Whole bytes: the spare bits widen the record-number field.
+    while (total % 8 != 0 && total + 1 <= 32) {
+        ++total;
+        ++g.record_bits;
+        g.record_mask = mask_of(g.record_bits);
+    }
+    g.bytes_per_entry = (total + 7) / 8;
+    if (g.bytes_per_entry > 8 || g.bytes_per_entry == 0) throw dbf_error_not_impl();
+    return g;
+}
+
+compact_entry_st read_compact_key_info(index_node_st const* n, int32_t entry) {
+    uint64_t v = load_entry(n->raw + idx_compact_area_offset + static_cast<size_t>(entry) * n->bytes_per_entry,
+                            n->bytes_per_entry);
+    compact_entry_st e;
+    e.record = v & n->record_mask;
+    v >>= n->record_bits;
+    e.duplicate = static_cast<uint32_t>(v & n->duplicate_mask);
+    v >>= n->duplicate_bits;
+    e.trailing = static_cast<uint32_t>(v & n->trailing_mask);
+    return e;
+}
+
+void write_compact_node_info(index_node_st* n, int32_t entry, uint64_t record, uint32_t duplicate,
+                             uint32_t trailing) {
+    if (record > n->record_mask || duplicate > n->duplicate_mask || trailing > n->trailing_mask ||
+        entry < 0 || (static_cast<uint64_t>(entry) + 1) * n->bytes_per_entry > idx_compact_area)
+        throw idx_error_compact_node_geometry_missmatch();
+    uint64_t v = ((static_cast<uint64_t>(trailing) << n->duplicate_bits | duplicate) << n->record_bits) |
+                 record;
+    std::memcpy(n->raw + idx_compact_area_offset + static_cast<size_t>(entry) * n->bytes_per_entry, &v,
+                n->bytes_per_entry);
+}
+
+}  // namespace tarvokit

@@ -1,0 +1,156 @@
+// Seeks in a tag: by key prefix forwards or backwards with exact,
+// strictly-beyond or nearest acceptance, and by full key and record
+// number. Keys are compared with memcmp; nothing is allocated.
+#include <cstring>
+
+#include "tables/dbf/byte_order.h"
+#include "tables/dbf/dbf_exception.h"
+#include "tables/index/index.h"
+#include "tables/index/index_file.h"
+#include "tarvokit/raw_key.h"
+
+namespace tarvokit {
+
+namespace {
+
+// Position of entry i of n in a slice of the tag that ends at p and is w wide.
+double position_of(double p, double w, int32_t i, int32_t n) {
+    return p - (1.0 - static_cast<double>(i + 1) / n) * w;
+}
+
+}  // namespace
+
+SeekResult Index::seek_first_key(index_node_st const* node, key_iterator_st* it, uint8_t const* key,
+                                  size_t length) const {
+    bool in_place = !node->compact && !node->bitmap;
+    // A binary tag's interior entries carry no key bytes.
+    size_t n = in_place && length > node->key_length ? node->key_length : length;
+    for (int32_t i = 0; i < node->count; ++i) {
+        it->entry = i;
+        uint8_t const* current = it->key;
+        if (in_place) current = node->raw + 12 + i * (node->key_length + 8);
+        else decode(node, it);
+        int c = std::memcmp(current, key, n);
+        if (c >= 0) {
+            if (in_place) decode(node, it);
+            return c == 0 ? seek_found : seek_nearest;
+        }
+    }
+    it->entry = node->count;
+    return seek_none;
+}
+
+SeekResult Index::seek_first_unique_key(index_node_st const* node, key_iterator_st* it,
+                                        uint8_t const* key, uint64_t record) const {
+    for (int32_t i = 0; i < node->count; ++i) {
+        it->entry = i;
+        decode(node, it);
+        int c = std::memcmp(it->key, key, node->key_length);
+        if (c > 0) return seek_nearest;
+        if (c == 0 && it->record >= record) return it->record == record ? seek_found : seek_nearest;
+    }
+    it->entry = node->count;
+    return seek_none;
+}
+
+SeekResult Index::seek_bitmap_entry(index_node_st const* node, key_iterator_st* it,
+                                    uint64_t record) const {
+    if (record < node->first_record || record - node->first_record >= static_cast<uint64_t>(node->count)) {
+        it->entry = node->count;
+        return seek_none;
+    }
+    it->entry = static_cast<int32_t>(record - node->first_record);
+    decode(node, it);
+    return seek_found;
+}
+
+SeekResult Index::internal_seek(uint8_t const* key, size_t length, index_node_st* node,
+                                key_iterator_st* it) {
+    if (refused_) corrupted();
+    check_version();
+    read_node(header_.root, node);
+    SeekResult r = seek_first_key(node, it, key, length);
+    double p = 1.0, w = 1.0;
+    for (int depth = 0; !node->leaf; ++depth) {
+        if (depth >= max_depth || node->count == 0) corrupted();
+        if (r == seek_none) goto_last_key(node, it);
+        p = position_of(p, w, it->entry, node->count);
+        w /= node->count;
+        read_node(it->pointer, node);
+        r = seek_first_key(node, it, key, length);
+    }
+    if (it->entry < node->count) {
+        it->position = position_of(p, w, it->entry, node->count);
+        it->width = w / node->count;
+    } else {
+        it->position = p;
+        it->width = node->count > 0 ? w / node->count : w;
+    }
+    return r;
+}
+
+SeekResult Index::internal_seek_record(uint8_t const* key, uint64_t record, index_node_st* node,
+                                       key_iterator_st* it) {
+    if (refused_) corrupted();
+    check_version();
+    read_node(header_.root, node);
+    auto scan = [&] {
+        return node->bitmap ? seek_bitmap_entry(node, it, record)
+                            : seek_first_unique_key(node, it, key, record);
+    };
+    SeekResult r = scan();
+    for (int depth = 0; !node->leaf; ++depth) {
+        if (depth >= max_depth || node->count == 0) corrupted();
+        if (r == seek_none) goto_last_key(node, it);
+        read_node(it->pointer, node);
+        r = scan();
+    }
+    return r;
+}
+
+SeekResult Index::seek(uint8_t const* key, size_t length, index_node_st* node, key_iterator_st* it,
+                       SeekDir direction, int acceptance) {
+    if (length > key_length()) throw dbf_invalid_index_key_len();
+    uint8_t sought[idx_max_key];
+    std::memcpy(sought, key, length);
+    char* raw = reinterpret_cast<char*>(sought);
+    bool forward = direction == seek_forward;
+    // Strictly beyond: the next key in the direction of travel, inclusive.
+    // A key that wraps has nothing beyond it.
+    if ((acceptance & 3) == seek_beyond && !(forward ? IncreaseRawKey(raw, length)
+                                                     : ShrinkRawKey(raw, length))) {
+        if (forward) {
+            go_bottom(node, it);
+            it->entry = node->count;
+        } else {
+            go_top(node, it);
+            it->entry = -1;
+        }
+        return seek_none;
+    }
+    if (forward) return internal_seek(sought, length, node, it);
+
+    // Backward: the first key above the sought bytes, then one step back.
+    uint8_t above[idx_max_key];
+    std::memcpy(above, sought, length);
+    if (!IncreaseRawKey(reinterpret_cast<char*>(above), length)) {
+        check_version();
+        go_bottom(node, it);
+        if (node->count == 0) return seek_none;
+    } else if (internal_seek(above, length, node, it) == seek_none) {
+        goto_last_key(node, it);
+        if (node->count == 0) return seek_none;
+    } else {
+        go_prev(node, it);
+        if (it->entry < 0) return seek_none;
+    }
+    int c = std::memcmp(it->key, sought, length);
+    return c < 0 ? seek_nearest : c > 0 ? seek_none : seek_found;
+}
+
+SeekResult Index::seek_record(uint8_t const* key, uint64_t record, index_node_st* node,
+                              key_iterator_st* it) {
+    return internal_seek_record(key, record, node, it);
+}
+
+}  // namespace tarvokit

@@ -1,0 +1,168 @@
+// Travel through a tag: the iterator inside one node (compact leaves are
+// decoded forwards in place), descents to the first and last key, and
+// steps across the leaf level through the sibling links.
+#include <cstring>
+
+#include "tables/dbf/byte_order.h"
+#include "tables/dbf/dbf_exception.h"
+#include "tables/index/index.h"
+#include "tables/index/index_file.h"
+
+namespace tarvokit {
+
+// Fills the iterator's key and pointers for its entry; a compact leaf's
+// entry is decoded on top of the previous key, which the iterator holds.
+void Index::decode(index_node_st const* node, key_iterator_st* it) const {
+    uint32_t i = static_cast<uint32_t>(it->entry);
+    uint64_t kl = node->key_length;
+    if (node->bitmap) {
+        it->byte_index = i / 8;
+        it->bit_index = i % 8;
+        bool set = (node->raw[16 + it->byte_index] >> it->bit_index) & 1;
+        it->key[0] = set ? 'T' : 'F';
+        it->record = it->pointer = node->first_record + i;
+        return;
+    }
+    if (node->compact) {
+        if (i == 0) it->area_offset = idx_compact_area_offset + idx_compact_area;
+        compact_entry_st e = read_compact_key_info(node, it->entry);
+        it->duplicate = e.duplicate;
+        it->trailing = e.trailing;
+        it->tail_length = static_cast<uint32_t>(kl - e.duplicate - e.trailing);
+        it->area_offset -= it->tail_length;
+        std::memcpy(it->key + e.duplicate, node->raw + it->area_offset, it->tail_length);
+        std::memset(it->key + e.duplicate + it->tail_length, pad_, e.trailing);
+        it->record = it->pointer = e.record;
+        return;
+    }
+    uint8_t const* at = node->raw + 12 + i * (kl + 8);
+    std::memcpy(it->key, at, kl);
+    it->record = load_be32(at + kl);
+    it->pointer = load_be32(at + kl + 4);
+}
+
+void Index::decode_compact_from_start(index_node_st const* node, key_iterator_st* it,
+                                      int32_t n) const {
+    for (int32_t i = 0; i <= n; ++i) {
+        it->entry = i;
+        decode(node, it);
+    }
+}
+
+void Index::goto_first_key(index_node_st const* node, key_iterator_st* it) const {
+    it->entry = 0;
+    if (node->count > 0) decode(node, it);
+}
+
+void Index::goto_next_key(index_node_st const* node, key_iterator_st* it) const {
+    if (it->entry >= node->count) throw dbf_error_eof();
+    if (it->entry < 0) {
+        goto_first_key(node, it);
+        return;
+    }
+    ++it->entry;
+    if (it->entry < node->count) decode(node, it);
+}
+
+void Index::goto_prev_key(index_node_st const* node, key_iterator_st* it) const {
+    if (it->entry <= -1) throw dbf_error_bof();
+    int32_t n = it->entry > node->count ? node->count - 1 : it->entry - 1;
+    if (n < 0) {
+        it->entry = -1;
+        return;
+    }
+    goto_key(node, it, n);
+}
+
+void Index::goto_last_key(index_node_st const* node, key_iterator_st* it) const {
+    if (node->count == 0) {
+        it->entry = 0;
+        return;
+    }
+    goto_key(node, it, node->count - 1);
+}
+
+void Index::goto_key(index_node_st const* node, key_iterator_st* it, int32_t n) const {
+    if (n < 0 || n >= node->count) throw dbf_error_eof();
+    if (node->compact) {
+        decode_compact_from_start(node, it, n);
+        return;
+    }
+    it->entry = n;
+    decode(node, it);
+}
+
+// From the root down through first (last) entries to a leaf.
+void Index::descend_to_edge(index_node_st* node, key_iterator_st* it, bool last) {
+    if (refused_) corrupted();
+    uint64_t offset = header_.root;
+    for (int depth = 0; depth < max_depth; ++depth) {
+        read_node(offset, node);
+        if (node->leaf) {
+            if (last) goto_last_key(node, it);
+            else goto_first_key(node, it);
+            return;
+        }
+        if (node->count == 0) corrupted();
+        if (last) goto_last_key(node, it);
+        else goto_first_key(node, it);
+        offset = it->pointer;
+    }
+    corrupted();
+}
+
+void Index::go_top(index_node_st* node, key_iterator_st* it) {
+    descend_to_edge(node, it, false);
+    it->position = it->width = 0;
+    // Leaves emptied by deletions may stand at the start of the level.
+    if (node->count == 0 && node->right != idx_no_sibling) go_next(node, it);
+}
+
+void Index::go_bottom(index_node_st* node, key_iterator_st* it) {
+    descend_to_edge(node, it, true);
+    it->position = it->width = 0;
+    if (node->count == 0 && node->left != idx_no_sibling) go_prev(node, it);
+}
+
+// Crossing to a sibling leaf: it must link back to the leaf left behind
+// and continue the key order; anything else (a cycle among them) is damage.
+void Index::cross_to_sibling(index_node_st* node, key_iterator_st* it, bool right,
+                             uint64_t* steps) {
+    if (++*steps > file_->block_count()) corrupted();
+    uint64_t from = node->offset;
+    uint8_t edge[idx_max_key];
+    size_t kl = node->key_length;
+    bool had_key = node->count > 0 && !node->bitmap;
+    if (had_key) std::memcpy(edge, it->key, kl);
+    read_node(right ? node->right : node->left, node);
+    if (!node->leaf || (right ? node->left : node->right) != from) corrupted();
+    if (right) goto_first_key(node, it);
+    else goto_last_key(node, it);
+    if (had_key && node->count > 0 && !node->bitmap) {
+        int c = std::memcmp(it->key, edge, kl);
+        if (right ? c < 0 : c > 0) corrupted();
+    }
+}
+
+void Index::go_next(index_node_st* node, key_iterator_st* it) {
+    double position = it->position, width = it->width;
+    if (it->entry < node->count) goto_next_key(node, it);
+    uint64_t steps = 0;
+    while ((node->count == 0 || it->entry >= node->count) && node->right != idx_no_sibling)
+        cross_to_sibling(node, it, true, &steps);
+    it->position = position + width;
+    it->width = width;
+}
+
+void Index::go_prev(index_node_st* node, key_iterator_st* it) {
+    double position = it->position, width = it->width;
+    if (it->entry > -1) goto_prev_key(node, it);
+    uint64_t steps = 0;
+    while ((it->entry < 0 || node->count == 0) && node->left != idx_no_sibling)
+        cross_to_sibling(node, it, false, &steps);
+    if (node->count == 0) it->entry = -1;
+    it->position = position - width;
+    it->width = width;
+}
+
+}  // namespace tarvokit

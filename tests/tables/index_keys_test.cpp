@@ -1,0 +1,139 @@
+// Index keys: the byte form of every type, nullable keys, partial keys,
+// raw key steps and collation names.
+#include <gtest/gtest.h>
+
+#include "support/error_of.h"
+#include "index_harness.h"
+#include "tables/index/collation_group.h"
+#include "tables/index/key_codecs.h"
+#include "tarvokit/collation.h"
+#include "tarvokit/raw_key.h"
+#include "tarvokit/runtime_error.h"
+#include "tarvokit/variant.h"
+#include "tarvokit/wide_integer.h"
+
+namespace tarvokit::test {
+namespace {
+
+std::string bytes(std::initializer_list<int> b) {
+    std::string s;
+    for (int x : b) s.push_back(static_cast<char>(x));
+    return s;
+}
+
+// The key a tag of that type and length builds for `v`.
+std::string key_of(IndexKeyType type, uint64_t length, Variant const& v, bool nullable = false,
+                   bool full = true, bool binary = false) {
+    TagSpec spec;
+    spec.key_length = length;
+    spec.nullable = nullable;
+    TestTag t("memory:///k.cdx", spec);
+    t.tag->bind_key(type, binary, false);
+    uint8_t out[idx_max_key];
+    size_t n = t.tag->create_key(&v, out, sizeof out, full);
+    return std::string(reinterpret_cast<char*>(out), n);
+}
+
+Variant integer(int64_t x) { Variant v; v.set_integer(x); return v; }
+Variant number(double x) { Variant v; v.set_float(x, 2); return v; }
+Variant money(int64_t units) { Variant v; v.set(wide96_from_int64(units)); return v; }
+Variant date(int32_t day) { Variant v; v.set(date_st{day}); return v; }
+Variant datetime(int32_t day, int32_t ms) { Variant v; v.set(datetime_st{day, ms}); return v; }
+Variant text(char const* s) { Variant v; v.set(String(s)); return v; }
+
+TEST(IndexKeys, TypedVectors) {
+    EXPECT_EQ(key_of(IndexKeyType::integer, 4, integer(0)), bytes({0x80, 0, 0, 0}));
+    EXPECT_EQ(key_of(IndexKeyType::integer, 4, integer(-1)), bytes({0x7F, 0xFF, 0xFF, 0xFF}));
+    std::string zero = bytes({0x80, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(key_of(IndexKeyType::numeric, 8, number(0.0)), zero);
+    EXPECT_EQ(key_of(IndexKeyType::numeric, 8, number(-0.0)), zero);
+    EXPECT_EQ(key_of(IndexKeyType::numeric, 8, number(1.0)), bytes({0xBF, 0xF0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_LT(key_of(IndexKeyType::numeric, 8, number(-1.0)), zero);
+    Variant t;
+    t.set_true();
+    EXPECT_EQ(key_of(IndexKeyType::logical, 1, t), "T");
+    EXPECT_EQ(key_of(IndexKeyType::logical, 1, Variant()), "F");
+}
+
+TEST(IndexKeys, OrderFollowsTheValues) {
+    struct Case {
+        IndexKeyType type;
+        Variant low, high;
+    };
+    Case cases[] = {
+        {IndexKeyType::integer, integer(-5), integer(3)},
+        {IndexKeyType::numeric, number(-2.5), number(-1.0)},
+        {IndexKeyType::numeric, number(1e-300), number(1e300)},
+        {IndexKeyType::currency, money(-10000), money(1)},
+        {IndexKeyType::currency, money(5), money(123456789)},
+        {IndexKeyType::date, date(2451545), date(2451546)},
+        {IndexKeyType::datetime, datetime(2451545, 86399999), datetime(2451546, 0)},
+        {IndexKeyType::datetime, date(2451545), datetime(2451545, 1)},
+    };
+    for (Case const& c : cases) {
+        int size = c.type == IndexKeyType::integer ? 4 : 8;
+        EXPECT_LT(key_of(c.type, size, c.low), key_of(c.type, size, c.high)) << static_cast<int>(c.type);
+    }
+    // A datetime in a date tag gives its day.
+    EXPECT_EQ(key_of(IndexKeyType::date, 8, datetime(2451545, 5000)), key_of(IndexKeyType::date, 8, date(2451545)));
+    EXPECT_EQ(error_of([] { key_of(IndexKeyType::date, 8, integer(1)); }), 11);
+}
+
+TEST(IndexKeys, NullableAndPartialKeys) {
+    Variant null;
+    null.set_null();
+    EXPECT_EQ(key_of(IndexKeyType::integer, 5, null, true), std::string(5, '\0'));
+    EXPECT_EQ(key_of(IndexKeyType::integer, 5, integer(7), true), bytes({0x80, 0x80, 0, 0, 7}));
+    EXPECT_EQ(key_of(IndexKeyType::logical, 2, Variant(), true), bytes({0x80, 'F'}));
+    EXPECT_EQ(key_of(IndexKeyType::character, 10, text("AB"), false, false, true), "AB");
+    EXPECT_EQ(key_of(IndexKeyType::character, 10, text("AB"), false, true, true), "AB" + std::string(8, '\0'));
+    // Nullable character keys are blank padded, never collated.
+    EXPECT_EQ(key_of(IndexKeyType::character, 4, text("x"), true), bytes({0x80, 'x', ' ', ' '}));
+    EXPECT_EQ(key_of(IndexKeyType::character, 6, text("AB")), "AB    ");
+    EXPECT_EQ(key_of(IndexKeyType::character, 6, text("AB"), false, false), "AB");
+}
+
+TEST(IndexKeys, NumberCodecsRefuseShortBuffers) {
+    uint8_t out[8];
+    EXPECT_EQ(error_of([&] { keyN8(1.0, out, 7); }), 1001);
+    EXPECT_TRUE(throws<copy_buffer_too_small>([&] { keyY8(wide96_from_int64(1), out, 7); }));
+    EXPECT_TRUE(throws<copy_buffer_too_small>([&] { keyI4(integer_type_st{1}, out, 3); }));
+}
+
+TEST(IndexKeys, RawKeySteps) {
+    struct Case {
+        std::string in;
+        bool up;
+        std::string out;
+        bool ok;
+    };
+    Case cases[] = {
+        {bytes({0x01, 0xFF}), true, bytes({0x02, 0x00}), true},
+        {bytes({0xFF, 0xFF}), true, bytes({0x00, 0x00}), false},
+        {bytes({0x02, 0x00}), false, bytes({0x01, 0xFF}), true},
+        {bytes({0x00, 0x00}), false, bytes({0xFF, 0xFF}), false},
+        {bytes({0x41, 0x42}), true, bytes({0x41, 0x43}), true},
+    };
+    for (Case c : cases) {
+        bool ok = c.up ? IncreaseRawKey(c.in.data(), c.in.size()) : ShrinkRawKey(c.in.data(), c.in.size());
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_EQ(c.in, c.out);
+    }
+}
+
+TEST(IndexKeys, CollationNames) {
+    Charset const* cs = cp1252();
+    Collation* machine = collation_for_group(cs, String(""));
+    ASSERT_NE(machine, nullptr);
+    EXPECT_EQ(machine->get_row()->group, 1);
+    EXPECT_EQ(collation_for_group(cs, String("machine")), machine);
+    Collation* general = collation_for_group(cs, String("General"));
+    EXPECT_EQ(general->get_row()->group, 2);
+    EXPECT_EQ(collation_for_group(cs, String("GENERAL")), general);
+    EXPECT_TRUE(throws<dbf_error_collation_not_supported>([&] { collation_for_group(cs, String("KLINGON")); }));
+    // A group the code page has no collation of.
+    EXPECT_TRUE(throws<dbf_error_collation_not_supported>([&] { collation_for_group(cs, String("THAI")); }));
+}
+
+}  // namespace
+}  // namespace tarvokit::test
