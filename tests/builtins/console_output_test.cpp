@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/library.h"
 #include "runtime/runtime.h"
 #include "runtime/runtime_data.h"
+#include "support/builtin_rows.h"
 #include "tarvokit/screen.h"
 #include "vm/interpreter.h"
 #include "vm/vm_harness.h"
@@ -36,13 +36,6 @@ public:
     int answer = -1;  // -1: the base screen answers (the default button)
 };
 
-using Arg = std::function<void(Variant&)>;
-Arg I(int64_t v) { return [=](Variant& x) { x.set_integer(v); }; }
-Arg N(double v) { return [=](Variant& x) { x.set(numeric_type_st{v, 2}); }; }
-Arg C(char const* s) { return [=](Variant& x) { x.set(str(s)); }; }
-Arg L(bool b) { return [=](Variant& x) { x.set_bool(b); }; }
-Arg Null() { return [](Variant& x) { x.set_null(); }; }
-
 struct Console : ::testing::Test {
     Console() : rt(Runtime::create_instance(&screen)), stack(rt->get_main_stack()) {}
     ~Console() override {
@@ -50,44 +43,12 @@ struct Console : ::testing::Test {
         delete rt;
     }
 
-    void push(std::vector<Arg> const& args) {
-        for (Arg const& a : args) {
-            Memvar* slot = --stack->esp;
-            a(slot->value);
-        }
-    }
     // Runs a statement row; the error number it raised, 0 for none.
     int statement(char const* name, std::vector<Arg> const& args, std::string* message = nullptr) {
-        auto row = rt->data->builtin_library->statements.find(String(name));
-        EXPECT_NE(row, rt->data->builtin_library->statements.end()) << name;
-        push(args);
-        int error = 0;
-        try {
-            call_native_void(stack, row->second.handler, args.size());
-        } catch (RuntimeError const& e) {
-            error = e.number;
-            if (message)
-                *message = e.message.u8str();
-        }
-        pop_arguments(stack, args.size());
-        return error;
+        return call_statement_row(rt, stack, name, args, message);
     }
-    // Runs a function row; its value shown ("C:text", "I:7", "X"), or
-    // "error N".
     std::string function(char const* name, std::vector<Arg> const& args) {
-        library_func_def_st const* f = rt->data->builtin_library->find_function(String(name));
-        EXPECT_NE(f, nullptr) << name;
-        Memvar* result = --stack->esp;
-        push(args);
-        std::string shown;
-        try {
-            call_native(stack, f->handler, args.size(), result);
-            shown = show(result->value);
-        } catch (RuntimeError const& e) {
-            shown = "error " + std::to_string(e.number);
-        }
-        pop_arguments(stack, args.size() + 1);
-        return shown;
+        return call_function_row(rt, stack, name, args);
     }
     std::string variable(char const* name) {
         Memvar* m = nullptr;

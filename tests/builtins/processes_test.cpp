@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/library.h"
 #include "runtime/runtime.h"
 #include "runtime/runtime_data.h"
+#include "support/builtin_rows.h"
 #include "support/redirect.h"
 #include "tarvokit/screen.h"
 #include "tarvokit/value_interface.h"
@@ -27,9 +27,6 @@ public:
     std::string out, err;
 };
 
-using Arg = std::function<void(Variant&)>;
-Arg C(char const* s) { return [=](Variant& x) { x.set(str(s)); }; }
-Arg Ref(Variant* target) { return [=](Variant& x) { target->ref(nullptr, &x, nullptr); }; }
 
 std::vector<std::string> elements(Variant& v) {
     std::vector<std::string> out;
@@ -50,36 +47,14 @@ struct Processes : ::testing::Test {
         rt->shutdown();
         delete rt;
     }
-    void push(std::vector<Arg> const& args) {
-        for (Arg const& a : args) a((--stack->esp)->value);
-    }
+    // Runs a statement row: "done", or "error N message".
     std::string statement(char const* name, std::vector<Arg> const& args) {
-        auto row = rt->data->builtin_library->statements.find(String(name));
-        EXPECT_NE(row, rt->data->builtin_library->statements.end()) << name;
-        push(args);
-        std::string shown = "done";
-        try {
-            call_native_void(stack, row->second.handler, args.size());
-        } catch (RuntimeError const& e) {
-            shown = "error " + std::to_string(e.number) + " " + e.message.u8str();
-        }
-        pop_arguments(stack, args.size());
-        return shown;
+        std::string message;
+        int error = call_statement_row(rt, stack, name, args, &message);
+        return error == 0 ? "done" : "error " + std::to_string(error) + " " + message;
     }
     std::string function(char const* name, std::vector<Arg> const& args) {
-        library_func_def_st const* f = rt->data->builtin_library->find_function(String(name));
-        EXPECT_NE(f, nullptr) << name;
-        Memvar* result = --stack->esp;
-        push(args);
-        std::string shown;
-        try {
-            call_native(stack, f->handler, args.size(), result);
-            shown = show(result->value);
-        } catch (RuntimeError const& e) {
-            shown = "error " + std::to_string(e.number);
-        }
-        pop_arguments(stack, args.size() + 1);
-        return shown;
+        return call_function_row(rt, stack, name, args);
     }
 
     RecordingScreen screen;
