@@ -51,10 +51,10 @@ TEST(IndexFormat, HeaderWithoutForText) {
 }
 
 TEST(IndexFormat, BitmapLeafRecords) {
-    TagSpec spec;
-    spec.binary = true;
-    spec.key_length = 1;
-    TestTag t("memory:///b.cdx", spec);
+    TagShape shape;
+    shape.binary = true;
+    shape.key_length = 1;
+    TestTag t("memory:///b.cdx", shape);
     index_node_st n;
     t.tag->init_bitmap_node(&n, 100);
     n.count = static_cast<int32_t>(idx_bitmap_bits);

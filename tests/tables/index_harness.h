@@ -28,7 +28,7 @@ struct TestKey {
 inline Charset const* cp1252() { return get_charset_by_codepage(1252, false); }
 
 // A tag header at 1024 of a file whose block 0 is a directory header.
-struct TagSpec {
+struct TagShape {
     uint64_t key_length = 10;
     bool compact = true;
     bool nullable = false;
@@ -39,19 +39,19 @@ struct TagSpec {
 class TestTag {
 public:
     // A new file at `path` ("memory:///..." for one in memory).
-    TestTag(std::string const& path, TagSpec const& spec, int flags = FileRead | FileWrite) {
+    TestTag(std::string const& path, TagShape const& shape, int flags = FileRead | FileWrite) {
         File* f = create_file(String(path.c_str()), flags);
         uint8_t zero[idx_header_size] = {};
         f->writeex(0, zero, sizeof zero);
         file.reset(new IndexFile(f, cp1252()));
         idx_header_st h;
-        h.key_length = spec.key_length;
-        h.compact = spec.compact;
+        h.key_length = shape.key_length;
+        h.compact = shape.compact;
         h.compound = true;
         h.machine = true;
-        h.nullable = spec.nullable;
-        h.binary = spec.binary;
-        h.descending = spec.descending;
+        h.nullable = shape.nullable;
+        h.binary = shape.binary;
+        h.descending = shape.descending;
         h.root = 2048;
         h.key_expression = String("k");
         file->write_header(&h, 1024);
@@ -62,7 +62,7 @@ public:
         d.root = 2048;
         file->write_header(&d, 0);
         tag.reset(new Index(file.get(), 1024));
-        if (!spec.binary) tag->bind_key(IndexKeyType::character, false, false);
+        if (!shape.binary) tag->bind_key(IndexKeyType::character, false, false);
         build({}, 1);
     }
 
@@ -207,8 +207,8 @@ public:
 };
 
 // Character keys in a 10-byte MACHINE tag.
-inline TagSpec char_tag(uint64_t key_length = 10, bool compact = true) {
-    TagSpec s;
+inline TagShape char_tag(uint64_t key_length = 10, bool compact = true) {
+    TagShape s;
     s.key_length = key_length;
     s.compact = compact;
     return s;

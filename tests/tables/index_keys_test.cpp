@@ -24,10 +24,10 @@ std::string bytes(std::initializer_list<int> b) {
 // The key a tag of that type and length builds for `v`.
 std::string key_of(IndexKeyType type, uint64_t length, Variant const& v, bool nullable = false,
                    bool full = true, bool binary = false) {
-    TagSpec spec;
-    spec.key_length = length;
-    spec.nullable = nullable;
-    TestTag t("memory:///k.cdx", spec);
+    TagShape shape;
+    shape.key_length = length;
+    shape.nullable = nullable;
+    TestTag t("memory:///k.cdx", shape);
     t.tag->bind_key(type, binary, false);
     uint8_t out[idx_max_key];
     size_t n = t.tag->create_key(&v, out, sizeof out, full);

@@ -23,9 +23,9 @@ protected:
         }
         put_le32(image, 4, static_cast<uint32_t>(names.size()));
         table = open_image(image);
-        TagSpec spec = char_tag();
-        spec.descending = GetParam();
-        tag = std::make_unique<TestTag>("memory:///order.cdx", spec);
+        TagShape shape = char_tag();
+        shape.descending = GetParam();
+        tag = std::make_unique<TestTag>("memory:///order.cdx", shape);
         tag->tag->bind_field(table.get(), 0);
         std::vector<TestKey> keys;
         for (size_t i = 0; i < names.size(); ++i) keys.push_back({tag->key(names[i]), i + 1});
