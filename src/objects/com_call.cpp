@@ -29,7 +29,6 @@ constexpr int error_property_not_found = 1734;
 constexpr int error_ole_exception = 1429;
 constexpr int error_stack_overflow = 9010;
 constexpr uint16_t no_declared_type = 13;
-constexpr uint32_t locale_user_default = 0x400;
 constexpr size_t max_message_units = 1023;
 
 // One argument passed by reference: the converted value, and the variable
@@ -327,7 +326,6 @@ void com_call(VmStack* stack, uint32_t symbol, Object* object, size_t argc, Vari
     variant_init(&answer);
     ExceptionInfo exception{0, nullptr};
     uint32_t arg_error = 0;
-    (void)locale_user_default;  // servers of this layer take no locale
     int32_t hr = com->dispatch->invoke(m->function->memid, flags, &params, put ? nullptr : &answer,
                                        &exception, &arg_error);
     for (size_t i = 0; i < com_max_params; ++i) variant_clear(&call.args[i]);
