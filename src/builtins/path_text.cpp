@@ -9,16 +9,16 @@ namespace {
 
 bool is_ascii_letter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
-std::u16string_view piece(std::u16string_view path, size_t begin, size_t end) {
+std::u16string_view slice(std::u16string_view path, size_t begin, size_t end) {
     return path.substr(begin, end - begin);
 }
 
-// The String's text as path units, and a piece of them back as a String.
-String piece_of(String const& path, size_t (*begin)(PathParts const&),
+// The String's text as path units, and a slice of them back as a String.
+String part_of(String const& path, size_t (*begin)(PathParts const&),
                 size_t (*end)(PathParts const&)) {
     std::u16string units = path_units(path);
     PathParts parts = decompose(units);
-    return from_units(piece(units, begin(parts), end(parts)), path.get_charset());
+    return from_units(slice(units, begin(parts), end(parts)), path.get_charset());
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ PathParts decompose(std::u16string_view p) {
     parts.stream_begin = p.find(u':', parts.name_begin);
     if (parts.stream_begin == std::u16string_view::npos) parts.stream_begin = p.size();
 
-    std::u16string_view name = piece(p, parts.name_begin, parts.stream_begin);
+    std::u16string_view name = slice(p, parts.name_begin, parts.stream_begin);
     parts.ext_begin = parts.stream_begin;
     if (name != u"." && name != u"..") {
         size_t dot = name.rfind(u'.');
@@ -85,19 +85,19 @@ String from_units(std::u16string_view units, Charset const* charset) {
 }
 
 String justfname(String const& path) {
-    return piece_of(path, [](PathParts const& p) { return p.name_begin; },
+    return part_of(path, [](PathParts const& p) { return p.name_begin; },
                     [](PathParts const& p) { return p.size; });
 }
 
 String justext(String const& path) {
     // The dot stays out; a lone dot gives the empty text.
-    return piece_of(
+    return part_of(
         path, [](PathParts const& p) { return p.has_extension() ? p.ext_begin + 1 : p.stream_begin; },
         [](PathParts const& p) { return p.stream_begin; });
 }
 
 String juststem(String const& path) {
-    return piece_of(path, [](PathParts const& p) { return p.name_begin; },
+    return part_of(path, [](PathParts const& p) { return p.name_begin; },
                     [](PathParts const& p) { return p.ext_begin; });
 }
 
@@ -107,7 +107,7 @@ String justpath(String const& path) {
     // Separators that end the relative path go; the root directory's stay.
     size_t end = parts.name_begin;
     while (end > parts.relative_begin && is_path_separator(units[end - 1])) --end;
-    return from_units(piece(units, 0, end), path.get_charset());
+    return from_units(slice(units, 0, end), path.get_charset());
 }
 
 String add_trailing_separator(String const& path) {

@@ -24,7 +24,7 @@ constexpr bool is_path_separator(char16_t c) { return c == u'\\' || c == u'/'; }
 // Where the root name ends (0: there is none), in UTF-16 units.
 size_t root_name_end(std::u16string_view path);
 
-// Offsets of the pieces, in UTF-16 units from the start.
+// Offsets of the parts, in UTF-16 units from the start.
 struct PathParts {
     size_t root_name_end;   // root name: [0, root_name_end)
     size_t relative_begin;  // after the root directory's separators
@@ -43,7 +43,7 @@ std::u16string path_units(String const& text);
 // UTF-16 units as a String in `charset`.
 String from_units(std::u16string_view units, Charset const* charset);
 
-// The pieces; results in the argument's character set.
+// The parts; results in the argument's character set.
 String justfname(String const& path);
 String justext(String const& path);  // without its dot
 String juststem(String const& path);
