@@ -45,6 +45,20 @@ struct FileHandles : ::testing::Test {
         return call_function_row(rt, stack, name, args);
     }
     std::string ferror() { return function("ferror", {}); }
+    // The message of the error a function row raises, "" when none.
+    std::string error_message(char const* name, std::vector<Arg> const& args) {
+        library_func_def_st const* f = rt->data->builtin_library->find_function(String(name));
+        Memvar* result = --stack->esp;
+        push_args(stack, args);
+        std::string message;
+        try {
+            call_native(stack, f->handler, args.size(), result);
+        } catch (RuntimeError const& e) {
+            message = e.message.u8str();
+        }
+        pop_arguments(stack, args.size() + 1);
+        return message;
+    }
     std::string path(char const* name) { return dir / name; }
     // A file with the bytes; its full path as an argument.
     Arg file(char const* name, std::string const& bytes) {
@@ -90,6 +104,7 @@ TEST_F(FileHandles, OpenFailuresAndTheirCodes) {
 
     EXPECT_EQ(function("fopen", {f, I(int64_t{1} << 40)}), "error 39");
     EXPECT_EQ(function("fopen", {f, I(0), C("nosuch")}), "error 9003");
+    EXPECT_EQ(error_message("fopen", {f, I(0), C("nosuch")}), "Charset 'nosuch' not supported.");
     // Any mode reads.
     int64_t h = 0;
     std::string opened = function("fopen", {f, I(12)});
