@@ -12,6 +12,7 @@
 
 #include "objects/com_object.h"
 #include "objects/object_creation.h"
+#include "platform/automation/member_table.h"
 #include "platform/automation/safe_array.h"
 #include "platform/automation/server_registry.h"
 #include "user_class_fixture.h"
@@ -26,61 +27,7 @@ TypeDesc const d_i4{VT_I4, nullptr, 0};
 TypeDesc const d_i4_ref{VT_PTR, &d_i4, 0};
 TypeDesc const d_variant{VT_VARIANT, nullptr, 0};
 
-struct Fn {
-    char16_t const* name;
-    int32_t memid;
-    int32_t kind;
-    std::vector<TypeDesc> params;
-};
-
-// Type information over a table of functions; lives for the process.
-struct TableInfo : TypeInfo {
-    Guid guid;
-    int32_t kind;
-    std::vector<Fn> fns;
-    std::vector<FuncDesc> descs;
-    TableInfo* other = nullptr;
-    std::atomic<int> attrs{0};  // outstanding attributes, checked by the tests
-
-    TableInfo(Guid g, int32_t k, std::vector<Fn> f) : guid(g), kind(k), fns(std::move(f)) {
-        for (Fn const& fn : fns)
-            descs.push_back({fn.memid, fn.kind, static_cast<int16_t>(fn.params.size()), fn.params.data(),
-                             {VT_VARIANT, nullptr, 0}});
-    }
-    void add_ref() override {}
-    void release() override {}
-    int32_t get_type_attr(TypeAttr** out) override {
-        ++attrs;
-        *out = new TypeAttr{guid, kind, static_cast<uint16_t>(fns.size()), {VT_EMPTY, nullptr, 0}};
-        return S_OK;
-    }
-    void release_type_attr(TypeAttr* attr) override {
-        --attrs;
-        delete attr;
-    }
-    int32_t get_func_desc(uint32_t i, FuncDesc** out) override {
-        *out = &descs[i];
-        return S_OK;
-    }
-    void release_func_desc(FuncDesc*) override {}
-    int32_t get_documentation(int32_t memid, bstr* name) override {
-        for (Fn const& fn : fns)
-            if (fn.memid == memid) {
-                *name = alloc_string(fn.name, static_cast<uint32_t>(std::char_traits<char16_t>::length(fn.name)));
-                return S_OK;
-            }
-        return E_FAIL;
-    }
-    int32_t get_ref_type_of_impl_type(int32_t index, uint32_t* ref) override {
-        if (index != -1 || other == nullptr) return E_FAIL;
-        *ref = 1;
-        return S_OK;
-    }
-    int32_t get_ref_type_info(uint32_t, TypeInfo** out) override {
-        *out = other;
-        return other != nullptr ? S_OK : E_FAIL;
-    }
-};
+using Fn = MemberRow;
 
 enum Memid : int32_t {
     m_twice = 1, m_take_variant, m_grid, m_empty, m_null, m_fail, m_bytes, m_child, m_no_child,
@@ -122,10 +69,10 @@ Guid const server_half_guid{0xA2, 1, 1, {1, 1, 1, 1, 1, 1, 1, 2}};
 Guid const child_guid{0xA3, 1, 1, {1, 1, 1, 1, 1, 1, 1, 3}};
 Guid const server_clsid{0xA4, 1, 1, {1, 1, 1, 1, 1, 1, 1, 4}};
 
-TableInfo server_info(server_guid, TKIND_DISPATCH, server_functions());
-TableInfo server_half(server_half_guid, TKIND_INTERFACE,
+MemberTableInfo server_info(server_guid, TKIND_DISPATCH, server_functions());
+MemberTableInfo server_half(server_half_guid, TKIND_INTERFACE,
                       {{u"Release", m_release, INVOKE_FUNC, {}}, {u"Twice", m_twice, INVOKE_FUNC, {d_i4_ref, d_i4_ref}}});
-TableInfo child_info(child_guid, TKIND_DISPATCH, {{u"Name", m_child_name, INVOKE_PROPERTYGET, {}}});
+MemberTableInfo child_info(child_guid, TKIND_DISPATCH, {{u"Name", m_child_name, INVOKE_PROPERTYGET, {}}});
 
 std::atomic<int> live_servers{0};
 // What the last invoke saw: its argument types in order, named ids.
@@ -133,25 +80,14 @@ std::vector<uint16_t> seen_types;
 std::vector<int64_t> seen_values;
 int32_t seen_named = 0;
 
-struct Server : Dispatch {
-    std::atomic<int> refs{1};
-    TableInfo* info;
-    explicit Server(TableInfo* i) : info(i) { ++live_servers; }
-    ~Server() { --live_servers; }
-    void add_ref() override { ++refs; }
-    void release() override {
-        if (--refs == 0) delete this;
-    }
-    int32_t get_type_info(uint32_t, TypeInfo** out) override {
-        *out = info;
-        return S_OK;
-    }
-    int32_t get_ids_of_names(char16_t const* const*, uint32_t, int32_t*) override { return DISP_E_UNKNOWNNAME; }
-    int32_t invoke(int32_t memid, uint16_t flags, DispParams* p, AutoVariant* r, ExceptionInfo* e,
-                   uint32_t*) override;
+struct Server : MemberTableDispatch {
+    explicit Server(MemberTableInfo* i) : MemberTableDispatch(i) { ++live_servers; }
+    ~Server() override { --live_servers; }
+    int32_t call(MemberRow const& row, DispParams* p, AutoVariant* r, ExceptionInfo* e) override;
 };
 
-int32_t Server::invoke(int32_t memid, uint16_t flags, DispParams* p, AutoVariant* r, ExceptionInfo* e, uint32_t*) {
+int32_t Server::call(MemberRow const& row, DispParams* p, AutoVariant* r, ExceptionInfo* e) {
+    int32_t memid = row.memid;
     seen_types.clear();
     seen_values.clear();
     for (uint32_t i = 0; i < p->arg_count; ++i) {
@@ -169,7 +105,7 @@ int32_t Server::invoke(int32_t memid, uint16_t flags, DispParams* p, AutoVariant
         r->i4 = static_cast<AutoVariant*>(p->args[0].byref)->vt;
         return S_OK;
     case m_grid:
-        if (flags == DISPATCH_PROPERTYGET) {
+        if (row.invoke_kind == INVOKE_PROPERTYGET) {
             r->vt = VT_I4;
             r->i4 = p->args[1].i4 * 10 + p->args[0].i4;
         }
@@ -214,7 +150,7 @@ int32_t make_server(Dispatch** out) {
 }
 
 bool registered = [] {
-    server_info.other = &server_half;
+    server_info.other_half = &server_half;
     return register_automation_server("Tarvo.TestServer", server_clsid, make_server);
 }();
 
