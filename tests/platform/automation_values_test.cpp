@@ -17,7 +17,7 @@ namespace {
 using namespace automation;
 
 // A dispatch object that only counts its references.
-struct Counted : Dispatch {
+struct Counted final : Dispatch {
     std::atomic<int> refs{1};
     void add_ref() override { ++refs; }
     void release() override { --refs; }
