@@ -103,6 +103,30 @@ TEST_F(CursorErrors, SeekOfAValueBuildsTheTagsKey) {
               26);
 }
 
+TEST_F(CursorErrors, TextIntoAShortBufferAndRecordLocks) {
+    auto t = cursor_with({"abcdefgh"});
+    char buffer[16];
+    size_t length = sizeof buffer;
+    Charset const* cs = nullptr;
+    t->get_chars(0, buffer, &length, &cs);
+    EXPECT_EQ(std::string(buffer, length).substr(0, 8), "abcdefgh");
+    EXPECT_EQ(cs, t->charset);
+    length = 3;
+    cs = nullptr;
+    RaisedError e = raised([&] { t->get_chars(0, buffer, &length, &cs); });
+    EXPECT_EQ(e.number, 1001);
+    EXPECT_EQ(e.message, "Feature 'Buffer too small' is not available.");
+    EXPECT_EQ(raised([&] { t->get_chars(5, buffer, &length, &cs); }).number, 11);
+
+    // RLOCK says whether the record it locked is inside the view.
+    LockState state = lock_outside_view;
+    EXPECT_TRUE(t->lock(stack, state));
+    EXPECT_EQ(state, lock_in_view);
+    t->set_filter_to(stack, String("num > 1"));
+    EXPECT_TRUE(t->lock(stack, state));
+    EXPECT_EQ(state, lock_outside_view);
+}
+
 TEST_F(CursorErrors, ARejectedFieldNameRemovesTheNewTable) {
     std::vector<fielddef_st> defs = {def(2, "NAME", 10), def(2, "name", 10)};
     createopts_st opts = options();

@@ -109,8 +109,9 @@ object_ptr<Table_Object> Table_Object_TarvoDbf::use(VmStack* stack, String path,
     object_ptr<Table_Object> cursor;
     try {
         int flags = FileRead | (noupdate ? 0 : FileWrite) | (shared ? FileShared : 0);
-        table = DbfFile::open(open_file(path, flags));
-        cursor = cursor_of(stack, table);
+        DbfFile* opened = DbfFile::open(open_file(path, flags));
+        cursor = cursor_of(stack, opened);  // frees the table when it fails
+        table = opened;
         auto* dbf_cursor = static_cast<Table_Object_TarvoDbf*>(cursor.get());
         if (table->is_in_database())
             throw RuntimeError(error_not_available, String("database container support"));
