@@ -99,6 +99,9 @@ TEST_F(OrderedCursor, ScopeBitZeroDecidesWhetherEqualKeysAreInside) {
     t->set_scope_to(stack, "AB", 2, seek_forward, seek_exact);
     t->set_scope_to(stack, "AB", 2, seek_backward, seek_exact);
     EXPECT_EQ(travel(), (std::vector<std::string>{"ABX", "ABY"}));
+    EXPECT_FALSE(t->bof());
+    t->moveprevious(stack, 1);  // from past the scope back into it
+    EXPECT_EQ(name_of(t), "ABY");
     t->movelast(stack);
     EXPECT_EQ(name_of(t), "ABY");
     t->set_scope_to(stack, nullptr, 0, seek_forward, seek_beyond);

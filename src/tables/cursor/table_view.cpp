@@ -56,7 +56,8 @@ bool Table_Object::record_in_range(VmStack* stack) {
 
 bool Table_Object::bof() {
     if (bof_lowlevel()) return true;
-    if (low.rng == 0) return false;
+    // Past the last key there is no key to compare.
+    if (low.rng == 0 || eof_lowlevel()) return false;
     uint8_t key[key_buffer];
     size_t n = get_index_key(reinterpret_cast<char*>(key), sizeof key);
     if (n < sizeof key) std::memset(key + n, 0, sizeof key - n);
