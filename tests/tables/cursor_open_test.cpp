@@ -26,6 +26,10 @@ TEST_F(CursorOpen, UseAppendsDbfAndNamesTheCanonicalPath) {
     EXPECT_EQ(t->recno(), 1u);
     EXPECT_EQ(name_of(t), "ann");
     EXPECT_EQ(t->reccount(), 2u);
+    // The name is matched without regard to case.
+    std::string upper = (dir.path() / "PEOPLE.DBF").string();
+    object_ptr<Table_Object> again = Table_Object::use(stack, String(upper.c_str()), true, true);
+    EXPECT_EQ(again->filename().u8str(), canonical(path));
 }
 
 TEST_F(CursorOpen, UseOfAMissingTableNamesItAsTyped) {
