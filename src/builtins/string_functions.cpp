@@ -8,6 +8,7 @@
 // written.
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -249,6 +250,63 @@ String proper_other(String const& s) {
     return units;
 }
 
+// ---- CHRTRAN's byte table ----
+
+// Whether every byte of [b, e) is one valid character of a text in `cs`
+// (a one-byte set, or UTF-8, where only ASCII bytes qualify: no UTF-8 unit,
+// valid or not, ever swallows one). Bytes that read as U+FFFD are refused,
+// since every invalid byte of the text would read as that same character.
+bool single_byte_chars(char const* b, char const* e, Charset const* cs) {
+    for (; b < e; ++b) {
+        char const* q = b;
+        if (cs->next(&q, b + 1) == 0xFFFD) return false;
+    }
+    return true;
+}
+
+// Whether a piece in `piece` may stand for the same bytes in `text`.
+bool same_bytes(Charset const* piece, Charset const* text) {
+    if (piece == text) return true;
+    return (piece == Charset::ascii || piece == Charset::utf8) &&
+           (text == Charset::ascii || text == Charset::utf8);
+}
+
+// CHRTRAN when each search character and each replacement character is a
+// single byte of the text: a 256-entry table replaces the per-character
+// walk. Returns false (nothing done) when the texts do not allow it.
+bool chrtran_by_table(String const& s, String const& search, String const& replacement,
+                      Variant* result) {
+    Charset const* cs = s.get_charset();
+    if (!same_bytes(search.get_charset(), cs) || !same_bytes(replacement.get_charset(), cs))
+        return false;
+    if (cs->get_row().max_bytes != 1 && cs != Charset::utf8) return false;
+    size_t n = search.size();
+    char const* used_end = replacement.read() + (replacement.size() < n ? replacement.size() : n);
+    if (!single_byte_chars(search.read(), search.end(), cs) ||
+        !single_byte_chars(replacement.read(), used_end, cs))
+        return false;
+    constexpr int16_t keep = -1, drop = -2;
+    int16_t table[256];
+    std::fill(table, table + 256, keep);
+    for (size_t k = 0; k < n; ++k) {
+        int16_t& entry = table[static_cast<unsigned char>(search.read()[k])];
+        if (entry != keep) continue;  // the first occurrence decides
+        entry = k < replacement.size() ? static_cast<unsigned char>(replacement.read()[k]) : drop;
+    }
+    size_t size = 0;
+    for (char const* p = s.read(); p < s.end(); ++p)
+        size += table[static_cast<unsigned char>(*p)] != drop;
+    char* out;
+    String text = fresh_text(size, cs, &out);
+    for (char const* p = s.read(); p < s.end(); ++p) {
+        int16_t t = table[static_cast<unsigned char>(*p)];
+        if (t == keep) *out++ = *p;
+        else if (t != drop) *out++ = static_cast<char>(t);
+    }
+    result->set(text);
+    return true;
+}
+
 Charset const* windows_1252() {
     static Charset const* const cs = GetCharsetByWindowsCodepage(1252);
     return cs;
@@ -378,6 +436,7 @@ void chrtran(VmStack* stack, uint64_t argc, Variant* result) {
         replacement.length() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
         throw RuntimeError(error_numeric_overflow);
     if (n == 0) return result->set(s);
+    if (chrtran_by_table(s, search, replacement, result)) return;
     // One slice per search character, and the replacement character of the
     // same position or an empty slice (the character is deleted).
     std::vector<const_string_st> from(n), to(n);
