@@ -16,6 +16,7 @@
 #include "tables/index/key_codecs.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/string.h"
+#include "tarvokit/trace.h"
 #include "tarvokit/wide_integer.h"
 #include "values/numeric.h"
 
@@ -125,6 +126,7 @@ String floating(Variant const* v, BintocForm const& f) {
 }  // namespace
 
 void bintoc(VmStack* stack, uint64_t argc, Variant* result) {
+    TARVOKIT_TRACE();
     BintocForm f = read_form(stack, argc);
     Variant const* v = argument(stack, 1);
     if (is_null_argument(Param(stack, 1))) throw RuntimeError(11);

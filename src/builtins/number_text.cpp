@@ -16,6 +16,7 @@
 #include "builtins/builtin_arguments.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/string.h"
+#include "tarvokit/trace.h"
 #include "values/float_text.h"
 #include "values/numeric.h"
 #include "values/session_settings.h"
@@ -310,6 +311,7 @@ bool take_functions(std::string& picture) {
 }  // namespace
 
 void str(VmStack* stack, uint64_t argc, Variant* result) {
+    TARVOKIT_TRACE();
     if (is_null_argument(Param(stack, 1))) return result->set_null();
     Variant const* value = argument(stack, 1);
     if (!value->is_number()) throw RuntimeError(11);
@@ -332,6 +334,7 @@ void str(VmStack* stack, uint64_t argc, Variant* result) {
 }
 
 void val(VmStack* stack, uint64_t, Variant* result) {
+    TARVOKIT_TRACE();
     if (is_null_argument(Param(stack, 1))) return result->set_null();
     decimal_st d;
     _val_str(text_argument(stack, 1), session_settings(stack).point, &d);
@@ -343,6 +346,7 @@ void val(VmStack* stack, uint64_t, Variant* result) {
 }
 
 void transform(VmStack* stack, uint64_t argc, Variant* result) {
+    TARVOKIT_TRACE();
     Variant const* value = argument(stack, 1);
     if (argc < 2 || is_null_argument(Param(stack, 2)))
         return result->set(value->to_string_regional(stack, false));

@@ -17,6 +17,7 @@
 #include "tarvokit/charset.h"
 #include "tarvokit/collation.h"
 #include "tarvokit/string.h"
+#include "tarvokit/trace.h"
 #include "vm/vm_stack.h"
 #include "runtime/runtime.h"
 
@@ -323,6 +324,7 @@ struct IsGraphical { static bool test(UChar32 c) { return u_isgraph(c); } };
 
 template <typename Test>
 void first_cu_test(VmStack* stack, uint64_t, Variant* result) {
+    TARVOKIT_TRACE();
     if (is_null_argument(Param(stack, 1))) {
         result->set_null();
         return;
@@ -336,27 +338,40 @@ void first_cu_test(VmStack* stack, uint64_t, Variant* result) {
 }  // namespace
 
 void upper(VmStack* stack, uint64_t, Variant* result) {
+    TARVOKIT_TRACE();
     if (is_null_argument(Param(stack, 1))) return result->set_null();
     result->set(text_argument(stack, 1).upper());
 }
 
 void lower(VmStack* stack, uint64_t, Variant* result) {
+    TARVOKIT_TRACE();
     if (is_null_argument(Param(stack, 1))) return result->set_null();
     result->set(text_argument(stack, 1).lower());
 }
 
-void ltrim(VmStack* stack, uint64_t argc, Variant* result) { trim(stack, argc, result, TrimLeft); }
-void rtrim(VmStack* stack, uint64_t argc, Variant* result) { trim(stack, argc, result, TrimRight); }
+void ltrim(VmStack* stack, uint64_t argc, Variant* result) {
+    TARVOKIT_TRACE();
+    trim(stack, argc, result, TrimLeft);
+}
+
+void rtrim(VmStack* stack, uint64_t argc, Variant* result) {
+    TARVOKIT_TRACE();
+    trim(stack, argc, result, TrimRight);
+}
+
 void alltrim(VmStack* stack, uint64_t argc, Variant* result) {
+    TARVOKIT_TRACE();
     trim(stack, argc, result, TrimBoth);
 }
 
 void len(VmStack* stack, uint64_t, Variant* result) {
+    TARVOKIT_TRACE();
     if (is_null_argument(Param(stack, 1))) return result->set_null();
     result->set_integer(static_cast<int64_t>(text_argument(stack, 1).length()));
 }
 
 void substr(VmStack* stack, uint64_t argc, Variant* result) {
+    TARVOKIT_TRACE();
     if (any_null_argument(stack, argc)) return result->set_null();
     String const& s = text_argument(stack, 1);
     int64_t start = count_argument(stack, 2);
@@ -368,6 +383,7 @@ void substr(VmStack* stack, uint64_t argc, Variant* result) {
 }
 
 void left(VmStack* stack, uint64_t argc, Variant* result) {
+    TARVOKIT_TRACE();
     if (any_null_argument(stack, argc)) return result->set_null();
     String const& s = text_argument(stack, 1);
     int64_t n = count_argument(stack, 2);
@@ -376,6 +392,7 @@ void left(VmStack* stack, uint64_t argc, Variant* result) {
 }
 
 void right(VmStack* stack, uint64_t argc, Variant* result) {
+    TARVOKIT_TRACE();
     if (any_null_argument(stack, argc)) return result->set_null();
     String const& s = text_argument(stack, 1);
     int64_t n = count_argument(stack, 2);
@@ -386,6 +403,7 @@ void right(VmStack* stack, uint64_t argc, Variant* result) {
 }
 
 void replicate(VmStack* stack, uint64_t argc, Variant* result) {
+    TARVOKIT_TRACE();
     if (any_null_argument(stack, argc)) return result->set_null();
     String const& s = text_argument(stack, 1);
     int64_t n = count_argument(stack, 2);
@@ -394,6 +412,7 @@ void replicate(VmStack* stack, uint64_t argc, Variant* result) {
 }
 
 void space(VmStack* stack, uint64_t argc, Variant* result) {
+    TARVOKIT_TRACE();
     if (is_null_argument(Param(stack, 1))) return result->set_null();
     int64_t n = count_argument(stack, 1);
     Charset const* cs = stack->runtime->default_charset;
@@ -414,10 +433,17 @@ void space(VmStack* stack, uint64_t argc, Variant* result) {
     result->set(repeat(blank, blank_size, static_cast<size_t>(n), cs));
 }
 
-void padl(VmStack* stack, uint64_t argc, Variant* result) { pad(stack, argc, result, true); }
-void padr(VmStack* stack, uint64_t argc, Variant* result) { pad(stack, argc, result, false); }
+void padl(VmStack* stack, uint64_t argc, Variant* result) {
+    TARVOKIT_TRACE();
+    pad(stack, argc, result, true);
+}
+void padr(VmStack* stack, uint64_t argc, Variant* result) {
+    TARVOKIT_TRACE();
+    pad(stack, argc, result, false);
+}
 
 void strtran(VmStack* stack, uint64_t argc, Variant* result) {
+    TARVOKIT_TRACE();
     if (any_null_argument(stack, argc)) return result->set_null();
     String const& s = text_argument(stack, 1);
     String const& search = text_argument(stack, 2);
@@ -427,6 +453,7 @@ void strtran(VmStack* stack, uint64_t argc, Variant* result) {
 }
 
 void chrtran(VmStack* stack, uint64_t argc, Variant* result) {
+    TARVOKIT_TRACE();
     if (any_null_argument(stack, argc)) return result->set_null();
     String const& s = text_argument(stack, 1);
     String const& search = text_argument(stack, 2);
@@ -461,6 +488,7 @@ void proper(VmStack* stack, uint64_t, Variant* result) {
 }
 
 void asc(VmStack* stack, uint64_t, Variant* result) {
+    TARVOKIT_TRACE();
     if (is_null_argument(Param(stack, 1))) throw RuntimeError(11);
     String const& s = text_argument(stack, 1);
     if (s.size() == 0) return result->set_integer(0);
@@ -470,6 +498,7 @@ void asc(VmStack* stack, uint64_t, Variant* result) {
 }
 
 void chr(VmStack* stack, uint64_t, Variant* result) {
+    TARVOKIT_TRACE();
     if (is_null_argument(Param(stack, 1))) return result->set_null();
     int64_t n = count_argument(stack, 1);
     if (n < 0 || n > 255) throw RuntimeError(error_numeric_overflow);
@@ -478,21 +507,32 @@ void chr(VmStack* stack, uint64_t, Variant* result) {
 }
 
 void isalnum(VmStack* stack, uint64_t argc, Variant* result) {
+    TARVOKIT_TRACE();
     first_cu_test<IsAlnum>(stack, argc, result);
 }
+
 void isalpha(VmStack* stack, uint64_t argc, Variant* result) {
+    TARVOKIT_TRACE();
     first_cu_test<IsAlpha>(stack, argc, result);
 }
+
 void isdigit(VmStack* stack, uint64_t argc, Variant* result) {
+    TARVOKIT_TRACE();
     first_cu_test<IsDigit>(stack, argc, result);
 }
+
 void islower(VmStack* stack, uint64_t argc, Variant* result) {
+    TARVOKIT_TRACE();
     first_cu_test<IsLower>(stack, argc, result);
 }
+
 void isupper(VmStack* stack, uint64_t argc, Variant* result) {
+    TARVOKIT_TRACE();
     first_cu_test<IsUpper>(stack, argc, result);
 }
+
 void isgraph(VmStack* stack, uint64_t argc, Variant* result) {
+    TARVOKIT_TRACE();
     first_cu_test<IsGraphical>(stack, argc, result);
 }
 

@@ -11,6 +11,7 @@
 #include "builtins/builtin_arguments.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/string.h"
+#include "tarvokit/trace.h"
 
 namespace tarvokit {
 namespace {
@@ -87,6 +88,7 @@ const_string_st slice(String const& s) { return {s.read(), s.end(), s.get_charse
 }  // namespace
 
 void getwordcount(VmStack* stack, uint64_t argc, Variant* result) {
+    TARVOKIT_TRACE();
     if (any_null_argument(stack, argc)) return result->set_null();
     static DefaultSeparators const defaults;
     String const& text = text_argument(stack, 1);
@@ -100,6 +102,7 @@ void getwordcount(VmStack* stack, uint64_t argc, Variant* result) {
 }
 
 void getwordnum(VmStack* stack, uint64_t argc, Variant* result) {
+    TARVOKIT_TRACE();
     if (any_null_argument(stack, argc)) return result->set_null();
     static DefaultSeparators const defaults;
     String const& text = text_argument(stack, 1);

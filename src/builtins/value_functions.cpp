@@ -13,6 +13,7 @@
 #include "builtins/builtin_arguments.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/string.h"
+#include "tarvokit/trace.h"
 
 namespace tarvokit {
 namespace {
@@ -46,34 +47,41 @@ bool names(String const& name, std::initializer_list<char const*> list) {
 }  // namespace
 
 void vartype(VmStack* stack, uint64_t, Variant* result) {
+    TARVOKIT_TRACE();
     result->set(Param(stack, 1)->vartype());
 }
 
 void isnull(VmStack* stack, uint64_t, Variant* result) {
+    TARVOKIT_TRACE();
     result->set_bool(is_null_argument(Param(stack, 1)));
 }
 
 void empty(VmStack* stack, uint64_t, Variant* result) {
+    TARVOKIT_TRACE();
     result->set_bool(argument(stack, 1)->is_empty());
 }
 
 // The run-time form of IIF: all three arguments are evaluated already.
 void iif(VmStack* stack, uint64_t, Variant* result) {
+    TARVOKIT_TRACE();
     bool yes = argument(stack, 1)->type == type_true;
     result->set_variant(argument(stack, yes ? 2 : 3));
 }
 
 void nvl(VmStack* stack, uint64_t, Variant* result) {
+    TARVOKIT_TRACE();
     result->set_variant(argument(stack, is_null_argument(Param(stack, 1)) ? 2 : 1));
 }
 
 void evl(VmStack* stack, uint64_t, Variant* result) {
+    TARVOKIT_TRACE();
     if (is_null_argument(Param(stack, 1))) return result->set_null();
     Variant const* first = argument(stack, 1);
     result->set_variant(first->is_empty() ? argument(stack, 2) : first);
 }
 
 void inlist(VmStack* stack, uint64_t argc, Variant* result) {
+    TARVOKIT_TRACE();
     if (is_null_argument(Param(stack, 1))) return result->set_null();
     Variant const* value = argument(stack, 1);
     bool saw_null = false;
@@ -90,6 +98,7 @@ void inlist(VmStack* stack, uint64_t argc, Variant* result) {
 }
 
 void between(VmStack* stack, uint64_t, Variant* result) {
+    TARVOKIT_TRACE();
     Variant const* value = argument(stack, 1);
     bool low_null, high_null;
     int low = compare(value, argument(stack, 2), &low_null, nullptr);
@@ -99,16 +108,19 @@ void between(VmStack* stack, uint64_t, Variant* result) {
 }
 
 void _non_window_min(VmStack* stack, uint64_t argc, Variant* result) {
+    TARVOKIT_TRACE();
     extreme(stack, argc, result, -1);
 }
 
 void _non_window_max(VmStack* stack, uint64_t argc, Variant* result) {
+    TARVOKIT_TRACE();
     extreme(stack, argc, result, 1);
 }
 
 // CAST(value AS type): the type name is compared as it stands, not kept as
 // a symbol, since a program may pass any text there.
 void cast(VmStack* stack, uint64_t, Variant* result) {
+    TARVOKIT_TRACE();
     Variant const* value = argument(stack, 1);
     String name = text_argument(stack, 2);
     name.convert(Charset::utf8);
@@ -126,6 +138,7 @@ void cast(VmStack* stack, uint64_t, Variant* result) {
 }
 
 void createbinary(VmStack* stack, uint64_t, Variant* result) {
+    TARVOKIT_TRACE();
     if (is_null_argument(Param(stack, 1))) return result->set_null();
     String s = text_argument(stack, 1);
     s.convert(Charset::binary);
