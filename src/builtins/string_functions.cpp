@@ -235,6 +235,24 @@ String proper_utf8(String const& s) {
     return result;
 }
 
+// Binary text has no character set: its ASCII bytes follow the rule, and
+// every other byte stays as it is, inside a word.
+String proper_bytes(String const& s) {
+    char* out;
+    String result = fresh_text(s.size(), s.get_charset(), &out);
+    bool word_start = true;
+    for (char const* p = s.read(); p < s.end(); ++p, ++out) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 0x80) {
+            *out = *p;
+            word_start = false;
+        } else {
+            *out = static_cast<char>(proper_case(c, &word_start));
+        }
+    }
+    return result;
+}
+
 // Other sets: the mapped code points as UTF-32, converted back.
 String proper_other(String const& s) {
     Charset const* cs = s.get_charset();
@@ -505,7 +523,10 @@ void proper(VmStack* stack, uint64_t, Variant* result) {
     if (is_null_argument(Param(stack, 1))) throw RuntimeError(11);
     String const& s = text_argument(stack, 1);
     if (s.size() == 0) return result->set(s);
-    result->set(s.get_charset() == Charset::utf8 ? proper_utf8(s) : proper_other(s));
+    Charset const* cs = s.get_charset();
+    if (cs == Charset::utf8) return result->set(proper_utf8(s));
+    if (cs == Charset::binary) return result->set(proper_bytes(s));
+    result->set(proper_other(s));
 }
 
 void asc(VmStack* stack, uint64_t, Variant* result) {

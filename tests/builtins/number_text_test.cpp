@@ -3,6 +3,7 @@
 // exact decimals and TRANSFORM's digit positions.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -75,6 +76,15 @@ TEST_F(NumberText, StrFallsBackToTheExponentForm) {
         {"str", {N(-1.5e20), I(12)}, "C:-1.50000E+20"},
         {"str", {N(1.5e20), I(14)}, "C:1.50000000E+20"},
     });
+}
+
+TEST_F(NumberText, StrOfInfinityAndNanKeepsItsWidth) {
+    for (double x : {HUGE_VAL, -HUGE_VAL, std::nan("")}) {
+        for (int64_t width : {1, 5, 12}) {
+            ASSERT_EQ(keep("str", {N(x), I(width), I(2)}), 0) << x;
+            EXPECT_EQ(bytes().size(), static_cast<size_t>(width)) << x << " " << bytes();
+        }
+    }
 }
 
 TEST_F(NumberText, StrUsesTheSessionsPoint) {

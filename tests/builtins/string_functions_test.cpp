@@ -198,6 +198,9 @@ TEST_F(Strings, ProperCapitalisesWords) {
     // An invalid byte stays as it was.
     ASSERT_EQ(keep("proper", {C("a\xFF" "B")}), 0);
     EXPECT_EQ(bytes(), "A\xFF" "b");
+    ASSERT_EQ(keep("proper", {Cs("ab \xE4x cd", Charset::binary)}), 0);
+    EXPECT_EQ(bytes(), "Ab \xE4x Cd");
+    EXPECT_EQ(last.string().get_charset(), Charset::binary);
     ASSERT_EQ(keep("proper", {Cs("\xE4pfel", latin1())}), 0);
     EXPECT_EQ(bytes(), "\xC4pfel");
     EXPECT_EQ(last.string().get_charset(), latin1());
