@@ -15,6 +15,7 @@
 #include "tarvokit/collation.h"
 #include "tarvokit/string.h"
 #include "tarvokit/trace.h"
+#include "text/utf8_steps.h"
 
 namespace tarvokit {
 namespace {
@@ -32,6 +33,7 @@ size_t units_of(size_t size, size_t width) { return size / width + (size % width
 
 // Steps up to `n` characters from `p`, stopping at `end`.
 char const* skip_chars(Charset const* cs, char const* p, char const* end, size_t n) {
+    if (cs == Charset::utf8) return utf8_skip(p, end, n);
     for (; n > 0 && p < end; --n) cs->scan(&p, end);
     return p;
 }

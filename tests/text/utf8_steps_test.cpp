@@ -1,0 +1,76 @@
+// The UTF-8 steps behind String::length and String::substr against the
+// character walk of Charset::next, over random bytes rich in the cases that
+// matter: ASCII runs longer and shorter than eight bytes, every kind of lead
+// byte, the bounded second bytes of E0, ED, F0 and F4, stray continuation
+// bytes, U+FFFD written out, and sequences cut by the end of the text.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "tarvokit/charset.h"
+#include "tarvokit/string.h"
+#include "text/utf8_steps.h"
+
+using namespace tarvokit;
+
+namespace {
+
+// The walk the steps stand for.
+size_t walk_count(char const* p, char const* end) {
+    size_t n = 0;
+    for (; p < end; ++n) Charset::utf8->next(&p, end);
+    return n;
+}
+
+char const* walk_skip(char const* p, char const* end, size_t n) {
+    for (; n > 0 && p < end; --n) Charset::utf8->next(&p, end);
+    return p;
+}
+
+std::string random_text(std::mt19937& random) {
+    static unsigned char const pool[] = {'a', ' ', 0x7F, 0x00, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF,
+                                         0xC0, 0xC1, 0xC2, 0xC3, 0xDF, 0xE0, 0xE1, 0xED, 0xEE,
+                                         0xEF, 0xF0, 0xF3, 0xF4, 0xF5, 0xFF};
+    static char const* const pieces[] = {"\xEF\xBF\xBD", "\xC3\xA4", "\xE2\x82\xAC",
+                                         "\xF0\x9F\x98\x80", "abcdefghij", "0123456"};
+    std::string s;
+    size_t parts = random() % 12;
+    for (size_t i = 0; i < parts; ++i) {
+        if (random() % 3 == 0) s += pieces[random() % 6];
+        else s += static_cast<char>(pool[random() % sizeof pool]);
+    }
+    return s;
+}
+
+TEST(Utf8Steps, CountAndSkipMoveAsTheDecoder) {
+    std::mt19937 random(42);
+    for (int i = 0; i < 20000; ++i) {
+        std::string s = random_text(random);
+        char const* b = s.data();
+        char const* e = b + s.size();
+        size_t chars = walk_count(b, e);
+        ASSERT_EQ(utf8_count(b, e), chars) << "case " << i;
+        for (size_t n = 0; n <= chars + 1; ++n)
+            ASSERT_EQ(utf8_skip(b, e, n), walk_skip(b, e, n)) << "case " << i << " skip " << n;
+    }
+}
+
+TEST(Utf8Steps, StringLengthAndSubstrUseThem) {
+    std::mt19937 random(7);
+    for (int i = 0; i < 5000; ++i) {
+        std::string bytes = random_text(random) + random_text(random);
+        String s = String::fromBytes(bytes.data(), bytes.size(), Charset::utf8);
+        char const* e = s.end();
+        size_t chars = walk_count(s.read(), e);
+        ASSERT_EQ(s.length(), chars) << "case " << i;
+        size_t pos = random() % (chars + 2), len = random() % (chars + 2);
+        char const* from = walk_skip(s.read(), e, pos);
+        char const* to = walk_skip(from, e, len);
+        String part = s.substr(pos, len);
+        ASSERT_EQ(part.read(), from) << "case " << i;
+        ASSERT_EQ(part.end(), to) << "case " << i;
+    }
+}
+
+}  // namespace
