@@ -126,8 +126,34 @@ void String::rtrim(bool (*pred)(char32_t)) {
     size_ = static_cast<uint64_t>(p - data_);
 }
 
-void String::ltrim() { ltrim(is_blank); }
-void String::rtrim() { rtrim(is_blank); }
+// UTF-8 and ASCII text trims its ASCII blanks (space and tab, the only
+// ASCII characters u_isblank accepts) byte by byte; at a byte beyond ASCII
+// the character walk takes over.
+namespace {
+bool byte_ordered(Charset const* cs) { return cs == Charset::utf8 || cs == Charset::ascii; }
+bool ascii_blank(char c) { return c == ' ' || c == '\t'; }
+}  // namespace
+
+void String::ltrim() {
+    if (byte_ordered(charset_)) {
+        char const* p = data_;
+        while (p < end() && ascii_blank(*p)) ++p;
+        size_ -= static_cast<uint64_t>(p - data_);
+        data_ = p;
+        if (p == end() || static_cast<unsigned char>(*p) < 0x80) return;
+    }
+    ltrim(is_blank);
+}
+
+void String::rtrim() {
+    if (byte_ordered(charset_)) {
+        char const* p = end();
+        while (p > data_ && ascii_blank(p[-1])) --p;
+        size_ = static_cast<uint64_t>(p - data_);
+        if (p == data_ || static_cast<unsigned char>(p[-1]) < 0x80) return;
+    }
+    rtrim(is_blank);
+}
 
 void String::alltrim() {
     ltrim();

@@ -1,9 +1,12 @@
-// The UTF-8 steps behind String::length and String::substr against the
-// character walk of Charset::next, over random bytes rich in the cases that
+// The byte-level paths of UTF-8 and ASCII text against the character walks
+// they stand for: the steps behind String::length and String::substr
+// against Charset::next, and the blank trims against the trim by predicate, over random bytes rich in the cases that
 // matter: ASCII runs longer and shorter than eight bytes, every kind of lead
 // byte, the bounded second bytes of E0, ED, F0 and F4, stray continuation
 // bytes, U+FFFD written out, and sequences cut by the end of the text.
 #include <gtest/gtest.h>
+
+#include <unicode/uchar.h>
 
 #include <random>
 #include <string>
@@ -43,7 +46,7 @@ std::string random_text(std::mt19937& random) {
     return s;
 }
 
-TEST(Utf8Steps, CountAndSkipMoveAsTheDecoder) {
+TEST(TextFastPaths, CountAndSkipMoveAsTheDecoder) {
     std::mt19937 random(42);
     for (int i = 0; i < 20000; ++i) {
         std::string s = random_text(random);
@@ -56,7 +59,7 @@ TEST(Utf8Steps, CountAndSkipMoveAsTheDecoder) {
     }
 }
 
-TEST(Utf8Steps, StringLengthAndSubstrUseThem) {
+TEST(TextFastPaths, StringLengthAndSubstrUseThem) {
     std::mt19937 random(7);
     for (int i = 0; i < 5000; ++i) {
         std::string bytes = random_text(random) + random_text(random);
@@ -70,6 +73,29 @@ TEST(Utf8Steps, StringLengthAndSubstrUseThem) {
         String part = s.substr(pos, len);
         ASSERT_EQ(part.read(), from) << "case " << i;
         ASSERT_EQ(part.end(), to) << "case " << i;
+    }
+}
+
+TEST(TextFastPaths, BlankTrimsAnswerAsTheWalk) {
+    static char const* const pieces[] = {" ", "\t", "a", "\xC2\xA0", "\xE3\x80\x80", "\xA0",
+                                         "\xFF", "\xC3", "\xEF\xBF\xBD", "\n"};
+    auto blank = [](char32_t c) { return static_cast<bool>(u_isblank(static_cast<UChar32>(c))); };
+    std::mt19937 random(99);
+    for (int i = 0; i < 20000; ++i) {
+        std::string bytes;
+        for (size_t k = random() % 10; k > 0; --k) bytes += pieces[random() % 10];
+        Charset const* cs = i % 2 ? Charset::utf8 : Charset::ascii;
+        String s = String::fromBytes(bytes.data(), bytes.size(), cs);
+        String fast = s, walked = s;
+        fast.ltrim();
+        walked.ltrim(+blank);
+        ASSERT_EQ(fast.read(), walked.read()) << "case " << i;
+        ASSERT_EQ(fast.size(), walked.size()) << "case " << i;
+        fast = s;
+        walked = s;
+        fast.rtrim();
+        walked.rtrim(+blank);
+        ASSERT_EQ(fast.size(), walked.size()) << "case " << i;
     }
 }
 
