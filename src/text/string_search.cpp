@@ -100,9 +100,45 @@ bool decoded_match(Charset const* cs, char const* at, char const* end,
     return false;
 }
 
+// Whether a UTF-8 needle may be sought byte for byte in UTF-8 text: it
+// decodes without U+FFFD, so it starts with no continuation byte (every
+// byte match begins where a character of the text begins) and no invalid
+// unit of the text, which reads as U+FFFD, can match it.
+bool plain_utf8_needle(const_string_st const& needle) {
+    if (needle.charset != Charset::utf8 || needle.begin >= needle.end) return false;
+    for (char const* p = needle.begin; p < needle.end;)
+        if (Charset::utf8->next(&p, needle.end) == 0xFFFD) return false;
+    return true;
+}
+
+// One plain needle in UTF-8 text: memmem finds the matches, the characters
+// between them are counted by the ASCII-run steps.
+int scan_utf8_bytes(String const& text, const_string_st const& needle, size_t needle_index,
+                    size_t& pos, string_scan_callback callback, void* ctx) {
+    size_t size = static_cast<size_t>(needle.end - needle.begin);
+    size_t chars = utf8_count(needle.begin, needle.end);
+    int count = 0;
+    char const* p = text.read();
+    char const* end = text.end();
+    while (p < end) {
+        auto* hit = static_cast<char const*>(
+            memmem(p, static_cast<size_t>(end - p), needle.begin, size));
+        if (hit == nullptr) break;
+        pos += utf8_count(p, hit);
+        ++count;
+        if (!callback(text, hit, hit + size, pos, needle_index, chars, ctx)) return count;
+        pos += chars;
+        p = hit + size;
+    }
+    pos += utf8_count(p, end);
+    return count;
+}
+
 int scan_needles(String const& text, const_string_st const* needles, size_t n,
                  size_t needle_base, size_t& pos, string_scan_callback callback, void* ctx) {
     Charset const* cs = text.get_charset();
+    if (n == 1 && cs == Charset::utf8 && plain_utf8_needle(needles[0]))
+        return scan_utf8_bytes(text, needles[0], needle_base, pos, callback, ctx);
     bool raw = cs->is_fixed();
     for (size_t i = 0; raw && i < n; ++i) raw = needles[i].charset == cs;
     size_t width = raw ? min_bytes(cs) : 0;

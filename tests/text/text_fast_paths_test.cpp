@@ -1,6 +1,7 @@
 // The byte-level paths of UTF-8 and ASCII text against the character walks
 // they stand for: the steps behind String::length and String::substr
-// against Charset::next, and the blank trims against the trim by predicate, over random bytes rich in the cases that
+// against Charset::next, the blank trims against the trim by predicate, and
+// the byte search of one UTF-8 needle against the character walk, over random bytes rich in the cases that
 // matter: ASCII runs longer and shorter than eight bytes, every kind of lead
 // byte, the bounded second bytes of E0, ED, F0 and F4, stray continuation
 // bytes, U+FFFD written out, and sequences cut by the end of the text.
@@ -10,6 +11,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tarvokit/charset.h"
 #include "tarvokit/string.h"
@@ -97,6 +99,44 @@ TEST(TextFastPaths, BlankTrimsAnswerAsTheWalk) {
         walked.rtrim(+blank);
         ASSERT_EQ(fast.size(), walked.size()) << "case " << i;
     }
+}
+
+// Every match a scan reports: byte offsets, character position and length.
+std::vector<size_t> matches(String const& text, const_string_st const* needles, size_t n,
+                            size_t* end_pos) {
+    std::vector<size_t> out;
+    auto record = [](String const& t, char const* b, char const* e, size_t pos, size_t,
+                     size_t chars, void* ctx) {
+        auto* v = static_cast<std::vector<size_t>*>(ctx);
+        v->insert(v->end(), {static_cast<size_t>(b - t.read()), static_cast<size_t>(e - t.read()),
+                             pos, chars});
+        return true;
+    };
+    size_t pos = 0;
+    text.scan(needles, n, pos, record, &out);
+    *end_pos = pos;
+    return out;
+}
+
+TEST(TextFastPaths, ByteSearchFindsWhatTheWalkFinds) {
+    std::mt19937 random(5);
+    int searched = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = random_text(random) + random_text(random) + random_text(random);
+        std::string needle = random() % 2 ? random_text(random)
+                                          : text.substr(random() % (text.size() + 1), random() % 4);
+        String t = String::fromBytes(text.data(), text.size(), Charset::utf8);
+        const_string_st one = {needle.data(), needle.data() + needle.size(), Charset::utf8};
+        // The same needle twice takes the walk of the many-needle form.
+        const_string_st twice[2] = {one, one};
+        size_t fast_end = 0, walk_end = 0;
+        std::vector<size_t> fast = matches(t, &one, 1, &fast_end);
+        std::vector<size_t> walked = matches(t, twice, 2, &walk_end);
+        ASSERT_EQ(fast, walked) << "case " << i;
+        ASSERT_EQ(fast_end, walk_end) << "case " << i;
+        searched += !fast.empty();
+    }
+    EXPECT_GT(searched, 1000);
 }
 
 }  // namespace
