@@ -282,29 +282,47 @@ void String::explode(const_string_st const* separators, size_t n, bool keep_sepa
 
 String String::strmultitran(const_string_st* search, size_t n, const_string_st* replace) const {
     TARVOKIT_TRACE();
-    // Sizes of the replacements in this text's character set.
-    size_t local[16];
+    // Sizes of the replacements in this text's character set, and where
+    // each starts among the converted replacements.
+    size_t local[32];
     std::unique_ptr<size_t[]> heap;
     size_t* sizes = local;
     if (n > 16) {
-        heap.reset(new size_t[n]);
+        heap.reset(new size_t[2 * n]);
         sizes = heap.get();
     }
+    size_t* starts = sizes + n;
+    size_t total = 0;
     for (size_t i = 0; i < n; ++i) {
         sizes[i] = 0;
         replace[i].charset->calculate(replace[i].begin, replace[i].end, charset_, &sizes[i],
                                       CstranSubstitute);
+        total += sizes[i];
+    }
+    // The replacements converted once, back to back, so that each match
+    // copies bytes instead of converting again.
+    char local_bytes[256];
+    std::unique_ptr<char[]> heap_bytes;
+    char* converted = local_bytes;
+    if (total > sizeof local_bytes) {
+        heap_bytes.reset(new char[total]);
+        converted = heap_bytes.get();
+    }
+    for (size_t i = 0, at = 0; i < n; at += sizes[i], ++i) {
+        starts[i] = at;
+        replace[i].charset->convert(replace[i].begin, replace[i].end, converted + at,
+                                    converted + at + sizes[i], charset_, CstranSubstitute);
     }
 
     struct Pass {
         size_t const* sizes;
-        const_string_st const* replace;
-        Charset const* target;
+        size_t const* starts;
+        char const* converted;
         int64_t difference = 0;
         char const* copied = nullptr;  // second pass: text copied up to here
         char* out = nullptr;
         char* out_end = nullptr;
-    } pass{sizes, replace, charset_};
+    } pass{sizes, starts, converted};
 
     size_t pos = 0;
     scan(search, n, pos,
@@ -334,9 +352,7 @@ String String::strmultitran(const_string_st* search, size_t n, const_string_st* 
              p->out += keep;
              p->copied = e;
              if (p->sizes[i] > static_cast<size_t>(p->out_end - p->out)) return false;
-             char* dst = p->out;
-             p->replace[i].charset->convert(p->replace[i].begin, p->replace[i].end, dst,
-                                            p->out + p->sizes[i], p->target, CstranSubstitute);
+             std::memcpy(p->out, p->converted + p->starts[i], p->sizes[i]);
              p->out += p->sizes[i];
              return true;
          },

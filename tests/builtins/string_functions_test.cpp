@@ -161,6 +161,28 @@ TEST_F(Strings, ReplacementAndTranslation) {
     });
 }
 
+TEST_F(Strings, LongSearchListsAndReplacements) {
+    // Twenty search characters, beyond ASCII so that the character walk
+    // runs: each letter a..t with a diaeresis maps to its plain letter.
+    std::string text, search, plain;
+    for (int k = 0; k < 20; ++k) {
+        std::string accented = "\xC3";
+        accented += static_cast<char>(0x80 + k);
+        search += accented;
+        plain += static_cast<char>('a' + k);
+        text += accented + "-";
+    }
+    std::string expected = "C:";
+    for (char c : plain) expected += std::string(1, c) + "-";
+    EXPECT_EQ(call("chrtran", {C(text.c_str()), C(search.c_str()), C(plain.c_str())}), expected);
+    // A replacement longer than the converted replacements' inline room.
+    std::string big(300, 'z');
+    ASSERT_EQ(keep("strtran", {C("a.b.c"), C("."), C(big.c_str())}), 0);
+    EXPECT_EQ(bytes(), "a" + big + "b" + big + "c");
+    ASSERT_EQ(keep("strtran", {Cs("a.b", latin1()), C("."), C("\xE2\x82\xAC")}), 0);
+    EXPECT_EQ(bytes(), "a\x80" "b");
+}
+
 TEST_F(Strings, WordsBetweenSeparators) {
     check({
         {"getwordcount", {C("  a  b  ")}, "I:2"},
