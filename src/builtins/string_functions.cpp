@@ -326,27 +326,6 @@ bool chrtran_by_table(String const& s, String const& search, String const& repla
     return true;
 }
 
-// ---- UPPER and LOWER ----
-
-// Text in a byte-ordered set that is all ASCII maps byte by byte into one
-// new buffer; anything else goes through the code-point mapping of String.
-String map_case(String const& s, bool to_upper) {
-    Charset const* cs = s.get_charset();
-    if (cs != Charset::utf8 && cs != Charset::ascii) return to_upper ? s.upper() : s.lower();
-    unsigned char any = 0;
-    for (char const* p = s.read(); p < s.end(); ++p) any |= static_cast<unsigned char>(*p);
-    if (any >= 0x80) return to_upper ? s.upper() : s.lower();
-    char first = to_upper ? 'a' : 'A';
-    char* out;
-    String mapped = fresh_text(s.size(), cs, &out);
-    for (char const* p = s.read(); p < s.end(); ++p) {
-        char c = *p;
-        bool letter = static_cast<unsigned char>(c - first) < 26;
-        out[p - s.read()] = letter ? static_cast<char>(c ^ 0x20) : c;
-    }
-    return mapped;
-}
-
 Charset const* windows_1252() {
     static Charset const* const cs = GetCharsetByWindowsCodepage(1252);
     return cs;
@@ -379,13 +358,13 @@ void first_cu_test(VmStack* stack, uint64_t, Variant* result) {
 void upper(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
     if (is_null_argument(Param(stack, 1))) return result->set_null();
-    result->set(map_case(text_argument(stack, 1), true));
+    result->set(text_argument(stack, 1).upper());
 }
 
 void lower(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
     if (is_null_argument(Param(stack, 1))) return result->set_null();
-    result->set(map_case(text_argument(stack, 1), false));
+    result->set(text_argument(stack, 1).lower());
 }
 
 void ltrim(VmStack* stack, uint64_t argc, Variant* result) {

@@ -1,8 +1,7 @@
-// The built-ins' fast paths against the per-character walks they stand
-// for, over random byte texts: CHRTRAN's byte table against
-// String::strmultitran (invalid UTF-8, U+FFFD written out, single-byte and
-// binary text, search or replacement texts in another set than the text),
-// and the ASCII case mapping of UPPER and LOWER against String's.
+// CHRTRAN's byte table against the per-character walk of
+// String::strmultitran, over random byte texts: invalid UTF-8, U+FFFD
+// written out, single-byte and binary text, search or replacement texts in
+// another set than the text.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -69,24 +68,6 @@ TEST_F(FastPaths, ChrtranByteTableAnswersAsTheWalk) {
         ++compared;
     }
     EXPECT_EQ(compared, 4000);
-}
-
-TEST_F(FastPaths, AsciiCaseMappingAnswersAsTheCodePointMapping) {
-    std::mt19937 random(1214);
-    Charset const* sets[] = {Charset::utf8, Charset::ascii};
-    for (int i = 0; i < 3000; ++i) {
-        std::string text(random() % 40, ' ');
-        // Mostly ASCII (all 128 bytes); now and then a byte beyond it.
-        for (char& c : text) c = static_cast<char>(random() % (i % 4 ? 128 : 256));
-        Charset const* cs = sets[i % 2];
-        String s = String::fromBytes(text.data(), text.size(), cs);
-        for (bool to_upper : {true, false}) {
-            ASSERT_EQ(keep(to_upper ? "upper" : "lower", {Cs(text, cs)}), 0);
-            String expected = to_upper ? s.upper() : s.lower();
-            ASSERT_EQ(bytes(), std::string(expected.read(), expected.size())) << "case " << i;
-            EXPECT_EQ(last.string().get_charset(), cs);
-        }
-    }
 }
 
 }  // namespace

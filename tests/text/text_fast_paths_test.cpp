@@ -1,7 +1,9 @@
 // The byte-level paths of UTF-8 and ASCII text against the character walks
 // they stand for: the steps behind String::length and String::substr
 // against Charset::next, the blank trims against the trim by predicate, and
-// the byte search of one UTF-8 needle against the character walk, over random bytes rich in the cases that
+// the byte search of one UTF-8 needle against the character walk, the
+// case mapping of UTF-8 and ASCII text against the same text mapped in
+// UTF-16, over random bytes rich in the cases that
 // matter: ASCII runs longer and shorter than eight bytes, every kind of lead
 // byte, the bounded second bytes of E0, ED, F0 and F4, stray continuation
 // bytes, U+FFFD written out, and sequences cut by the end of the text.
@@ -137,6 +139,28 @@ TEST(TextFastPaths, ByteSearchFindsWhatTheWalkFinds) {
         searched += !fast.empty();
     }
     EXPECT_GT(searched, 1000);
+}
+
+TEST(TextFastPaths, CaseMappingAnswersAsTheUtf16Route) {
+    std::mt19937 random(11);
+    for (int i = 0; i < 10000; ++i) {
+        std::string bytes = random_text(random) + "Ab\xC9\x90\xE1\xBA\x9E\xC3\x9F" +
+                            random_text(random);
+        if (i % 3 == 0) bytes = "Hello, World 123 xyz";
+        Charset const* cs = i % 5 == 0 ? Charset::ascii : Charset::utf8;
+        String s = String::fromBytes(bytes.data(), bytes.size(), cs);
+        for (bool to_upper : {true, false}) {
+            String fast = to_upper ? s.upper() : s.lower();
+            String wide = s;
+            wide.convert(Charset::utf16le);
+            String mapped = to_upper ? wide.upper() : wide.lower();
+            mapped.convert(cs);
+            ASSERT_EQ(std::string(fast.read(), fast.size()),
+                      std::string(mapped.read(), mapped.size()))
+                << "case " << i;
+            EXPECT_EQ(fast.get_charset(), cs);
+        }
+    }
 }
 
 }  // namespace
