@@ -283,10 +283,10 @@ bool single_byte_chars(char const* b, char const* e, Charset const* cs) {
     return true;
 }
 
-// Whether a piece in `piece` may stand for the same bytes in `text`.
-bool same_bytes(Charset const* piece, Charset const* text) {
-    if (piece == text) return true;
-    return (piece == Charset::ascii || piece == Charset::utf8) &&
+// Whether text in `given` has the same bytes in `text`, the text's set.
+bool same_bytes(Charset const* given, Charset const* text) {
+    if (given == text) return true;
+    return (given == Charset::ascii || given == Charset::utf8) &&
            (text == Charset::ascii || text == Charset::utf8);
 }
 

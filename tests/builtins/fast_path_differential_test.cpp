@@ -51,7 +51,7 @@ TEST_F(FastPaths, ChrtranByteTableAnswersAsTheWalk) {
     int compared = 0;
     for (int i = 0; i < 4000; ++i) {
         Charset const* cs = sets[random() % 4];
-        // Mostly the text's own set; sometimes UTF-8 or ASCII pieces.
+        // Mostly the text's own set; sometimes UTF-8 or ASCII ones.
         Charset const* search_cs = random() % 4 ? cs : sets[random() % 2];
         Charset const* replacement_cs = random() % 4 ? cs : sets[random() % 2];
         std::string text = text_of(24), search = text_of(4), replacement = text_of(5);

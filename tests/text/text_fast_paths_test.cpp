@@ -39,12 +39,12 @@ std::string random_text(std::mt19937& random) {
     static unsigned char const pool[] = {'a', ' ', 0x7F, 0x00, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF,
                                          0xC0, 0xC1, 0xC2, 0xC3, 0xDF, 0xE0, 0xE1, 0xED, 0xEE,
                                          0xEF, 0xF0, 0xF3, 0xF4, 0xF5, 0xFF};
-    static char const* const pieces[] = {"\xEF\xBF\xBD", "\xC3\xA4", "\xE2\x82\xAC",
+    static char const* const chunks[] = {"\xEF\xBF\xBD", "\xC3\xA4", "\xE2\x82\xAC",
                                          "\xF0\x9F\x98\x80", "abcdefghij", "0123456"};
     std::string s;
     size_t parts = random() % 12;
     for (size_t i = 0; i < parts; ++i) {
-        if (random() % 3 == 0) s += pieces[random() % 6];
+        if (random() % 3 == 0) s += chunks[random() % 6];
         else s += static_cast<char>(pool[random() % sizeof pool]);
     }
     return s;
@@ -81,13 +81,13 @@ TEST(TextFastPaths, StringLengthAndSubstrUseThem) {
 }
 
 TEST(TextFastPaths, BlankTrimsAnswerAsTheWalk) {
-    static char const* const pieces[] = {" ", "\t", "a", "\xC2\xA0", "\xE3\x80\x80", "\xA0",
+    static char const* const chunks[] = {" ", "\t", "a", "\xC2\xA0", "\xE3\x80\x80", "\xA0",
                                          "\xFF", "\xC3", "\xEF\xBF\xBD", "\n"};
     auto blank = [](char32_t c) { return static_cast<bool>(u_isblank(static_cast<UChar32>(c))); };
     std::mt19937 random(99);
     for (int i = 0; i < 20000; ++i) {
         std::string bytes;
-        for (size_t k = random() % 10; k > 0; --k) bytes += pieces[random() % 10];
+        for (size_t k = random() % 10; k > 0; --k) bytes += chunks[random() % 10];
         Charset const* cs = i % 2 ? Charset::utf8 : Charset::ascii;
         String s = String::fromBytes(bytes.data(), bytes.size(), cs);
         String fast = s, walked = s;
