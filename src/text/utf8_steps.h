@@ -28,6 +28,9 @@ inline bool utf8_second_byte_ok(unsigned lead, unsigned b) {
 inline char const* utf8_step(char const* p, char const* end) {
     unsigned lead = static_cast<unsigned char>(*p++);
     if (lead < 0x80) return p;
+    // The common two-byte character first.
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return p < end && (static_cast<unsigned char>(*p) & 0xC0) == 0x80 ? p + 1 : p;
     int more;
     if (lead >= 0xC2 && lead <= 0xDF) more = 1;
     else if (lead >= 0xE0 && lead <= 0xEF) more = 2;
@@ -51,7 +54,7 @@ inline bool utf8_ascii8(char const* p) {
 inline size_t utf8_count(char const* p, char const* end) {
     size_t n = 0;
     while (p < end) {
-        while (end - p >= 8 && utf8_ascii8(p)) {
+        while (end - p >= 8 && static_cast<unsigned char>(*p) < 0x80 && utf8_ascii8(p)) {
             p += 8;
             n += 8;
         }
@@ -66,7 +69,7 @@ inline size_t utf8_count(char const* p, char const* end) {
 // Up to n characters on from p, stopping at end.
 inline char const* utf8_skip(char const* p, char const* end, size_t n) {
     while (n > 0 && p < end) {
-        if (n >= 8 && end - p >= 8 && utf8_ascii8(p)) {
+        if (static_cast<unsigned char>(*p) < 0x80 && n >= 8 && end - p >= 8 && utf8_ascii8(p)) {
             p += 8;
             n -= 8;
         } else {
