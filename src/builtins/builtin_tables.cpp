@@ -11,12 +11,22 @@ namespace tarvokit {
 // Handlers built so far (tools/builtin_handlers.txt).
 void _addbs(VmStack*, uint64_t, Variant*);
 void adir(VmStack*, uint64_t, Variant*);
+void alltrim(VmStack*, uint64_t, Variant*);
+void asc(VmStack*, uint64_t, Variant*);
 void at(VmStack*, uint64_t, Variant*);
+void between(VmStack*, uint64_t, Variant*);
+void bintoc(VmStack*, uint64_t, Variant*);
+void cast(VmStack*, uint64_t, Variant*);
+void chr(VmStack*, uint64_t, Variant*);
+void chrtran(VmStack*, uint64_t, Variant*);
+void createbinary(VmStack*, uint64_t, Variant*);
 void curdir(VmStack*, uint64_t, Variant*);
 void curexe(VmStack*, uint64_t, Variant*);
 void defaultext(VmStack*, uint64_t, Variant*);
 void directory(VmStack*, uint64_t, Variant*);
+void empty(VmStack*, uint64_t, Variant*);
 void escapearg(VmStack*, uint64_t, Variant*);
+void evl(VmStack*, uint64_t, Variant*);
 void exec(VmStack*, uint64_t, Variant*);
 void _fclose(VmStack*, uint64_t, Variant*);
 void fdate(VmStack*, uint64_t, Variant*);
@@ -31,21 +41,53 @@ void _fread(VmStack*, uint64_t, Variant*);
 void _fseek(VmStack*, uint64_t, Variant*);
 void _ftell(VmStack*, uint64_t, Variant*);
 void ftime(VmStack*, uint64_t, Variant*);
+void getwordcount(VmStack*, uint64_t, Variant*);
+void getwordnum(VmStack*, uint64_t, Variant*);
+void iif(VmStack*, uint64_t, Variant*);
+void inlist(VmStack*, uint64_t, Variant*);
+void isalnum(VmStack*, uint64_t, Variant*);
+void isalpha(VmStack*, uint64_t, Variant*);
+void isdigit(VmStack*, uint64_t, Variant*);
+void islower(VmStack*, uint64_t, Variant*);
+void isnull(VmStack*, uint64_t, Variant*);
+void isupper(VmStack*, uint64_t, Variant*);
+void isgraph(VmStack*, uint64_t, Variant*);
 void _justext(VmStack*, uint64_t, Variant*);
 void _justfname(VmStack*, uint64_t, Variant*);
 void _justpath(VmStack*, uint64_t, Variant*);
 void _juststem(VmStack*, uint64_t, Variant*);
+void left(VmStack*, uint64_t, Variant*);
+void len(VmStack*, uint64_t, Variant*);
+void lower(VmStack*, uint64_t, Variant*);
+void ltrim(VmStack*, uint64_t, Variant*);
+void _non_window_max(VmStack*, uint64_t, Variant*);
 void messagebox(VmStack*, uint64_t, Variant*);
+void _non_window_min(VmStack*, uint64_t, Variant*);
+void nvl(VmStack*, uint64_t, Variant*);
 void ob_end_clean(VmStack*, uint64_t, Variant*);
 void ob_end_flush(VmStack*, uint64_t, Variant*);
 void ob_get_content(VmStack*, uint64_t, Variant*);
 void ob_start(VmStack*, uint64_t, Variant*);
+void padl(VmStack*, uint64_t, Variant*);
+void padr(VmStack*, uint64_t, Variant*);
 void _argvify(VmStack*, uint64_t, Variant*);
 void pretext(VmStack*, uint64_t, Variant*);
+void proper(VmStack*, uint64_t, Variant*);
+void replicate(VmStack*, uint64_t, Variant*);
+void right(VmStack*, uint64_t, Variant*);
+void rtrim(VmStack*, uint64_t, Variant*);
+void space(VmStack*, uint64_t, Variant*);
 void stackcall_text(VmStack*, uint64_t, Variant*);
+void str(VmStack*, uint64_t, Variant*);
 void strtofile(VmStack*, uint64_t, Variant*);
+void strtran(VmStack*, uint64_t, Variant*);
+void substr(VmStack*, uint64_t, Variant*);
 void system(VmStack*, uint64_t, Variant*);
+void transform(VmStack*, uint64_t, Variant*);
+void upper(VmStack*, uint64_t, Variant*);
 void userhomedir(VmStack*, uint64_t, Variant*);
+void val(VmStack*, uint64_t, Variant*);
+void vartype(VmStack*, uint64_t, Variant*);
 void void_stackcall_browse(VmStack*, uint64_t);
 void void_stackcall_cd(VmStack*, uint64_t);
 void void_stackcall_clear(VmStack*, uint64_t);
@@ -58,6 +100,10 @@ void void_stackcall_run(VmStack*, uint64_t);
 void void_stackcall_set_textmerge_to(VmStack*, uint64_t);
 void void_stackcall_textmerge(VmStack*, uint64_t);
 void void_stackcall_wait(VmStack*, uint64_t);
+void trim_result_type(uint64_t, compiler_type_info_st const*, Variant const*, compiler_type_info_st*);
+void bintoc_result_type(uint64_t, compiler_type_info_st const*, Variant const*, compiler_type_info_st*);
+void left_result_type(uint64_t, compiler_type_info_st const*, Variant const*, compiler_type_info_st*);
+void substr_result_type(uint64_t, compiler_type_info_st const*, Variant const*, compiler_type_info_st*);
 
 builtin_function_st const builtin_function_table[253] = {
     {"__debugbreak", "", not_available_function, "L", 0},
@@ -89,10 +135,10 @@ builtin_function_st const builtin_function_table[253] = {
     {"alias", "|.", not_available_function, "C", 0},
     {"alines", ".@C|IC+", not_available_function, "I", 0},
     {"alistallerrors", "A@", not_available_function, "I", 0},
-    {"alltrim", "C?|.?", not_available_function, "C?", 4},
+    {"alltrim", "C?|.?", alltrim, "C?", 4},
     {"amembers", ".@O|I", not_available_function, "I", 0},
     {"array", ".+", not_available_function, "A", 0},
-    {"asc", "C", not_available_function, "I", 0},
+    {"asc", "C", asc, "I", 0},
     {"ascan", "A.|I", not_available_function, "I", 0},
     {"asin", "N?", not_available_function, "N?", 0},
     {"asort", "A@|I", not_available_function, "I", 0},
@@ -104,8 +150,8 @@ builtin_function_st const builtin_function_table[253] = {
     {"at_c", "C?C?|I?", at, "I?", 0},
     {"atan", "N?", not_available_function, "N?", 0},
     {"atn2", "N?N?", not_available_function, "N?", 0},
-    {"between", ".?.?.?", not_available_function, "L?", 0},
-    {"bintoc", ".?|.?", not_available_function, "C?", 0},
+    {"between", ".?.?.?", between, "L?", 0},
+    {"bintoc", ".?|.?", bintoc, "C?", 0},
     {"bitand", "I?I?|I?+", not_available_function, "I?", 0},
     {"bitclear", "I?I?", not_available_function, "I?", 0},
     {"bitlshift", "I?I?", not_available_function, "I?", 0},
@@ -116,19 +162,19 @@ builtin_function_st const builtin_function_table[253] = {
     {"bittest", "I?I?", not_available_function, "L?", 0},
     {"bitxor", "I?I?|I?+", not_available_function, "I?", 0},
     {"bof", "|.", not_available_function, "L", 0},
-    {"cast", ".?C|LII", not_available_function, ".?", 0},
+    {"cast", ".?C|LII", cast, ".?", 0},
     {"cdow", "D?", not_available_function, "C", 0},
     {"ceiling", ".?", not_available_function, ".?", 4},
     {"charset", "C", not_available_function, "C", 0},
-    {"chr", "I?", not_available_function, "C?", 0},
-    {"chrtran", "C?C?C?", not_available_function, "C?", 0},
-    {"chrtranc", "C?C?C?", not_available_function, "C?", 0},
+    {"chr", "I?", chr, "C?", 0},
+    {"chrtran", "C?C?C?", chrtran, "C?", 0},
+    {"chrtranc", "C?C?C?", chrtran, "C?", 0},
     {"concat", "C?+", not_available_function, "C?", 0},
     {"cos", "N?", not_available_function, "N?", 0},
     {"cpcurrent", "", not_available_function, "I", 0},
     {"cpconvert", "..|.", not_available_function, "C", 0},
     {"cpdbf", "|.", not_available_function, "I", 0},
-    {"createbinary", "C?", not_available_function, "C?", 0},
+    {"createbinary", "C?", createbinary, "C?", 0},
     {"createobject", "C?C?|.?+", not_available_function, "O", 0},
     {"cmonth", "D?", not_available_function, "C?", 4},
     {"curdir", "", curdir, "C", 0},
@@ -152,12 +198,12 @@ builtin_function_st const builtin_function_table[253] = {
     {"dtor", "N?", not_available_function, "N?", 0},
     {"dtot", "D?", not_available_function, "T?", 0},
     {"dtos", "D?", not_available_function, "C?", 0},
-    {"empty", ".?", not_available_function, "L?", 0},
+    {"empty", ".?", empty, "L?", 0},
     {"eof", "|.", not_available_function, "L", 0},
     {"error", "", not_available_function, "I", 0},
     {"escapearg", "C", escapearg, "C", 0},
     {"evaluate", "C", not_available_function, ".?", 0},
-    {"evl", ".?.?", not_available_function, ".?", 0},
+    {"evl", ".?.?", evl, ".?", 0},
     {"exec", "C|.@.@C", exec, "C", 0},
     {"execscript", "C|.+", not_available_function, ".?", 0},
     {"exp", "N", not_available_function, "N", 0},
@@ -182,8 +228,8 @@ builtin_function_st const builtin_function_table[253] = {
     {"get_object_enumerator", ".", not_available_function, "O", 0},
     {"getenv", "C", not_available_function, "C", 0},
     {"getpem", "OC", not_available_function, ".?", 0},
-    {"getwordcount", "C?|C?", not_available_function, "I?", 0},
-    {"getwordnum", "C?I?|C?", not_available_function, "C?", 0},
+    {"getwordcount", "C?|C?", getwordcount, "I?", 0},
+    {"getwordnum", "C?I?|C?", getwordnum, "C?", 0},
     {"hash", "C?C?", not_available_function, "C?", 0},
     {"hour", "T?", not_available_function, "I?", 0},
     {"html.escape", "C", not_available_function, "C", 0},
@@ -191,17 +237,17 @@ builtin_function_st const builtin_function_table[253] = {
     {"http.parsequery", "C", not_available_function, "O", 0},
     {"http.urldecode", "C", not_available_function, "C", 0},
     {"http.urlencode", "C", not_available_function, "C", 0},
-    {"iif", "L?.?.?", not_available_function, ".?", 0},
+    {"iif", "L?.?.?", iif, ".?", 0},
     {"incrementref", "O", not_available_function, "I", 0},
-    {"inlist", ".?.?+", not_available_function, ".L", 0},
+    {"inlist", ".?.?+", inlist, ".L", 0},
     {"int", "I?", not_available_function, "I?", 0},
-    {"isalnum", "C?", not_available_function, "L", 0},
-    {"isalpha", "C?", not_available_function, "L", 0},
-    {"isdigit", "C?", not_available_function, "L", 0},
-    {"islower", "C?", not_available_function, "L", 0},
-    {"isnull", ".?", not_available_function, "L", 0},
-    {"isupper", "C?", not_available_function, "L", 0},
-    {"isgraph", "C?", not_available_function, "L", 0},
+    {"isalnum", "C?", isalnum, "L", 0},
+    {"isalpha", "C?", isalpha, "L", 0},
+    {"isdigit", "C?", isdigit, "L", 0},
+    {"islower", "C?", islower, "L", 0},
+    {"isnull", ".?", isnull, "L", 0},
+    {"isupper", "C?", isupper, "L", 0},
+    {"isgraph", "C?", isgraph, "L", 0},
     {"isrlocked", "|IC?", not_available_function, "L", 0},
     {"Json.Encode", ".?", not_available_function, "C", 0},
     {"Json.Decode", "C|.@", not_available_function, ".?", 0},
@@ -210,37 +256,37 @@ builtin_function_st const builtin_function_table[253] = {
     {"justfname", "C", _justfname, "C", 0},
     {"justpath", "C", _justpath, "C", 0},
     {"juststem", "C", _juststem, "C", 0},
-    {"left", "C?I?", not_available_function, "C?", 0},
-    {"leftc", "C?I?", not_available_function, "C?", 0},
-    {"len", "C?", not_available_function, "I?", 0},
-    {"lenc", "C?", not_available_function, "I?", 0},
+    {"left", "C?I?", left, "C?", 0},
+    {"leftc", "C?I?", left, "C?", 0},
+    {"len", "C?", len, "I?", 0},
+    {"lenc", "C?", len, "I?", 0},
     {"lock", "", not_available_function, "L", 0},
     {"log", "N", not_available_function, "N", 0},
     {"log10", "N", not_available_function, "N", 0},
-    {"lower", "C?", not_available_function, "C?", 0},
-    {"ltrim", "C?|.+", not_available_function, "C?", 0},
+    {"lower", "C?", lower, "C?", 0},
+    {"ltrim", "C?|.+", ltrim, "C?", 0},
     {"lupdate", "|.", not_available_function, "D", 0},
-    {"max", ".?.?+", not_available_function, ".?", 0},
+    {"max", ".?.?+", _non_window_max, ".?", 0},
     {"message", "|I", not_available_function, "C", 0},
     {"messagebox", "C|ICI", messagebox, "I", 0},
     {"mime.header", "C", not_available_function, "C", 0},
     {"mime.ttoc", "T", not_available_function, "C", 0},
-    {"min", ".?.?+", not_available_function, ".?", 0},
+    {"min", ".?.?+", _non_window_min, ".?", 0},
     {"minute", "T?", not_available_function, "I?", 0},
     {"mod", ".?.?", not_available_function, ".?", 0},
     {"month", "D?", not_available_function, "I?", 0},
     {"mton", "Y?", not_available_function, "N?", 0},
     {"newobject", "C?C?C?|.?+", not_available_function, "O", 0},
     {"ntom", "N?", not_available_function, "Y?", 0},
-    {"nvl", ".?.?", not_available_function, ".?", 0},
+    {"nvl", ".?.?", nvl, ".?", 0},
     {"ob_end_clean", "", ob_end_clean, "L", 0},
     {"ob_end_flush", "", ob_end_flush, "L", 0},
     {"ob_get_content", "", ob_get_content, "C", 0},
     {"ob_start", "", ob_start, "L", 0},
     {"order", "|.", not_available_function, "C", 0},
     {"os", "|I", not_available_function, "C", 0},
-    {"padl", "C?I?|C?", not_available_function, "C?", 0},
-    {"padr", "C?I?|C?", not_available_function, "C?", 0},
+    {"padl", "C?I?|C?", padl, "C?", 0},
+    {"padr", "C?I?|C?", padr, "C?", 0},
     {"parameters", "", not_available_function, "I", 0},
     {"parseargs", "CA@", _argvify, "I", 0},
     {"payment", "NNN", not_available_function, "N", 0},
@@ -249,16 +295,16 @@ builtin_function_st const builtin_function_table[253] = {
     {"pi", "", not_available_function, "N", 0},
     {"pretext", "C?.", pretext, "C", 0},
     {"program", "|I", not_available_function, "C", 4},
-    {"proper", "C", not_available_function, "C", 0},
+    {"proper", "C", proper, "C", 0},
     {"rand", "|N", not_available_function, "N", 0},
     {"reccount", "|C", not_available_function, "I", 0},
     {"recno", "|C", not_available_function, "I", 0},
     {"removeproperty", "OC", not_available_function, "L", 0},
-    {"replicate", "C?I?", not_available_function, "C?", 4},
-    {"right", "C?I?", not_available_function, "C?", 0},
+    {"replicate", "C?I?", replicate, "C?", 4},
+    {"right", "C?I?", right, "C?", 0},
     {"round", ".?I?", not_available_function, ".?", 4},
     {"rtod", "N?", not_available_function, "N?", 0},
-    {"rtrim", "C?|.+", not_available_function, "C?", 0},
+    {"rtrim", "C?|.+", rtrim, "C?", 0},
     {"scale", "N", not_available_function, "I", 0},
     {"sec", "T?", not_available_function, "I", 0},
     {"seconds", "", not_available_function, "I", 4},
@@ -268,7 +314,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"sigabort", "", not_available_function, "L", 0},
     {"sin", "N?", not_available_function, "N?", 0},
     {"sleep", "I", not_available_function, "L", 0},
-    {"space", "I?|C", not_available_function, "C?", 0},
+    {"space", "I?|C", space, "C?", 0},
     {"sqlconnect", ".|L", not_available_function, "I", 0},
     {"sqldisconnect", "I", not_available_function, "I", 0},
     {"sqlexec", "I|C?C?A@", not_available_function, "I", 0},
@@ -281,12 +327,12 @@ builtin_function_st const builtin_function_table[253] = {
     {"srand", "", not_available_function, "N", 0},
     {"stackcall_text", ".+", stackcall_text, "C", 0},
     {"store", ".*.?", not_available_function, ".", 0},
-    {"str", ".?|II", not_available_function, "C?", 0},
+    {"str", ".?|II", str, "C?", 0},
     {"strconv", "CI", not_available_function, "C", 4},
     {"strtofile", "CC|.", strtofile, "I", 5},
-    {"strtran", "C?C?|C?", not_available_function, "C?", 4},
-    {"substr", "C?I?|I?", not_available_function, "C?", 4},
-    {"substrc", "C?I?|I?", not_available_function, "C?", 0},
+    {"strtran", "C?C?|C?", strtran, "C?", 4},
+    {"substr", "C?I?|I?", substr, "C?", 4},
+    {"substrc", "C?I?|I?", substr, "C?", 0},
     {"syntaxinfo", "CA@", not_available_function, "I", 0},
     {"syntaxinfo2", "CA@", not_available_function, "I", 0},
     {"sys", "I|.+", not_available_function, ".?", 0},
@@ -295,12 +341,12 @@ builtin_function_st const builtin_function_table[253] = {
     {"test_asserts_on", "", not_available_function, "L", 0},
     {"tagno", "", not_available_function, "I", 0},
     {"time", "|N?", not_available_function, "C", 0},
-    {"transform", ".?|C?", not_available_function, "C", 4},
-    {"trim", "C?|.+", not_available_function, "C?", 0},
+    {"transform", ".?|C?", transform, "C", 4},
+    {"trim", "C?|.+", rtrim, "C?", 0},
     {"ttoc", "T?|I", not_available_function, "C?", 0},
     {"ttod", "T?", not_available_function, "D?", 0},
     {"type", ".", not_available_function, "C", 0},
-    {"upper", "C?", not_available_function, "C?", 0},
+    {"upper", "C?", upper, "C?", 0},
     {"ureg_match", "C?C?|.@*I.@", not_available_function, "L?", 0},
     {"umatch", "C?C?|.@*I.@", not_available_function, "L?", 0},
     {"unsetenv", "C", not_available_function, "L", 0},
@@ -308,8 +354,8 @@ builtin_function_st const builtin_function_table[253] = {
     {"ureplace", "C?C?C?|I.@", not_available_function, "C?", 0},
     {"used", ".", not_available_function, "L", 0},
     {"userhomedir", "", userhomedir, "C", 0},
-    {"val", "C?", not_available_function, "N?", 0},
-    {"vartype", ".?", not_available_function, "C", 0},
+    {"val", "C?", val, "N?", 0},
+    {"vartype", ".?", vartype, "C", 0},
     {"version", "|I", not_available_function, "C", 0},
     {"year", "D?", not_available_function, "I?", 0},
     {nullptr, nullptr, nullptr, nullptr, 0},
@@ -391,13 +437,13 @@ builtin_command_st const builtin_command_table[72] = {
 };
 
 result_type_hook_st const result_type_hook_table[8] = {
-    {"alltrim", result_type_unchanged},
-    {"bintoc", result_type_unchanged},
-    {"left", result_type_unchanged},
-    {"ltrim", result_type_unchanged},
-    {"substr", result_type_unchanged},
-    {"rtrim", result_type_unchanged},
-    {"trim", result_type_unchanged},
+    {"alltrim", trim_result_type},
+    {"bintoc", bintoc_result_type},
+    {"left", left_result_type},
+    {"ltrim", trim_result_type},
+    {"substr", substr_result_type},
+    {"rtrim", trim_result_type},
+    {"trim", trim_result_type},
     {nullptr, nullptr},
 };
 
