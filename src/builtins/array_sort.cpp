@@ -1,11 +1,50 @@
 // ASORT's key order (array_sort.h).
+//
+// Keys all of one number kind are copied with their positions into a
+// compact vector and sorted there, which keeps the comparisons in cache;
+// other keys are sorted by position through variant_cmp.
 #include "builtins/array_sort.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "tarvokit/variant.h"
+#include "values/operators.h"
 
 namespace tarvokit {
+namespace {
+
+// Sorts the keys at order[from..) when all are of type T (read by `field`),
+// comparing with `less`; false when some key is of another type.
+template <typename T, typename Field, typename Less>
+bool sort_uniform(Variant const* const* keys, std::vector<size_t>& order, size_t from,
+                  uint8_t type, Field field, Less less, uint64_t& count) {
+    std::vector<std::pair<T, size_t>> entries;
+    entries.reserve(order.size() - from);
+    for (size_t k = from; k < order.size(); ++k) {
+        Variant const* v = keys[order[k]];
+        if (v->type != type) return false;
+        entries.emplace_back(field(v), order[k]);
+    }
+    std::stable_sort(entries.begin(), entries.end(), [&](auto const& a, auto const& b) {
+        ++count;
+        return less(a.first, b.first);
+    });
+    for (size_t k = 0; k < entries.size(); ++k) order[from + k] = entries[k].second;
+    return true;
+}
+
+// cmp_double_with_tollerance(a, b) < 0, with the division left for the
+// pairs that lie close together.
+inline bool numeric_less(double a, double b) {
+    if (!(a < b)) return false;
+    double gap = b - a;
+    double scale = b < 0 ? -b : b;
+    if (b != 0 && gap > 8.881784197001252e-16 * scale && gap == gap) return true;  // 2 x 2^-51
+    return cmp_double_with_tollerance(a, b) < 0;
+}
+
+}  // namespace
 
 std::vector<size_t> asort_order(Variant const* const* keys, size_t n, VmStack const* stack,
                                 uint64_t* comparisons) {
@@ -18,15 +57,22 @@ std::vector<size_t> asort_order(Variant const* const* keys, size_t n, VmStack co
         if (keys[i]->type != type_null) order.push_back(i);
 
     uint64_t count = 0;
-    auto less = [&](size_t a, size_t b) {
-        ++count;
-        Variant const* x = keys[a];
-        Variant const* y = keys[b];
-        if (x->type == type_integer && y->type == type_integer) return x->i.value < y->i.value;
-        bool is_null = false;
-        return variant_cmp(x, y, &is_null, stack) < 0;
-    };
-    std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(nulls), order.end(), less);
+    bool done = nulls < n &&
+                (sort_uniform<int64_t>(
+                     keys, order, nulls, type_integer, [](Variant const* v) { return v->i.value; },
+                     [](int64_t a, int64_t b) { return a < b; }, count) ||
+                 sort_uniform<double>(
+                     keys, order, nulls, type_numeric, [](Variant const* v) { return v->n.value; },
+                     numeric_less,
+                     count));
+    if (!done) {
+        auto less = [&](size_t a, size_t b) {
+            ++count;
+            bool is_null = false;
+            return variant_cmp(keys[a], keys[b], &is_null, stack) < 0;
+        };
+        std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(nulls), order.end(), less);
+    }
     if (comparisons) *comparisons = count;
     return order;
 }

@@ -165,6 +165,16 @@ TEST_F(ArrayFunctions, AsortOneDimensional) {
     EXPECT_EQ(elements(a), "I:5,I:4,I:1,I:3");
     EXPECT_EQ(call("asort", {Ref(&a), I(-5)}), "I:1");
     EXPECT_EQ(elements(a), "I:1,I:3,I:4,I:5");
+    // Numbers within the comparison's tolerance are equal and keep their
+    // order, with or without integers among them.
+    double const above_one = 1.0000000000000002;
+    for (bool mixed : {false, true}) {
+        fill(a, 4, 0, {Num(above_one, 16), mixed ? I(2) : Num(2, 0), Num(0.5, 1), Num(1.0, 1)});
+        EXPECT_EQ(call("asort", {Ref(&a)}), "I:1");
+        EXPECT_EQ(a.array().read(1)->n.value, 0.5);
+        EXPECT_EQ(a.array().read(2)->n.value, above_one) << mixed;
+        EXPECT_EQ(a.array().read(3)->n.value, 1.0) << mixed;
+    }
     fill(a, 3, 0, {C("b"), Num(1.5, 1), C("a")});
     EXPECT_EQ(call("asort", {Ref(&a)}), "error 107");
     EXPECT_EQ(elements(a), "C:b,N:1.5,C:a");
