@@ -222,6 +222,18 @@ TEST_F(ArrayFunctions, AsortComparisonsStayWithinNLogN) {
     std::vector<size_t> order = asort_order(pointers.data(), n, stack, &comparisons);
     EXPECT_LE(comparisons, static_cast<uint64_t>(2 * n * std::log2(n)));
     for (size_t i = 1; i < n; ++i) ASSERT_LE(keys[order[i - 1]].n.value, keys[order[i]].n.value);
+
+    // Texts go through variant_cmp with the stack: the same bound.
+    size_t const m = 20000;
+    std::vector<Variant> texts(m);
+    for (size_t i = 0; i < m; ++i) texts[i].set(str(std::to_string(keys[i].n.value).c_str()));
+    std::vector<Variant const*> text_pointers;
+    for (Variant const& k : texts) text_pointers.push_back(&k);
+    order = asort_order(text_pointers.data(), m, stack, &comparisons);
+    EXPECT_LE(comparisons, static_cast<uint64_t>(2 * m * std::log2(m)));
+    for (size_t i = 1; i < m; ++i)
+        ASSERT_LE(texts[order[i - 1]].string().u8str(), texts[order[i]].string().u8str());
+    for (Variant& t : texts) t.release(stack);
 }
 
 TEST_F(ArrayFunctions, Alines) {
