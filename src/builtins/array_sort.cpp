@@ -1,15 +1,18 @@
 // ASORT's key order (array_sort.h).
 //
-// Keys all of one number kind are copied with their positions into a
+// Keys all of one number kind, or all ASCII texts, are copied with their positions into a
 // compact vector and sorted there, which keeps the comparisons in cache;
 // other keys are sorted by position through variant_cmp.
 #include "builtins/array_sort.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
+#include "tarvokit/charset.h"
 #include "tarvokit/variant.h"
 #include "values/operators.h"
+#include "values/session_settings.h"
 
 namespace tarvokit {
 namespace {
@@ -44,6 +47,67 @@ inline bool numeric_less(double a, double b) {
     return cmp_double_with_tollerance(a, b) < 0;
 }
 
+// How texts compare: SET EXACT OFF, ON, or exactly (no stack).
+enum class TextRule { ExactOff, ExactOn, Plain };
+
+struct AsciiText {
+    char const* bytes;
+    size_t size;
+};
+
+bool all_blank(char const* p, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] != ' ' && p[i] != '\t') return false;
+    return true;
+}
+
+// variant_cmp of two ASCII texts: code points are bytes, so the first
+// differing byte decides, then the rule for the longer text.
+int compare_ascii(AsciiText const& a, AsciiText const& b, TextRule rule) {
+    size_t n = a.size < b.size ? a.size : b.size;
+    if (int c = std::memcmp(a.bytes, b.bytes, n)) return c < 0 ? -1 : 1;
+    switch (rule) {
+    case TextRule::ExactOff: return a.size < b.size ? -1 : 0;
+    case TextRule::ExactOn:
+        if (a.size > n) return all_blank(a.bytes + n, a.size - n) ? 0 : 1;
+        if (b.size > n) return all_blank(b.bytes + n, b.size - n) ? 0 : -1;
+        return 0;
+    case TextRule::Plain: break;
+    }
+    return a.size < b.size ? -1 : (a.size > b.size ? 1 : 0);
+}
+
+// The text of a key when it is a UTF-8 or ASCII text of ASCII bytes only.
+bool ascii_text(Variant const* v, AsciiText* out) {
+    if (v->type != type_string) return false;
+    String const& s = v->string();
+    if (s.get_charset() != Charset::utf8 && s.get_charset() != Charset::ascii) return false;
+    for (char const* p = s.read(); p < s.end(); ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80) return false;
+    *out = AsciiText{s.read(), s.size()};
+    return true;
+}
+
+bool sort_ascii_texts(Variant const* const* keys, std::vector<size_t>& order, size_t from,
+                      VmStack const* stack, uint64_t& count) {
+    std::vector<std::pair<AsciiText, size_t>> entries;
+    entries.reserve(order.size() - from);
+    for (size_t k = from; k < order.size(); ++k) {
+        AsciiText text;
+        if (!ascii_text(keys[order[k]], &text)) return false;
+        entries.emplace_back(text, order[k]);
+    }
+    TextRule rule = stack == nullptr                  ? TextRule::Plain
+                    : session_settings(stack).exact ? TextRule::ExactOn
+                                                    : TextRule::ExactOff;
+    std::stable_sort(entries.begin(), entries.end(), [&](auto const& a, auto const& b) {
+        ++count;
+        return compare_ascii(a.first, b.first, rule) < 0;
+    });
+    for (size_t k = 0; k < entries.size(); ++k) order[from + k] = entries[k].second;
+    return true;
+}
+
 }  // namespace
 
 std::vector<size_t> asort_order(Variant const* const* keys, size_t n, VmStack const* stack,
@@ -64,7 +128,8 @@ std::vector<size_t> asort_order(Variant const* const* keys, size_t n, VmStack co
                  sort_uniform<double>(
                      keys, order, nulls, type_numeric, [](Variant const* v) { return v->n.value; },
                      numeric_less,
-                     count));
+                     count) ||
+                 sort_ascii_texts(keys, order, nulls, stack, count));
     if (!done) {
         auto less = [&](size_t a, size_t b) {
             ++count;

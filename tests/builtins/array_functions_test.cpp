@@ -195,7 +195,8 @@ TEST_F(ArrayFunctions, AsortRowsByAColumn) {
 // each other: the sort stays in bounds and keeps every element.
 TEST_F(ArrayFunctions, AsortSurvivesAnInconsistentOrder) {
     stack->data_session->exact = true;
-    char const* const texts[] = {"a", "a ", "a\t", "a  ", "a\t ", "b", "a \t", "", " ", "\t"};
+    // One text beyond ASCII sends the sort through variant_cmp.
+    char const* const texts[] = {"a", "a ", "a\t", "a  ", "a\t ", "\xC3\xA9", "a \t", "", " ", "\t"};
     std::vector<Arg> values;
     for (int i = 0; i < 400; ++i) values.push_back(C(texts[(i * 7) % 10]));
     fill(a, values.size(), 0, values);
@@ -206,6 +207,30 @@ TEST_F(ArrayFunctions, AsortSurvivesAnInconsistentOrder) {
         for (int k = 0; k < 10; ++k)
             if (a.array().read(i)->string().u8str() == texts[k]) ++seen[k];
     for (int k = 0; k < 10; ++k) EXPECT_EQ(seen[k], 40) << k;
+}
+
+// ASCII texts are sorted by their bytes: for every pair and every rule
+// (EXACT OFF, ON, no stack) the order is the one variant_cmp gives.
+TEST_F(ArrayFunctions, AsortOfAsciiTextsFollowsVariantCmp) {
+    char const* const texts[] = {"", " ", "\t", "a", "a ", "a\t", "a \tb", "ab", "b", "a  ",
+                                 "A", "a\x7f", "ab ", "abc"};
+    for (int rule = 0; rule < 3; ++rule) {
+        stack->data_session->exact = rule == 1;
+        VmStack const* with = rule == 2 ? nullptr : stack;
+        for (char const* x : texts)
+            for (char const* y : texts) {
+                Variant pair[2];
+                pair[0].set(str(x));
+                pair[1].set(str(y));
+                Variant const* keys[] = {&pair[0], &pair[1]};
+                bool is_null = false;
+                bool swapped = variant_cmp(&pair[1], &pair[0], &is_null, with) < 0;
+                std::vector<size_t> order = asort_order(keys, 2, with);
+                EXPECT_EQ(order[0], swapped ? 1u : 0u)
+                    << "rule " << rule << " '" << x << "' '" << y << "'";
+                for (Variant& v : pair) v.release(stack);
+            }
+    }
 }
 
 TEST_F(ArrayFunctions, AsortComparisonsStayWithinNLogN) {
@@ -223,10 +248,12 @@ TEST_F(ArrayFunctions, AsortComparisonsStayWithinNLogN) {
     EXPECT_LE(comparisons, static_cast<uint64_t>(2 * n * std::log2(n)));
     for (size_t i = 1; i < n; ++i) ASSERT_LE(keys[order[i - 1]].n.value, keys[order[i]].n.value);
 
-    // Texts go through variant_cmp with the stack: the same bound.
+    // Texts beyond ASCII go through variant_cmp with the stack: the same
+    // bound.
     size_t const m = 20000;
     std::vector<Variant> texts(m);
-    for (size_t i = 0; i < m; ++i) texts[i].set(str(std::to_string(keys[i].n.value).c_str()));
+    for (size_t i = 0; i < m; ++i)
+        texts[i].set(str((std::to_string(keys[i].n.value) + (i == 0 ? "\xC3\xA9" : "")).c_str()));
     std::vector<Variant const*> text_pointers;
     for (Variant const& k : texts) text_pointers.push_back(&k);
     order = asort_order(text_pointers.data(), m, stack, &comparisons);
