@@ -63,6 +63,7 @@ TEST_F(NumericFunctions, RoundsAndTakesIntegerParts) {
         {"round", {I(5), I(2)}, "I:5"},
         {"round", {Num(2.345, 3), I(2)}, "N:2.35"},
         {"round", {Num(1234.5, 1), I(-2)}, "N:1200"},
+        {"round", {Num(2.345, 3), I(25)}, "N:2.345"},
         {"round", {Money(25000), I(0)}, "Y:3.0000"},
         {"round", {C("x"), I(2)}, "error 107"},
         {"round", {Num(1.5, 1), I(int64_t{1} << 40)}, "error 39"},
