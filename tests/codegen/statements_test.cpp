@@ -3,6 +3,10 @@
 // the compile errors of malformed blocks.
 #include "statement_harness.h"
 
+#include <memory>
+
+#include "codegen/statements.h"
+
 namespace tarvokit::test {
 namespace {
 
@@ -66,6 +70,126 @@ TEST_F(Statements, RuntimeMacroLines) {
         {"c = '1 +'\nIF &c\n?? 1\nENDIF", " | error 10"},
     };
     run_rows(*this, rows);
+}
+
+TEST_F(Statements, TryWithAndAssert) {
+    static statement_row_st const rows[] = {
+        {"TRY\nx = nosuch\nCATCH TO e\n?? e.ErrorNo, e.Message\nENDTRY",
+         "12 Variable 'NOSUCH' is not found."},
+        {"TRY\nTHROW \"x\"\nCATCH TO e\n?? e.UserValue, e.ErrorNo\nENDTRY", "x 0"},
+        {"THROW 1", " | error 2059"},
+        {"TRY\nTHROW 5\nCATCH TO e WHEN e.UserValue = 4\n?? 'four'\nCATCH TO e WHEN e.UserValue = 5\n"
+         "?? 'five'\nENDTRY",
+         "five"},
+        {"TRY\n?? 'a'\nFINALLY\n?? 'f'\nENDTRY", "af"},
+        {"TRY\nx = nosuch\nCATCH\n?? 'c'\nFINALLY\n?? 'f'\nENDTRY", "cf"},
+        {"TRY\nTRY\nTHROW 1\nCATCH TO e WHEN .F.\n?? 'inner'\nENDTRY\nCATCH\n?? 'outer'\nENDTRY",
+         "outer"},
+        {"TRY\nx = nosuch\nCATCH TO inner\nENDTRY\nTRY\nTHROW inner\nCATCH TO outer\nENDTRY\n"
+         "WITH outer\nWITH .UserValue\n?? .ErrorNo\nENDWITH\n?? .ErrorNo\nENDWITH",
+         "120"},
+        {"ASSERT 1 = 2", ""},
+    };
+    run_rows(*this, rows);
+}
+
+TEST_F(Statements, AssertRunsNothingWhileOff) {
+    rt->asserts = false;
+    EXPECT_EQ(run("ASSERT nosuch()\n?? 'off'", AS_COMMAND), "off");
+    rt->asserts = true;
+    EXPECT_EQ(run("ASSERT 1 = 2", AS_COMMAND), "ASSERT FAILED: 1 = 2\n | error 1098");
+    EXPECT_EQ(run("ASSERT 1 = 1\n?? 'on'", AS_SCRIPT), "on");
+    rt->asserts = false;
+}
+
+TEST_F(Statements, Declarations) {
+    static statement_row_st const rows[] = {
+        {"DIMENSION a(2, 3, 4)\na[2, 3] = 1\n?? a[6]\na[7] = 1", "1 | error 1234"},
+        {"DIMENSION a(5)\na[5] = 2\n?? a[5]\n?? a[6]", "2 | error 1234"},
+        {"STORE 7 TO a, b\n?? a, b", "7 7"},
+        {"n = 0\nSTORE n + 1 TO a, n\n?? a, n", "1 1"},
+        {"DIMENSION a(2)\nSTORE 3 TO a\n?? a[1], a[2]", "3 3"},
+        {"LOCAL x\nx = 5\n?? x", "5"},
+        {"LOCAL a(2)\na[2] = 'z'\n?? a[2]", "z"},
+        {"DECLARE INTEGER GetTickCount IN kernel32", " | error 1001"},
+        {"x = 1\nPRIVATE x\n?? x", " | error 12"},
+        {"PUBLIC p\n?? IIF(p, 't', 'f')", "f"},
+        {"n = 1\nn = n + 2\n?? n", "3"},
+        {"a1 = 1\nb1 = 2\nPRIVATE ALL LIKE a*\n?? b1\n?? a1", "2 | error 12"},
+        {"a1 = 1\nb1 = 2\nPRIVATE ALL EXCEPT a?\n?? a1\n?? b1", "1 | error 12"},
+        {"M.x = 4\n?? m.x", "4"},
+        {"o.m() = 1", "raised 10"},
+        {"#PRAGMA x(1)", "raised 10"},
+    };
+    run_rows(*this, rows);
+}
+
+TEST_F(Statements, PrivateHidesTheCallersVariableUntilReturn) {
+    // The script's PRIVATE x hides the public x until the script returns.
+    EXPECT_EQ(run("PUBLIC x\nx = 1", AS_COMMAND), "");
+    EXPECT_EQ(run("PRIVATE x\nx = 2\n?? x", AS_SCRIPT), "2");
+    EXPECT_EQ(run("?? x", AS_COMMAND), "1");
+}
+
+TEST_F(Statements, PrivatePatterns) {
+    struct case_st {
+        char const* pattern;
+        char const* rx;
+    };
+    static case_st const cases[] = {{"a*", "^a.*$"}, {"", "^$"}, {"x?", "^x.$"}, {"*", "^.*$"}};
+    for (case_st const& c : cases) {
+        String out;
+        EXPECT_TRUE(compile_private_rx_pattern(str(c.pattern), out));
+        EXPECT_EQ(out.get_charset(), Charset::utf16le);
+        EXPECT_EQ(out.u8str(), c.rx) << c.pattern;
+    }
+}
+
+TEST_F(Statements, TextMerge) {
+    static statement_row_st const rows[] = {
+        {"x = 5\nTEXT TO c NOSHOW\na<<x>>b\nsecond\nENDTEXT\n?? c", "a<<x>>b\nsecond"},
+        {"x = 5\nTEXT TO c NOSHOW TEXTMERGE\na<<x>>b\nENDTEXT\n?? c", "a5b"},
+        {"c = 'p'\nTEXT TO c ADDITIVE NOSHOW\nq\nENDTEXT\n?? c", "pq"},
+        {"TEXT\nshown\nENDTEXT", "shown\n"},
+        {"x = 5\nSET TEXTMERGE ON\n\\\\a<<x>>\n\\b", "a5b\n"},
+        {"x = 5\nSET TEXTMERGE OFF\n\\\\a<<x>>\n\\b", "a<<x>>b\n"},
+        {"b = 'B'\nSET TEXTMERGE ON\n\\\\a<<b\n\\\\a>>b>>c\n\\\\<<>>", "a<<baBc"},
+        {"\\\\a<<1 +>>", "raised 10"},
+    };
+    run_rows(*this, rows);
+}
+
+TEST_F(Statements, NativeCommands) {
+    static statement_row_st const rows[] = {
+        {"?? 'a'\nQUIT\n?? 'b'", "a | quit 0"},
+        {"CANCEL", " | quit 1"},
+        {"ERROR 'boom'", " | error 1098"},
+        {"ERROR 12", " | error 12"},
+    };
+    run_rows(*this, rows);
+}
+
+TEST_F(Statements, CommandsTheScreenDoesNotOffer) {
+    struct case_st {
+        char const* text;
+        char const* name;
+    };
+    static case_st const cases[] = {
+        {"WAIT", "wait"}, {"BROWSE", "browse"}, {"MODIFY COMMAND x", "modify command"}};
+    for (case_st const& c : cases) {
+        BuildInput input(stack);
+        input.import_library(rt->data->builtin_library);
+        std::unique_ptr<Program> program(input.build_program(str(c.text), nullptr));
+        Variant r;
+        try {
+            execute_program(stack, 0, false, program.get(), &r);
+            ADD_FAILURE() << c.text << " did not raise";
+        } catch (RuntimeError const& e) {
+            EXPECT_EQ(e.number, 1001) << c.text;
+            EXPECT_NE(e.parameter.u8str().find(c.name), std::string::npos) << e.parameter.u8str();
+        }
+        r.release(stack);
+    }
 }
 
 TEST_F(Statements, BlockErrors) {
