@@ -59,28 +59,6 @@ bool is_name_char(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
 }
 
-// Free text written as one quoted string ("...", '...' or [...]) gives the
-// inside of the quotes. A free text's constant spans exactly its characters;
-// a string literal's span also covers its quotes, so literals stay as they are.
-Const_String* unquoted_free_text(Operand const* value, document_location_st const& at) {
-    if (value->kind != OPERAND_CONSTANT) return nullptr;
-    auto const* constant = static_cast<Constant const*>(value);
-    if (constant->constant_type != CONST_STRING) return nullptr;
-    String const& text = static_cast<Const_String const*>(value)->value;
-    std::string bytes = text.u8str();
-    if (bytes.size() < 2) return nullptr;
-    int32_t span = value->location.end.char_index - value->location.start.char_index;
-    if (span <= 0 || static_cast<size_t>(span) != text.length()) return nullptr;
-    char open = bytes.front();
-    char close = open == '[' ? ']' : open;
-    if ((open != '"' && open != '\'' && open != '[') || bytes.back() != close) return nullptr;
-    if (bytes.find(close, 1) != bytes.size() - 1) return nullptr;
-    return new Const_String(at, String::fromBytes(bytes.data() + 1, bytes.size() - 2,
-                                                  Charset::utf8));
-}
-
-bool takes_file_name(std::string const& item) { return item == "filename" || item == "path"; }
-
 }  // namespace
 
 void parse_command_signature(char const* spec, std::vector<command_item_st>* out) {
@@ -166,13 +144,6 @@ void compile_native_command_call(document_location_st const& location,
         if (!option || !option->value) {
             args.push_back(&null_constant);
             continue;
-        }
-        if (takes_file_name(item.name)) {
-            if (Const_String* inner = unquoted_free_text(option->value, option->value->location)) {
-                made.emplace_back(inner);
-                args.push_back(inner);
-                continue;
-            }
         }
         args.push_back(option->value);
     }
