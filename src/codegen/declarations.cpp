@@ -114,9 +114,9 @@ void assign_variable(Variable const* target, ValueSource const& value, Operand c
             uint32_t symbol = path.symbolize(target->name);
             uint64_t slot = 0;
             if (slot_of(symbol, path, &slot))
-                collection->push_back(target->location, new VmOpReadAddWriteLocal(slot));
+                collection->push_back(target->location, new VmOpReadAddWriteLocal(slot, symbol, true));
             else
-                collection->push_back(target->location, new VmOpReadAddWrite(symbol));
+                collection->push_back(target->location, new VmOpReadAddWrite(symbol, true));
             return;
         }
     }

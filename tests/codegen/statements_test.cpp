@@ -6,6 +6,9 @@
 #include <memory>
 
 #include "codegen/statements.h"
+#include "text/symtable.h"
+#include "vm/interpreter.h"
+#include "vm/vm_stack.h"
 
 namespace tarvokit::test {
 namespace {
@@ -190,6 +193,40 @@ TEST_F(Statements, CommandsTheScreenDoesNotOffer) {
         }
         r.release(stack);
     }
+}
+
+// The current table is a test double with one field, N, holding 100.
+struct FieldN : StatementFixture {
+    static bool read_field(VmStack* stack, Table_Object*, uint32_t symbol, Variant* out) {
+        if (vm_symbol_table(stack)->resolve(symbol).u8str() != "N") return false;
+        out->set_integer(int64_t{100});
+        return true;
+    }
+    FieldN() : saved_reader(vm_table_field_by_name) {
+        vm_table_field_by_name = read_field;
+        stack->table_override = reinterpret_cast<Table_Object*>(&table_double);
+    }
+    ~FieldN() override {
+        stack->table_override = nullptr;
+        vm_table_field_by_name = saved_reader;
+    }
+    table_field_by_name_reader saved_reader;
+    int table_double = 0;
+};
+
+TEST_F(FieldN, AddingToANameReadsItLikeAnyPlainName) {
+    static statement_row_st const rows[] = {
+        {"x = 5\nn = 1\nn = n + x\n?? M.n", "105"},
+        {"x = 5\nn = 1\nn = x + n\n?? M.n", "105"},
+        // Undefined beside the field: created from the field's value.
+        {"n = n + 1\n?? M.n", "101"},
+        {"LOCAL n\nn = 1\nn = n + 1\n?? M.n", "101"},
+        {"LOCAL n\nn = 1\nn = 1 + n\n?? M.n", "101"},
+        // The FOR step adds to the variable only.
+        {"FOR i = 1 TO 3\n?? i\nENDFOR", "123"},
+        {"s = 0\nFOR i = 1 TO 3\ns = s + i\nENDFOR\n?? s", "6"},
+    };
+    run_rows(*this, rows);
 }
 
 TEST_F(Statements, BlockErrors) {
