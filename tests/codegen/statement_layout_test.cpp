@@ -70,6 +70,23 @@ TEST_F(StatementLayout, BlockStatements) {
         {"FOR i = 1 TO 3\n?? i\nENDFOR",
          "60 78 35 60 78 35 60 78 52 52 51 41 51 18 52 72 44>8 50"},
         {"TRY\n?? 1\nCATCH\n?? 2\nENDTRY", "84 60 18 44>8 1 60 18 44>8 50"},
+        // get_enumerator(a) into the temporary | next: MoveNext false-jump |
+        // Value into v | body | jump next.
+        {"FOR EACH v IN a\n?? v\nENDFOR",
+         "35 39 51 27 17:1 78 39 52 46 31>17 39 52 68 78 51 18 44>6 50"},
+        // 17:0 SELECT() into the area temporary | GO TOP | condition: SELECT
+        // area, EOF() true-jump | body | SELECT area | SKIP | jump condition.
+        {"SCAN\n?? 1\nENDSCAN",
+         "35 39 17:0 78 60 52 18 52 18 39 17:0 29 60 18 52 18 66 20? 66 18 44>7 50"},
+        // REST: no GO TOP; FOR jumps to the SKIP at the end of the body.
+        {"SCAN REST FOR .T.\n?? 1\nENDSCAN",
+         "35 39 17:0 78 52 18 39 17:0 29 58 31>15 60 18 52 18 66 20? 66 18 44>4 50"},
+        // Both variants: pretext 0, show 1, (0, 'a').
+        {"TEXT\na\nENDTEXT",
+         "77 29 39 60 27 60 27 60 27 63 27 17:4 40 44>25 39 60 27 60 27 60 27 63 27 17:4 40 50"},
+        // \\ writes (0, text); \ adds (2, line break).
+        {"\\\\a", "77 29 60 63 18 44>9 60 63 18 50"},
+        {"\\a", "77 29 60 63 60 63 18 44>13 60 63 60 63 18 50"},
     };
     for (row_st const& row : rows)
         EXPECT_EQ(layout_of_text(row.text, AS_COMMAND), row.layout) << row.text;
