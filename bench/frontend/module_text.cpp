@@ -185,13 +185,74 @@ DEFINE CLASS Widget{n} AS Custom
 ENDDEFINE
 )";
 
-std::string numbered_block(size_t n) {
-    std::string text(block);
+char const real_block[] = R"text(
+* ----------------------------------------------------------------------
+* Procedure process{n}: walks the order lines between two bounds and
+* totals them by customer, writing one summary line for every group it
+* finds; the caller prints the summary on the daily report of the shop.
+* ----------------------------------------------------------------------
+#define TAXRATE{n} 0.19
+#if MAXROWS > 100
+#define ROUNDING{n} 2
+#else
+#define ROUNDING{n} 4
+#endif
+PROCEDURE process{n}(tnStart, tnEnd)
+    LOCAL lnTotal, lnCount, lcName, lnIndex, llFound  && running totals of the group
+    lnTotal = 0      && the sum of the amounts seen so far in this group of lines
+    lnCount = 0      && how many lines were added to the running total until now
+    llFound = .F.    && set once a line of the wanted customer has been seen here
+    NOTE the loop below walks every order line between the two bounds it is given
+    FOR lnIndex = tnStart TO tnEnd    && inclusive on both ends of the range given
+        lcName = "customer " + TRANSFORM(lnIndex) + " of " + TRANSFORM(tnEnd) + "."
+        IF lnIndex % 2 = 0 AND lnTotal < 1000000    && only the even lines count here
+            lnTotal = lnTotal + ROUND(lnIndex * TAXRATE{n}, ROUNDING{n})  && with tax
+            lnCount = lnCount + 1    && one more line was added to the total above
+            llFound = llFound OR lnIndex > tnEnd / 2   && past the middle of the range
+        ELSE
+            lnTotal = lnTotal - 1    && odd lines take one unit off the running total
+        ENDIF
+    ENDFOR
+    * The summary keeps the totals as text, merged into the template below,
+    * so that the report can print it without knowing how it was computed.
+    TEXT TO lcName NOSHOW TEXTMERGE
+        Summary for the range <<tnStart>> to <<tnEnd>> of the orders of today:
+        total amount <<lnTotal>> over <<lnCount>> lines, with the tax included.
+        This block is kept as long text, as real report code keeps its forms,
+        and every line of it is copied into the resulting character value.
+        The last line of the block closes the paragraph of the daily summary.
+    ENDTEXT
+    DO CASE
+    CASE lnCount = 0    && nothing was found in the range: say so on the report
+        lcName = "no order lines between " + TRANSFORM(tnStart) + " and the end"
+    CASE lnCount < 10   && only a few lines: the summary above is complete enough
+        lcName = lcName + " (a short range of lines with " + TRANSFORM(lnCount) + ")"
+    OTHERWISE
+        lcName = lcName + " (a long range of lines, see the details on page two)"
+    ENDCASE
+    * the result goes back to the caller, which prints it on the daily report
+    RETURN lcName
+ENDPROC
+)text";
+
+std::string numbered(char const* source, size_t n) {
+    std::string text(source);
     std::string const mark = "{n}";
     std::string const number = std::to_string(n);
     for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
         text.replace(at, mark.size(), number);
         at += number.size();
+    }
+    return text;
+}
+
+std::string repeated(char const* head, char const* source, size_t min_lines) {
+    std::string text(head);
+    size_t lines = count_lines(text);
+    for (size_t n = 1; lines < min_lines; ++n) {
+        std::string next = numbered(source, n);
+        lines += count_lines(next);
+        text += next;
     }
     return text;
 }
@@ -204,15 +265,10 @@ size_t count_lines(std::string const& text) {
     return lines;
 }
 
-std::string generate_module(size_t min_lines) {
-    std::string text(prologue);
-    size_t lines = count_lines(text);
-    for (size_t n = 1; lines < min_lines; ++n) {
-        std::string next = numbered_block(n);
-        lines += count_lines(next);
-        text += next;
-    }
-    return text;
+std::string generate_module(size_t min_lines) { return repeated(prologue, block, min_lines); }
+
+std::string generate_real_module(size_t min_lines) {
+    return repeated(prologue, real_block, min_lines);
 }
 
 }  // namespace bench

@@ -18,10 +18,12 @@ using Statements = StatementFixture;
 void run_rows(Statements& f, statement_row_st const* rows, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         statement_row_st const& row = rows[i];
-        if (row.modes & AS_COMMAND)
+        if (row.modes & AS_COMMAND) {
             EXPECT_EQ(f.run(row.text, AS_COMMAND), row.outcome) << "command text: " << row.text;
-        if (row.modes & AS_SCRIPT)
+        }
+        if (row.modes & AS_SCRIPT) {
             EXPECT_EQ(f.run(row.text, AS_SCRIPT), row.outcome) << "script: " << row.text;
+        }
     }
 }
 
