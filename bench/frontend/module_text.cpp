@@ -186,51 +186,52 @@ ENDDEFINE
 )";
 
 char const real_block[] = R"text(
-* ----------------------------------------------------------------------
-* Procedure process{n}: walks the order lines between two bounds and
-* totals them by customer, writing one summary line for every group it
-* finds; the caller prints the summary on the daily report of the shop.
-* ----------------------------------------------------------------------
+* ------------------------------------------------
+* process{n}: totals the order lines by customer
+* and writes one summary line for every group.
+* ------------------------------------------------
 #define TAXRATE{n} 0.19
 #if MAXROWS > 100
 #define ROUNDING{n} 2
 #else
 #define ROUNDING{n} 4
 #endif
+
 PROCEDURE process{n}(tnStart, tnEnd)
-    LOCAL lnTotal, lnCount, lcName, lnIndex, llFound  && running totals of the group
-    lnTotal = 0      && the sum of the amounts seen so far in this group of lines
-    lnCount = 0      && how many lines were added to the running total until now
-    llFound = .F.    && set once a line of the wanted customer has been seen here
-    NOTE the loop below walks every order line between the two bounds it is given
-    FOR lnIndex = tnStart TO tnEnd    && inclusive on both ends of the range given
-        lcName = "customer " + TRANSFORM(lnIndex) + " of " + TRANSFORM(tnEnd) + "."
-        IF lnIndex % 2 = 0 AND lnTotal < 1000000    && only the even lines count here
-            lnTotal = lnTotal + ROUND(lnIndex * TAXRATE{n}, ROUNDING{n})  && with tax
-            lnCount = lnCount + 1    && one more line was added to the total above
-            llFound = llFound OR lnIndex > tnEnd / 2   && past the middle of the range
+    LOCAL lnTotal, lnCount, lcName, lnIndex  && totals
+    lnTotal = 0   && sum of the amounts
+    lnCount = 0   && lines added so far
+
+    NOTE walk every line between the bounds
+    FOR lnIndex = tnStart TO tnEnd  && both ends
+        lcName = "customer " + TRANSFORM(lnIndex)
+        IF lnIndex % 2 = 0   && even lines only
+            lnTotal = lnTotal + lnIndex * TAXRATE{n}
+            lnCount = lnCount + 1  && one more line
         ELSE
-            lnTotal = lnTotal - 1    && odd lines take one unit off the running total
+            lnTotal = lnTotal - 1  && odd: one off
         ENDIF
     ENDFOR
-    * The summary keeps the totals as text, merged into the template below,
-    * so that the report can print it without knowing how it was computed.
+
+    * The summary keeps the totals as text, so
+    * the report prints it as it stands.
     TEXT TO lcName NOSHOW TEXTMERGE
-        Summary for the range <<tnStart>> to <<tnEnd>> of the orders of today:
-        total amount <<lnTotal>> over <<lnCount>> lines, with the tax included.
-        This block is kept as long text, as real report code keeps its forms,
-        and every line of it is copied into the resulting character value.
-        The last line of the block closes the paragraph of the daily summary.
+        Summary of <<tnStart>> to <<tnEnd>>:
+        total <<lnTotal>> over <<lnCount>> lines.
+        This block is kept as long text, as
+        real report code keeps its forms, and
+        every line of it is copied as it is.
     ENDTEXT
+
     DO CASE
-    CASE lnCount = 0    && nothing was found in the range: say so on the report
-        lcName = "no order lines between " + TRANSFORM(tnStart) + " and the end"
-    CASE lnCount < 10   && only a few lines: the summary above is complete enough
-        lcName = lcName + " (a short range of lines with " + TRANSFORM(lnCount) + ")"
+    CASE lnCount = 0   && nothing found
+        lcName = "no order lines"
+    CASE lnCount < 10  && a short range
+        lcName = lcName + " (short)"
     OTHERWISE
-        lcName = lcName + " (a long range of lines, see the details on page two)"
+        lcName = ROUND(lnTotal, ROUNDING{n})
     ENDCASE
-    * the result goes back to the caller, which prints it on the daily report
+    * the caller prints the result on the report
     RETURN lcName
 ENDPROC
 )text";
