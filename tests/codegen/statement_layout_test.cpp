@@ -92,6 +92,21 @@ TEST_F(StatementLayout, BlockStatements) {
         EXPECT_EQ(layout_of_text(row.text, AS_COMMAND), row.layout) << row.text;
 }
 
+TEST_F(StatementLayout, DeclarationsByNameAndBySlot) {
+    // Command texts have no frame slots: LOCAL is 35 and writes go by name
+    // (78); scripts give the local slot 1 (36, then 79).
+    EXPECT_EQ(layout_of_text("LOCAL x\nx = 5", AS_COMMAND), "35 60 78 50");
+    EXPECT_EQ(layout_of_text("LOCAL x\nx = 5", AS_SCRIPT), "36 60 79 50");
+    // Without LOCAL a script writes by name although the name has a slot.
+    EXPECT_EQ(layout_of_text("x = 5", AS_SCRIPT), "60 78 50");
+    // n = n + 1: the constant, then 72 (by name) or 73 (by slot).
+    EXPECT_EQ(layout_of_text("n = n + 1", AS_COMMAND), "60 72 50");
+    EXPECT_EQ(layout_of_text("LOCAL n\nn = n + 1", AS_SCRIPT), "36 60 73 50");
+    EXPECT_EQ(layout_of_text("n = 1 + n", AS_COMMAND), "60 51 2 78 50");
+    // A bare call drops its value; RETURN ends without the implicit return.
+    EXPECT_EQ(layout_of_text("RETURN 1", AS_COMMAND), "60 48");
+}
+
 TEST_F(StatementLayout, NativeCommandArguments) {
     struct row_st {
         char const* text;
@@ -101,6 +116,7 @@ TEST_F(StatementLayout, NativeCommandArguments) {
         // 'B' items: AGAIN and SHARED are bits 2 and 5; absent clauses null.
         {"USE t AGAIN SHARED", "36 't' null null null call/5"},
         {"APPEND BLANK", "1 null call/2"},
+        {"APPEND NOMENU", "2 null call/2"},
         {"PACK", "call/0"},
         {"SET PATH TO a, b", "0 'a' 'b' call/3"},
         {"SET PATH TO a ADDITIVE", "1 'a' call/2"},
@@ -125,6 +141,9 @@ TEST_F(StatementLayout, TableDefinitionArguments) {
     };
     static row_st const rows[] = {
         {"CREATE CURSOR c (a I)", "2 'c' null null 1 'a' 3 null null null null 0 call/12"},
+        {"CREATE TABLE t (n I AUTOINC NEXTVALUE 10 STEP 2 NULL)",
+         "1 't' null null 1 'n' 3 null null 10 2 9 call/12"},
+        {"ALTER TABLE t ADD COLUMN x C(10)", "'t' 1 'x' 2 10 null null null 0 call/9"},
         {"ALTER TABLE t DROP COLUMN x", "'t' 'x' call/2"},
     };
     for (row_st const& row : rows)

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "codegen/statements.h"
+#include "tarvokit/value_interface.h"
 #include "text/symtable.h"
 #include "vm/interpreter.h"
 #include "vm/vm_stack.h"
@@ -123,6 +124,9 @@ TEST_F(Statements, Declarations) {
         {"a1 = 1\nb1 = 2\nPRIVATE ALL LIKE a*\n?? b1\n?? a1", "2 | error 12"},
         {"a1 = 1\nb1 = 2\nPRIVATE ALL EXCEPT a?\n?? a1\n?? b1", "1 | error 12"},
         {"M.x = 4\n?? m.x", "4"},
+        // A system variable is written through its setter; M. writes a variable.
+        {"_WRAP = .T.", " | error 1001"},
+        {"M._WRAP = 1\n?? M._WRAP", "1"},
         {"o.m() = 1", "raised 10"},
         {"#PRAGMA x(1)", "raised 10"},
     };
@@ -229,6 +233,18 @@ TEST_F(FieldN, AddingToANameReadsItLikeAnyPlainName) {
         {"s = 0\nFOR i = 1 TO 3\ns = s + i\nENDFOR\n?? s", "6"},
     };
     run_rows(*this, rows);
+}
+
+TEST_F(Statements, AMacroLineReturnsFromTheScript) {
+    BuildInput input(stack);
+    input.import_library(rt->data->builtin_library);
+    std::unique_ptr<Program> program(
+        input.build_script(str("c = \"RETURN 5\"\n&c\nRETURN 7"), nullptr));
+    Variant r;
+    execute_program(stack, 0, false, program.get(), &r);
+    EXPECT_EQ(r.type, type_integer);
+    EXPECT_EQ(VarGetInt64(&r), 5);
+    r.release(stack);
 }
 
 TEST_F(Statements, BlockErrors) {
