@@ -3,9 +3,12 @@
 // the compile errors of malformed blocks.
 #include "statement_harness.h"
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "codegen/statements.h"
+#include "support/temp_dir.h"
 #include "tarvokit/value_interface.h"
 #include "text/symtable.h"
 #include "vm/interpreter.h"
@@ -176,6 +179,16 @@ TEST_F(Statements, NativeCommands) {
         {"ERROR 12", " | error 12"},
     };
     run_rows(*this, rows);
+}
+
+TEST_F(Statements, AQuotedFreeTextFileNameNamesTheFileInside) {
+    TempDir dir;
+    std::filesystem::path file = dir.path() / "a b.txt";
+    std::ofstream(file) << "x";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    std::string text = "DELETE FILE \"" + file.string() + "\"";
+    EXPECT_EQ(run(text.c_str(), AS_COMMAND), "");
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST_F(Statements, CommandsTheScreenDoesNotOffer) {
