@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "codegen/statements.h"
+#include "objects/member_stack.h"
 #include "support/temp_dir.h"
 #include "tarvokit/value_interface.h"
 #include "text/symtable.h"
@@ -258,6 +259,31 @@ TEST_F(Statements, AMacroLineReturnsFromTheScript) {
     EXPECT_EQ(r.type, type_integer);
     EXPECT_EQ(VarGetInt64(&r), 5);
     r.release(stack);
+}
+
+TEST_F(Statements, ScriptParameters) {
+    struct case_st {
+        char const* text;
+        char const* printed;
+    };
+    static case_st const cases[] = {
+        {"LPARAMETERS a, b\n?? a + b, PCOUNT()", "7 2"},
+        {"PARAMETERS a, b\n?? a * b", "12"},
+    };
+    for (case_st const& c : cases) {
+        screen.out.clear();
+        BuildInput input(stack);
+        input.import_library(rt->data->builtin_library);
+        std::unique_ptr<Program> program(input.build_script(str(c.text), nullptr));
+        Variant three, four, r;
+        three.set_integer(int64_t{3});
+        four.set_integer(int64_t{4});
+        push_copy(stack, &three);
+        push_copy(stack, &four);
+        execute_program(stack, 2, false, program.get(), &r);
+        EXPECT_EQ(screen.out, c.printed) << c.text;
+        r.release(stack);
+    }
 }
 
 TEST_F(Statements, BlockErrors) {
