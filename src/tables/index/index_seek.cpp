@@ -66,7 +66,7 @@ SeekResult Index::seek_bitmap_entry(index_node_st const* node, key_iterator_st* 
 
 SeekResult Index::internal_seek(uint8_t const* key, size_t length, index_node_st* node,
                                 key_iterator_st* it) {
-    if (refused_) corrupted();
+    if (refused_ || file_->damaged()) corrupted();
     check_version();
     read_node(header_.root, node);
     SeekResult r = seek_first_key(node, it, key, length);
@@ -91,7 +91,7 @@ SeekResult Index::internal_seek(uint8_t const* key, size_t length, index_node_st
 
 SeekResult Index::internal_seek_record(uint8_t const* key, uint64_t record, index_node_st* node,
                                        key_iterator_st* it) {
-    if (refused_) corrupted();
+    if (refused_ || file_->damaged()) corrupted();
     check_version();
     read_node(header_.root, node);
     auto scan = [&] {
