@@ -241,7 +241,9 @@ private:
     String index_file_path(bool creating) const;
     void build_tag_keys(Index* tag);
     void check_candidate(Index* tag, uint8_t const* key);
-    void abandon_indexes() noexcept;
+    // Unlocks the index after a failure; the change mark stays unless the
+    // file is known to be sound.
+    void abandon_indexes(bool sound = false) noexcept;
     void sync_order();
 
     void go_top_in_index();

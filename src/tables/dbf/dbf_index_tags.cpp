@@ -296,6 +296,9 @@ void DbfFile::create_index_tag(VmStack* stack, createopts_st const* options,
     // the file can be handed the same ones.
     cdx_->lock();
     cdx_->begin_changes();
+    // Until the directory names the new tag its blocks are only abandoned
+    // ones: a failure before that leaves the file sound.
+    bool listed = false;
     try {
         idx_header_st h;
         h.collation = collation->get_row()->group == 1 ? String() : def->collation.upper();
@@ -321,6 +324,7 @@ void DbfFile::create_index_tag(VmStack* stack, createopts_st const* options,
         tag->bind_field(this, static_cast<size_t>(field));
         build_tag_keys(tag.get());
         String key = directory_key(name, ctx_.charset);
+        listed = true;
         directory_->insert_key(reinterpret_cast<uint8_t const*>(key.read()), header_at);
         tag->set_number(tags_.size());
         Index* made = tag.get();
@@ -334,17 +338,17 @@ void DbfFile::create_index_tag(VmStack* stack, createopts_st const* options,
         else go_to_in_file(saved);
         if (!made->header().binary) set_order(made);
     } catch (...) {
-        abandon_indexes();
+        abandon_indexes(!listed);
         if (was_eof || saved == 0 || saved > record_count_) go_eof();
         else go_to_in_file(saved);
         throw;
     }
 }
 
-void DbfFile::abandon_indexes() noexcept {
+void DbfFile::abandon_indexes(bool sound) noexcept {
     if (!cdx_) return;
     try {
-        cdx_->end_changes(false);
+        cdx_->end_changes(sound);
         cdx_->unlock();
     } catch (...) {
     }
