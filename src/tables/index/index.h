@@ -170,6 +170,8 @@ private:
                                size_t length);
     void decode(index_node_st const* node, key_iterator_st* it) const;
     void decode_compact_from_start(index_node_st const* node, key_iterator_st* it, int32_t n) const;
+    SeekResult seek_compact_leaf(index_node_st const* node, key_iterator_st* it, uint8_t const* key,
+                                 size_t length) const;
     SeekResult seek_first_key(index_node_st const* node, key_iterator_st* it, uint8_t const* key,
                               size_t length) const;
     SeekResult seek_first_unique_key(index_node_st const* node, key_iterator_st* it,
