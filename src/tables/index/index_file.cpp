@@ -58,6 +58,7 @@ void IndexFile::read_node(Index const* tag, uint64_t offset, index_node_st* node
             node->compact == (node->leaf && compact && !binary) && node->bitmap == (node->leaf && binary))
             return;
         if (!parse_node(node, key_length, compact, binary, end_)) corrupted();
+        cache_.store(*node);
         return;
     }
     if (!node_offset_ok(offset, end_)) {
@@ -71,6 +72,19 @@ void IndexFile::read_node(Index const* tag, uint64_t offset, index_node_st* node
         corrupted();
     if (!parse_node(node, key_length, compact, binary, end_)) corrupted();
     cache_.store(*node);
+}
+
+index_node_st const* IndexFile::node_view(Index const* tag, uint64_t offset) {
+    bool binary = tag->header().binary;
+    if (index_node_st const* hit = cache_.find(offset)) {
+        if (hit->key_length == (binary ? 0 : tag->key_length()) &&
+            hit->compact == (hit->leaf && tag->header().compact && !binary) &&
+            hit->bitmap == (hit->leaf && binary))
+            return hit;
+    }
+    index_node_st node;
+    read_node(tag, offset, &node);
+    return cache_.find(offset);
 }
 
 void IndexFile::write_node(index_node_st* node) {

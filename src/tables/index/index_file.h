@@ -39,6 +39,9 @@ public:
     void write_header(idx_header_st* header, uint64_t offset);
     // The node at `offset`, parsed with the options of `tag`.
     void read_node(Index const* tag, uint64_t offset, index_node_st* node);
+    // The cached node at `offset`, read first on a miss: no copy. The
+    // pointer is valid until the next node is read or written.
+    index_node_st const* node_view(Index const* tag, uint64_t offset);
     // Writes the block, then caches the node.
     void write_node(index_node_st* node);
 

@@ -131,17 +131,19 @@ SeekResult Index::internal_seek(uint8_t const* key, size_t length, index_node_st
                                 key_iterator_st* it) {
     if (refused_ || file_->damaged()) corrupted();
     check_version();
-    read_node(header_.root, node);
-    SeekResult r = seek_first_key(node, it, key, length);
+    // Down through the cached nodes themselves; only the leaf is copied.
+    index_node_st const* at = file_->node_view(this, header_.root);
+    SeekResult r = seek_first_key(at, it, key, length);
     double p = 1.0, w = 1.0;
-    for (int depth = 0; !node->leaf; ++depth) {
-        if (depth >= max_depth || node->count == 0) corrupted();
-        if (r == seek_none) goto_last_key(node, it);
-        p = position_of(p, w, it->entry, node->count);
-        w /= node->count;
-        read_node(it->pointer, node);
-        r = seek_first_key(node, it, key, length);
+    for (int depth = 0; !at->leaf; ++depth) {
+        if (depth >= max_depth || at->count == 0) corrupted();
+        if (r == seek_none) goto_last_key(at, it);
+        p = position_of(p, w, it->entry, at->count);
+        w /= at->count;
+        at = file_->node_view(this, it->pointer);
+        r = seek_first_key(at, it, key, length);
     }
+    *node = *at;
     if (it->entry < node->count) {
         it->position = position_of(p, w, it->entry, node->count);
         it->width = w / node->count;
