@@ -488,3 +488,152 @@ TEST(IndexTags, TwoProcessesAppendAndChangeOneTable) {
 
 }  // namespace
 }  // namespace tarvokit::test
+
+namespace tarvokit::test {
+namespace {
+
+// ---- an index file read from its byte layout alone ----
+
+uint32_t be32_at(Bytes const& b, size_t at) {
+    return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
+}
+
+struct RawEntry {
+    std::string key;
+    uint32_t record;
+    uint32_t child;
+};
+
+// The entries of the node at `at` and whether it is a leaf: a compact leaf
+// decoded from its entry bits and tails, an interior node from its fixed
+// entries.
+std::vector<RawEntry> raw_node(Bytes const& b, size_t at, size_t key_length, uint8_t pad, bool* leaf) {
+    std::vector<RawEntry> out;
+    uint16_t attributes = le16(b, at);
+    uint16_t count = le16(b, at + 2);
+    *leaf = (attributes & 2) != 0;
+    if (!*leaf) {
+        for (size_t i = 0; i < count; ++i) {
+            size_t e = at + 12 + i * (key_length + 8);
+            out.push_back({std::string(reinterpret_cast<char const*>(&b[e]), key_length),
+                           be32_at(b, e + key_length), be32_at(b, e + key_length + 4)});
+        }
+        return out;
+    }
+    uint32_t record_mask = le32(b, at + 14);
+    uint8_t dup_mask = b[at + 18], trail_mask = b[at + 19];
+    uint8_t record_bits = b[at + 20], dup_bits = b[at + 21];
+    uint8_t per_entry = b[at + 23];
+    size_t tail_end = at + 512;
+    std::string key(key_length, static_cast<char>(pad));
+    size_t used = 0;
+    for (size_t i = 0; i < count; ++i) {
+        uint64_t v = 0;
+        for (size_t k = 0; k < per_entry; ++k) v |= uint64_t{b[at + 24 + i * per_entry + k]} << (8 * k);
+        uint32_t record = static_cast<uint32_t>(v & record_mask);
+        size_t dup = (v >> record_bits) & dup_mask;
+        size_t trail = (v >> (record_bits + dup_bits)) & trail_mask;
+        size_t tail = key_length - dup - trail;
+        tail_end -= tail;
+        used += tail + per_entry;
+        std::string next = key.substr(0, dup);
+        next.append(reinterpret_cast<char const*>(&b[tail_end]), tail);
+        next.append(trail, static_cast<char>(pad));
+        key = next;
+        out.push_back({key, record, 0});
+    }
+    EXPECT_EQ(le16(b, at + 12), 488 - used) << "free bytes of leaf " << at;
+    return out;
+}
+
+// Every leaf entry under the node at `at`, with the depth of the leaves.
+void raw_walk(Bytes const& b, size_t at, size_t key_length, uint8_t pad, int depth, int* leaf_depth,
+              std::vector<RawEntry>* out) {
+    bool leaf = false;
+    auto entries = raw_node(b, at, key_length, pad, &leaf);
+    if (leaf) {
+        if (*leaf_depth < 0) *leaf_depth = depth;
+        EXPECT_EQ(*leaf_depth, depth);
+        out->insert(out->end(), entries.begin(), entries.end());
+        return;
+    }
+    for (auto const& e : entries) {
+        size_t before = out->size();
+        raw_walk(b, e.child, key_length, pad, depth + 1, leaf_depth, out);
+        ASSERT_GT(out->size(), before);
+        EXPECT_EQ(out->back().key, e.key);
+        EXPECT_EQ(out->back().record, e.record);
+    }
+}
+
+TEST(IndexTags, WrittenFileFollowsTheLayoutTables) {
+    TempDir dir;
+    std::string path = dir / "layout.dbf";
+    create_disk_table(path, {def(2, "name", 10), def(3, "num"), def(9, "flag")});
+    constexpr int records = 20000;
+    {
+        auto t = open_table(path, exclusive);
+        for (int i = 1; i <= records; ++i) {
+            t->begin_append();
+            t->set_string(NAME, str("R" + std::to_string(i * 7919 % 100003)));
+            t->set_integer(NUM, integer_type_st{(i * 31) % 5000 - 2500});
+            t->update(nullptr);
+        }
+        create_tag(t.get(), tag_def("num", "num"));
+        create_tag(t.get(), tag_def("name", "name"));
+        // Changes after the build go through the updates.
+        for (int i = 1; i <= 500; ++i) {
+            t->go_to(nullptr, static_cast<uint64_t>(i * 37));
+            t->set_integer(NUM, integer_type_st{i});
+            t->update(nullptr);
+        }
+    }
+    Bytes b = read_all(dir / "layout.cdx");
+    ASSERT_GE(b.size(), 3072u);
+    // The directory: a compact root leaf of 10-byte names.
+    bool leaf = false;
+    auto tags = raw_node(b, le32(b, 0), 10, ' ', &leaf);
+    ASSERT_TRUE(leaf);
+    ASSERT_EQ(tags.size(), 2u);
+    EXPECT_EQ(tags[0].key, "NAME      ");
+    EXPECT_EQ(tags[1].key, "NUM       ");
+    auto t = open_table(path, FileRead);
+    for (auto const& tag : tags) {
+        size_t header = tag.record;
+        size_t key_length = le16(b, header + 12);
+        bool is_num = tag.key[1] == 'U';
+        EXPECT_EQ(key_length, is_num ? 4u : 10u);
+        std::vector<RawEntry> entries;
+        int leaf_depth = -1;
+        raw_walk(b, le32(b, header), key_length, is_num ? 0 : ' ', 0, &leaf_depth, &entries);
+        EXPECT_EQ(leaf_depth, 2) << "three levels";
+        ASSERT_EQ(entries.size(), static_cast<size_t>(records));
+        std::vector<int> seen(records + 1, 0);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (i > 0) {
+                auto prev = std::make_pair(entries[i - 1].key, entries[i - 1].record);
+                EXPECT_LT(prev, std::make_pair(entries[i].key, entries[i].record));
+            }
+            uint32_t r = entries[i].record;
+            ASSERT_TRUE(r >= 1 && r <= records);
+            ++seen[r];
+            t->go_to(nullptr, r);
+            Variant v;
+            std::string expected;
+            if (is_num) {
+                t->get_variant(NUM, &v);
+                uint32_t u = static_cast<uint32_t>(static_cast<int32_t>(v.i.value)) ^ 0x80000000u;
+                for (int k = 3; k >= 0; --k) expected += static_cast<char>(u >> (8 * k));
+            } else {
+                t->get_variant(NAME, &v);
+                expected = static_cast<String>(v).u8str();
+                expected.resize(10, ' ');
+            }
+            EXPECT_EQ(entries[i].key, expected) << "record " << r;
+        }
+        for (int r = 1; r <= records; ++r) ASSERT_EQ(seen[r], 1) << r;
+    }
+}
+
+}  // namespace
+}  // namespace tarvokit::test
