@@ -313,9 +313,11 @@ TEST(IndexTags, SelectDeleteAndReopenInCreationOrder) {
     EXPECT_FALSE(t2->has_structural_index());
 }
 
-// A writer that dies after its first index write leaves the mark; the
+// A writer killed at each point of a split leaves the mark; the
 // table still opens, its tags are refused until they are rebuilt.
-TEST(IndexTags, ChangeCutShortIsSeenUntilRebuilt) {
+class CutShort : public ::testing::TestWithParam<int> {};
+
+TEST_P(CutShort, ChangeCutShortIsSeenUntilRebuilt) {
     TempDir dir;
     std::string path = make_table(dir, 400);
     {
@@ -325,7 +327,7 @@ TEST(IndexTags, ChangeCutShortIsSeenUntilRebuilt) {
     pid_t child = fork();
     if (child == 0) {
         auto t = open_with_tags(path, FileRead | FileWrite | FileShared);
-        split_trace().hooks[split_after_halves] = [](void*, index_node_st const*, key_iterator_st const*) {
+        split_trace().hooks[GetParam()] = [](void*, index_node_st const*, key_iterator_st const*) {
             ::kill(::getpid(), SIGKILL);
         };
         for (int i = 0; i < 5000; ++i) {
@@ -360,6 +362,10 @@ TEST(IndexTags, ChangeCutShortIsSeenUntilRebuilt) {
     EXPECT_FALSE(clean->get_index_file()->damaged());
     EXPECT_EQ(clean->cnt_tags(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(SplitPoints, CutShort,
+                         ::testing::Values(int{split_after_halves}, int{split_after_left_neighbour},
+                                           int{split_after_right_neighbour}, int{split_before_parent}));
 
 // Killed at random moments of appends and changes: the reopened file is
 // either consistent with the table or refused; after a rebuild it is
