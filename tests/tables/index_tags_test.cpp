@@ -643,3 +643,48 @@ TEST(IndexTags, WrittenFileFollowsTheLayoutTables) {
 
 }  // namespace
 }  // namespace tarvokit::test
+
+namespace tarvokit::test {
+namespace {
+
+// A reader that finds the mark while another process holds the index lock
+// sees a change in progress, not a damaged file; once that process is gone
+// without clearing it, the mark stands.
+TEST(IndexTags, MarkUnderAnotherProcessLockIsAChangeInProgress) {
+    TempDir dir;
+    std::string path = make_table(dir, 30);
+    {
+        auto t = open_table(path, exclusive);
+        create_tag(t.get(), tag_def("name", "name"));
+    }
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        File* f = open_file(str(dir / "t.cdx"), FileRead | FileWrite | FileShared);
+        f->lock(IndexFile::lock_offset, 1);
+        f->writeex(IndexFile::change_mark_offset, IndexFile::change_mark, 4);
+        char c = 1;
+        if (write(ready[1], &c, 1) != 1) _exit(1);
+        pause();
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    {
+        auto reader = open_with_tags(path, FileRead | FileShared);
+        EXPECT_FALSE(reader->get_index_file()->damaged());
+        EXPECT_EQ(reader->cnt_tags(), 1u);
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(ready[0]);
+    close(ready[1]);
+    auto reader = open_with_tags(path, FileRead | FileShared);
+    EXPECT_TRUE(reader->get_index_file()->damaged());
+    EXPECT_EQ(reader->cnt_tags(), 0u);
+}
+
+}  // namespace
+}  // namespace tarvokit::test
