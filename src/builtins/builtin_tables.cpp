@@ -35,6 +35,7 @@ void void_stackcall_browse(VmStack*, uint64_t);
 void void_stackcall_cancel(VmStack*, uint64_t);
 void void_stackcall_clear(VmStack*, uint64_t);
 void void_stackcall_declare(VmStack*, uint64_t);
+void void_stackcall_do(VmStack*, uint64_t);
 void void_stackcall_echo(VmStack*, uint64_t);
 void void_stackcall_echo_linefeed(VmStack*, uint64_t);
 void void_stackcall_error(VmStack*, uint64_t);
@@ -322,7 +323,7 @@ builtin_command_st const builtin_command_table[72] = {
     {"delete_tag", "C", not_available_statement},
     {"display_structure", "", not_available_statement},
     {"drop_columns", "CC+", not_available_statement},
-    {"do", "CC?.?|.?$+", not_available_statement},
+    {"do", "CC?.?|.?$+", void_stackcall_do},
     {"drop_table", "C", not_available_statement},
     {"echo", "|.?+", void_stackcall_echo},
     {"echo_linefeed", "|.?+", void_stackcall_echo_linefeed},
