@@ -13,11 +13,14 @@ void __init_if_from_macro(VmStack*, uint64_t, Variant*);
 void __init_do_while_from_macro(VmStack*, uint64_t, Variant*);
 void at(VmStack*, uint64_t, Variant*);
 void concat(VmStack*, uint64_t, Variant*);
+void stackcall_createobject(VmStack*, uint64_t, Variant*);
 void dimension(VmStack*, uint64_t, Variant*);
+void dodefault(VmStack*, uint64_t, Variant*);
 void escapearg(VmStack*, uint64_t, Variant*);
 void exec(VmStack*, uint64_t, Variant*);
 void get_enumerator(VmStack*, uint64_t, Variant*);
 void messagebox(VmStack*, uint64_t, Variant*);
+void stackcall_newobject(VmStack*, uint64_t, Variant*);
 void ob_end_clean(VmStack*, uint64_t, Variant*);
 void ob_end_flush(VmStack*, uint64_t, Variant*);
 void ob_get_content(VmStack*, uint64_t, Variant*);
@@ -118,7 +121,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"cpconvert", "..|.", not_available_function, "C", 0},
     {"cpdbf", "|.", not_available_function, "I", 0},
     {"createbinary", "C?", not_available_function, "C?", 0},
-    {"createobject", "C?C?|.?+", not_available_function, "O", 0},
+    {"createobject", "C?C?|.?+", stackcall_createobject, "O", 0},
     {"cmonth", "D?", not_available_function, "C?", 4},
     {"curdir", "", not_available_function, "C", 0},
     {"curexe", "", not_available_function, "C", 0},
@@ -135,7 +138,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"detectcharset", "C|.@", not_available_function, "C", 0},
     {"dimension", "II?.*", dimension, "A", 0},
     {"directory", "C|I", not_available_function, "L", 0},
-    {"dodefault", "|.?+", not_available_function, ".?", 0},
+    {"dodefault", "|.?+", dodefault, ".?", 0},
     {"dow", "D|I", not_available_function, "I", 0},
     {"dtoc", "D?|I", not_available_function, "C?", 0},
     {"dtor", "N?", not_available_function, "N?", 0},
@@ -219,7 +222,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"mod", ".?.?", not_available_function, ".?", 0},
     {"month", "D?", not_available_function, "I?", 0},
     {"mton", "Y?", not_available_function, "N?", 0},
-    {"newobject", "C?C?C?|.?+", not_available_function, "O", 0},
+    {"newobject", "C?C?C?|.?+", stackcall_newobject, "O", 0},
     {"ntom", "N?", not_available_function, "Y?", 0},
     {"nvl", ".?.?", not_available_function, ".?", 0},
     {"ob_end_clean", "", ob_end_clean, "L", 0},
