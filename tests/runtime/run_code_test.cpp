@@ -102,6 +102,11 @@ TEST_F(RunCodeTest, ArgcAndArgvReceiveTheArguments) {
     EXPECT_EQ(run(only, 3, args), 0) << screen.err;
     EXPECT_EQ(printed(), "b");
 
+    // Without arguments argv is an empty array.
+    screen.out.clear();
+    EXPECT_EQ(run(both), 1234);  // argv[2] of an empty array
+    EXPECT_EQ(printed(), "0");
+
     screen.out.clear();
     std::string neither = file("neither.prg", "? \"none\"\n");
     EXPECT_EQ(run(neither, 3, args), 0) << screen.err;
