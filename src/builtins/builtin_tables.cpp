@@ -11,14 +11,37 @@ namespace tarvokit {
 // Handlers built so far (tools/builtin_handlers.txt).
 void __init_if_from_macro(VmStack*, uint64_t, Variant*);
 void __init_do_while_from_macro(VmStack*, uint64_t, Variant*);
+void _addbs(VmStack*, uint64_t, Variant*);
+void adir(VmStack*, uint64_t, Variant*);
 void at(VmStack*, uint64_t, Variant*);
 void concat(VmStack*, uint64_t, Variant*);
 void stackcall_createobject(VmStack*, uint64_t, Variant*);
+void curdir(VmStack*, uint64_t, Variant*);
+void curexe(VmStack*, uint64_t, Variant*);
+void defaultext(VmStack*, uint64_t, Variant*);
 void dimension(VmStack*, uint64_t, Variant*);
+void directory(VmStack*, uint64_t, Variant*);
 void dodefault(VmStack*, uint64_t, Variant*);
 void escapearg(VmStack*, uint64_t, Variant*);
 void exec(VmStack*, uint64_t, Variant*);
+void _fclose(VmStack*, uint64_t, Variant*);
+void fdate(VmStack*, uint64_t, Variant*);
+void _feof(VmStack*, uint64_t, Variant*);
+void _ferror(VmStack*, uint64_t, Variant*);
+void _fgets(VmStack*, uint64_t, Variant*);
+void _file(VmStack*, uint64_t, Variant*);
+void _fopen(VmStack*, uint64_t, Variant*);
+void forceext(VmStack*, uint64_t, Variant*);
+void forcepath(VmStack*, uint64_t, Variant*);
+void _fread(VmStack*, uint64_t, Variant*);
+void _fseek(VmStack*, uint64_t, Variant*);
+void _ftell(VmStack*, uint64_t, Variant*);
+void ftime(VmStack*, uint64_t, Variant*);
 void get_enumerator(VmStack*, uint64_t, Variant*);
+void _justext(VmStack*, uint64_t, Variant*);
+void _justfname(VmStack*, uint64_t, Variant*);
+void _justpath(VmStack*, uint64_t, Variant*);
+void _juststem(VmStack*, uint64_t, Variant*);
 void messagebox(VmStack*, uint64_t, Variant*);
 void stackcall_newobject(VmStack*, uint64_t, Variant*);
 void ob_end_clean(VmStack*, uint64_t, Variant*);
@@ -31,17 +54,22 @@ void pcount(VmStack*, uint64_t, Variant*);
 void pretext(VmStack*, uint64_t, Variant*);
 void stackcall_text(VmStack*, uint64_t, Variant*);
 void store(VmStack*, uint64_t, Variant*);
+void strtofile(VmStack*, uint64_t, Variant*);
 void system(VmStack*, uint64_t, Variant*);
 void test_asserts_on(VmStack*, uint64_t, Variant*);
+void userhomedir(VmStack*, uint64_t, Variant*);
 void void_stackcall_assert(VmStack*, uint64_t);
 void void_stackcall_browse(VmStack*, uint64_t);
 void void_stackcall_cancel(VmStack*, uint64_t);
+void void_stackcall_cd(VmStack*, uint64_t);
 void void_stackcall_clear(VmStack*, uint64_t);
 void void_stackcall_declare(VmStack*, uint64_t);
+void void_stackcall_delete_file(VmStack*, uint64_t);
 void void_stackcall_do(VmStack*, uint64_t);
 void void_stackcall_echo(VmStack*, uint64_t);
 void void_stackcall_echo_linefeed(VmStack*, uint64_t);
 void void_stackcall_error(VmStack*, uint64_t);
+void void_stackcall_mkdir(VmStack*, uint64_t);
 void void_stackcall_modify_command(VmStack*, uint64_t);
 void void_stackcall_private(VmStack*, uint64_t);
 void void_stackcall_quit(VmStack*, uint64_t);
@@ -68,10 +96,10 @@ builtin_function_st const builtin_function_table[253] = {
     {"acharset", ".@", not_available_function, "I", 0},
     {"acopy", "A.@|III", not_available_function, "I", 0},
     {"acos", "N?", not_available_function, "N?", 0},
-    {"addbs", "C?", not_available_function, "C?", 0},
+    {"addbs", "C?", _addbs, "C?", 0},
     {"addproperty", "OC|.?", not_available_function, "L", 0},
     {"adel", "A@I", not_available_function, "L", 0},
-    {"adir", ".@*|CCI", not_available_function, "I", 0},
+    {"adir", ".@*|CCI", adir, "I", 0},
     {"aelement", "AI|I", not_available_function, "I", 0},
     {"aenv", "A@", not_available_function, "I", 0},
     {"aerror", ".@*", not_available_function, "I", 0},
@@ -123,8 +151,8 @@ builtin_function_st const builtin_function_table[253] = {
     {"createbinary", "C?", not_available_function, "C?", 0},
     {"createobject", "C?C?|.?+", stackcall_createobject, "O", 0},
     {"cmonth", "D?", not_available_function, "C?", 4},
-    {"curdir", "", not_available_function, "C", 0},
-    {"curexe", "", not_available_function, "C", 0},
+    {"curdir", "", curdir, "C", 0},
+    {"curexe", "", curexe, "C", 0},
     {"cursorgetprop", "C|.", not_available_function, ".", 0},
     {"cursorsetprop", "C.|.", not_available_function, "L", 0},
     {"date", "|I?I?I?", not_available_function, "D?", 0},
@@ -132,12 +160,12 @@ builtin_function_st const builtin_function_table[253] = {
     {"day", "D?", not_available_function, "I?", 0},
     {"dbf", "|.?", not_available_function, "C?", 0},
     {"decrementref", "O", not_available_function, "I", 0},
-    {"defaultext", "CC", not_available_function, "C", 0},
+    {"defaultext", "CC", defaultext, "C", 0},
     {"deleted", "|.?", not_available_function, "L", 0},
     {"descending", "", not_available_function, "L", 0},
     {"detectcharset", "C|.@", not_available_function, "C", 0},
     {"dimension", "II?.*", dimension, "A", 0},
-    {"directory", "C|I", not_available_function, "L", 0},
+    {"directory", "C|I", directory, "L", 0},
     {"dodefault", "|.?+", dodefault, ".?", 0},
     {"dow", "D|I", not_available_function, "I", 0},
     {"dtoc", "D?|I", not_available_function, "C?", 0},
@@ -153,22 +181,22 @@ builtin_function_st const builtin_function_table[253] = {
     {"exec", "C|.@.@C", exec, "C", 0},
     {"execscript", "C|.+", not_available_function, ".?", 0},
     {"exp", "N", not_available_function, "N", 0},
-    {"fclose", "I", not_available_function, "L", 0},
-    {"fdate", "C|I", not_available_function, "T", 0},
-    {"feof", "I", not_available_function, "L", 0},
-    {"ferror", "", not_available_function, "I", 0},
-    {"fgets", "I|I", not_available_function, "C", 0},
-    {"file", "C|I", not_available_function, "L", 0},
+    {"fclose", "I", _fclose, "L", 0},
+    {"fdate", "C|I", fdate, "T", 0},
+    {"feof", "I", _feof, "L", 0},
+    {"ferror", "", _ferror, "I", 0},
+    {"fgets", "I|I", _fgets, "C", 0},
+    {"file", "C|I", _file, "L", 0},
     {"filetostr", "C|C", not_available_function, "C", 5},
     {"floor", ".?", not_available_function, ".?", 0},
-    {"fopen", "C|IC", not_available_function, "I", 0},
-    {"forceext", "CC", not_available_function, "C", 0},
-    {"forcepath", "CC", not_available_function, "C", 0},
+    {"fopen", "C|IC", _fopen, "I", 0},
+    {"forceext", "CC", forceext, "C", 0},
+    {"forcepath", "CC", forcepath, "C", 0},
     {"found", "|.", not_available_function, "L", 0},
-    {"fread", "II", not_available_function, "C", 0},
-    {"fseek", "II|I", not_available_function, "I", 0},
-    {"ftell", "I", not_available_function, "I", 0},
-    {"ftime", "C", not_available_function, "C", 0},
+    {"fread", "II", _fread, "C", 0},
+    {"fseek", "II|I", _fseek, "I", 0},
+    {"ftell", "I", _ftell, "I", 0},
+    {"ftime", "C", ftime, "C", 0},
     {"fv", "NNI", not_available_function, "N", 0},
     {"get_enumerator", ".", get_enumerator, "O", 0},
     {"get_object_enumerator", ".", get_enumerator, "O", 0},
@@ -198,10 +226,10 @@ builtin_function_st const builtin_function_table[253] = {
     {"Json.Encode", ".?", not_available_function, "C", 0},
     {"Json.Decode", "C|.@", not_available_function, ".?", 0},
     {"julian", "D", not_available_function, "I", 0},
-    {"justext", "C", not_available_function, "C", 0},
-    {"justfname", "C", not_available_function, "C", 0},
-    {"justpath", "C", not_available_function, "C", 0},
-    {"juststem", "C", not_available_function, "C", 0},
+    {"justext", "C", _justext, "C", 0},
+    {"justfname", "C", _justfname, "C", 0},
+    {"justpath", "C", _justpath, "C", 0},
+    {"juststem", "C", _juststem, "C", 0},
     {"left", "C?I?", not_available_function, "C?", 0},
     {"leftc", "C?I?", not_available_function, "C?", 0},
     {"len", "C?", not_available_function, "I?", 0},
@@ -275,7 +303,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"store", ".*.?", store, ".", 0},
     {"str", ".?|II", not_available_function, "C?", 0},
     {"strconv", "CI", not_available_function, "C", 4},
-    {"strtofile", "CC|.", not_available_function, "I", 5},
+    {"strtofile", "CC|.", strtofile, "I", 5},
     {"strtran", "C?C?|C?", not_available_function, "C?", 4},
     {"substr", "C?I?|I?", not_available_function, "C?", 4},
     {"substrc", "C?I?|I?", not_available_function, "C?", 0},
@@ -299,7 +327,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"ureg_replace", "C?C?C?|I.@", not_available_function, "C?", 0},
     {"ureplace", "C?C?C?|I.@", not_available_function, "C?", 0},
     {"used", ".", not_available_function, "L", 0},
-    {"userhomedir", "", not_available_function, "C", 0},
+    {"userhomedir", "", userhomedir, "C", 0},
     {"val", "C?", not_available_function, "N?", 0},
     {"vartype", ".?", not_available_function, "C", 0},
     {"version", "|I", not_available_function, "C", 0},
@@ -314,14 +342,14 @@ builtin_command_st const builtin_command_table[72] = {
     {"browse", "", void_stackcall_browse},
     {"begin_transaction", "", not_available_statement},
     {"cancel", "", void_stackcall_cancel},
-    {"cd", "C", not_available_statement},
+    {"cd", "C", void_stackcall_cd},
     {"clear", "", void_stackcall_clear},
     {"continue", "", not_available_statement},
     {"copy_to", "CI", not_available_statement},
     {"create_table", "ICI?C?I|.?+", not_available_statement},
     {"declare", "CCIC", void_stackcall_declare},
     {"delete_all_tags", "", not_available_statement},
-    {"delete_file", "C", not_available_statement},
+    {"delete_file", "C", void_stackcall_delete_file},
     {"delete_record", "", not_available_statement},
     {"delete_tag", "C", not_available_statement},
     {"display_structure", "", not_available_statement},
@@ -340,7 +368,7 @@ builtin_command_st const builtin_command_table[72] = {
     {"go_top", "I.?", not_available_statement},
     {"index", "ICCC?C?", not_available_statement},
     {"locate", "CC?I", not_available_statement},
-    {"mkdir", "C", not_available_statement},
+    {"mkdir", "C", void_stackcall_mkdir},
     {"modify_command", "C", void_stackcall_modify_command},
     {"pack", "", not_available_statement},
     {"private", "CC", void_stackcall_private},

@@ -6,6 +6,7 @@
 #include <new>
 #include <unordered_set>
 
+#include "runtime/file_handle_table.h"
 #include "runtime/runtime.h"
 #include "runtime/runtime_data.h"
 #include "objects/object_creation.h"
@@ -59,6 +60,7 @@ VmStack::VmStack(Runtime* runtime_, size_t slot_count_, size_t undo_count_)
 
 VmStack::~VmStack() {
     TARVOKIT_TRACE();
+    forget_last_file_error(runtime, this);
     // Heap variables still reachable: the publics, and at the prompt the
     // bindings no frame took back (visible, or hidden by an undo entry).
     // Slot variables are released with the slots, frame-privates below.
