@@ -1,7 +1,7 @@
 // Front-end and compiler benchmark: how many source lines per second one
 // core turns into statements (tokenize, preprocess, parse every logical
-// line), and into linked programs (the same, then compile and link every
-// unit the way a module load does).
+// line), and into a linked module (BuildInput::build_module and
+// link_module, as a program file is loaded).
 //
 // A module is compiled every time it is loaded, so this speed is felt on
 // every program start and every CGI request. The program generates two
@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <unistd.h>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -31,13 +32,12 @@
 
 #include "codegen/build_input.h"
 #include "codegen/linker.h"
-#include "codegen/statements.h"
-#include "frontend/statement.h"
-#include "frontend/statement_types.h"
+#include "objects/user_class.h"
 #include "module_text.h"
 #include "runtime/runtime.h"
 #include "runtime/runtime_data.h"
 #include "tarvokit/charset.h"
+#include "tarvokit/runtime_error.h"
 #include "tarvokit/screen.h"
 #include "vm/module.h"
 #include "vm/vm_stack.h"
@@ -95,83 +95,57 @@ std::string line_text(std::string const& text, int line) {
     return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
-// One unit: its statements from pos compiled into a program and linked.
-void compile_unit(Compiler& compiler, int mode, String const& name, StatementIter end,
-                  StatementIter& pos, std::vector<Definition*> const* parameters,
-                  Module* module, LinkerInfo& info, Run* run) {
-    compiler.reset(mode, false);
-    if (mode & MODE_METHOD) {
-        compiler.locals.emplace(1u, 1u);
-        compiler.root.declared[1u] = true;
-    }
-    compile_program(end, pos, parameters, compiler.root);
-    std::unique_ptr<Program> program(Compiler::create_program(
-        name, &compiler.code, compiler.locals, compiler.parameter_count,
-        compiler.root.value_type, &compiler.unresolved_calls));
-    link_program(info, program.get(), module);
-    ++run->programs;
+// The programs of a module: its main part, its functions, the methods of
+// its classes.
+size_t count_programs(Module const* module) {
+    size_t n = (module->main ? 1 : 0) + module->functions.size();
+    for (auto const& entry : module->classes)
+        if (auto const* cls = dynamic_cast<UserClass const*>(entry.second))
+            if (cls->module == module) n += cls->methods().size();
+    return n;
 }
 
-// Every unit of a parsed module, as a module load compiles them: the main
-// part, each FUNCTION and PROCEDURE, each method of a class.
-void compile_module(VmStack* stack, ParseModuleResult& parsed, Run* run) {
-    Compiler compiler(stack, MODE_FUNCTION);
-    compiler.libraries.push_back(stack->runtime->data->builtin_library);
-    Module module(String("bench"));
-    LinkerInfo info{stack->runtime};
-    StatementIter pos = parsed.statements.begin();
-    StatementIter end = parsed.statements.end();
-    compile_unit(compiler, MODE_FUNCTION, String(""), end, pos, nullptr, &module, info, run);
-    bool in_class = false;
-    while (pos != end) {
-        Statement const* statement = *pos++;
-        switch (statement->kind) {
-        case STMT_FUNCTION: {
-            auto const* header = static_cast<Cmd_Function const*>(statement);
-            std::vector<Definition*> parameters;
-            if (header->parameters)
-                parameters.assign(header->parameters->begin(), header->parameters->end());
-            compile_unit(compiler, in_class ? MODE_CLASS_METHOD : MODE_FUNCTION, header->name,
-                         end, pos, header->parameters ? &parameters : nullptr, &module, info,
-                         run);
-            if (pos != end && (*pos)->kind == STMT_ENDFUNC) ++pos;
-            break;
-        }
-        case STMT_DEFINE_CLASS:
-            in_class = true;
-            break;
-        case STMT_ENDDEFINE:
-            in_class = false;
-            break;
-        default:  // HIDDEN, PROTECTED and property defaults
-            break;
-        }
-    }
-    run->compile_errors += compiler.errors.size();
-}
-
-Run compile(VmStack* stack, std::string const& text, size_t show_failures) {
+// One load of the text as a program file: the front end alone, then the
+// whole of build_module and link_module. The modules it imports come from
+// the scratch directory of `path`.
+Run compile(VmStack* stack, String const& path, std::string const& text, size_t show_failures) {
     Run run{};
     String source = String::fromBytes(text.data(), text.size(), Charset::utf8);
-    Moment start = Moment::now();
-    BuildInput input(stack);
-    ParseModuleResult parsed;
-    input.parse_module(source, &parsed);
-    Moment parsed_at = Moment::now();
-    compile_module(stack, parsed, &run);
-    Moment done = Moment::now();
-    run.tokens = input.tokens.size();
-    run.statements = parsed.statements.size();
-    run.diagnostics = input.errors.size();
-    run.front_end = between(start, parsed_at);
-    run.compiled = between(start, done);
-    size_t shown = 0;
-    for (build_error_st const& e : input.errors) {
-        if (shown++ == show_failures) break;
-        int line = e.location.span.start.line;
-        std::printf("  diagnostic %d:%d at line %d: %s\n", e.kind, e.code, line,
-                    line_text(text, line).c_str());
+    {
+        Moment start = Moment::now();
+        BuildInput input(stack);
+        ParseModuleResult parsed;
+        input.parse_module(source, &parsed);
+        run.front_end = between(start, Moment::now());
+        run.tokens = input.tokens.size();
+        run.statements = parsed.statements.size();
+        run.diagnostics = input.errors.size();
+        size_t shown = 0;
+        for (build_error_st const& e : input.errors) {
+            if (shown++ == show_failures) break;
+            int line = e.location.span.start.line;
+            std::printf("  diagnostic %d:%d at line %d: %s\n", e.kind, e.code, line,
+                        line_text(text, line).c_str());
+        }
     }
+    module_map loaded;
+    {
+        Moment start = Moment::now();
+        BuildInput input(stack);
+        try {
+            Module* module = input.build_module(path, source, &loaded);
+            LinkerInfo info{stack->runtime};
+            link_module(info, module);
+            run.programs = count_programs(module);
+        } catch (RuntimeError const& e) {
+            run.compile_errors = input.errors.empty() ? 1 : input.errors.size();
+            if (show_failures > 0)
+                std::printf("  build_module failed: error %d (%s)\n", e.number,
+                            e.message.u8str().c_str());
+        }
+        run.compiled = between(start, Moment::now());
+            }
+    for (auto& entry : loaded) delete entry.second;
     return run;
 }
 
@@ -196,12 +170,12 @@ std::pair<double, double> best_and_median(std::vector<Run> const& runs, Span Run
 
 // Compiles the text `runs` times and prints the figures; false when a line
 // failed.
-bool measure(VmStack* stack, char const* title, std::string const& text, size_t runs,
-             size_t failures) {
+bool measure(VmStack* stack, String const& path, char const* title, std::string const& text,
+             size_t runs, size_t failures) {
     size_t lines = bench::count_lines(text);
     std::printf("%s: %zu lines, %zu bytes\n", title, lines, text.size());
     std::vector<Run> results;
-    for (size_t r = 0; r < runs; ++r) results.push_back(compile(stack, text, r == 0 ? failures : 0));
+    for (size_t r = 0; r < runs; ++r) results.push_back(compile(stack, path, text, r == 0 ? failures : 0));
     Run const& first = results.front();
     std::printf("  tokens: %zu, statements: %zu, diagnostics: %zu, programs: %zu, compile "
                 "errors: %zu\n",
@@ -213,7 +187,7 @@ bool measure(VmStack* stack, char const* title, std::string const& text, size_t 
         Span Run::*span;
     };
     static phase_st const phases[] = {{"front end", &Run::front_end},
-                                      {"through compile and link", &Run::compiled}};
+                                      {"build_module + link_module", &Run::compiled}};
     for (phase_st const& phase : phases) {
         auto [cpu_best, cpu_median] = best_and_median(results, phase.span, &Span::cpu);
         auto [wall_best, wall_median] = best_and_median(results, phase.span, &Span::wall);
@@ -221,7 +195,7 @@ bool measure(VmStack* stack, char const* title, std::string const& text, size_t 
                     "wall second (median)\n",
                     phase.name, n / cpu_best, n / cpu_median, n / wall_median);
     }
-    return first.diagnostics == 0;
+    return first.diagnostics == 0 && first.compile_errors == 0;
 }
 
 class QuietScreen : public Screen {
@@ -253,6 +227,16 @@ int main(int argc, char** argv) {
         }
     }
 
+    // A scratch directory holds the module the generated text imports.
+    char folder[] = "/tmp/bench_frontend_XXXXXX";
+    if (!mkdtemp(folder)) {
+        std::fprintf(stderr, "cannot make a scratch directory\n");
+        return 2;
+    }
+    std::string common = std::string(folder) + "/common.prg";
+    std::ofstream(common) << "* imported by the benchmark module\n";
+    String path((std::string(folder) + "/module.prg").c_str());
+
     QuietScreen screen;
     Runtime* runtime = Runtime::create_instance(&screen);
     VmStack* stack = runtime->get_main_stack();
@@ -266,16 +250,18 @@ int main(int argc, char** argv) {
             return 2;
         }
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        clean = measure(stack, file, text, runs, failures);
+        clean = measure(stack, path, file, text, runs, failures);
     } else {
-        clean = measure(stack, "generated module", bench::generate_module(min_lines), runs,
+        clean = measure(stack, path, "generated module", bench::generate_module(min_lines), runs,
                         failures) &&
                 clean;
-        clean = measure(stack, "module shaped like real programs",
+        clean = measure(stack, path, "module shaped like real programs",
                         bench::generate_real_module(min_lines), runs, failures) &&
                 clean;
     }
     runtime->shutdown();
     delete runtime;
+    std::remove(common.c_str());
+    rmdir(folder);
     return clean ? 0 : 1;
 }

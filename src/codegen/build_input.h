@@ -15,6 +15,7 @@
 #include "frontend/preprocessor.h"
 #include "frontend/token.h"
 #include "tarvokit/string.h"
+#include "vm/module.h"
 
 namespace tarvokit {
 
@@ -22,6 +23,7 @@ class Library;
 class Module;
 class Operand;
 class Program;
+class Screen;
 class Statement;
 class VmStack;
 
@@ -94,6 +96,15 @@ public:
     void build_operand(token_st*& begin, token_st* end, bool partial, Operand const** operand,
                        Program const** program);
     void compile_operand(Operand const* operand, Program const** out);
+    // A program file's text into an unlinked module named by its canonical
+    // path. Without errors the module enters `loaded` (which then owns it)
+    // and the modules it imports are loaded into the same map; otherwise
+    // RuntimeError with the first recorded error's number.
+    Module* build_module(String const& path, String const& text, module_map* loaded);
+
+    // Writes every recorded error to the screen's error output; `source` is
+    // the text that was compiled (the spans index into it).
+    void print_errors(String const& source, Screen* screen);
 
     static void parse_expression_callback(void* target, int event, long long value,
                                           document_location_st const& location);

@@ -152,7 +152,7 @@ TEST_F(StatementLayout, TableDefinitionArguments) {
 
 TEST_F(StatementLayout, CommandTableMatchesTheLibrary) {
     EXPECT_EQ(basic_command_count(), 63u);
-    EXPECT_EQ(statement_compiler_count(), 108u);  // IMPORT comes with the module layer
+    EXPECT_EQ(statement_compiler_count(), 109u);  // IMPORT included
     Library* lib = rt->data->builtin_library;
     size_t checked = 0;
     for (int kind = 0; kind < statement_type_limit; ++kind) {
