@@ -45,9 +45,7 @@ void set_ascii(Variant* result, char const* text) {
 bool runtime_asserts(Runtime* rt) {
     return std::atomic_ref<bool>(rt->asserts).load(std::memory_order_relaxed);
 }
-int32_t runtime_fdow(Runtime* rt) {
-    return std::atomic_ref<int32_t>(rt->fdow).load(std::memory_order_relaxed);
-}
+int32_t runtime_fdow(Runtime* rt) { return rt->fdow.load(std::memory_order_relaxed); }
 
 using reader_fn = void (*)(VmStack*, Variant*);
 
@@ -56,6 +54,12 @@ SessionSettings const& session(VmStack* stack) { return session_settings(stack);
 void read_asserts(VmStack* s, Variant* r) { set_on_off(r, runtime_asserts(s->runtime)); }
 void read_century(VmStack* s, Variant* r) { set_on_off(r, session(s).century); }
 void read_datasession(VmStack* s, Variant* r) { r->set_integer(s->data_session->id); }
+void read_blocksize(VmStack* s, Variant* r) {
+    r->set_integer(static_cast<int64_t>(s->data_session->blocksize));
+}
+void read_deleted(VmStack* s, Variant* r) { set_on_off(r, s->data_session->deleted); }
+void read_exclusive(VmStack* s, Variant* r) { set_on_off(r, s->data_session->exclusive); }
+void read_near(VmStack* s, Variant* r) { set_on_off(r, s->data_session->near); }
 void read_decimals(VmStack* s, Variant* r) { r->set_integer(session(s).decimals); }
 void read_exact(VmStack* s, Variant* r) { set_on_off(r, session(s).exact); }
 void read_fdow(VmStack* s, Variant* r) { r->set_integer(runtime_fdow(s->runtime)); }
@@ -114,8 +118,8 @@ void read_sysformats(VmStack* s, Variant* r) {
     set_on_off(r, same);
 }
 
-// Settings kept by tables and cursors, which this runtime does not hold
-// yet: reading them is refused as a missing feature.
+// SET PROCEDURE keeps no module cache in this runtime yet: reading it is
+// refused as a missing feature.
 void read_not_available(VmStack*, Variant*) { throw RuntimeError(1001); }
 
 struct reader_row_st {
@@ -126,18 +130,18 @@ struct reader_row_st {
 constexpr reader_row_st reader_rows[] = {
     {token::KW_ASSERT, read_asserts},
     {token::KW_ASSERTS, read_asserts},
-    {token::KW_BLOCKSIZE, read_not_available},
+    {token::KW_BLOCKSIZE, read_blocksize},
     {token::KW_CENTURY, read_century},
     {token::KW_DATASESSION, read_datasession},
     {token::KW_DATE, read_date},
     {token::KW_DECIMALS, read_decimals},
-    {token::KW_DELETE, read_not_available},
-    {token::KW_DELETED, read_not_available},
+    {token::KW_DELETE, read_deleted},
+    {token::KW_DELETED, read_deleted},
     {token::KW_EXACT, read_exact},
-    {token::KW_EXCLUSIVE, read_not_available},
+    {token::KW_EXCLUSIVE, read_exclusive},
     {token::KW_FDOW, read_fdow},
     {token::KW_HOURS, read_hours},
-    {token::KW_NEAR, read_not_available},
+    {token::KW_NEAR, read_near},
     {token::KW_PATH, read_path},
     {token::KW_POINT, read_point},
     {token::KW_PROCEDURE, read_not_available},

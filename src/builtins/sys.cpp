@@ -17,9 +17,10 @@
 #include "builtins/sys.h"
 #include "builtins/null_argument.h"
 #include "codegen/program.h"
-#include "runtime/local_clock.h"
 #include "runtime/runtime.h"
 #include "runtime/whole_file.h"
+#include "tables/cursor/table_object.h"
+#include "tables/data_session.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/screen.h"
@@ -30,6 +31,10 @@
 #include "vm/vm_stack.h"
 
 namespace tarvokit {
+
+// DATE() and SECONDS(), whose clock SYS(1) and SYS(2) read.
+void date(VmStack* stack, uint64_t argc, Variant* result);
+void seconds(VmStack* stack, uint64_t argc, Variant* result);
 
 namespace {
 
@@ -60,16 +65,20 @@ Variant const* argument(VmStack* stack, size_t i) {
 
 void sys_not_available(VmStack*, uint64_t, Variant*) { throw RuntimeError(1001); }
 
-// SYS(1): today as a day number.
-void sys_julian_today(VmStack*, uint64_t argc, Variant* result) {
+// SYS(1): today, as DATE() gives it, as a day number.
+void sys_julian_today(VmStack* stack, uint64_t argc, Variant* result) {
     require_count(argc, 1, 1);
-    result->set_integer(read_local_clock().julian_day);
+    Variant today;
+    tarvokit::date(stack, 0, &today);
+    result->set_integer(today.d.day);
 }
 
-// SYS(2): the seconds since midnight, whole.
-void sys_seconds(VmStack*, uint64_t argc, Variant* result) {
+// SYS(2): SECONDS(), rounded to whole seconds.
+void sys_seconds(VmStack* stack, uint64_t argc, Variant* result) {
     require_count(argc, 1, 1);
-    result->set(numeric_type_st{std::round(read_local_clock().seconds_since_midnight), 0});
+    Variant now;
+    tarvokit::seconds(stack, 0, &now);
+    result->set(numeric_type_st{std::round(now.n.value), 0});
 }
 
 // SYS(3): a random name of 32 letters and digits.
@@ -137,19 +146,20 @@ void sys_temp_dir(VmStack*, uint64_t argc, Variant* result) {
     VarSetString(result, text);
 }
 
-// SYS(2029 [, area]) and SYS(9000): the version byte of a table and the leaf
-// offset of its index. Data sessions hold no cursors yet, so both end in
-// the errors of finding the table ("No table is open ...", or no such
-// alias); reading an open table's header is not available.
-void sys_table_version(VmStack* stack, uint64_t argc, Variant*) {
+// SYS(2029 [, area]): the version byte of the current table's file, or of
+// the table in the area an alias or number names.
+void sys_table_version(VmStack* stack, uint64_t argc, Variant* result) {
     require_count(argc, 1, 2);
-    stack->current_table(argc == 2 ? argument(stack, 2) : nullptr, true);
-    throw RuntimeError(1001);
+    Table_Object* table = argc == 2 ? stack->data_session->select_file(stack, argument(stack, 2))
+                                    : stack->current_table(nullptr, true);
+    result->set_integer(static_cast<int64_t>(table->get_version()));
 }
 
-void sys_index_leaf_offset(VmStack* stack, uint64_t, Variant*) {
-    stack->current_table(nullptr, true);
-    throw RuntimeError(1001);
+// SYS(9000): the file offset of the current leaf of the current table's
+// active index. Further arguments are ignored.
+void sys_index_leaf_offset(VmStack* stack, uint64_t, Variant* result) {
+    Table_Object* table = stack->current_table(nullptr, true);
+    result->set_integer(table->get_idx_leaf_offset());
 }
 
 // SYS(8999, value): the value's type tag; 13 for an argument passed by

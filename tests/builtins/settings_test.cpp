@@ -111,9 +111,24 @@ TEST_F(Settings, NamesThatAreNoKeywordWithAReaderRaise11) {
         EXPECT_EQ(set(name), "error 11") << name;
 }
 
-TEST_F(Settings, SettingsOfTablesAreNotAvailableYet) {
-    for (char const* name : {"BLOCKSIZE", "DELE", "DELETED", "EXCLUSIVE", "NEAR", "PROCEDURE"})
-        EXPECT_EQ(set(name), "error 1001") << name;
+TEST_F(Settings, TableSettingsOfTheSession) {
+    EXPECT_EQ(set("BLOC"), "I:64");
+    EXPECT_EQ(set("DELE"), "C:OFF");
+    EXPECT_EQ(set("EXCL"), "C:ON");
+    EXPECT_EQ(set("NEAR"), "C:OFF");
+    session().blocksize = 1024;
+    session().deleted = true;
+    session().exclusive = false;
+    session().near = true;
+    EXPECT_EQ(set("BLOCKSIZE"), "I:1024");
+    EXPECT_EQ(set("DELETED"), "C:ON");
+    EXPECT_EQ(set("DELETE"), "C:ON");
+    EXPECT_EQ(set("EXCLUSIVE"), "C:OFF");
+    EXPECT_EQ(set("near"), "C:ON");
+}
+
+TEST_F(Settings, ProcedureListIsNotAvailableYet) {
+    EXPECT_EQ(set("PROCEDURE"), "error 1001");
 }
 
 // Every row of the descriptor: four readable flags, the rest refused both

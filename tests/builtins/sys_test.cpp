@@ -13,6 +13,8 @@
 #include "support/temp_dir.h"
 #include "tarvokit/error_record.h"
 #include "tarvokit/value_interface.h"
+#include "runtime/runtime_data.h"
+#include "tables/data_session.h"
 #include "vm/vm_stack.h"
 
 using namespace tarvokit;
@@ -157,6 +159,26 @@ TEST_F(Sys, TablesAreNeededForVersionAndIndexLeaf) {
     EXPECT_EQ(sys({I(2029)}), "error 52");
     EXPECT_EQ(sys({I(9000)}), "error 52");
     EXPECT_EQ(sys({I(2029), I(0), I(0)}), "error 11");
+    EXPECT_EQ(sys({I(2029), I(5)}), "error 13");
+    EXPECT_EQ(sys({I(2029), C("nosuchalias")}), "error 13");
+}
+
+// A table written by another program, read in place: the version is the
+// first byte of its file.
+TEST_F(Sys, TableVersionOfTheCurrentAndANamedArea) {
+    std::string path = std::string(TARVOKIT_FIXTURES_DIR) + "/t30-basic.dbf";
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) GTEST_SKIP() << "no fixture " << path;
+    int version = std::fgetc(f);
+    std::fclose(f);
+    auto cursor = Table_Object::use(stack, String(path.c_str()), true, true);
+    stack->data_session->assign(cursor, &rt->data->symbols, String("basic"), 2, false);
+    EXPECT_EQ(sys({I(2029), C("basic")}), "I:" + std::to_string(version));
+    EXPECT_EQ(sys({I(2029), I(2)}), "I:" + std::to_string(version));
+    EXPECT_EQ(sys({I(2029)}), "error 52");
+    stack->data_session->select(2);
+    EXPECT_EQ(sys({I(2029)}), "I:" + std::to_string(version));
+    stack->data_session->close(2);
 }
 
 TEST_F(Sys, TypeCodesOfValues) {
