@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <shared_mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -45,6 +46,9 @@ struct RuntimeData {
     NameHashMap<Library*> library_cache;   // every plug-in loaded; owned
     std::vector<Library*> active_libraries;  // SET LIBRARY, in order; not owned
     NameHashMap<String> environment;
+    // Guards `environment` while threads run: shared to read, exclusive to
+    // change; readers copy values out before they let go.
+    mutable std::shared_mutex environment_lock;
     std::filesystem::path module_file_name;  // the host program
     Library* builtin_library = nullptr;    // owned
     int32_t argc = 0;
