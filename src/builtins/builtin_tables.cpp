@@ -9,25 +9,35 @@
 namespace tarvokit {
 
 // Handlers built so far (tools/builtin_handlers.txt).
+void __debugbreak_(VmStack*, uint64_t, Variant*);
+void __regression1(VmStack*, uint64_t, Variant*);
+void __test_fcvt(VmStack*, uint64_t, Variant*);
 void __init_if_from_macro(VmStack*, uint64_t, Variant*);
 void __init_do_while_from_macro(VmStack*, uint64_t, Variant*);
+void __init_scan_from_macro(VmStack*, uint64_t, Variant*);
 void abs(VmStack*, uint64_t, Variant*);
 void acharset(VmStack*, uint64_t, Variant*);
 void acopy(VmStack*, uint64_t, Variant*);
 void acos(VmStack*, uint64_t, Variant*);
 void _addbs(VmStack*, uint64_t, Variant*);
+void addproperty(VmStack*, uint64_t, Variant*);
 void adel(VmStack*, uint64_t, Variant*);
 void adir(VmStack*, uint64_t, Variant*);
 void aelement(VmStack*, uint64_t, Variant*);
 void aenv(VmStack*, uint64_t, Variant*);
+void aerror(VmStack*, uint64_t, Variant*);
+void ainstance(VmStack*, uint64_t, Variant*);
 void alen(VmStack*, uint64_t, Variant*);
 void alines(VmStack*, uint64_t, Variant*);
+void alistallerrors(VmStack*, uint64_t, Variant*);
 void alltrim(VmStack*, uint64_t, Variant*);
+void amembers(VmStack*, uint64_t, Variant*);
 void _array(VmStack*, uint64_t, Variant*);
 void asc(VmStack*, uint64_t, Variant*);
 void ascan(VmStack*, uint64_t, Variant*);
 void asin(VmStack*, uint64_t, Variant*);
 void asort(VmStack*, uint64_t, Variant*);
+void astackinfo(VmStack*, uint64_t, Variant*);
 void asubscript(VmStack*, uint64_t, Variant*);
 void at(VmStack*, uint64_t, Variant*);
 void atan(VmStack*, uint64_t, Variant*);
@@ -61,6 +71,7 @@ void curexe(VmStack*, uint64_t, Variant*);
 void date(VmStack*, uint64_t, Variant*);
 void datetime(VmStack*, uint64_t, Variant*);
 void day(VmStack*, uint64_t, Variant*);
+void decrementref(VmStack*, uint64_t, Variant*);
 void defaultext(VmStack*, uint64_t, Variant*);
 void _detect_charset(VmStack*, uint64_t, Variant*);
 void dimension(VmStack*, uint64_t, Variant*);
@@ -72,9 +83,12 @@ void dtor(VmStack*, uint64_t, Variant*);
 void dtot(VmStack*, uint64_t, Variant*);
 void dtos(VmStack*, uint64_t, Variant*);
 void empty(VmStack*, uint64_t, Variant*);
+void error(VmStack*, uint64_t, Variant*);
 void escapearg(VmStack*, uint64_t, Variant*);
+void evaluate(VmStack*, uint64_t, Variant*);
 void evl(VmStack*, uint64_t, Variant*);
 void exec(VmStack*, uint64_t, Variant*);
+void execscript(VmStack*, uint64_t, Variant*);
 void exp(VmStack*, uint64_t, Variant*);
 void _fclose(VmStack*, uint64_t, Variant*);
 void fdate(VmStack*, uint64_t, Variant*);
@@ -93,10 +107,12 @@ void ftime(VmStack*, uint64_t, Variant*);
 void _fv(VmStack*, uint64_t, Variant*);
 void get_enumerator(VmStack*, uint64_t, Variant*);
 void _getenv(VmStack*, uint64_t, Variant*);
+void getpem(VmStack*, uint64_t, Variant*);
 void getwordcount(VmStack*, uint64_t, Variant*);
 void getwordnum(VmStack*, uint64_t, Variant*);
 void hour(VmStack*, uint64_t, Variant*);
 void iif(VmStack*, uint64_t, Variant*);
+void incrementref(VmStack*, uint64_t, Variant*);
 void inlist(VmStack*, uint64_t, Variant*);
 void int_(VmStack*, uint64_t, Variant*);
 void isalnum(VmStack*, uint64_t, Variant*);
@@ -118,6 +134,7 @@ void log10(VmStack*, uint64_t, Variant*);
 void lower(VmStack*, uint64_t, Variant*);
 void ltrim(VmStack*, uint64_t, Variant*);
 void _non_window_max(VmStack*, uint64_t, Variant*);
+void message(VmStack*, uint64_t, Variant*);
 void messagebox(VmStack*, uint64_t, Variant*);
 void _non_window_min(VmStack*, uint64_t, Variant*);
 void minute(VmStack*, uint64_t, Variant*);
@@ -138,10 +155,13 @@ void parameters(VmStack*, uint64_t, Variant*);
 void _argvify(VmStack*, uint64_t, Variant*);
 void payment(VmStack*, uint64_t, Variant*);
 void pcount(VmStack*, uint64_t, Variant*);
+void pemstatus(VmStack*, uint64_t, Variant*);
 void pi(VmStack*, uint64_t, Variant*);
 void pretext(VmStack*, uint64_t, Variant*);
+void program(VmStack*, uint64_t, Variant*);
 void proper(VmStack*, uint64_t, Variant*);
 void _rand(VmStack*, uint64_t, Variant*);
+void removeproperty(VmStack*, uint64_t, Variant*);
 void replicate(VmStack*, uint64_t, Variant*);
 void right(VmStack*, uint64_t, Variant*);
 void round(VmStack*, uint64_t, Variant*);
@@ -152,6 +172,7 @@ void second(VmStack*, uint64_t, Variant*);
 void seconds(VmStack*, uint64_t, Variant*);
 void set(VmStack*, uint64_t, Variant*);
 void _setenv(VmStack*, uint64_t, Variant*);
+void sigabort(VmStack*, uint64_t, Variant*);
 void sin(VmStack*, uint64_t, Variant*);
 void _sleep(VmStack*, uint64_t, Variant*);
 void space(VmStack*, uint64_t, Variant*);
@@ -171,6 +192,7 @@ void _time(VmStack*, uint64_t, Variant*);
 void transform(VmStack*, uint64_t, Variant*);
 void ttoc(VmStack*, uint64_t, Variant*);
 void ttod(VmStack*, uint64_t, Variant*);
+void _type(VmStack*, uint64_t, Variant*);
 void upper(VmStack*, uint64_t, Variant*);
 void umatch(VmStack*, uint64_t, Variant*);
 void _unsetenv(VmStack*, uint64_t, Variant*);
@@ -212,10 +234,10 @@ void sysv_unix(VmStack*, uint64_t, Variant*);
 void sysv_win(VmStack*, uint64_t, Variant*);
 
 builtin_function_st const builtin_function_table[253] = {
-    {"__debugbreak", "", not_available_function, "L", 0},
+    {"__debugbreak", "", __debugbreak_, "L", 0},
     {"__debug_set_trace_callback", "CC", not_available_function, "L", 0},
-    {"__regression1", "CI", not_available_function, "I", 0},
-    {"__test_fcvt", "", not_available_function, "L", 0},
+    {"__regression1", "CI", __regression1, "I", 0},
+    {"__test_fcvt", "", __test_fcvt, "L", 0},
     {"__get_key", "", not_available_function, "C", 0},
     {"__get_leaf_num_keys", "", not_available_function, "I", 0},
     {"__get_leaf_key_num", "", not_available_function, "I", 0},
@@ -223,33 +245,33 @@ builtin_function_st const builtin_function_table[253] = {
     {"__get_compact_max_suffix", "", not_available_function, "I", 0},
     {"__init_if_from_macro", "C.@", __init_if_from_macro, "L", 0},
     {"__init_do_while_from_macro", "C.@", __init_do_while_from_macro, "L", 0},
-    {"__init_scan_from_macro", "C.@.@", not_available_function, "L", 0},
+    {"__init_scan_from_macro", "C.@.@", __init_scan_from_macro, "L", 0},
     {"abs", ".?", abs, ".?", 0},
     {"acharset", ".@", acharset, "I", 0},
     {"acopy", "A.@|III", acopy, "I", 0},
     {"acos", "N?", acos, "N?", 0},
     {"addbs", "C?", _addbs, "C?", 0},
-    {"addproperty", "OC|.?", not_available_function, "L", 0},
+    {"addproperty", "OC|.?", addproperty, "L", 0},
     {"adel", "A@I", adel, "L", 0},
     {"adir", ".@*|CCI", adir, "I", 0},
     {"aelement", "AI|I", aelement, "I", 0},
     {"aenv", "A@", aenv, "I", 0},
-    {"aerror", ".@*", not_available_function, "I", 0},
+    {"aerror", ".@*", aerror, "I", 0},
     {"afields", ".@*|.", not_available_function, "I", 0},
-    {"ainstance", "A@C", not_available_function, "I", 0},
+    {"ainstance", "A@C", ainstance, "I", 0},
     {"alen", "A|I", alen, "I", 0},
     {"alias", "|.", not_available_function, "C", 0},
     {"alines", ".@C|IC+", alines, "I", 0},
-    {"alistallerrors", "A@", not_available_function, "I", 0},
+    {"alistallerrors", "A@", alistallerrors, "I", 0},
     {"alltrim", "C?|.?", alltrim, "C?", 4},
-    {"amembers", ".@O|I", not_available_function, "I", 0},
+    {"amembers", ".@O|I", amembers, "I", 0},
     {"array", ".+", _array, "A", 0},
     {"asc", "C", asc, "I", 0},
     {"ascan", "A.|I", ascan, "I", 0},
     {"asin", "N?", asin, "N?", 0},
     {"asort", "A@|I", asort, "I", 0},
     {"asqlhandles", "A@|I", not_available_function, "I", 0},
-    {"astackinfo", "A@", not_available_function, "I", 0},
+    {"astackinfo", "A@", astackinfo, "I", 0},
     {"asubscript", "AII", asubscript, "I", 0},
     {"at", "C?C?|I?", at, "I?", 0},
     {"ataginfo", ".@*", not_available_function, "I", 0},
@@ -291,7 +313,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"datetime", "|I?I?I?I?I?I?", datetime, "T?", 0},
     {"day", "D?", day, "I?", 0},
     {"dbf", "|.?", not_available_function, "C?", 0},
-    {"decrementref", "O", not_available_function, "I", 0},
+    {"decrementref", "O", decrementref, "I", 0},
     {"defaultext", "CC", defaultext, "C", 0},
     {"deleted", "|.?", not_available_function, "L", 0},
     {"descending", "", not_available_function, "L", 0},
@@ -306,12 +328,12 @@ builtin_function_st const builtin_function_table[253] = {
     {"dtos", "D?", dtos, "C?", 0},
     {"empty", ".?", empty, "L?", 0},
     {"eof", "|.", not_available_function, "L", 0},
-    {"error", "", not_available_function, "I", 0},
+    {"error", "", error, "I", 0},
     {"escapearg", "C", escapearg, "C", 0},
-    {"evaluate", "C", not_available_function, ".?", 0},
+    {"evaluate", "C", evaluate, ".?", 0},
     {"evl", ".?.?", evl, ".?", 0},
     {"exec", "C|.@.@C", exec, "C", 0},
-    {"execscript", "C|.+", not_available_function, ".?", 0},
+    {"execscript", "C|.+", execscript, ".?", 0},
     {"exp", "N", exp, "N", 0},
     {"fclose", "I", _fclose, "L", 0},
     {"fdate", "C|I", fdate, "T", 0},
@@ -333,7 +355,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"get_enumerator", ".", get_enumerator, "O", 0},
     {"get_object_enumerator", ".", get_enumerator, "O", 0},
     {"getenv", "C", _getenv, "C", 0},
-    {"getpem", "OC", not_available_function, ".?", 0},
+    {"getpem", "OC", getpem, ".?", 0},
     {"getwordcount", "C?|C?", getwordcount, "I?", 0},
     {"getwordnum", "C?I?|C?", getwordnum, "C?", 0},
     {"hash", "C?C?", not_available_function, "C?", 0},
@@ -344,7 +366,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"http.urldecode", "C", not_available_function, "C", 0},
     {"http.urlencode", "C", not_available_function, "C", 0},
     {"iif", "L?.?.?", iif, ".?", 0},
-    {"incrementref", "O", not_available_function, "I", 0},
+    {"incrementref", "O", incrementref, "I", 0},
     {"inlist", ".?.?+", inlist, ".L", 0},
     {"int", "I?", int_, "I?", 0},
     {"isalnum", "C?", isalnum, "L", 0},
@@ -373,7 +395,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"ltrim", "C?|.+", ltrim, "C?", 0},
     {"lupdate", "|.", not_available_function, "D", 0},
     {"max", ".?.?+", _non_window_max, ".?", 0},
-    {"message", "|I", not_available_function, "C", 0},
+    {"message", "|I", message, "C", 0},
     {"messagebox", "C|ICI", messagebox, "I", 0},
     {"mime.header", "C", not_available_function, "C", 0},
     {"mime.ttoc", "T", not_available_function, "C", 0},
@@ -397,15 +419,15 @@ builtin_function_st const builtin_function_table[253] = {
     {"parseargs", "CA@", _argvify, "I", 0},
     {"payment", "NNN", payment, "N", 0},
     {"pcount", "", pcount, "I", 0},
-    {"pemstatus", "OCI", not_available_function, "L", 0},
+    {"pemstatus", "OCI", pemstatus, ".", 0},
     {"pi", "", pi, "N", 0},
     {"pretext", "C?.", pretext, "C", 0},
-    {"program", "|I", not_available_function, "C", 4},
+    {"program", "|I", program, ".", 4},
     {"proper", "C", proper, "C", 0},
     {"rand", "|N", _rand, "N", 0},
     {"reccount", "|C", not_available_function, "I", 0},
     {"recno", "|C", not_available_function, "I", 0},
-    {"removeproperty", "OC", not_available_function, "L", 0},
+    {"removeproperty", "OC", removeproperty, "L", 0},
     {"replicate", "C?I?", replicate, "C?", 4},
     {"right", "C?I?", right, "C?", 0},
     {"round", ".?I?", round, ".?", 4},
@@ -417,7 +439,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"select", "|.", not_available_function, "I", 4},
     {"set", "C", set, ".?", 0},
     {"setenv", "CC", _setenv, "L", 0},
-    {"sigabort", "", not_available_function, "L", 0},
+    {"sigabort", "", sigabort, "L", 0},
     {"sin", "N?", sin, "N?", 0},
     {"sleep", "I", _sleep, "L", 0},
     {"space", "I?|C", space, "C?", 0},
@@ -451,7 +473,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"trim", "C?|.+", rtrim, "C?", 0},
     {"ttoc", "T?|I", ttoc, "C?", 0},
     {"ttod", "T?", ttod, "D?", 0},
-    {"type", ".", not_available_function, "C", 0},
+    {"type", ".", _type, "C", 0},
     {"upper", "C?", upper, "C?", 0},
     {"ureg_match", "C?C?|.@*I.@", umatch, "L?", 0},
     {"umatch", "C?C?|.@*I.@", umatch, "L?", 0},
