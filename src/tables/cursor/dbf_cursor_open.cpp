@@ -59,6 +59,8 @@ object_ptr<Table_Object> cursor_of(VmStack* stack, DbfFile* table) {
         throw;
     }
     object_ptr<Table_Object> held(cursor);
+    cursor->set_home_stack(stack);
+    table->set_expression_host(cursor);
     cursor->internal_open(stack->runtime);
     return held;
 }

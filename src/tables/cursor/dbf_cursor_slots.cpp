@@ -378,32 +378,6 @@ void Table_Object_TarvoDbf::unselect_index() {
 
 size_t Table_Object_TarvoDbf::cnt_indizes() { return tag_count(); }
 
-void Table_Object_TarvoDbf::drop_all_indizes(VmStack*) {
-    if (dbf_->get_file()->flags & FileShared) throw RuntimeError(error_exclusive_needed);
-    // Without tags there is nothing to delete.
-    if (tag_count() != 0) throw RuntimeError(error_not_available, String("DELETE TAG ALL"));
-}
-
-void Table_Object_TarvoDbf::drop_index(VmStack*, String const& tag) {
-    if (dbf_->get_file()->flags & FileShared) throw RuntimeError(error_exclusive_needed);
-    if (tag_named(tag) == nullptr) throw RuntimeError(error_tag_not_found, tag);
-    throw RuntimeError(error_not_available, String("DELETE TAG"));
-}
-
-void Table_Object_TarvoDbf::create_index(VmStack*, createopts_st const*, internal_indexdef_st const*) {
-    throw RuntimeError(error_not_available, String("INDEX ON"));
-}
-
-bool Table_Object_TarvoDbf::get_index_info(size_t tag, internal_indexdef_st*) {
-    if (tag >= tag_count()) return false;
-    throw RuntimeError(error_not_available, String("index description"));
-}
-
-bool Table_Object_TarvoDbf::get_current_index_info(internal_indexdef_st*) {
-    if (dbf_->get_order() == nullptr) return false;
-    throw RuntimeError(error_not_available, String("index description"));
-}
-
 size_t Table_Object_TarvoDbf::create_index_key(Variant const* value, char* buffer,
                                                size_t capacity, bool full) {
     Index* order = need_order();

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "tables/cursor/table_object.h"
+#include "tables/dbf/expression_host.h"
 
 namespace tarvokit {
 
@@ -16,7 +17,7 @@ class DbfFile;
 struct DbfField;
 class Runtime;
 
-class Table_Object_TarvoDbf final : public Table_Object {
+class Table_Object_TarvoDbf final : public Table_Object, public ExpressionHost {
 public:
     Table_Object_TarvoDbf(Class* cls, int kind, DbfFile* table) noexcept;
     ~Table_Object_TarvoDbf() override;
@@ -104,6 +105,15 @@ public:
 
     DbfFile* dbf() const noexcept { return dbf_; }
 
+    // Key and FOR expressions of the table's tags, compiled and run with
+    // this cursor as the table field names resolve against
+    // (dbf_cursor_tags.cpp).
+    Program const* compile_expression_text(String const& text) override;
+    void run_expression(Program const* program, Variant* out) override;
+    // The stack expressions run on when no evaluation is under way: the one
+    // that opened the cursor.
+    void set_home_stack(VmStack* stack) noexcept { home_stack_ = stack; }
+
 private:
     // The tags of the table's structural index (dbf_cursor_tags.cpp).
     void open_structural_index(VmStack* stack);
@@ -118,7 +128,11 @@ private:
     bool is_memo_field(size_t field) const;
     [[noreturn]] void raise_memo_damage() const;
 
+    // The innermost evaluating stack of this thread, else the home stack.
+    VmStack* evaluation_stack() const noexcept;
+
     DbfFile* dbf_;  // owned
+    VmStack* home_stack_ = nullptr;
 };
 
 // The path rules of USE, CREATE and COPY TO: a plain name (no root, no

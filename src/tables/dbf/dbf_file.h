@@ -38,6 +38,9 @@ class VmStack;
 struct createopts_st;
 struct fielddef_st;
 
+class ExpressionHost;
+class Program;
+
 class DbfFile {
 public:
     // Owns `file` from the start; when a step fails the object (and with it
@@ -127,6 +130,13 @@ public:
     void select_index(VmStack* stack, size_t number, SeekDir direction);
     void unselect_index();
     size_t cnt_tags() const noexcept { return tags_.size(); }
+    // The compiler and runner of key and FOR expressions (the cursor over
+    // this table); null leaves such tags unable to build keys.
+    void set_expression_host(ExpressionHost* host) noexcept { host_ = host; }
+    ExpressionHost* expression_host() const noexcept { return host_; }
+    // Runs a tag's program on the current record, or with `old` on the
+    // record as it was last read.
+    void run_tag_expression(Program const* program, Variant* out, bool old);
     Index* get_tag(size_t n) const noexcept { return tags_[n].get(); }
     Index* find_tag(String const& name) const;
     IndexFile* get_index_file() const noexcept { return cdx_.get(); }
@@ -240,6 +250,7 @@ private:
     void read_tag_directory();
     String index_file_path(bool creating) const;
     void build_tag_keys(Index* tag);
+    void sample_expression(Program const* program, Variant* out);
     void check_candidate(Index* tag, uint8_t const* key);
     // Unlocks the index after a failure; the change mark stays unless the
     // file is known to be sound.
@@ -313,6 +324,7 @@ private:
 
     // the structural index
     std::unique_ptr<IndexFile> cdx_;
+    ExpressionHost* host_ = nullptr;
     std::unique_ptr<Index> directory_;
     std::vector<std::unique_ptr<Index>> tags_;  // in tag-number order
     std::vector<internal_indexdef_st> tag_defs_;  // as read, for a rebuild

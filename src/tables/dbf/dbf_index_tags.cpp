@@ -3,28 +3,33 @@
 // every record, deleting one tag or all, rebuilding them, and choosing the
 // controlling tag.
 //
-// A tag's key is read straight from one field of the table; a key or FOR
-// expression of any other form cannot be evaluated here yet, so such a tag
-// opens for seeks and travel but refuses to build keys (dbf_error_not_impl),
-// which also refuses record changes before anything is written.
+// A key that is one field of the table is read straight from the record;
+// other keys and FOR expressions are compiled and run by the table's
+// expression host (the cursor). Without a host such a tag opens for seeks
+// and travel but refuses to build keys (dbf_error_not_impl), which also
+// refuses record changes before anything is written.
 #include <algorithm>
 #include <cstring>
 #include <numeric>
 #include <string>
 
+#include "codegen/program.h"
 #include "runtime/file.h"
 #include "tables/dbf/busy_mark.h"
 #include "tables/dbf/dbf_exception.h"
 #include "tables/dbf/dbf_file.h"
+#include "tables/dbf/expression_host.h"
 #include "tables/dbf/uniqify.h"
 #include "tables/index/collation_group.h"
 #include "tables/index/index.h"
+#include "tables/index/index_expression.h"
 #include "tables/index/index_file.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/collation.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/table_defs.h"
 #include "tarvokit/trace.h"
+#include "tarvokit/variant.h"
 
 namespace tarvokit {
 
@@ -88,9 +93,43 @@ String DbfFile::index_file_path(bool creating) const {
     throw dbf_cdx_file_missing();
 }
 
+// The compiled key (unless it is one plain field) and FOR of a tag; a key
+// program's builder follows its value on the current record buffer. A tag
+// whose texts cannot be compiled or run stays unbound.
 void DbfFile::bind_tag_expression(Index* tag) {
-    int64_t field = field_named(this, tag->header().key_expression);
+    idx_header_st const& h = tag->header();
+    int64_t field = field_named(this, h.key_expression);
     if (field >= 0) tag->bind_field(this, static_cast<size_t>(field));
+    if (host_ == nullptr || (field >= 0 && !h.has_for)) return;
+    try {
+        std::unique_ptr<Program const> key, filter;
+        if (field < 0) key.reset(host_->compile_expression_text(h.key_expression));
+        if (h.has_for) filter.reset(host_->compile_expression_text(h.for_expression));
+        if (key) {
+            Variant value;
+            host_->run_expression(key.get(), &value);
+            size_t per_char = tag->collation() ? tag->collation()->get_key_bytes_per_char() : 1;
+            IndexExpressionInfo info = analyse_expression_value(key->result_type, value, per_char);
+            tag->bind_key(info.type, info.binary, info.nocptrans);
+        }
+        tag->bind_programs(key.release(), filter.release());
+    } catch (RuntimeError const&) {
+    } catch (dbf_exception const&) {
+    }
+}
+
+// The old image is put in the place of the current one while the program
+// runs, so that every field read (and DELETED()) sees the record as read.
+void DbfFile::run_tag_expression(Program const* program, Variant* out, bool old) {
+    if (host_ == nullptr) throw dbf_error_not_impl();
+    if (!old) return host_->run_expression(program, out);
+    struct Swap {
+        std::unique_ptr<uint8_t[]>& a;
+        std::unique_ptr<uint8_t[]>& b;
+        ~Swap() { a.swap(b); }
+    } swapped{current_, old_};
+    current_.swap(old_);
+    host_->run_expression(program, out);
 }
 
 void DbfFile::describe_tag(Index const* tag, internal_indexdef_st* out) const {
@@ -246,6 +285,24 @@ void DbfFile::build_tag_keys(Index* tag) {
     tag->build_sorted(sorted_keys.data(), sorted_records.data(), n, count);
 }
 
+// Runs `program` on the first record, or on the blank record of an empty
+// table, to learn what it yields; the position is kept.
+void DbfFile::sample_expression(Program const* program, Variant* out) {
+    uint64_t saved = recno_;
+    bool was_eof = eof_;
+    try {
+        if (record_count_ > 0) go_to_in_file(1);
+        else to_blank();
+        host_->run_expression(program, out);
+    } catch (...) {
+        if (was_eof || saved == 0 || saved > record_count_) go_eof();
+        else go_to_in_file(saved);
+        throw;
+    }
+    if (was_eof || saved == 0 || saved > record_count_) go_eof();
+    else go_to_in_file(saved);
+}
+
 void DbfFile::create_index_tag(VmStack* stack, createopts_st const* options,
                                internal_indexdef_st const* def) {
     TARVOKIT_TRACE();
@@ -256,18 +313,31 @@ void DbfFile::create_index_tag(VmStack* stack, createopts_st const* options,
     Collation* collation = collation_for_group(ctx_.charset, def->collation);
 
     int64_t field = field_named(this, def->key_expression);
-    if (field < 0) throw dbf_error_not_impl();
-    DbfField const* f = get_field(static_cast<size_t>(field));
-    bool logical = false;
-    uint64_t key_length = field_key_length(f, &logical);
-    if (key_length == 0 && f->type != 'C' && f->type != 'V' && f->type != 'Q')
-        throw dbf_error_type_index_expression();
-    bool nullable = f->is_nullable;
-    if (nullable) ++key_length;
+    std::unique_ptr<Program const> key_program, for_program;
+    IndexExpressionInfo info;
+    if (field >= 0) {
+        DbfField const* f = get_field(static_cast<size_t>(field));
+        bool logical = false;
+        info.key_length = field_key_length(f, &logical);
+        if (info.key_length == 0 && f->type != 'C' && f->type != 'V' && f->type != 'Q')
+            throw dbf_error_type_index_expression();
+        info.type = logical ? IndexKeyType::logical : IndexKeyType::character;
+        info.nullable = f->is_nullable;
+        if (info.nullable) ++info.key_length;
+    } else {
+        if (host_ == nullptr) throw dbf_error_not_impl();
+        key_program.reset(host_->compile_expression_text(def->key_expression));
+        Variant value;
+        sample_expression(key_program.get(), &value);
+        info = analyse_expression_value(key_program->result_type, value,
+                                        collation->get_key_bytes_per_char());
+    }
+    uint64_t key_length = info.key_length;
+    bool nullable = info.nullable;
     if (key_length < 1 || key_length > idx_max_key || (nullable && key_length < 2))
         throw dbf_invalid_index_key_len();
     if (def->binary) {
-        if (!logical) throw RuntimeError(2156);
+        if (info.type != IndexKeyType::logical) throw RuntimeError(2156);
         if (!def->for_expression.is_empty())
             throw RuntimeError(1001, String("Binary index with filter"));
         if (nullable) {
@@ -275,7 +345,17 @@ void DbfFile::create_index_tag(VmStack* stack, createopts_st const* options,
             nullable = false;
         }
     }
-    if (!def->for_expression.is_empty()) throw dbf_error_not_impl();
+    if (!def->for_expression.is_empty()) {
+        if (host_ == nullptr) throw dbf_error_not_impl();
+        for_program.reset(host_->compile_expression_text(def->for_expression));
+        int32_t static_type = for_program->result_type.type;
+        if (static_type != 0 && (static_type & 0x10) == 0 && static_type != 1)
+            throw dbf_index_filter_must_be_logical();
+        Variant value;
+        sample_expression(for_program.get(), &value);
+        if (value.type != type_true && value.type != type_false && !value.is_null())
+            throw dbf_index_filter_must_be_logical();
+    }
 
     // The name, upper case, valid and new.
     name_set names;
@@ -311,6 +391,8 @@ void DbfFile::create_index_tag(VmStack* stack, createopts_st const* options,
         h.machine = collation->get_row()->group == 1;
         h.other_collation = !h.machine;
         h.key_expression = def->key_expression;
+        h.for_expression = def->for_expression;
+        h.has_for = !def->for_expression.is_empty();
         h.key_length = def->binary ? 0 : key_length;
         uint64_t header_at = cdx_->allocate(idx_header_size);
         h.root = cdx_->allocate(idx_node_size);
@@ -321,7 +403,9 @@ void DbfFile::create_index_tag(VmStack* stack, createopts_st const* options,
         tag->init_empty_root(&root, record_count_);
         root.offset = h.root;
         cdx_->write_node(&root);
-        tag->bind_field(this, static_cast<size_t>(field));
+        if (field >= 0) tag->bind_field(this, static_cast<size_t>(field));
+        else tag->bind_key(info.type, info.binary, info.nocptrans);
+        tag->bind_programs(key_program.release(), for_program.release());
         build_tag_keys(tag.get());
         String key = directory_key(name, ctx_.charset);
         listed = true;

@@ -65,6 +65,9 @@ public:
     // Reads the tag header at `header_offset` (0: the tag directory, whose
     // keys are tag names built with the MACHINE collation).
     Index(IndexFile* file, uint64_t header_offset);
+    ~Index();
+    Index(Index const&) = delete;
+    Index& operator=(Index const&) = delete;
 
     IndexFile* file() const noexcept { return file_; }
     uint64_t header_offset() const noexcept { return header_offset_; }
@@ -85,10 +88,16 @@ public:
     // Keys read straight from one field of the table: the field's type
     // decides the builder.
     void bind_field(DbfFile* table, size_t field);
-    // Keys of a compiled key expression. Only the program that reads one
-    // field and returns it is taken (from the record, without running it);
-    // others raise dbf_error_not_impl until expressions run here.
+    // Keys of a compiled key expression. The program that reads one field
+    // and returns it is taken as that field (read from the record, without
+    // running it); others raise dbf_error_not_impl (see bind_programs).
     void bind_program(DbfFile* table, Program const* program);
+    // The compiled key (null when the tag is bound to a field) and FOR
+    // (null without one) expressions, run through the table's expression
+    // host; the tag owns them. The key's builder is chosen with bind_key.
+    void bind_programs(Program const* key, Program const* filter) noexcept;
+    Program const* key_program() const noexcept { return key_program_; }
+    Program const* for_program() const noexcept { return for_program_; }
     // Keys of collations other than MACHINE are this engine's own weights
     // and need not match a file written elsewhere: the first and last keys
     // are compared with the keys built from their records, and a tag that
@@ -97,12 +106,14 @@ public:
     void verify_collated_keys(DbfFile* table);
     bool refused() const noexcept { return refused_; }
     size_t create_key(Variant const* value, uint8_t* out, size_t size, bool full);
-    // The full key of the table's current record (a field-bound tag); of
-    // the record as last read with `old`. A tag whose key is not one field
+    // The full key of the table's current record; of the record as last
+    // read with `old`. A tag neither bound to a field nor to a compiled key
     // raises dbf_error_not_impl.
     size_t eval_key(DbfFile* table, uint8_t* out, bool old = false);
     // Whether the current (old) record belongs in the tag: always without
-    // a FOR expression; a FOR expression raises dbf_error_not_impl.
+    // a FOR expression; .T. of the compiled FOR, .F. for .F. and null,
+    // dbf_index_filter_must_be_logical for any other value. A FOR that was
+    // not compiled raises dbf_error_not_impl.
     bool eval_filter(DbfFile* table, bool old = false) const;
     bool is_bound() const noexcept { return builder_ != nullptr; }
     size_t key_field() const noexcept { return field_; }
@@ -221,6 +232,8 @@ private:
     key_builder inner_builder_ = nullptr;  // of a nullable tag
     size_t field_ = 0;
     bool field_bound_ = false;
+    Program const* key_program_ = nullptr;  // owned
+    Program const* for_program_ = nullptr;  // owned
     bool refused_ = false;
     String name_;
     uint64_t number_ = 0;

@@ -172,18 +172,4 @@ size_t Index::create_key(Variant const* value, uint8_t* out, size_t size, bool f
     return builder_(this, value, full, out, key_length());
 }
 
-bool Index::eval_filter(DbfFile*, bool) const {
-    if (header_.has_for) throw dbf_error_not_impl();
-    return true;
-}
-
-size_t Index::eval_key(DbfFile* table, uint8_t* out, bool old) {
-    if (!field_bound_) throw dbf_error_not_impl();
-    Variant value;
-    if (old) table->get_old_value(field_, &value);
-    else table->get_variant(field_, &value);
-    if (value.is_null() && !nullable()) throw dbf_error_index_cannot_store_null();
-    return create_key(&value, out, key_length(), true);
-}
-
 }  // namespace tarvokit

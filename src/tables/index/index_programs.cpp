@@ -1,0 +1,49 @@
+// The key and FOR of a tag on a record: the field read straight from the
+// record buffer for a tag bound to one field, otherwise the compiled
+// expressions, which the table runs through its expression host (the
+// cursor, so that field names resolve against this table).
+#include "codegen/program.h"
+#include "tables/dbf/dbf_exception.h"
+#include "tables/dbf/dbf_file.h"
+#include "tables/index/index.h"
+#include "tarvokit/variant.h"
+
+namespace tarvokit {
+
+Index::~Index() {
+    delete key_program_;
+    delete for_program_;
+}
+
+void Index::bind_programs(Program const* key, Program const* filter) noexcept {
+    delete key_program_;
+    delete for_program_;
+    key_program_ = key;
+    for_program_ = filter;
+}
+
+bool Index::eval_filter(DbfFile* table, bool old) const {
+    if (!header_.has_for) return true;
+    if (for_program_ == nullptr) throw dbf_error_not_impl();
+    Variant value;
+    table->run_tag_expression(for_program_, &value, old);
+    if (value.type == type_true) return true;
+    if (value.type == type_false || value.is_null()) return false;
+    throw dbf_index_filter_must_be_logical();
+}
+
+size_t Index::eval_key(DbfFile* table, uint8_t* out, bool old) {
+    Variant value;
+    if (field_bound_) {
+        if (old) table->get_old_value(field_, &value);
+        else table->get_variant(field_, &value);
+    } else if (key_program_ != nullptr) {
+        table->run_tag_expression(key_program_, &value, old);
+    } else {
+        throw dbf_error_not_impl();
+    }
+    if (value.is_null() && !nullable()) throw dbf_error_index_cannot_store_null();
+    return create_key(&value, out, key_length(), true);
+}
+
+}  // namespace tarvokit
