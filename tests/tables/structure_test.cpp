@@ -2,9 +2,16 @@
 // COLUMN, REINDEX and COPY TO, each checked on the files left behind (the
 // records, the memos, the tags read back by a fresh open) and on the
 // refusals that must leave the old files exactly as they were.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <thread>
 #include <set>
 
 #include "commit_harness.h"
@@ -315,6 +322,56 @@ TEST_F(Structure, ReindexFailingOnACandidateLeavesTheOldIndexByteForByte) {
     EXPECT_EQ(read_all(path), dbf);
     EXPECT_EQ(read_all(dir / "t.cdx"), cdx);
     EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"t.dbf", "t.fpt", "t.cdx"}));
+}
+
+// A child rebuilding the table over and over is killed at random moments:
+// the table then opens with every record and its own memos (old or new
+// structure) and consistent tags, or is absent; never half replaced.
+TEST_F(Structure, AKilledRebuildLeavesTheOldTableOrTheNewOne) {
+    std::mt19937 random(27);
+    int absent = 0;
+    for (int round = 0; round < 100; ++round) {
+        std::string path = make(5);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                for (int i = 0;; ++i) {
+                    object_ptr<Table_Object> t = use(path);
+                    if (i % 2 == 0) {
+                        t->pack(stack, session());
+                    } else {
+                        fielddef_st added = def(I, ("X" + std::to_string(i)).c_str());
+                        t->add_column(stack, session(), &added);
+                    }
+                    t->close(false);
+                }
+            } catch (...) {
+            }
+            _exit(3);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself";
+        RaisedError opened = raised([&] { use(path)->close(false); });
+        if (opened.number == 1) {
+            ++absent;
+        } else {
+            ASSERT_EQ(opened.number, 0) << opened.message;
+            std::vector<std::string> rows = records_of(path);
+            ASSERT_EQ(rows.size(), 5u);
+            for (int i = 1; i <= 5; ++i) {
+                std::string n = std::to_string(i);
+                EXPECT_EQ(rows[i - 1].rfind("n" + n + "|" + n + "|memo " + n + "|", 0), 0u)
+                    << rows[i - 1];
+            }
+            EXPECT_EQ(tags_of(path), (std::vector<std::string>{"NAME", "NUM"}));
+        }
+        for (auto const& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
+    }
+    EXPECT_LT(absent, 100);
 }
 
 }  // namespace
