@@ -390,10 +390,6 @@ void Table_Object_TarvoDbf::drop_index(VmStack*, String const& tag) {
     throw RuntimeError(error_not_available, String("DELETE TAG"));
 }
 
-void Table_Object_TarvoDbf::create_index(VmStack*, createopts_st const*, internal_indexdef_st const*) {
-    throw RuntimeError(error_not_available, String("INDEX ON"));
-}
-
 bool Table_Object_TarvoDbf::get_index_info(size_t tag, internal_indexdef_st*) {
     if (tag >= tag_count()) return false;
     throw RuntimeError(error_not_available, String("index description"));

@@ -471,6 +471,16 @@ void Table_Object_TarvoDbf::copyto(VmStack* stack, String const& path, bool with
     restore_position(stack, order, at_eof, record);
 }
 
+void Table_Object_TarvoDbf::create_index(VmStack* stack, createopts_st const* options,
+                                         internal_indexdef_st const* def) {
+    TableContext context(stack, this);
+    try {
+        dbf_->create_index_tag(stack, options, def);
+    } catch (...) {
+        raise_tag_error("create_index", dbf_, def);
+    }
+}
+
 void Table_Object_TarvoDbf::restore_position(VmStack* stack, Index* order, bool at_eof,
                                              uint64_t record) {
     engine_call("copyto", dbf_, [&] {
