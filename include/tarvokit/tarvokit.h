@@ -18,6 +18,7 @@
 #include "tarvokit/value_interface.h"
 #include "tarvokit/object.h"
 #include "tarvokit/table_defs.h"
+#include "tarvokit/tables.h"
 #include "tarvokit/raw_key.h"
 #include "tarvokit/runtime.h"
 #include "tarvokit/screen.h"

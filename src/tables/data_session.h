@@ -67,6 +67,8 @@ public:
     Table_Object* current_cursor() const noexcept { return cursor_; }
     // Areas holding the table file of that name (case ignored).
     int open_count(String const& filename) const;
+    // A table file that now goes by another name keeps its count.
+    void rename_open_file(String const& old_name, String const& new_name);
     // The cursor of an area, or null.
     Table_Object* cursor_in(int area) const;
 

@@ -486,8 +486,4 @@ bool Table_Object_TarvoDbf::seek_lowlevel(VmStack*, char const* key, size_t leng
     }
 }
 
-void Table_Object_TarvoDbf::copyto(VmStack*, String const&, bool) {
-    throw RuntimeError(error_not_available, String("COPY TO"));
-}
-
 }  // namespace tarvokit

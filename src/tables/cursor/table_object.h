@@ -31,8 +31,6 @@ class Program;
 struct internal_indexdef_st;
 
 enum KeyOpt : int { key_exact = 1, key_partial = 2 };
-enum LockState : int { lock_in_view = 0, lock_outside_view = 1 };
-enum SkipDir : int { skip_forward = 0, skip_backward = 1 };
 
 // One scope bound: acceptance bits (0 no bound, bit 0 inclusive) and key.
 struct ScopeBound {

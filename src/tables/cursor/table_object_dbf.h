@@ -7,6 +7,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "tables/cursor/table_object.h"
 #include "tables/dbf/expression_host.h"
@@ -16,6 +18,12 @@ namespace tarvokit {
 class DbfFile;
 struct DbfField;
 class Runtime;
+
+// One column a rebuild copies: source field number to target field number.
+struct column_map_st {
+    uint64_t source;
+    uint64_t target;
+};
 
 class Table_Object_TarvoDbf final : public Table_Object, public ExpressionHost {
 public:
@@ -85,6 +93,11 @@ public:
     size_t get_compact_max_suffix() override;
     bool descending() override;
     void copyto(VmStack* stack, String const& path, bool with_indexes) override;
+    void add_column(VmStack* stack, DataSession_Object* session, fielddef_st const* def) override;
+    void drop_column(VmStack* stack, DataSession_Object* session, String const& name) override;
+    void pack(VmStack* stack, DataSession_Object* session) override;
+    void zap(VmStack* stack, DataSession_Object* session) override;
+    void reindex(VmStack* stack) override;
     void remove() override;
     bool seek_record(Variant const* key, size_t record) override;
     bool seek_lowlevel(VmStack* stack, char const* key, size_t length, SeekRng rng, SeekDir dir,
@@ -130,6 +143,22 @@ private:
 
     // The innermost evaluating stack of this thread, else the home stack.
     VmStack* evaluation_stack() const noexcept;
+
+    // Structure operations (dbf_cursor_structure.cpp).
+    // 110 for a shared table, 1718 for a read-only one.
+    void write_checks();
+    std::vector<internal_indexdef_st> tag_descriptions(VmStack* stack);
+    std::vector<fielddef_st> field_definitions();
+    // A new table beside the old one with `defs`, the records copied
+    // through `map` (mode: none, live ones, all), the tags built again;
+    // then takeover and GO TOP.
+    void rebuild(VmStack* stack, DataSession_Object* session, std::vector<fielddef_st>& defs,
+                 std::vector<column_map_st> const& map, int mode);
+    void build_tags(VmStack* stack, std::vector<internal_indexdef_st> const& tags,
+                    DbfFile* target);
+    void takeover(VmStack* stack, DataSession_Object* session, DbfFile* rebuilt);
+    void reopen(VmStack* stack, std::string const& path, int flags);
+    void restore_position(VmStack* stack, Index* order, bool at_eof, uint64_t record);
 
     DbfFile* dbf_;  // owned
     VmStack* home_stack_ = nullptr;

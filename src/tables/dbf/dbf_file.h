@@ -141,6 +141,11 @@ public:
     Index* find_tag(String const& name) const;
     IndexFile* get_index_file() const noexcept { return cdx_.get(); }
     void describe_tag(Index const* tag, internal_indexdef_st* out) const;
+    // The tags as the index file described them when opened (kept when a
+    // change mark leaves the table without usable tags), for a rebuild.
+    std::vector<internal_indexdef_st> const& tag_descriptions() const noexcept { return tag_defs_; }
+    // The tag directory of the opened index file could not be read.
+    bool tag_directory_unreadable() const noexcept { return directory_unreadable_; }
 
     // ---- field values (visible field numbers from 0) ----
     void get_variant(size_t n, Variant* out);
@@ -328,6 +333,7 @@ private:
     std::unique_ptr<Index> directory_;
     std::vector<std::unique_ptr<Index>> tags_;  // in tag-number order
     std::vector<internal_indexdef_st> tag_defs_;  // as read, for a rebuild
+    bool directory_unreadable_ = false;
 
     bool busy_ = false;
 };

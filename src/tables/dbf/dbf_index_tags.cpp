@@ -194,10 +194,12 @@ void DbfFile::open_compound_auto_open_index_file(VmStack*) {
     cdx_.reset(new IndexFile(f, ctx_.charset));
     tags_.clear();
     tag_defs_.clear();
+    directory_unreadable_ = false;
     try {
         read_tag_directory();
     } catch (dbf_index_file_corrupted const&) {
         tags_.clear();
+        directory_unreadable_ = true;
     }
     // The change mark: under the lock for a writable table, else by a test
     // that no process holds the lock byte.

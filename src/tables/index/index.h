@@ -15,6 +15,7 @@
 
 #include "tables/index/index_format.h"
 #include "tarvokit/string.h"
+#include "tarvokit/table_enums.h"
 
 namespace tarvokit {
 
@@ -25,8 +26,6 @@ class Program;
 class Variant;
 
 enum SeekResult : int { seek_found = 0, seek_nearest = 1, seek_none = 2 };
-enum SeekDir : int { seek_current = 0, seek_forward = 1, seek_backward = 2 };
-enum SeekRng : int { seek_exact = 1, seek_beyond = 2, seek_equal_or_beyond = 3 };
 
 // The position inside one node.
 struct key_iterator_st {

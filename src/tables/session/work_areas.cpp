@@ -166,6 +166,14 @@ Table_Object* DataSession_Object::cursor_in(int area) const {
     return it != areas_.end() ? it->second.get() : nullptr;
 }
 
+void DataSession_Object::rename_open_file(String const& old_name, String const& new_name) {
+    auto it = open_files_.find(old_name);
+    if (it == open_files_.end()) return;
+    int count = it->second;
+    open_files_.erase(it);
+    open_files_[new_name] += count;
+}
+
 int DataSession_Object::open_count(String const& filename) const {
     auto it = open_files_.find(filename);
     return it != open_files_.end() ? it->second : 0;

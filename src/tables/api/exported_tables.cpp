@@ -1,0 +1,481 @@
+// The exported table functions: each pushes its name on the thread's trace
+// and calls one cursor operation on the handle (the cursor's address).
+// Language errors pass to the caller as RuntimeError; a field number that
+// does not fit the cursor's 16-bit field slots is refused (11) rather than
+// cut to another field.
+#include "tarvokit/tables.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "platform/allocator.h"
+#include "tables/api/table_handles.h"
+#include "tables/cursor/table_object.h"
+#include "tables/data_session.h"
+#include "tables/dbf/dbf_tags.h"
+#include "tables/dbf/table_files.h"
+#include "runtime/file.h"
+#include "tarvokit/charset.h"
+#include "tarvokit/runtime_error.h"
+#include "tarvokit/trace.h"
+#include "tarvokit/variant.h"
+#include "vm/vm_stack.h"
+
+namespace tarvokit {
+
+namespace {
+
+constexpr int error_no_file = 1;
+constexpr int error_invalid_argument = 11;
+constexpr int error_variable_not_found = 12;
+constexpr int error_type_mismatch = 107;
+constexpr int error_access_denied = 1705;
+
+Table_Object* cursor(void* table) { return static_cast<Table_Object*>(table); }
+
+unsigned short field16(size_t field) {
+    if (field > 0xFFFF) throw RuntimeError(error_invalid_argument);
+    return static_cast<unsigned short>(field);
+}
+
+// The value of a field, read into a temporary.
+Variant field_value(void* table, size_t field) {
+    Variant v;
+    cursor(table)->get_value(field16(field), &v);
+    return v;
+}
+
+// Runs one operation and gives its status: 0, the language error's number,
+// -1 for another interrupt, -1024 for an internal assertion. Used where a
+// clean-up must not replace the error that caused it.
+template <typename Fn>
+int status_of(Fn&& fn) noexcept {
+    try {
+        fn();
+        return 0;
+    } catch (RuntimeError const& e) {
+        return e.number;
+    } catch (RuntimeInterrupt const&) {
+        return -1;
+    } catch (assert_failed_exception const&) {
+        return -1024;
+    } catch (...) {
+        return -1;
+    }
+}
+
+String utf8(char const* text) { return text != nullptr ? String(text) : String(); }
+
+char* copy_text(String const& s) {
+    std::string bytes = s.u8str();
+    char* out = static_cast<char*>(mem_alloc(bytes.size() + 1));
+    std::memcpy(out, bytes.data(), bytes.size());
+    out[bytes.size()] = '\0';
+    return out;
+}
+
+}  // namespace
+
+// ---- table life ----
+
+void* OpenTable(VmStack* stack, String const& path) {
+    TraceGuard trace("OpenTable");
+    object_ptr<Table_Object> t = Table_Object::use(stack, path, true, false);
+    table_handle_add(t);
+    return t.get();
+}
+
+void* CreateTable(VmStack* stack, String const& path, createopts_st const* options,
+                  fielddef_st* fields, size_t field_count, indexdef_st* indexes,
+                  size_t index_count) {
+    TraceGuard trace("CreateTable");
+    object_ptr<Table_Object> t = Table_Object::create(stack, path, options, fields, field_count);
+    try {
+        for (size_t i = 0; i < index_count; ++i) {
+            indexdef_st const& in = indexes[i];
+            internal_indexdef_st def;
+            def.name = utf8(in.name);
+            def.key_expression = utf8(in.key_expression);
+            def.for_expression = utf8(in.for_expression);
+            def.collation = utf8(in.collation);
+            def.unique = in.unique != 0;
+            def.candidate = in.candidate != 0;
+            def.binary = in.binary != 0;
+            def.plain_field = 0;
+            t->create_index(stack, options, &def);
+        }
+    } catch (...) {
+        Table_Object* c = t.get();
+        status_of([&] { c->close(true); });
+        status_of([&] { c->remove(); });
+        throw;
+    }
+    table_handle_add(t);
+    return t.get();
+}
+
+void CloseTable(VmStack*, void* table) {
+    TraceGuard trace("CloseTable");
+    object_ptr<Table_Object> held = table_handle_take(table);
+    if (held.get() != nullptr) held->close(false);
+}
+
+void DropTable(VmStack* stack, String const& path) {
+    TraceGuard trace("DropTable");
+    try {
+        drop_table(stack, path);
+    } catch (file_sharing_violation const&) {
+        throw RuntimeError(error_access_denied);
+    } catch (file_error const&) {
+        throw RuntimeError(error_no_file, path);
+    }
+}
+
+void RenameTable(VmStack* stack, String const& from, String const& to) {
+    TraceGuard trace("RenameTable");
+    try {
+        rename_table(stack, from, to);
+    } catch (file_sharing_violation const&) {
+        throw RuntimeError(error_access_denied);
+    } catch (file_error const&) {
+        throw RuntimeError(error_no_file, from);
+    }
+}
+
+void SetDeleted(VmStack* stack, bool on) {
+    TraceGuard trace("SetDeleted");
+    stack->data_session->deleted = on;
+}
+
+// ---- moving and positions ----
+
+void GotoTop(VmStack* stack, void* table) {
+    TraceGuard trace("GotoTop");
+    cursor(table)->movefirst(stack);
+}
+
+void GotoBottom(VmStack* stack, void* table) {
+    TraceGuard trace("GotoBottom");
+    cursor(table)->movelast(stack);
+}
+
+void GotoRecord(VmStack* stack, void* table, size_t record) {
+    TraceGuard trace("GotoRecord");
+    cursor(table)->go(stack, static_cast<int64_t>(record));
+}
+
+void GotoEof(void* table) {
+    TraceGuard trace("GotoEof");
+    cursor(table)->movetoeof();
+}
+
+// A direction other than forward and backward, and a count of 0, are the
+// caller's mistakes: both are refused with 11.
+void Skip(VmStack* stack, void* table, SkipDir direction, size_t n) {
+    TraceGuard trace("Skip");
+    if (n == 0) throw RuntimeError(error_invalid_argument);
+    if (direction == skip_forward) cursor(table)->movenext(stack, n);
+    else if (direction == skip_backward) cursor(table)->moveprevious(stack, n);
+    else throw RuntimeError(error_invalid_argument);
+}
+
+bool Bof(void* table) {
+    TraceGuard trace("Bof");
+    return cursor(table)->bof();
+}
+
+bool Eof(void* table) {
+    TraceGuard trace("Eof");
+    return cursor(table)->eof();
+}
+
+size_t RecordNumber(void* table) {
+    TraceGuard trace("RecordNumber");
+    return cursor(table)->recno();
+}
+
+size_t RecordCount(void* table) {
+    TraceGuard trace("RecordCount");
+    return cursor(table)->reccount();
+}
+
+bool IsRecordDeleted(void* table) {
+    TraceGuard trace("IsRecordDeleted");
+    return cursor(table)->deleted();
+}
+
+bool SeekRawKey(VmStack* stack, void* table, char const* key, size_t length, SeekRng rng,
+                SeekDir direction, bool near) {
+    TraceGuard trace("SeekRawKey");
+    return cursor(table)->seek(stack, key, length, rng, direction, near);
+}
+
+void SetScope(VmStack* stack, void* table, char const* key, size_t length, SeekDir side,
+              SeekRng rng) {
+    TraceGuard trace("SetScope");
+    cursor(table)->set_scope_to(stack, key, length, side, rng);
+}
+
+// Bounds are cleared with SetScope and a SeekRng of 0; this changes nothing.
+void ClearScope(VmStack*, void*) { TraceGuard trace("ClearScope"); }
+
+// ---- indexes ----
+
+size_t GetIndexCount(void* table) {
+    TraceGuard trace("GetIndexCount");
+    return cursor(table)->cnt_indizes();
+}
+
+// A tag the table does not have gives a record of empty texts.
+indexdef_st* GetIndexInfo(void* table, size_t tag) {
+    TraceGuard trace("GetIndexInfo");
+    internal_indexdef_st def;
+    cursor(table)->get_index_info(tag, &def);
+    auto* out = static_cast<indexdef_st*>(mem_alloc(sizeof(indexdef_st)));
+    std::memset(out, 0, sizeof *out);
+    try {
+        out->name = copy_text(def.name);
+        out->key_expression = copy_text(def.key_expression);
+        out->for_expression = copy_text(def.for_expression);
+        out->collation = copy_text(def.collation);
+    } catch (...) {
+        FreeIndexInfo(out);
+        throw;
+    }
+    out->plain_field = static_cast<uint8_t>(def.plain_field);
+    out->unique = def.unique;
+    out->candidate = def.candidate;
+    out->binary = def.binary;
+    return out;
+}
+
+void FreeIndexInfo(indexdef_st* info) {
+    TraceGuard trace("FreeIndexInfo");
+    if (info == nullptr) return;
+    mem_free(info->name);
+    mem_free(info->collation);
+    mem_free(info->key_expression);
+    mem_free(info->for_expression);
+    mem_free(info);
+}
+
+void SelectIndex(VmStack* stack, void* table, size_t tag) {
+    TraceGuard trace("SelectIndex");
+    cursor(table)->select_index(stack, tag, seek_forward);
+}
+
+void UnselectIndex(void* table) {
+    TraceGuard trace("UnselectIndex");
+    cursor(table)->unselect_index();
+}
+
+void GetIndexKey(void* table, char* buffer, size_t* length) {
+    TraceGuard trace("GetIndexKey");
+    *length = cursor(table)->get_index_key(buffer, *length);
+}
+
+void EvalIndexKey(VmStack* stack, void* table, char* buffer, size_t* length) {
+    TraceGuard trace("EvalIndexKey");
+    *length = cursor(table)->eval_index_key(stack, buffer, *length);
+}
+
+double GetIndexPos(void* table) {
+    TraceGuard trace("GetIndexPos");
+    return cursor(table)->get_index_pos();
+}
+
+// ---- fields ----
+
+size_t GetFieldCount(void* table) {
+    TraceGuard trace("GetFieldCount");
+    return cursor(table)->cnt_fields();
+}
+
+size_t GetFieldNum(void* table, String const& name) {
+    TraceGuard trace("GetFieldNum");
+    Table_Object* t = cursor(table);
+    std::string wanted = name.upper().u8str();
+    fielddef_st def;
+    for (size_t i = 0, n = t->cnt_fields(); i < n; ++i) {
+        t->get_field_info(i, &def);
+        if (String(def.name).upper().u8str() == wanted) return i;
+    }
+    throw RuntimeError(error_variable_not_found, name);
+}
+
+void GetFieldInfo(void* table, size_t field, fielddef_st* out) {
+    TraceGuard trace("GetFieldInfo");
+    cursor(table)->get_field_info(field, out);
+}
+
+size_t GetAutoIncStep(void* table, size_t field) {
+    TraceGuard trace("GetAutoIncStep");
+    fielddef_st def;
+    cursor(table)->get_field_info(field, &def);
+    return def.autoinc_step;
+}
+
+size_t GetNextAutoInc(void* table, size_t field) {
+    TraceGuard trace("GetNextAutoInc");
+    fielddef_st def;
+    cursor(table)->get_field_info(field, &def);
+    return def.autoinc_next;
+}
+
+Charset const* GetTableCharset(void* table) {
+    TraceGuard trace("GetTableCharset");
+    return cursor(table)->charset;
+}
+
+size_t GetTableFileSize(void* table) {
+    TraceGuard trace("GetTableFileSize");
+    File const* file = cursor(table)->get_file();
+    return file != nullptr ? static_cast<size_t>(const_cast<File*>(file)->size()) : 0;
+}
+
+void GetFieldVariant(void* table, size_t field, Variant* out) {
+    TraceGuard trace("GetFieldVariant");
+    cursor(table)->get_value(field16(field), out);
+}
+
+bool IsFieldNull(void* table, size_t field) {
+    TraceGuard trace("IsFieldNull");
+    return field_value(table, field).is_null();
+}
+
+bool GetFieldLogical(void* table, size_t field) {
+    TraceGuard trace("GetFieldLogical");
+    Variant v = field_value(table, field);
+    if (v.type == type_true) return true;
+    if (v.type == type_false || v.type == type_null) return false;
+    throw RuntimeError(error_type_mismatch);
+}
+
+int GetFieldInt32(void* table, size_t field) {
+    TraceGuard trace("GetFieldInt32");
+    Variant v = field_value(table, field);
+    return static_cast<int>(static_cast<int64_t>(v));
+}
+
+double GetFieldDouble(void* table, size_t field) {
+    TraceGuard trace("GetFieldDouble");
+    Variant v = field_value(table, field);
+    return static_cast<double>(v);
+}
+
+void GetFieldText(void* table, size_t field, char* buffer, size_t* length,
+                  Charset const** charset) {
+    TraceGuard trace("GetFieldText");
+    Charset const* table_charset = nullptr;
+    if (charset == nullptr) charset = &table_charset;  // no wish: the table's
+    cursor(table)->get_chars(field16(field), buffer, length, charset);
+}
+
+void GetFieldMoneyString(void* table, size_t field, char* buffer, size_t* length) {
+    TraceGuard trace("GetFieldMoneyString");
+    Charset const* cs = nullptr;
+    cursor(table)->get_chars(field16(field), buffer, length, &cs);
+}
+
+// More bytes than the buffer holds: the first *length are copied and
+// *length is left as it was.
+void GetFieldBinary(void* table, size_t field, char* buffer, size_t* length) {
+    TraceGuard trace("GetFieldBinary");
+    Variant v = field_value(table, field);
+    if (v.type != type_string) throw RuntimeError(error_type_mismatch);
+    String const& s = v.string();
+    if (s.size() > *length) {
+        std::memcpy(buffer, s.read(), *length);
+        return;
+    }
+    std::memcpy(buffer, s.read(), s.size());
+    *length = s.size();
+}
+
+size_t GetMemoSize(void* table, size_t field) {
+    TraceGuard trace("GetMemoSize");
+    return cursor(table)->get_memo_size(field16(field));
+}
+
+void SetFieldNull(void* table, size_t field) {
+    TraceGuard trace("SetFieldNull");
+    cursor(table)->set_field_null(field16(field));
+}
+
+void SetFieldLogical(void* table, size_t field, bool value) {
+    TraceGuard trace("SetFieldLogical");
+    cursor(table)->set_field_bool(field16(field), value);
+}
+
+void SetFieldInt32(void* table, size_t field, int value) {
+    TraceGuard trace("SetFieldInt32");
+    cursor(table)->set_field_integer(field16(field), integer_type_st{static_cast<int64_t>(value)});
+}
+
+void SetFieldDouble(void* table, size_t field, double value) {
+    TraceGuard trace("SetFieldDouble");
+    cursor(table)->set_field_numeric(field16(field), numeric_type_st{value, ~uint64_t{0}});
+}
+
+void SetFieldText(void* table, size_t field, char const* text, size_t length,
+                  Charset const* charset) {
+    TraceGuard trace("SetFieldText");
+    Table_Object* t = cursor(table);
+    t->set_field_string(field16(field),
+                        String::fromBytes(text, length, charset != nullptr ? charset : t->charset));
+}
+
+void SetFieldBinary(void* table, size_t field, char const* bytes, size_t length) {
+    TraceGuard trace("SetFieldBinary");
+    cursor(table)->set_field_string(field16(field), String::fromBytes(bytes, length, Charset::binary));
+}
+
+void SetFieldReadonly(void* table, size_t field, bool readonly) {
+    TraceGuard trace("SetFieldReadonly");
+    cursor(table)->set_field_readonly(field16(field), readonly);
+}
+
+// ---- records and locks ----
+
+void BeginAppendRecord(void* table, int) {
+    TraceGuard trace("BeginAppendRecord");
+    cursor(table)->begin_append();
+}
+
+void DeleteRecord(void* table) {
+    TraceGuard trace("DeleteRecord");
+    cursor(table)->delete_record();
+}
+
+void TableUpdate(VmStack* stack, void* table, int) {
+    TraceGuard trace("TableUpdate");
+    cursor(table)->update(stack);
+}
+
+void TableRevert(void* table, int) {
+    TraceGuard trace("TableRevert");
+    cursor(table)->revert();
+}
+
+bool LockCurrentRecord(VmStack* stack, void* table, LockState& out) {
+    TraceGuard trace("LockCurrentRecord");
+    return cursor(table)->lock(stack, out);
+}
+
+bool IsCurrentRecordLocked(void* table) {
+    TraceGuard trace("IsCurrentRecordLocked");
+    return cursor(table)->isrlocked();
+}
+
+void UnlockCurrentRecord(void* table) {
+    TraceGuard trace("UnlockCurrentRecord");
+    cursor(table)->unlock();
+}
+
+void UnlockAll(void* table) {
+    TraceGuard trace("UnlockAll");
+    cursor(table)->unlock_all();
+}
+
+}  // namespace tarvokit

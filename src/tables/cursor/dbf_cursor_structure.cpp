@@ -1,0 +1,483 @@
+// The slots of Table_Object_TarvoDbf that change a table's structure or
+// rebuild its files: ADD and DROP COLUMN, PACK, ZAP, REINDEX and COPY TO.
+//
+// A rebuild never changes the table's files in place. A complete new table
+// is made beside the old one under a random name in the same directory, the
+// records are copied, the tags are built again from their descriptions, and
+// only then does `takeover` put the new files in place of the old ones: the
+// old .dbf is moved aside first, then the old companions; the new companions
+// are moved in and the new .dbf last. A failure moves everything back, and a
+// crash in between leaves the table absent, never a .dbf beside another
+// table's .fpt.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "runtime/file.h"
+#include "runtime/runtime.h"
+#include "runtime/runtime_data.h"
+#include "tables/cursor/engine_errors.h"
+#include "tables/cursor/table_context.h"
+#include "tables/cursor/table_object_dbf.h"
+#include "tables/data_session.h"
+#include "tables/dbf/dbf_exception.h"
+#include "tables/dbf/dbf_file.h"
+#include "tables/index/index_file.h"
+#include "tarvokit/charset.h"
+#include "tarvokit/runtime_error.h"
+#include "tarvokit/variant.h"
+#include "text/symtable.h"
+#include "vm/vm_stack.h"
+
+namespace tarvokit {
+
+String tempname();
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int error_file_exists = 7;
+constexpr int error_variable_not_found = 12;
+constexpr int error_exclusive_needed = 110;
+constexpr int error_cannot_create = 1102;
+constexpr int error_key_length = 112;
+constexpr int error_filter_not_logical = 1127;
+constexpr int error_index_type = 34;
+constexpr int error_column_in_tag = 1531;
+constexpr int error_access_denied = 1705;
+constexpr int error_field_name = 1712;
+constexpr int error_read_only_file = 1718;
+constexpr int error_drop_all_columns = 1871;
+constexpr int error_unique = 1884;
+constexpr int error_recursion = 1887;
+constexpr int error_tag_name_long = 1888;
+constexpr int error_tag_name_dup = 1898;
+constexpr int error_tag_name_invalid = 1899;
+
+std::string text(String const& s) { return std::string(s.read(), s.size()); }
+
+// The path with its extension replaced (".dbf" -> ".fpt").
+std::string with_extension(std::string path, char const* ext) {
+    size_t dot = path.find_last_of('.');
+    size_t slash = path.find_last_of('/');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        path.erase(dot);
+    return path + "." + ext;
+}
+
+bool exists(std::string const& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+void remove_quietly(std::string const& path) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+}
+
+// The table file, memo file and index file of a table path.
+void remove_table_files(std::string const& dbf_path) {
+    remove_quietly(dbf_path);
+    remove_quietly(with_extension(dbf_path, "fpt"));
+    remove_quietly(with_extension(dbf_path, "cdx"));
+}
+
+// Which records a rebuild copies.
+enum CopyMode { copy_nothing, copy_live, copy_all };
+
+// Copies the records of `source` into `target` through the column map, in
+// record order. Deleted records keep their mark (copy_all) or are left out
+// (copy_live). The target's autoincrement fields take the copied values.
+void copy_records(std::vector<column_map_st> const& map, DbfFile* source, DbfFile* target,
+                  CopyMode mode) {
+    if (mode == copy_nothing) return;
+    target->set_autoinc_fields_readwrite();
+    source->unselect_index();
+    for (source->go_top(); !source->eof(); source->go_next()) {
+        bool deleted = source->deleted();
+        if (deleted && mode == copy_live) continue;
+        target->begin_append();
+        for (column_map_st const& m : map) {
+            Variant value;
+            source->get_variant(m.source, &value);
+            target->set_variant(m.target, &value);
+        }
+        if (deleted) target->delete_record();
+        target->update(nullptr);
+    }
+}
+
+// The language errors of building a tag; anything else is the engine's.
+[[noreturn]] void raise_tag_error(char const* operation, DbfFile const* table,
+                                  internal_indexdef_st const* def) {
+    String tag = def != nullptr ? def->name : String();
+    try {
+        throw;
+    } catch (dbf_error_index_tag_name_duplicate const&) {
+        throw RuntimeError(error_tag_name_dup, tag);
+    } catch (dbf_error_index_tag_name_invalid_characters const&) {
+        throw RuntimeError(error_tag_name_invalid, tag);
+    } catch (dbf_error_index_tag_name_too_long const&) {
+        throw RuntimeError(error_tag_name_long, tag);
+    } catch (dbf_illegal_recursion const&) {
+        throw RuntimeError(error_recursion);
+    } catch (dbf_invalid_index_key_len const&) {
+        throw RuntimeError(error_key_length);
+    } catch (dbf_unique_key_violation const& e) {
+        throw RuntimeError(error_unique, e.tag_name);
+    } catch (dbf_index_filter_must_be_logical const&) {
+        throw RuntimeError(error_filter_not_logical);
+    } catch (dbf_error_type_index_expression const&) {
+        throw RuntimeError(error_index_type);
+    } catch (dbf_error_cannot_create_cdx const&) {
+        throw RuntimeError(error_file_exists);
+    } catch (...) {
+        raise_engine_error(operation, table);
+    }
+}
+
+// Whether an expression names the field: any identifier of it equal to the
+// field's name (case ignored), alone or after an alias ("t.name", "t->name").
+bool expression_reads(String const& expression, Symtable& symbols, unsigned field_symbol) {
+    std::string e = text(expression);
+    size_t i = 0;
+    while (i < e.size()) {
+        unsigned char c = static_cast<unsigned char>(e[i]);
+        if (c == '"' || c == '\'') {
+            size_t end = e.find(static_cast<char>(c), i + 1);
+            i = end == std::string::npos ? e.size() : end + 1;
+            continue;
+        }
+        if (std::isalpha(c) || c == '_' || c >= 0x80) {
+            size_t start = i;
+            while (i < e.size() && (std::isalnum(static_cast<unsigned char>(e[i])) || e[i] == '_' ||
+                                    static_cast<unsigned char>(e[i]) >= 0x80))
+                ++i;
+            String word = String::fromBytes(e.data() + start, i - start, Charset::utf8);
+            if (symbols.symbolize(word) == field_symbol) return true;
+            continue;
+        }
+        ++i;
+    }
+    return false;
+}
+
+}  // namespace
+
+// ---- checks and descriptions ----
+
+void Table_Object_TarvoDbf::write_checks() {
+    File const* file = dbf_->get_file();
+    if (file->flags & FileShared) throw RuntimeError(error_exclusive_needed);
+    if (!(file->flags & FileWrite)) throw RuntimeError(error_read_only_file, file->name);
+}
+
+std::vector<internal_indexdef_st> Table_Object_TarvoDbf::tag_descriptions(VmStack* stack) {
+    if (!dbf_->has_structural_index()) return {};
+    if (dbf_->get_index_file() == nullptr) {
+        engine_call("tags", dbf_, [&] {
+            TableContext context(stack, this);
+            dbf_->open_compound_auto_open_index_file(stack);
+        });
+    }
+    // Read from the tag headers when the index was opened, so a file marked
+    // as cut short in a change still yields every tag it describes.
+    if (dbf_->tag_directory_unreadable())
+        throw RuntimeError(2066, dbf_->get_index_file()->file()->name);
+    return dbf_->tag_descriptions();
+}
+
+std::vector<fielddef_st> Table_Object_TarvoDbf::field_definitions() {
+    std::vector<fielddef_st> defs(cnt_fields());
+    for (size_t i = 0; i < defs.size(); ++i) get_field_info(i, &defs[i]);
+    return defs;
+}
+
+// ---- the rebuild ----
+
+void Table_Object_TarvoDbf::build_tags(VmStack* stack, std::vector<internal_indexdef_st> const& tags,
+                                       DbfFile* target) {
+    if (tags.empty()) return;
+    // Key and FOR expressions of the new table read its fields through a
+    // cursor of their own; the table stays open when that cursor goes.
+    object_ptr<Table_Object> reader(new Table_Object_TarvoDbf(cls, 0, target));
+    auto* cursor = static_cast<Table_Object_TarvoDbf*>(reader.get());
+    cursor->internal_open(stack != nullptr ? stack->runtime : nullptr);
+    struct Detach {
+        Table_Object_TarvoDbf* cursor;
+        ~Detach() { cursor->dbf_ = nullptr; }
+    } detach{cursor};
+    TableContext context(stack, cursor);
+    createopts_st options{};
+    for (internal_indexdef_st const& def : tags) {
+        internal_indexdef_st d = def;
+        d.number = 0;
+        try {
+            target->create_index_tag(stack, &options, &d);
+        } catch (...) {
+            raise_tag_error("index", target, &d);
+        }
+    }
+}
+
+void Table_Object_TarvoDbf::rebuild(VmStack* stack, DataSession_Object* session,
+                                    std::vector<fielddef_st>& defs,
+                                    std::vector<column_map_st> const& map, int mode) {
+    std::vector<internal_indexdef_st> tags = tag_descriptions(stack);
+    File const* old_file = dbf_->get_file();
+    bool in_memory = (old_file->flags & FileTemporary) != 0;
+    std::string old_path = text(old_file->name);
+    std::string temp_path;
+    if (in_memory) {
+        temp_path = "memory:///rebuild.dbf";
+    } else {
+        fs::path p(old_path);
+        temp_path = (p.parent_path() / text(tempname())).string() + p.extension().string();
+    }
+
+    createopts_st options{};
+    options.codepage = static_cast<uint64_t>(dbf_->codepage());
+    options.blocksize = session != nullptr ? session->blocksize : 64;
+    DbfFile* rebuilt = nullptr;
+    try {
+        File* file = create_file(String(temp_path.c_str()), old_file->flags);
+        rebuilt = DbfFile::create(file, &options, defs.data(), defs.size());
+        copy_records(map, dbf_, rebuilt, static_cast<CopyMode>(mode));
+        build_tags(stack, tags, rebuilt);
+    } catch (...) {
+        std::string made = rebuilt != nullptr ? text(rebuilt->get_file()->name) : temp_path;
+        if (rebuilt != nullptr) {
+            rebuilt->close();
+            delete rebuilt;
+        }
+        if (!in_memory) remove_table_files(made);
+        try {
+            throw;
+        } catch (RuntimeError const&) {
+            throw;
+        } catch (dbf_error_field_name_dup_or_inv const&) {
+            throw RuntimeError(error_field_name);
+        } catch (file_error_exists const&) {
+            throw RuntimeError(error_file_exists, String(temp_path.c_str()));
+        } catch (dbf_error_cannot_create_fpt const&) {
+            throw RuntimeError(error_file_exists, String(temp_path.c_str()));
+        } catch (...) {
+            raise_engine_error("rebuild", dbf_);
+        }
+    }
+    takeover(stack, session, rebuilt);
+    movefirst(stack);
+}
+
+// Moves files one by one and can move them all back.
+class FileShuffle {
+public:
+    // Moves `from` to `to`; on failure moves back what was moved and raises
+    // 1705 naming the file that could not be moved.
+    void move(std::string const& from, std::string const& to) {
+        if (std::rename(from.c_str(), to.c_str()) != 0) {
+            undo();
+            throw RuntimeError(error_access_denied, String(from.c_str()));
+        }
+        done_.push_back({from, to});
+    }
+    void undo() noexcept {
+        for (auto it = done_.rbegin(); it != done_.rend(); ++it)
+            std::rename(it->second.c_str(), it->first.c_str());
+        done_.clear();
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> done_;
+};
+
+void Table_Object_TarvoDbf::takeover(VmStack* stack, DataSession_Object* session,
+                                     DbfFile* rebuilt) {
+    String old_name = filename();
+    int flags = rebuilt->get_file()->flags;
+    if (flags & FileTemporary) {
+        dbf_->close();
+        delete dbf_;
+        dbf_ = rebuilt;
+        internal_open(stack != nullptr ? stack->runtime : nullptr);
+        if (session != nullptr) session->rename_open_file(old_name, filename());
+        return;
+    }
+
+    std::string old_path = text(dbf_->get_file()->name);
+    std::string new_path = text(rebuilt->get_file()->name);
+    rebuilt->close();
+    delete rebuilt;
+    dbf_->close();
+
+    fs::path dir = fs::path(old_path).parent_path();
+    std::string aside = (dir / text(tempname())).string() + ".dbf";
+    static char const* const companions[] = {"fpt", "cdx"};
+    FileShuffle shuffle;
+    try {
+        shuffle.move(old_path, aside);
+        for (char const* ext : companions) {
+            std::string old_c = with_extension(old_path, ext);
+            if (exists(with_extension(new_path, ext)) && exists(old_c))
+                shuffle.move(old_c, with_extension(aside, ext));
+        }
+        for (char const* ext : companions) {
+            std::string new_c = with_extension(new_path, ext);
+            if (exists(new_c)) shuffle.move(new_c, with_extension(old_path, ext));
+        }
+        shuffle.move(new_path, old_path);
+    } catch (...) {
+        remove_table_files(new_path);
+        reopen(stack, old_path, flags);
+        throw;
+    }
+    remove_table_files(aside);
+    reopen(stack, old_path, flags);
+}
+
+void Table_Object_TarvoDbf::reopen(VmStack* stack, std::string const& path, int flags) {
+    delete dbf_;
+    dbf_ = nullptr;
+    dbf_ = engine_call("reopen", nullptr,
+                       [&] { return DbfFile::open(open_file(String(path.c_str()), flags)); });
+    internal_open(stack != nullptr ? stack->runtime : nullptr);
+    open_structural_index(stack);
+}
+
+// ---- the slots ----
+
+void Table_Object_TarvoDbf::pack(VmStack* stack, DataSession_Object* session) {
+    write_checks();
+    std::vector<fielddef_st> defs = field_definitions();
+    std::vector<column_map_st> map;
+    for (size_t i = 0; i < defs.size(); ++i) map.push_back({i, i});
+    rebuild(stack, session, defs, map, copy_live);
+}
+
+void Table_Object_TarvoDbf::zap(VmStack* stack, DataSession_Object* session) {
+    write_checks();
+    std::vector<fielddef_st> defs = field_definitions();
+    rebuild(stack, session, defs, {}, copy_nothing);
+}
+
+void Table_Object_TarvoDbf::add_column(VmStack* stack, DataSession_Object* session,
+                                       fielddef_st const* new_field) {
+    write_checks();
+    std::vector<fielddef_st> defs = field_definitions();
+    std::vector<column_map_st> map;
+    for (size_t i = 0; i < defs.size(); ++i) map.push_back({i, i});
+    defs.push_back(*new_field);
+    rebuild(stack, session, defs, map, copy_all);
+}
+
+void Table_Object_TarvoDbf::drop_column(VmStack* stack, DataSession_Object* session,
+                                        String const& name) {
+    write_checks();
+    Symtable& symbols = stack->runtime->data->symbols;
+    unsigned wanted = symbols.symbolize(name);
+    std::vector<internal_indexdef_st> tags = tag_descriptions(stack);
+    std::vector<fielddef_st> defs;
+    std::vector<column_map_st> map;
+    bool matched = false;
+    for (size_t i = 0, n = cnt_fields(); i < n; ++i) {
+        auto it = symbols_by_field_.find(i);
+        if (it != symbols_by_field_.end() && it->second == wanted) {
+            matched = true;
+            for (internal_indexdef_st const& tag : tags)
+                if (expression_reads(tag.key_expression, symbols, wanted) ||
+                    expression_reads(tag.for_expression, symbols, wanted))
+                    throw RuntimeError(error_column_in_tag, tag.name);
+            continue;
+        }
+        fielddef_st def;
+        get_field_info(i, &def);
+        map.push_back({i, defs.size()});
+        defs.push_back(def);
+    }
+    if (!matched) throw RuntimeError(error_variable_not_found, name);
+    if (defs.empty()) throw RuntimeError(error_drop_all_columns);
+    rebuild(stack, session, defs, map, copy_all);
+}
+
+// A new index file holding the tags the old one describes: the table is
+// rebuilt with every record (deleted ones keep their mark), so the old
+// files stay as they were until every tag is built.
+void Table_Object_TarvoDbf::reindex(VmStack* stack) {
+    write_checks();
+    if (!dbf_->has_structural_index()) return;
+    std::vector<fielddef_st> defs = field_definitions();
+    std::vector<column_map_st> map;
+    for (size_t i = 0; i < defs.size(); ++i) map.push_back({i, i});
+    rebuild(stack, stack != nullptr ? stack->data_session : nullptr, defs, map, copy_all);
+}
+
+void Table_Object_TarvoDbf::copyto(VmStack* stack, String const& path, bool with_indexes) {
+    std::vector<fielddef_st> defs = field_definitions();
+    std::vector<column_map_st> map;
+    for (size_t i = 0; i < defs.size(); ++i) map.push_back({i, i});
+    std::vector<internal_indexdef_st> tags;
+    if (with_indexes) tags = tag_descriptions(stack);
+    std::string target = makeDbfPath(path, false).string();
+    if (exists(target)) {
+        std::error_code ec;
+        if (!fs::remove(target, ec)) throw RuntimeError(error_cannot_create);
+    }
+    createopts_st options{};
+    options.codepage = static_cast<uint64_t>(dbf_->codepage());
+    options.blocksize = stack != nullptr && stack->data_session != nullptr
+                            ? stack->data_session->blocksize : 64;
+    options.rename_fields = 1;
+
+    // The source keeps its order and position.
+    Index* order = dbf_->get_order();
+    bool at_eof = dbf_->eof();
+    uint64_t record = dbf_->recno();
+    DbfFile* copy = nullptr;
+    try {
+        File* file = create_file(String(target.c_str()), 0);
+        copy = DbfFile::create(file, &options, defs.data(), defs.size());
+        copy_records(map, dbf_, copy, copy_live);
+        build_tags(stack, tags, copy);
+        copy->close();
+        delete copy;
+        copy = nullptr;
+    } catch (...) {
+        if (copy != nullptr) {
+            copy->close();
+            delete copy;
+            remove_table_files(target);
+        }
+        restore_position(stack, order, at_eof, record);
+        try {
+            throw;
+        } catch (RuntimeError const&) {
+            throw;
+        } catch (dbf_error_field_name_dup_or_inv const&) {
+            remove_quietly(target);
+            throw RuntimeError(error_field_name);
+        } catch (file_error_exists const&) {
+            throw RuntimeError(error_file_exists, String(target.c_str()));
+        } catch (dbf_error_cannot_create_fpt const&) {
+            throw RuntimeError(error_file_exists, String(target.c_str()));
+        } catch (...) {
+            raise_engine_error("copyto", dbf_);
+        }
+    }
+    restore_position(stack, order, at_eof, record);
+}
+
+void Table_Object_TarvoDbf::restore_position(VmStack* stack, Index* order, bool at_eof,
+                                             uint64_t record) {
+    engine_call("copyto", dbf_, [&] {
+        dbf_->set_order(order);
+        if (at_eof || record == 0 || record > dbf_->reccount()) dbf_->go_eof();
+        else dbf_->go_to(stack, record);
+    });
+}
+
+}  // namespace tarvokit
