@@ -12,6 +12,8 @@ namespace tarvokit {
 void at(VmStack*, uint64_t, Variant*);
 void escapearg(VmStack*, uint64_t, Variant*);
 void exec(VmStack*, uint64_t, Variant*);
+void _filetostr(VmStack*, uint64_t, Variant*);
+void http_header(VmStack*, uint64_t, Variant*);
 void messagebox(VmStack*, uint64_t, Variant*);
 void ob_end_clean(VmStack*, uint64_t, Variant*);
 void ob_end_flush(VmStack*, uint64_t, Variant*);
@@ -27,6 +29,14 @@ void void_stackcall_echo(VmStack*, uint64_t);
 void void_stackcall_echo_linefeed(VmStack*, uint64_t);
 void void_stackcall_modify_command(VmStack*, uint64_t);
 void void_stackcall_run(VmStack*, uint64_t);
+void void_stackcall_set_century_to(VmStack*, uint64_t);
+void void_stackcall_set_date_to(VmStack*, uint64_t);
+void void_stackcall_set_fdow_to(VmStack*, uint64_t);
+void void_stackcall_set_hours_to(VmStack*, uint64_t);
+void void_stackcall_set_point_to(VmStack*, uint64_t);
+void void_stackcall_set_seconds_to(VmStack*, uint64_t);
+void void_stackcall_set_separator_to(VmStack*, uint64_t);
+void void_stackcall_set_sysformats_to(VmStack*, uint64_t);
 void void_stackcall_set_textmerge_to(VmStack*, uint64_t);
 void void_stackcall_textmerge(VmStack*, uint64_t);
 void void_stackcall_wait(VmStack*, uint64_t);
@@ -139,7 +149,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"ferror", "", not_available_function, "I", 0},
     {"fgets", "I|I", not_available_function, "C", 0},
     {"file", "C|I", not_available_function, "L", 0},
-    {"filetostr", "C|C", not_available_function, "C", 5},
+    {"filetostr", "C|C", _filetostr, "C", 5},
     {"floor", ".?", not_available_function, ".?", 0},
     {"fopen", "C|IC", not_available_function, "I", 0},
     {"forceext", "CC", not_available_function, "C", 0},
@@ -159,7 +169,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"hash", "C?C?", not_available_function, "C?", 0},
     {"hour", "T?", not_available_function, "I?", 0},
     {"html.escape", "C", not_available_function, "C", 0},
-    {"http.header", "C|L", not_available_function, "L", 0},
+    {"http.header", "C|L", http_header, "L", 0},
     {"http.parsequery", "C", not_available_function, "O", 0},
     {"http.urldecode", "C", not_available_function, "C", 0},
     {"http.urlencode", "C", not_available_function, "C", 0},
@@ -337,20 +347,20 @@ builtin_command_st const builtin_command_table[72] = {
     {"seek", "I.?.?I?L?", not_available_statement},
     {"select", ".", not_available_statement},
     {"set", "I.", not_available_statement},
-    {"set_century_to", "L", not_available_statement},
+    {"set_century_to", "L", void_stackcall_set_century_to},
     {"set_datasession_to", "I?", not_available_statement},
-    {"set_date_to", "C", not_available_statement},
-    {"set_fdow_to", "I", not_available_statement},
+    {"set_date_to", "C", void_stackcall_set_date_to},
+    {"set_fdow_to", "I", void_stackcall_set_fdow_to},
     {"set_filter_to", "C?.?", not_available_statement},
-    {"set_hours_to", "I", not_available_statement},
+    {"set_hours_to", "I", void_stackcall_set_hours_to},
     {"set_library_to", "I|C+", not_available_statement},
     {"set_order_to", "C?.?I", not_available_statement},
     {"set_path_to", "I|C+", not_available_statement},
-    {"set_point_to", "C", not_available_statement},
+    {"set_point_to", "C", void_stackcall_set_point_to},
     {"set_procedure_to", "I|C+", not_available_statement},
-    {"set_seconds_to", "L", not_available_statement},
-    {"set_separator_to", "C", not_available_statement},
-    {"set_sysformats_to", "L", not_available_statement},
+    {"set_seconds_to", "L", void_stackcall_set_seconds_to},
+    {"set_separator_to", "C", void_stackcall_set_separator_to},
+    {"set_sysformats_to", "L", void_stackcall_set_sysformats_to},
     {"set_textmerge_to", "IC?.?", void_stackcall_set_textmerge_to},
     {"skip", "I?.?", not_available_statement},
     {"textmerge", "|.?+", void_stackcall_textmerge},
