@@ -15,7 +15,9 @@ import re
 import sys
 
 EXPECTED_CLASSES = 14
-BUILT = {"Custom", "Empty", "Exception", "Operand", "Session"}
+BUILT = {"Custom", "Empty", "Exception", "Operand", "Session", "ArrayIterator", "Collection",
+         "Collection.ForwardIndexIterator", "Collection.ReverseIndexIterator",
+         "Collection.ForwardKeyIterator", "Collection.ReverseKeyIterator", "Map", "Thread"}
 MEMBER_COUNTS = {"Custom": 18, "ArrayIterator": 2, "Collection": 8, "Exception": 4,
                  "Map": 5, "Operand": 2, "Thread": 2, "Session": 1,
                  "Empty": 0, "File": 0}

@@ -202,6 +202,9 @@ public:
     // paths convert in tarvokit/string_path.h.
     std::string u8str() const;
     std::u16string u16str() const;
+    // A new string of the automation layer holding the text as UTF-16, in
+    // *out; 0, or -1 with null in *out. The caller frees it.
+    int to_bstr(unsigned short** out) const;
 
     // Buffer counting, inline for the copies made per operation.
     static void acquire_buffer(StringBuffer* b) noexcept {

@@ -9,25 +9,41 @@
 namespace tarvokit {
 
 // Handlers built so far (tools/builtin_handlers.txt).
+void __init_if_from_macro(VmStack*, uint64_t, Variant*);
+void __init_do_while_from_macro(VmStack*, uint64_t, Variant*);
 void at(VmStack*, uint64_t, Variant*);
+void concat(VmStack*, uint64_t, Variant*);
+void dimension(VmStack*, uint64_t, Variant*);
 void escapearg(VmStack*, uint64_t, Variant*);
 void exec(VmStack*, uint64_t, Variant*);
 void _filetostr(VmStack*, uint64_t, Variant*);
+void get_enumerator(VmStack*, uint64_t, Variant*);
 void http_header(VmStack*, uint64_t, Variant*);
 void messagebox(VmStack*, uint64_t, Variant*);
 void ob_end_clean(VmStack*, uint64_t, Variant*);
 void ob_end_flush(VmStack*, uint64_t, Variant*);
 void ob_get_content(VmStack*, uint64_t, Variant*);
 void ob_start(VmStack*, uint64_t, Variant*);
+void parameters(VmStack*, uint64_t, Variant*);
 void _argvify(VmStack*, uint64_t, Variant*);
+void pcount(VmStack*, uint64_t, Variant*);
 void pretext(VmStack*, uint64_t, Variant*);
 void stackcall_text(VmStack*, uint64_t, Variant*);
+void store(VmStack*, uint64_t, Variant*);
 void system(VmStack*, uint64_t, Variant*);
+void test_asserts_on(VmStack*, uint64_t, Variant*);
+void void_stackcall_assert(VmStack*, uint64_t);
 void void_stackcall_browse(VmStack*, uint64_t);
+void void_stackcall_cancel(VmStack*, uint64_t);
 void void_stackcall_clear(VmStack*, uint64_t);
+void void_stackcall_declare(VmStack*, uint64_t);
+void void_stackcall_do(VmStack*, uint64_t);
 void void_stackcall_echo(VmStack*, uint64_t);
 void void_stackcall_echo_linefeed(VmStack*, uint64_t);
+void void_stackcall_error(VmStack*, uint64_t);
 void void_stackcall_modify_command(VmStack*, uint64_t);
+void void_stackcall_private(VmStack*, uint64_t);
+void void_stackcall_quit(VmStack*, uint64_t);
 void void_stackcall_run(VmStack*, uint64_t);
 void void_stackcall_set_century_to(VmStack*, uint64_t);
 void void_stackcall_set_date_to(VmStack*, uint64_t);
@@ -39,6 +55,7 @@ void void_stackcall_set_separator_to(VmStack*, uint64_t);
 void void_stackcall_set_sysformats_to(VmStack*, uint64_t);
 void void_stackcall_set_textmerge_to(VmStack*, uint64_t);
 void void_stackcall_textmerge(VmStack*, uint64_t);
+void void_stackcall_throw(VmStack*, uint64_t);
 void void_stackcall_wait(VmStack*, uint64_t);
 
 builtin_function_st const builtin_function_table[253] = {
@@ -51,8 +68,8 @@ builtin_function_st const builtin_function_table[253] = {
     {"__get_leaf_key_num", "", not_available_function, "I", 0},
     {"__get_compact_max_prefix", "", not_available_function, "I", 0},
     {"__get_compact_max_suffix", "", not_available_function, "I", 0},
-    {"__init_if_from_macro", "C.@", not_available_function, "L", 0},
-    {"__init_do_while_from_macro", "C.@", not_available_function, "L", 0},
+    {"__init_if_from_macro", "C.@", __init_if_from_macro, "L", 0},
+    {"__init_do_while_from_macro", "C.@", __init_do_while_from_macro, "L", 0},
     {"__init_scan_from_macro", "C.@.@", not_available_function, "L", 0},
     {"abs", ".?", not_available_function, ".?", 0},
     {"acharset", ".@", not_available_function, "I", 0},
@@ -105,7 +122,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"chr", "I?", not_available_function, "C?", 0},
     {"chrtran", "C?C?C?", not_available_function, "C?", 0},
     {"chrtranc", "C?C?C?", not_available_function, "C?", 0},
-    {"concat", "C?+", not_available_function, "C?", 0},
+    {"concat", "C?+", concat, "C?", 0},
     {"cos", "N?", not_available_function, "N?", 0},
     {"cpcurrent", "", not_available_function, "I", 0},
     {"cpconvert", "..|.", not_available_function, "C", 0},
@@ -126,7 +143,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"deleted", "|.?", not_available_function, "L", 0},
     {"descending", "", not_available_function, "L", 0},
     {"detectcharset", "C|.@", not_available_function, "C", 0},
-    {"dimension", "II?.*", not_available_function, "A", 0},
+    {"dimension", "II?.*", dimension, "A", 0},
     {"directory", "C|I", not_available_function, "L", 0},
     {"dodefault", "|.?+", not_available_function, ".?", 0},
     {"dow", "D|I", not_available_function, "I", 0},
@@ -160,8 +177,8 @@ builtin_function_st const builtin_function_table[253] = {
     {"ftell", "I", not_available_function, "I", 0},
     {"ftime", "C", not_available_function, "C", 0},
     {"fv", "NNI", not_available_function, "N", 0},
-    {"get_enumerator", ".", not_available_function, "O", 0},
-    {"get_object_enumerator", ".", not_available_function, "O", 0},
+    {"get_enumerator", ".", get_enumerator, "O", 0},
+    {"get_object_enumerator", ".", get_enumerator, "O", 0},
     {"getenv", "C", not_available_function, "C", 0},
     {"getpem", "OC", not_available_function, ".?", 0},
     {"getwordcount", "C?|C?", not_available_function, "I?", 0},
@@ -223,10 +240,10 @@ builtin_function_st const builtin_function_table[253] = {
     {"os", "|I", not_available_function, "C", 0},
     {"padl", "C?I?|C?", not_available_function, "C?", 0},
     {"padr", "C?I?|C?", not_available_function, "C?", 0},
-    {"parameters", "", not_available_function, "I", 0},
+    {"parameters", "", parameters, "I", 0},
     {"parseargs", "CA@", _argvify, "I", 0},
     {"payment", "NNN", not_available_function, "N", 0},
-    {"pcount", "", not_available_function, "I", 0},
+    {"pcount", "", pcount, "I", 0},
     {"pemstatus", "OCI", not_available_function, "L", 0},
     {"pi", "", not_available_function, "N", 0},
     {"pretext", "C?.", pretext, "C", 0},
@@ -262,7 +279,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"sqrt", ".?", not_available_function, ".?", 0},
     {"srand", "", not_available_function, "N", 0},
     {"stackcall_text", ".+", stackcall_text, "C", 0},
-    {"store", ".*.?", not_available_function, ".", 0},
+    {"store", ".*.?", store, ".", 0},
     {"str", ".?|II", not_available_function, "C?", 0},
     {"strconv", "CI", not_available_function, "C", 4},
     {"strtofile", "CC|.", not_available_function, "I", 5},
@@ -274,7 +291,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"sys", "I|.+", not_available_function, ".?", 0},
     {"system", "C|.@C", system, "C", 0},
     {"tan", "N?", not_available_function, "N?", 0},
-    {"test_asserts_on", "", not_available_function, "L", 0},
+    {"test_asserts_on", "", test_asserts_on, "L", 0},
     {"tagno", "", not_available_function, "I", 0},
     {"time", "|N?", not_available_function, "C", 0},
     {"transform", ".?|C?", not_available_function, "C", 4},
@@ -300,28 +317,28 @@ builtin_function_st const builtin_function_table[253] = {
 builtin_command_st const builtin_command_table[72] = {
     {"add_columns", "CI|.?+", not_available_statement},
     {"append", "IC?", not_available_statement},
-    {"assert", "LC", not_available_statement},
+    {"assert", "LC", void_stackcall_assert},
     {"browse", "", void_stackcall_browse},
     {"begin_transaction", "", not_available_statement},
-    {"cancel", "", not_available_statement},
+    {"cancel", "", void_stackcall_cancel},
     {"cd", "C", not_available_statement},
     {"clear", "", void_stackcall_clear},
     {"continue", "", not_available_statement},
     {"copy_to", "CI", not_available_statement},
     {"create_table", "ICI?C?I|.?+", not_available_statement},
-    {"declare", "CCIC", not_available_statement},
+    {"declare", "CCIC", void_stackcall_declare},
     {"delete_all_tags", "", not_available_statement},
     {"delete_file", "C", not_available_statement},
     {"delete_record", "", not_available_statement},
     {"delete_tag", "C", not_available_statement},
     {"display_structure", "", not_available_statement},
     {"drop_columns", "CC+", not_available_statement},
-    {"do", "CC?.?|.?$+", not_available_statement},
+    {"do", "CC?.?|.?$+", void_stackcall_do},
     {"drop_table", "C", not_available_statement},
     {"echo", "|.?+", void_stackcall_echo},
     {"echo_linefeed", "|.?+", void_stackcall_echo_linefeed},
     {"end_transaction", "", not_available_statement},
-    {"error", "..?", not_available_statement},
+    {"error", "..?", void_stackcall_error},
     {"gather_from", "IA", not_available_statement},
     {"gather_memvar", "I", not_available_statement},
     {"gather_name", "IO", not_available_statement},
@@ -333,8 +350,8 @@ builtin_command_st const builtin_command_table[72] = {
     {"mkdir", "C", not_available_statement},
     {"modify_command", "C", void_stackcall_modify_command},
     {"pack", "", not_available_statement},
-    {"private", "CC", not_available_statement},
-    {"quit", "", not_available_statement},
+    {"private", "CC", void_stackcall_private},
+    {"quit", "", void_stackcall_quit},
     {"recall_record", "", not_available_statement},
     {"reindex", "", not_available_statement},
     {"rename_table", "CC", not_available_statement},
@@ -364,7 +381,7 @@ builtin_command_st const builtin_command_table[72] = {
     {"set_textmerge_to", "IC?.?", void_stackcall_set_textmerge_to},
     {"skip", "I?.?", not_available_statement},
     {"textmerge", "|.?+", void_stackcall_textmerge},
-    {"throw", ".", not_available_statement},
+    {"throw", ".", void_stackcall_throw},
     {"unlock", "II?.?", not_available_statement},
     {"use", "IC?.?C?C?", not_available_statement},
     {"wait", "IC?I?", void_stackcall_wait},

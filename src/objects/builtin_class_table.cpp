@@ -32,6 +32,36 @@ void custom_WhatsThisHelpID_read(VmStack* stack, size_t argc, Variant* result);
 void custom_WhatsThisHelpID_write(VmStack* stack, size_t argc);
 void custom_Width_read(VmStack* stack, size_t argc, Variant* result);
 void custom_Width_write(VmStack* stack, size_t argc);
+Object* create_array_iterator(VmStack* stack, Class* cls);
+void arrayiterator_Value_read(VmStack* stack, size_t argc, Variant* result);
+void arrayiterator_MoveNext_call(VmStack* stack, size_t argc, Variant* result);
+Object* create_collection_iterator(VmStack* stack, Class* cls);
+void collection_forwardindexiterator_Key_read(VmStack* stack, size_t argc, Variant* result);
+void collection_forwardindexiterator_Value_read(VmStack* stack, size_t argc, Variant* result);
+void collection_forwardindexiterator_MoveNext_call(VmStack* stack, size_t argc, Variant* result);
+Object* create_collection_iterator(VmStack* stack, Class* cls);
+void collection_reverseindexiterator_Key_read(VmStack* stack, size_t argc, Variant* result);
+void collection_reverseindexiterator_Value_read(VmStack* stack, size_t argc, Variant* result);
+void collection_reverseindexiterator_MoveNext_call(VmStack* stack, size_t argc, Variant* result);
+Object* create_collection_iterator(VmStack* stack, Class* cls);
+void collection_forwardkeyiterator_Key_read(VmStack* stack, size_t argc, Variant* result);
+void collection_forwardkeyiterator_Value_read(VmStack* stack, size_t argc, Variant* result);
+void collection_forwardkeyiterator_MoveNext_call(VmStack* stack, size_t argc, Variant* result);
+Object* create_collection_iterator(VmStack* stack, Class* cls);
+void collection_reversekeyiterator_Key_read(VmStack* stack, size_t argc, Variant* result);
+void collection_reversekeyiterator_Value_read(VmStack* stack, size_t argc, Variant* result);
+void collection_reversekeyiterator_MoveNext_call(VmStack* stack, size_t argc, Variant* result);
+Object* create_collection(VmStack* stack, Class* cls);
+void collection_index_read(VmStack* stack, size_t argc, Variant* result);
+void collection_index_write(VmStack* stack, size_t argc);
+void collection_Count_read(VmStack* stack, size_t argc, Variant* result);
+void collection_KeySort_read(VmStack* stack, size_t argc, Variant* result);
+void collection_KeySort_write(VmStack* stack, size_t argc);
+void collection_Add_call(VmStack* stack, size_t argc, Variant* result);
+void collection_GetKey_call(VmStack* stack, size_t argc, Variant* result);
+void collection_Item_call(VmStack* stack, size_t argc, Variant* result);
+void collection_Remove_call(VmStack* stack, size_t argc, Variant* result);
+void collection_get_enumerator_call(VmStack* stack, size_t argc, Variant* result);
 Object* create_empty(VmStack* stack, Class* cls);
 Object* create_exception(VmStack* stack, Class* cls);
 void exception_ErrorNo_read(VmStack* stack, size_t argc, Variant* result);
@@ -40,6 +70,16 @@ void exception_Detail_read(VmStack* stack, size_t argc, Variant* result);
 void exception_UserValue_read(VmStack* stack, size_t argc, Variant* result);
 Object* create_data_session(VmStack* stack, Class* cls);
 void session_DataSessionId_read(VmStack* stack, size_t argc, Variant* result);
+Object* create_thread(VmStack* stack, Class* cls);
+void thread_Start_call(VmStack* stack, size_t argc, Variant* result);
+void thread_Join_call(VmStack* stack, size_t argc, Variant* result);
+Object* create_map(VmStack* stack, Class* cls);
+void map_index_read(VmStack* stack, size_t argc, Variant* result);
+void map_index_write(VmStack* stack, size_t argc);
+void map_Add_call(VmStack* stack, size_t argc, Variant* result);
+void map_Item_call(VmStack* stack, size_t argc, Variant* result);
+void map_Remove_call(VmStack* stack, size_t argc, Variant* result);
+void map_get_enumerator_call(VmStack* stack, size_t argc, Variant* result);
 Object* create_operand(VmStack* stack, Class* cls);
 void operand_Expression_read(VmStack* stack, size_t argc, Variant* result);
 void operand_Expression_write(VmStack* stack, size_t argc);
@@ -70,48 +110,48 @@ builtin_member_st const custom_members[] = {
 };
 
 builtin_member_st const arrayiterator_members[] = {
-    {"Value", 1, nullptr, nullptr, nullptr},
-    {"MoveNext", 1, nullptr, nullptr, nullptr},
+    {"Value", 1, arrayiterator_Value_read, nullptr, nullptr},
+    {"MoveNext", 1, nullptr, nullptr, arrayiterator_MoveNext_call},
     {nullptr, 0, nullptr, nullptr, nullptr},
 };
 
 builtin_member_st const collection_forwardindexiterator_members[] = {
-    {"Key", 1, nullptr, nullptr, nullptr},
-    {"Value", 1, nullptr, nullptr, nullptr},
-    {"MoveNext", 1, nullptr, nullptr, nullptr},
+    {"Key", 1, collection_forwardindexiterator_Key_read, nullptr, nullptr},
+    {"Value", 1, collection_forwardindexiterator_Value_read, nullptr, nullptr},
+    {"MoveNext", 1, nullptr, nullptr, collection_forwardindexiterator_MoveNext_call},
     {nullptr, 0, nullptr, nullptr, nullptr},
 };
 
 builtin_member_st const collection_reverseindexiterator_members[] = {
-    {"Key", 1, nullptr, nullptr, nullptr},
-    {"Value", 1, nullptr, nullptr, nullptr},
-    {"MoveNext", 1, nullptr, nullptr, nullptr},
+    {"Key", 1, collection_reverseindexiterator_Key_read, nullptr, nullptr},
+    {"Value", 1, collection_reverseindexiterator_Value_read, nullptr, nullptr},
+    {"MoveNext", 1, nullptr, nullptr, collection_reverseindexiterator_MoveNext_call},
     {nullptr, 0, nullptr, nullptr, nullptr},
 };
 
 builtin_member_st const collection_forwardkeyiterator_members[] = {
-    {"Key", 1, nullptr, nullptr, nullptr},
-    {"Value", 1, nullptr, nullptr, nullptr},
-    {"MoveNext", 1, nullptr, nullptr, nullptr},
+    {"Key", 1, collection_forwardkeyiterator_Key_read, nullptr, nullptr},
+    {"Value", 1, collection_forwardkeyiterator_Value_read, nullptr, nullptr},
+    {"MoveNext", 1, nullptr, nullptr, collection_forwardkeyiterator_MoveNext_call},
     {nullptr, 0, nullptr, nullptr, nullptr},
 };
 
 builtin_member_st const collection_reversekeyiterator_members[] = {
-    {"Key", 1, nullptr, nullptr, nullptr},
-    {"Value", 1, nullptr, nullptr, nullptr},
-    {"MoveNext", 1, nullptr, nullptr, nullptr},
+    {"Key", 1, collection_reversekeyiterator_Key_read, nullptr, nullptr},
+    {"Value", 1, collection_reversekeyiterator_Value_read, nullptr, nullptr},
+    {"MoveNext", 1, nullptr, nullptr, collection_reversekeyiterator_MoveNext_call},
     {nullptr, 0, nullptr, nullptr, nullptr},
 };
 
 builtin_member_st const collection_members[] = {
-    {"[]", 1, nullptr, nullptr, nullptr},
-    {"Count", 1, nullptr, nullptr, nullptr},
-    {"KeySort", 1, nullptr, nullptr, nullptr},
-    {"Add", 1, nullptr, nullptr, nullptr},
-    {"GetKey", 1, nullptr, nullptr, nullptr},
-    {"Item", 1, nullptr, nullptr, nullptr},
-    {"Remove", 1, nullptr, nullptr, nullptr},
-    {"get_enumerator", 1, nullptr, nullptr, nullptr},
+    {"[]", 1, collection_index_read, collection_index_write, nullptr},
+    {"Count", 1, collection_Count_read, nullptr, nullptr},
+    {"KeySort", 1, collection_KeySort_read, collection_KeySort_write, nullptr},
+    {"Add", 1, nullptr, nullptr, collection_Add_call},
+    {"GetKey", 1, nullptr, nullptr, collection_GetKey_call},
+    {"Item", 1, nullptr, nullptr, collection_Item_call},
+    {"Remove", 1, nullptr, nullptr, collection_Remove_call},
+    {"get_enumerator", 1, nullptr, nullptr, collection_get_enumerator_call},
     {nullptr, 0, nullptr, nullptr, nullptr},
 };
 
@@ -129,17 +169,17 @@ builtin_member_st const session_members[] = {
 };
 
 builtin_member_st const thread_members[] = {
-    {"Start", 1, nullptr, nullptr, nullptr},
-    {"Join", 1, nullptr, nullptr, nullptr},
+    {"Start", 1, nullptr, nullptr, thread_Start_call},
+    {"Join", 1, nullptr, nullptr, thread_Join_call},
     {nullptr, 0, nullptr, nullptr, nullptr},
 };
 
 builtin_member_st const map_members[] = {
-    {"[]", 1, nullptr, nullptr, nullptr},
-    {"Add", 1, nullptr, nullptr, nullptr},
-    {"Item", 1, nullptr, nullptr, nullptr},
-    {"Remove", 1, nullptr, nullptr, nullptr},
-    {"get_enumerator", 1, nullptr, nullptr, nullptr},
+    {"[]", 1, map_index_read, map_index_write, nullptr},
+    {"Add", 1, nullptr, nullptr, map_Add_call},
+    {"Item", 1, nullptr, nullptr, map_Item_call},
+    {"Remove", 1, nullptr, nullptr, map_Remove_call},
+    {"get_enumerator", 1, nullptr, nullptr, map_get_enumerator_call},
     {nullptr, 0, nullptr, nullptr, nullptr},
 };
 
@@ -153,18 +193,18 @@ builtin_member_st const operand_members[] = {
 
 builtin_class_st const builtin_class_table[] = {
     {"Custom", create_custom, custom_members},
-    {"ArrayIterator", nullptr, arrayiterator_members},
-    {"Collection.ForwardIndexIterator", nullptr, collection_forwardindexiterator_members},
-    {"Collection.ReverseIndexIterator", nullptr, collection_reverseindexiterator_members},
-    {"Collection.ForwardKeyIterator", nullptr, collection_forwardkeyiterator_members},
-    {"Collection.ReverseKeyIterator", nullptr, collection_reversekeyiterator_members},
-    {"Collection", nullptr, collection_members},
+    {"ArrayIterator", create_array_iterator, arrayiterator_members},
+    {"Collection.ForwardIndexIterator", create_collection_iterator, collection_forwardindexiterator_members},
+    {"Collection.ReverseIndexIterator", create_collection_iterator, collection_reverseindexiterator_members},
+    {"Collection.ForwardKeyIterator", create_collection_iterator, collection_forwardkeyiterator_members},
+    {"Collection.ReverseKeyIterator", create_collection_iterator, collection_reversekeyiterator_members},
+    {"Collection", create_collection, collection_members},
     {"Empty", create_empty, nullptr},
     {"Exception", create_exception, exception_members},
     {"File", nullptr, nullptr},
     {"Session", create_data_session, session_members},
-    {"Thread", nullptr, thread_members},
-    {"Map", nullptr, map_members},
+    {"Thread", create_thread, thread_members},
+    {"Map", create_map, map_members},
     {"Operand", create_operand, operand_members},
     {nullptr, nullptr, nullptr},
 };

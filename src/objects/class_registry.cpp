@@ -2,6 +2,8 @@
 // table.
 #include "objects/class_registry.h"
 
+#include <mutex>
+
 #include "objects/class.h"
 #include "runtime/runtime.h"
 #include "runtime/runtime_data.h"
@@ -14,11 +16,13 @@ ClassRegistry::ClassRegistry() = default;
 ClassRegistry::~ClassRegistry() = default;
 
 Class* ClassRegistry::find(uint32_t symbol) const {
+    std::shared_lock guard(lock);
     auto it = by_symbol.find(symbol);
     return it != by_symbol.end() ? it->second : nullptr;
 }
 
 Class* ClassRegistry::add(std::unique_ptr<Class> cls) {
+    std::unique_lock guard(lock);
     Class* added = cls.get();
     owned.push_back(std::move(cls));
     return by_symbol.emplace(added->name.id, added).first->second;

@@ -1,9 +1,11 @@
 // The runtime's class registry: classes by the symbol id of their name,
-// filled by registering a library's class table and read without a lock.
+// filled by registering a library's class table (and by automation classes
+// made on first use), behind a reader/writer lock.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <shared_mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +30,7 @@ public:
     Class* add(std::unique_ptr<Class> cls);
 
 private:
+    mutable std::shared_mutex lock;  // exclusive only while a class is added
     std::unordered_map<uint32_t, Class*> by_symbol;
     std::vector<std::unique_ptr<Class>> owned;
 };

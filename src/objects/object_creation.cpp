@@ -1,26 +1,65 @@
-// CreateObject and the lookup of classes by name.
+// CreateObject, createobject_internal and the lookup of classes by name.
 #include "objects/object_creation.h"
 
+#include "codegen/program.h"
 #include "objects/class.h"
 #include "objects/class_registry.h"
 #include "objects/member_stack.h"
 #include "objects/object.h"
 #include "runtime/runtime.h"
 #include "runtime/runtime_data.h"
+#include "tables/data_session.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
+#include "text/symtable.h"
+#include "vm/module.h"
+#include "vm/vm_frame.h"
 
 namespace tarvokit {
 
 namespace {
 constexpr int error_class_not_found = 1733;
+
+Class* module_class(VmStack* stack, uint32_t symbol) {
+    VmFrame const* frame = stack->frame;
+    if (frame == nullptr || frame->program == nullptr || frame->program->module == nullptr)
+        return nullptr;
+    auto const& classes = frame->program->module->classes;
+    auto it = classes.find(symbol);
+    return it != classes.end() ? it->second : nullptr;
 }
+}  // namespace
 
 Class* getclass(VmStack* stack, String const& name) {
     TARVOKIT_TRACE();
     if (stack->runtime == nullptr) return nullptr;
     RuntimeData* data = stack->runtime->data;
-    return data->classes.find(data->symbols.symbolize(name));
+    uint32_t symbol = data->symbols.symbolize(name);
+    if (Class* cls = module_class(stack, symbol)) return cls;
+    return data->classes.find(symbol);
+}
+
+void createobject_internal(VmStack* stack, Class* cls, Memvar* holder, size_t argc, Variant* result) {
+    TARVOKIT_TRACE();
+    Object* object = nullptr;
+    cls->create_instance(stack, &object);
+    object->creator_stack = stack->id;
+    object->session_id = stack->data_session != nullptr ? stack->data_session->id : 0;
+    result->set_new_object(object);
+    object->cls->add_instance(object);
+    ClassMember const* init = nullptr;
+    Object* part = nullptr;
+    if (!object->get_member(SYM_INIT, &init, &part) || init->call == nullptr) return;
+    holder->value.release(stack);
+    holder->value.set(object);
+    Variant ignored;
+    try {
+        object->virtual_call(stack, SYM_INIT, argc, &ignored);
+    } catch (...) {
+        ignored.release(stack);
+        throw;
+    }
+    ignored.release(stack);
 }
 
 // No INIT runs; the object is neither registered as a live instance nor

@@ -24,18 +24,18 @@ TEST_F(Builtins, TableRowsAndMemberCounts) {
         bool factory;
     } const expected[] = {
         {"Custom", 18, true},
-        {"ArrayIterator", 2, false},
-        {"Collection.ForwardIndexIterator", 3, false},
-        {"Collection.ReverseIndexIterator", 3, false},
-        {"Collection.ForwardKeyIterator", 3, false},
-        {"Collection.ReverseKeyIterator", 3, false},
-        {"Collection", 8, false},
+        {"ArrayIterator", 2, true},
+        {"Collection.ForwardIndexIterator", 3, true},
+        {"Collection.ReverseIndexIterator", 3, true},
+        {"Collection.ForwardKeyIterator", 3, true},
+        {"Collection.ReverseKeyIterator", 3, true},
+        {"Collection", 8, true},
         {"Empty", 0, true},
         {"Exception", 4, true},
         {"File", 0, false},
         {"Session", 1, true},
-        {"Thread", 2, false},
-        {"Map", 5, false},
+        {"Thread", 2, true},
+        {"Map", 5, true},
         {"Operand", 2, true},
     };
     size_t rows = 0;

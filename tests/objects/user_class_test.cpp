@@ -1,0 +1,195 @@
+// User classes: hooks, methods, INIT, chains, property values and their
+// locks' callers, DESTROY of held objects, and class lookup by module.
+#include <gtest/gtest.h>
+
+#include "codegen/vm_op.h"
+#include "user_class_fixture.h"
+#include "vm/module.h"
+
+namespace tarvokit::test {
+namespace {
+
+int destroyed = 0;
+void count_destroy(VmStack*, size_t) { ++destroyed; }
+
+struct UserClasses : UserClassFixture {
+    // Pushes THIS.<name>.
+    void this_property(char const* name) {
+        b.add<VmOpEspAlloc>();
+        b.add<VmOpReadLocalMemvarByOffset>(1);
+        b.add<VmOpReadProperty>(sym(name), 0);
+    }
+    // THIS.<name> = parameter k (k from 1), then returns `returned`.
+    void store_parameter(char const* name, uint64_t k) {
+        b.add<VmOpReadLocalMemvarByOffset>(1);
+        b.add<VmOpReadLocalMemvarByOffset>(1 + k);
+        b.add<VmOpWriteProperty>(sym(name), 1);
+    }
+
+    // Thing: property Name ("stored"), Value, A, B; PROCEDURE Name_Access
+    // (THIS.Name + "!"), Value_ASSIGN(v) (THIS.Value = v * 2), Greet (THIS.Name),
+    // _access (7), INIT(p1, p2) (A, B; RETURN .F.).
+    UserClass* thing() {
+        UserClass* cls = new_class("Thing");
+        property(cls, "Name", text_value("stored"));
+        property(cls, "Value");
+        property(cls, "A");
+        property(cls, "B");
+        this_property("name");
+        b.add<VmOpReadConstString>(String("!"));
+        b.add<VmOpBinaryAdd>();
+        b.add<VmOpReturnValue>();
+        method(cls, b.build("Name_Access"));
+        b.add<VmOpReadLocalMemvarByOffset>(1);
+        b.add<VmOpReadLocalMemvarByOffset>(2);
+        b.add<VmOpReadConstInteger>(2);
+        b.add<VmOpBinaryMul>();
+        b.add<VmOpWriteProperty>(sym("value"), 1);
+        b.add<VmOpReturn>();
+        method(cls, b.build("Value_ASSIGN", 1));
+        this_property("name");
+        b.add<VmOpReturnValue>();
+        method(cls, b.build("Greet"));
+        b.add<VmOpReadConstInteger>(7);
+        b.add<VmOpReturnValue>();
+        method(cls, b.build("_access"));
+        store_parameter("a", 1);
+        store_parameter("b", 2);
+        b.add<VmOpReadConstFalse>();
+        b.add<VmOpReturnValue>();
+        method(cls, b.build("Init", 2));
+        link(cls, {});
+        return cls;
+    }
+};
+
+TEST_F(UserClasses, AccessAndAssignHooksRunOutsideAndReachTheValueInside) {
+    Variant o = create(thing());
+    EXPECT_EQ(show(read(o, "NAME")), "C:stored!");
+    EXPECT_EQ(show(call(o, "greet")), "C:stored!");  // a method's read goes through the hook
+    EXPECT_EQ(error_of([&] { call(o, "name_access"); }), 1734);
+    EXPECT_EQ(error_of([&] { call(o, "value_assign"); }), 1734);
+    EXPECT_EQ(show(call(o, "_access")), "I:7");
+    write(o, "value", int_value(5));
+    EXPECT_EQ(show(read(o, "value")), "I:10");
+    EXPECT_EQ(show(read(o, "class")), "C:Thing");
+    EXPECT_TRUE(stack_empty());
+    o.release(stack);
+}
+
+TEST_F(UserClasses, InitGetsTheExtraArgumentsAndFalseStillGivesTheObject) {
+    UserClass* cls = thing();
+    Variant o = create(cls, {int_value(1), text_value("two")});
+    ASSERT_EQ(o.type, type_object);
+    EXPECT_EQ(show(read(o, "a")), "I:1");
+    EXPECT_EQ(show(read(o, "b")), "C:two");
+    EXPECT_EQ(static_cast<Object*>(o)->creator_stack, stack->id);
+    EXPECT_EQ(cls->instance_count(), 1u);
+    EXPECT_EQ(error_of([&] { create(cls, {int_value(1), int_value(2), int_value(3)}); }), 94);
+    o.release(stack);
+    EXPECT_EQ(cls->instance_count(), 0u);
+    EXPECT_TRUE(stack_empty());
+}
+
+TEST_F(UserClasses, ChainPartsAnswerTheirOwnMembers) {
+    UserClass* base = new_class("Base");
+    property(base, "Depth", int_value(1));
+    link(base, {"Custom"});
+    UserClass* derived = new_class("Derived");
+    property(derived, "Extra", int_value(2));
+    derived->set_chain({derived, base, class_named("Custom")});
+    derived->compile(&runtime);
+    Variant o = create(derived);
+    EXPECT_EQ(show(read(o, "class")), "C:Derived");
+    EXPECT_EQ(show(read(o, "baseclass")), "C:Custom");
+    EXPECT_EQ(show(read(o, "depth")), "I:1");
+    EXPECT_EQ(show(read(o, "extra")), "I:2");
+    write(o, "left", int_value(12));
+    EXPECT_EQ(show(read(o, "left")), "I:12");
+    EXPECT_EQ(base->instance_count(), 1u);  // parent parts are registered too
+    o.release(stack);
+    EXPECT_EQ(base->instance_count(), 0u);
+}
+
+TEST_F(UserClasses, BadChainsAreRefusedAndLeaveNothingBehind) {
+    UserClass* a = new_class("A1");
+    UserClass* b2 = new_class("B1");
+    EXPECT_EQ(error_of([&] { a->set_chain({a, b2, a}); }), 96);
+    EXPECT_EQ(error_of([&] { a->set_chain({b2}); }), 96);
+    EXPECT_TRUE(a->chain().empty());
+    UserClass* file_child = new_class("FileChild");
+    property(file_child, "P");
+    link(file_child, {"File"});
+    EXPECT_EQ(message_of([&] { create(file_child); }), "Class 'File' is abstract.");
+    EXPECT_EQ(file_child->instance_count(), 0u);
+    EXPECT_TRUE(stack_empty());
+}
+
+TEST_F(UserClasses, SubscriptsOnPropertiesAndReferences) {
+    UserClass* cls = new_class("Holder");
+    Variant grid;
+    grid.dimension(stack, 2, 3);
+    property(cls, "Grid", grid);
+    grid.release(stack);
+    property(cls, "Scalar", int_value(4));
+    link(cls, {});
+    Variant o = create(cls);
+    write_at(o, "grid", int_value(9), {int_value(2), int_value(3)});
+    EXPECT_EQ(show(read_at(o, "grid", {int_value(2), int_value(3)})), "I:9");
+    EXPECT_EQ(show(read_at(o, "grid", {int_value(6)})), "I:9");  // row order
+    EXPECT_EQ(error_of([&] { read_at(o, "grid", {int_value(1), int_value(1), int_value(1)}); }), 11);
+    EXPECT_EQ(error_of([&] { read_at(o, "grid", {int_value(7)}); }), 1234);
+    EXPECT_EQ(error_of([&] { read_at(o, "scalar", {int_value(1)}); }), 232);
+    EXPECT_EQ(error_of([&] { write_at(o, "scalar", int_value(1), {int_value(1)}); }), 232);
+    EXPECT_EQ(error_of([&] { read_ref(o, "scalar", {int_value(1)}); }), 9008);
+    EXPECT_EQ(show(read(o, "scalar")), "I:4");
+    Variant ref = read_ref(o, "scalar", {});
+    ASSERT_EQ(ref.type, type_pointer);
+    o.release(stack);  // the reference keeps the object alive
+    EXPECT_EQ(show(*ref.pointer_target()), "I:4");
+    ref.release(stack);
+    EXPECT_EQ(cls->instance_count(), 0u);
+    EXPECT_TRUE(stack_empty());
+}
+
+TEST_F(UserClasses, ObjectsHeldInPropertiesRunDestroyWhileTheirHolderGoes) {
+    UserClass* held = new_class("Held");
+    b.add<VmOpCallNativeVoid>(&count_destroy, 0);
+    b.add<VmOpReturn>();
+    method(held, b.build("Destroy"));
+    link(held, {"Custom"});
+    UserClass* holder = new_class("HolderOfHeld");
+    property(holder, "Child");
+    link(holder, {});
+    Variant o = create(holder);
+    Variant child = create(held);
+    write(o, "child", child);
+    child.release(stack);
+    destroyed = 0;
+    o.release(stack);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(held->instance_count(), 0u);
+}
+
+Class* found_class = nullptr;
+void find_collection(VmStack* stack, size_t) { found_class = getclass(stack, String("collection")); }
+
+TEST_F(UserClasses, AClassOfTheRunningModuleHidesTheBuiltInOne) {
+    auto own = std::make_unique<UserClass>(SymbolName(String("Collection"), &runtime.data->symbols),
+                                           nullptr);
+    link(own.get(), {});
+    Module module(String("/tmp/m.prg"));
+    module.classes[sym("collection")] = own.get();
+    b.add<VmOpCallNativeVoid>(&find_collection, 0);
+    b.add<VmOpReturn>();
+    std::unique_ptr<Program> p(b.build("main"));
+    p->module = &module;
+    Variant r;
+    execute_program(stack, 0, false, p.get(), &r);
+    EXPECT_EQ(found_class, own.get());
+    EXPECT_EQ(getclass(stack, String("collection")), class_named("Collection"));
+    module.classes.clear();
+}
+
+}  // namespace
+}  // namespace tarvokit::test
