@@ -32,6 +32,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 BY_HAND = os.path.join(HERE, "builtin_rows_by_hand.txt")
 BUILT = os.path.join(HERE, "builtin_handlers.txt")
+OVERRIDES = os.path.join(HERE, "builtin_row_overrides.txt")
 
 FIRST_TITLE = "Built-in library and calling conventions"
 END_TITLE = "Order of building"
@@ -54,6 +55,15 @@ FUNCTION_WORDS = {
 
 # Result-type hooks by the functions they serve (the hook table of the string
 # and conversion families).
+# Handler names that are no C++ identifiers, and the functions defined for
+# them.
+CPP_IDENTIFIERS = {
+    "int": "int_",
+    "bitwise<TBitAnd>": "bitwise_and",
+    "bitwise<TBitOr>": "bitwise_or",
+    "bitwise<TBitXOr>": "bitwise_xor",
+}
+
 HOOK_HANDLERS = {
     "alltrim": "trim_result_type", "ltrim": "trim_result_type",
     "rtrim": "trim_result_type", "trim": "trim_result_type",
@@ -261,6 +271,26 @@ def read_by_hand():
     return rows
 
 
+def read_overrides():
+    """Signatures that replace a row's: name "argument signature" "result"."""
+    rows = {}
+    if not os.path.exists(OVERRIDES):
+        return rows
+    with open(OVERRIDES, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            m = re.match(r'^(\S+) "([^"]*)" "([^"]*)"$', line)
+            if not m:
+                fail(f"{OVERRIDES}:{number}: unreadable: {line}")
+            name, args, result = m.groups()
+            if name in rows:
+                fail(f"{OVERRIDES}:{number}: {name} given twice")
+            rows[name] = (args, result)
+    return rows
+
+
 def read_built():
     built = {}
     with open(BUILT, encoding="utf-8") as f:
@@ -339,6 +369,12 @@ def main():
         if name in fn_rows:
             fail(f"hand row for {name}, which the notes give: drop it")
         fn_rows[name] = row
+    for name, (args, result) in read_overrides().items():
+        if name not in fn_rows:
+            fail(f"override for unknown function {name}")
+        if fn_rows[name][:2] == (args, result):
+            fail(f"override for {name} changes nothing: drop it")
+        fn_rows[name] = (args, result, fn_rows[name][2])
     missing = [f for f in functions if f not in fn_rows]
     if missing:
         fail("functions without a row: " + ", ".join(missing))
@@ -366,7 +402,7 @@ def main():
     var_reader = {"_WINDOWS": "sysv_win", "_MAC": "sysv_mac", "_UNIX": "sysv_unix", "_DOS": "sysv_dos"}
 
     def bound(handler, fallback):
-        return handler if handler in built else fallback
+        return CPP_IDENTIFIERS.get(handler, handler) if handler in built else fallback
 
     used = set()
     out = []
@@ -402,7 +438,7 @@ def main():
         w("// Handlers built so far (tools/builtin_handlers.txt).")
         out.extend(decl)
         w("")
-    unlisted = set(built) - used
+    unlisted = set(CPP_IDENTIFIERS.get(b, b) for b in built) - used
     if unlisted:
         fail("listed handlers that no row uses: " + ", ".join(sorted(unlisted)))
 

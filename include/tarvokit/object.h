@@ -20,6 +20,7 @@ class Class;
 class DataSession_Object;
 class Object;
 class String;
+class Table_Object;
 class VmStack;
 
 // A counted reference to an object: the same two words as an object value.
@@ -60,6 +61,7 @@ public:
 
 extern template class TARVOKIT_API object_ptr<Object>;
 extern template class TARVOKIT_API object_ptr<DataSession_Object>;
+extern template class TARVOKIT_API object_ptr<Table_Object>;
 
 // strong + 1 unless it is 0, counted as a reference a program added
 // (INCREMENTREF); the handle count is untouched. Returns the strong count found.

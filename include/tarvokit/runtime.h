@@ -9,6 +9,7 @@
 // it with shutdown followed by delete.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 
@@ -151,7 +152,7 @@ public:
     Charset const* default_charset = nullptr;  // program files, tables of code page 0
     bool asserts = false;                     // ASSERT statements run while set
     int32_t system_first_weekday = 1;         // of the locale, 1 = Sunday
-    int32_t fdow = 1;                         // SET FDOW
+    std::atomic<int32_t> fdow{1};             // SET FDOW; read by DOW on any thread
     RuntimeData* data;                        // private state; owned
 };
 

@@ -11,36 +11,170 @@ namespace tarvokit {
 // Handlers built so far (tools/builtin_handlers.txt).
 void __init_if_from_macro(VmStack*, uint64_t, Variant*);
 void __init_do_while_from_macro(VmStack*, uint64_t, Variant*);
+void abs(VmStack*, uint64_t, Variant*);
+void acopy(VmStack*, uint64_t, Variant*);
+void acos(VmStack*, uint64_t, Variant*);
+void _addbs(VmStack*, uint64_t, Variant*);
+void adel(VmStack*, uint64_t, Variant*);
+void adir(VmStack*, uint64_t, Variant*);
+void aelement(VmStack*, uint64_t, Variant*);
+void alen(VmStack*, uint64_t, Variant*);
+void alines(VmStack*, uint64_t, Variant*);
+void alltrim(VmStack*, uint64_t, Variant*);
+void _array(VmStack*, uint64_t, Variant*);
+void asc(VmStack*, uint64_t, Variant*);
+void ascan(VmStack*, uint64_t, Variant*);
+void asin(VmStack*, uint64_t, Variant*);
+void asort(VmStack*, uint64_t, Variant*);
+void asubscript(VmStack*, uint64_t, Variant*);
 void at(VmStack*, uint64_t, Variant*);
+void atan(VmStack*, uint64_t, Variant*);
+void atn2(VmStack*, uint64_t, Variant*);
+void between(VmStack*, uint64_t, Variant*);
+void bintoc(VmStack*, uint64_t, Variant*);
+void bitwise_and(VmStack*, uint64_t, Variant*);
+void bitclear(VmStack*, uint64_t, Variant*);
+void bitlshift(VmStack*, uint64_t, Variant*);
+void bitnot(VmStack*, uint64_t, Variant*);
+void bitwise_or(VmStack*, uint64_t, Variant*);
+void bitrshift(VmStack*, uint64_t, Variant*);
+void bitset(VmStack*, uint64_t, Variant*);
+void bittest(VmStack*, uint64_t, Variant*);
+void bitwise_xor(VmStack*, uint64_t, Variant*);
+void cast(VmStack*, uint64_t, Variant*);
+void cdow(VmStack*, uint64_t, Variant*);
+void ceiling(VmStack*, uint64_t, Variant*);
+void chr(VmStack*, uint64_t, Variant*);
+void chrtran(VmStack*, uint64_t, Variant*);
 void concat(VmStack*, uint64_t, Variant*);
+void cos(VmStack*, uint64_t, Variant*);
+void createbinary(VmStack*, uint64_t, Variant*);
+void cmonth(VmStack*, uint64_t, Variant*);
+void curdir(VmStack*, uint64_t, Variant*);
+void curexe(VmStack*, uint64_t, Variant*);
+void date(VmStack*, uint64_t, Variant*);
+void datetime(VmStack*, uint64_t, Variant*);
+void day(VmStack*, uint64_t, Variant*);
+void defaultext(VmStack*, uint64_t, Variant*);
 void dimension(VmStack*, uint64_t, Variant*);
+void directory(VmStack*, uint64_t, Variant*);
+void dow(VmStack*, uint64_t, Variant*);
+void dtoc(VmStack*, uint64_t, Variant*);
+void dtor(VmStack*, uint64_t, Variant*);
+void dtot(VmStack*, uint64_t, Variant*);
+void dtos(VmStack*, uint64_t, Variant*);
+void empty(VmStack*, uint64_t, Variant*);
 void escapearg(VmStack*, uint64_t, Variant*);
+void evl(VmStack*, uint64_t, Variant*);
 void exec(VmStack*, uint64_t, Variant*);
+void exp(VmStack*, uint64_t, Variant*);
+void _fclose(VmStack*, uint64_t, Variant*);
+void fdate(VmStack*, uint64_t, Variant*);
+void _feof(VmStack*, uint64_t, Variant*);
+void _ferror(VmStack*, uint64_t, Variant*);
+void _fgets(VmStack*, uint64_t, Variant*);
+void _file(VmStack*, uint64_t, Variant*);
 void _filetostr(VmStack*, uint64_t, Variant*);
+void floor(VmStack*, uint64_t, Variant*);
+void _fopen(VmStack*, uint64_t, Variant*);
+void forceext(VmStack*, uint64_t, Variant*);
+void forcepath(VmStack*, uint64_t, Variant*);
+void _fread(VmStack*, uint64_t, Variant*);
+void _fseek(VmStack*, uint64_t, Variant*);
+void _ftell(VmStack*, uint64_t, Variant*);
+void ftime(VmStack*, uint64_t, Variant*);
+void _fv(VmStack*, uint64_t, Variant*);
 void get_enumerator(VmStack*, uint64_t, Variant*);
+void getwordcount(VmStack*, uint64_t, Variant*);
+void getwordnum(VmStack*, uint64_t, Variant*);
+void hour(VmStack*, uint64_t, Variant*);
 void http_header(VmStack*, uint64_t, Variant*);
+void iif(VmStack*, uint64_t, Variant*);
+void inlist(VmStack*, uint64_t, Variant*);
+void int_(VmStack*, uint64_t, Variant*);
+void isalnum(VmStack*, uint64_t, Variant*);
+void isalpha(VmStack*, uint64_t, Variant*);
+void isdigit(VmStack*, uint64_t, Variant*);
+void islower(VmStack*, uint64_t, Variant*);
+void isnull(VmStack*, uint64_t, Variant*);
+void isupper(VmStack*, uint64_t, Variant*);
+void isgraph(VmStack*, uint64_t, Variant*);
+void julian(VmStack*, uint64_t, Variant*);
+void _justext(VmStack*, uint64_t, Variant*);
+void _justfname(VmStack*, uint64_t, Variant*);
+void _justpath(VmStack*, uint64_t, Variant*);
+void _juststem(VmStack*, uint64_t, Variant*);
+void left(VmStack*, uint64_t, Variant*);
+void len(VmStack*, uint64_t, Variant*);
+void log(VmStack*, uint64_t, Variant*);
+void log10(VmStack*, uint64_t, Variant*);
+void lower(VmStack*, uint64_t, Variant*);
+void ltrim(VmStack*, uint64_t, Variant*);
+void _non_window_max(VmStack*, uint64_t, Variant*);
 void messagebox(VmStack*, uint64_t, Variant*);
+void _non_window_min(VmStack*, uint64_t, Variant*);
+void minute(VmStack*, uint64_t, Variant*);
+void mod(VmStack*, uint64_t, Variant*);
+void month(VmStack*, uint64_t, Variant*);
+void mton(VmStack*, uint64_t, Variant*);
+void ntom(VmStack*, uint64_t, Variant*);
+void nvl(VmStack*, uint64_t, Variant*);
 void ob_end_clean(VmStack*, uint64_t, Variant*);
 void ob_end_flush(VmStack*, uint64_t, Variant*);
 void ob_get_content(VmStack*, uint64_t, Variant*);
 void ob_start(VmStack*, uint64_t, Variant*);
+void padl(VmStack*, uint64_t, Variant*);
+void padr(VmStack*, uint64_t, Variant*);
 void parameters(VmStack*, uint64_t, Variant*);
 void _argvify(VmStack*, uint64_t, Variant*);
+void payment(VmStack*, uint64_t, Variant*);
 void pcount(VmStack*, uint64_t, Variant*);
+void pi(VmStack*, uint64_t, Variant*);
 void pretext(VmStack*, uint64_t, Variant*);
+void proper(VmStack*, uint64_t, Variant*);
+void _rand(VmStack*, uint64_t, Variant*);
+void replicate(VmStack*, uint64_t, Variant*);
+void right(VmStack*, uint64_t, Variant*);
+void round(VmStack*, uint64_t, Variant*);
+void rtod(VmStack*, uint64_t, Variant*);
+void rtrim(VmStack*, uint64_t, Variant*);
+void scale(VmStack*, uint64_t, Variant*);
+void second(VmStack*, uint64_t, Variant*);
+void seconds(VmStack*, uint64_t, Variant*);
+void sin(VmStack*, uint64_t, Variant*);
+void space(VmStack*, uint64_t, Variant*);
+void sqrt(VmStack*, uint64_t, Variant*);
+void _srand(VmStack*, uint64_t, Variant*);
 void stackcall_text(VmStack*, uint64_t, Variant*);
 void store(VmStack*, uint64_t, Variant*);
+void str(VmStack*, uint64_t, Variant*);
+void strtofile(VmStack*, uint64_t, Variant*);
+void strtran(VmStack*, uint64_t, Variant*);
+void substr(VmStack*, uint64_t, Variant*);
 void system(VmStack*, uint64_t, Variant*);
+void tan(VmStack*, uint64_t, Variant*);
 void test_asserts_on(VmStack*, uint64_t, Variant*);
+void _time(VmStack*, uint64_t, Variant*);
+void transform(VmStack*, uint64_t, Variant*);
+void ttoc(VmStack*, uint64_t, Variant*);
+void ttod(VmStack*, uint64_t, Variant*);
+void upper(VmStack*, uint64_t, Variant*);
+void userhomedir(VmStack*, uint64_t, Variant*);
+void val(VmStack*, uint64_t, Variant*);
+void vartype(VmStack*, uint64_t, Variant*);
+void year(VmStack*, uint64_t, Variant*);
 void void_stackcall_assert(VmStack*, uint64_t);
 void void_stackcall_browse(VmStack*, uint64_t);
 void void_stackcall_cancel(VmStack*, uint64_t);
+void void_stackcall_cd(VmStack*, uint64_t);
 void void_stackcall_clear(VmStack*, uint64_t);
 void void_stackcall_declare(VmStack*, uint64_t);
+void void_stackcall_delete_file(VmStack*, uint64_t);
 void void_stackcall_do(VmStack*, uint64_t);
 void void_stackcall_echo(VmStack*, uint64_t);
 void void_stackcall_echo_linefeed(VmStack*, uint64_t);
 void void_stackcall_error(VmStack*, uint64_t);
+void void_stackcall_mkdir(VmStack*, uint64_t);
 void void_stackcall_modify_command(VmStack*, uint64_t);
 void void_stackcall_private(VmStack*, uint64_t);
 void void_stackcall_quit(VmStack*, uint64_t);
@@ -57,6 +191,10 @@ void void_stackcall_set_textmerge_to(VmStack*, uint64_t);
 void void_stackcall_textmerge(VmStack*, uint64_t);
 void void_stackcall_throw(VmStack*, uint64_t);
 void void_stackcall_wait(VmStack*, uint64_t);
+void trim_result_type(uint64_t, compiler_type_info_st const*, Variant const*, compiler_type_info_st*);
+void bintoc_result_type(uint64_t, compiler_type_info_st const*, Variant const*, compiler_type_info_st*);
+void left_result_type(uint64_t, compiler_type_info_st const*, Variant const*, compiler_type_info_st*);
+void substr_result_type(uint64_t, compiler_type_info_st const*, Variant const*, compiler_type_info_st*);
 
 builtin_function_st const builtin_function_table[253] = {
     {"__debugbreak", "", not_available_function, "L", 0},
@@ -71,203 +209,203 @@ builtin_function_st const builtin_function_table[253] = {
     {"__init_if_from_macro", "C.@", __init_if_from_macro, "L", 0},
     {"__init_do_while_from_macro", "C.@", __init_do_while_from_macro, "L", 0},
     {"__init_scan_from_macro", "C.@.@", not_available_function, "L", 0},
-    {"abs", ".?", not_available_function, ".?", 0},
+    {"abs", ".?", abs, ".?", 0},
     {"acharset", ".@", not_available_function, "I", 0},
-    {"acopy", "A.@|III", not_available_function, "I", 0},
-    {"acos", "N?", not_available_function, "N?", 0},
-    {"addbs", "C?", not_available_function, "C?", 0},
+    {"acopy", "A.@|III", acopy, "I", 0},
+    {"acos", "N?", acos, "N?", 0},
+    {"addbs", "C?", _addbs, "C?", 0},
     {"addproperty", "OC|.?", not_available_function, "L", 0},
-    {"adel", "A@I", not_available_function, "L", 0},
-    {"adir", ".@*|CCI", not_available_function, "I", 0},
-    {"aelement", "AI|I", not_available_function, "I", 0},
+    {"adel", "A@I", adel, "L", 0},
+    {"adir", ".@*|CCI", adir, "I", 0},
+    {"aelement", "AI|I", aelement, "I", 0},
     {"aenv", "A@", not_available_function, "I", 0},
     {"aerror", ".@*", not_available_function, "I", 0},
     {"afields", ".@*|.", not_available_function, "I", 0},
     {"ainstance", "A@C", not_available_function, "I", 0},
-    {"alen", "A|I", not_available_function, "I", 0},
+    {"alen", "A|I", alen, "I", 0},
     {"alias", "|.", not_available_function, "C", 0},
-    {"alines", ".@C|IC+", not_available_function, "I", 0},
+    {"alines", ".@C|IC+", alines, "I", 0},
     {"alistallerrors", "A@", not_available_function, "I", 0},
-    {"alltrim", "C?|.?", not_available_function, "C?", 4},
+    {"alltrim", "C?|.?", alltrim, "C?", 4},
     {"amembers", ".@O|I", not_available_function, "I", 0},
-    {"array", ".+", not_available_function, "A", 0},
-    {"asc", "C", not_available_function, "I", 0},
-    {"ascan", "A.|I", not_available_function, "I", 0},
-    {"asin", "N?", not_available_function, "N?", 0},
-    {"asort", "A@|I", not_available_function, "I", 0},
+    {"array", ".+", _array, "A", 0},
+    {"asc", "C", asc, "I", 0},
+    {"ascan", "A.|I", ascan, "I", 0},
+    {"asin", "N?", asin, "N?", 0},
+    {"asort", "A@|I", asort, "I", 0},
     {"asqlhandles", "A@|I", not_available_function, "I", 0},
     {"astackinfo", "A@", not_available_function, "I", 0},
-    {"asubscript", "AII", not_available_function, "I", 0},
+    {"asubscript", "AII", asubscript, "I", 0},
     {"at", "C?C?|I?", at, "I?", 0},
     {"ataginfo", ".@*", not_available_function, "I", 0},
     {"at_c", "C?C?|I?", at, "I?", 0},
-    {"atan", "N?", not_available_function, "N?", 0},
-    {"atn2", "N?N?", not_available_function, "N?", 0},
-    {"between", ".?.?.?", not_available_function, "L?", 0},
-    {"bintoc", ".?|.?", not_available_function, "C?", 0},
-    {"bitand", "I?I?|I?+", not_available_function, "I?", 0},
-    {"bitclear", "I?I?", not_available_function, "I?", 0},
-    {"bitlshift", "I?I?", not_available_function, "I?", 0},
-    {"bitnot", "I?", not_available_function, "I?", 0},
-    {"bitor", "I?I?|I?+", not_available_function, "I?", 0},
-    {"bitrshift", "I?I?", not_available_function, "I?", 0},
-    {"bitset", "I?I?", not_available_function, "I?", 0},
-    {"bittest", "I?I?", not_available_function, "L?", 0},
-    {"bitxor", "I?I?|I?+", not_available_function, "I?", 0},
+    {"atan", "N?", atan, "N?", 0},
+    {"atn2", "N?N?", atn2, "N?", 0},
+    {"between", ".?.?.?", between, "L?", 0},
+    {"bintoc", ".?|.?", bintoc, "C?", 0},
+    {"bitand", "I?I?|I?+", bitwise_and, "I?", 0},
+    {"bitclear", "I?I?", bitclear, "I?", 0},
+    {"bitlshift", "I?I?", bitlshift, "I?", 0},
+    {"bitnot", "I?", bitnot, "I?", 0},
+    {"bitor", "I?I?|I?+", bitwise_or, "I?", 0},
+    {"bitrshift", "I?I?", bitrshift, "I?", 0},
+    {"bitset", "I?I?", bitset, "I?", 0},
+    {"bittest", "I?I?", bittest, "L?", 0},
+    {"bitxor", "I?I?|I?+", bitwise_xor, "I?", 0},
     {"bof", "|.", not_available_function, "L", 0},
-    {"cast", ".?C|LII", not_available_function, ".?", 0},
-    {"cdow", "D?", not_available_function, "C", 0},
-    {"ceiling", ".?", not_available_function, ".?", 4},
+    {"cast", ".?C|LII", cast, ".?", 0},
+    {"cdow", "D?", cdow, "C?", 0},
+    {"ceiling", ".?", ceiling, ".?", 4},
     {"charset", "C", not_available_function, "C", 0},
-    {"chr", "I?", not_available_function, "C?", 0},
-    {"chrtran", "C?C?C?", not_available_function, "C?", 0},
-    {"chrtranc", "C?C?C?", not_available_function, "C?", 0},
+    {"chr", "I?", chr, "C?", 0},
+    {"chrtran", "C?C?C?", chrtran, "C?", 0},
+    {"chrtranc", "C?C?C?", chrtran, "C?", 0},
     {"concat", "C?+", concat, "C?", 0},
-    {"cos", "N?", not_available_function, "N?", 0},
+    {"cos", "N?", cos, "N?", 0},
     {"cpcurrent", "", not_available_function, "I", 0},
     {"cpconvert", "..|.", not_available_function, "C", 0},
     {"cpdbf", "|.", not_available_function, "I", 0},
-    {"createbinary", "C?", not_available_function, "C?", 0},
+    {"createbinary", "C?", createbinary, "C?", 0},
     {"createobject", "C?C?|.?+", not_available_function, "O", 0},
-    {"cmonth", "D?", not_available_function, "C?", 4},
-    {"curdir", "", not_available_function, "C", 0},
-    {"curexe", "", not_available_function, "C", 0},
+    {"cmonth", "D?", cmonth, "C?", 4},
+    {"curdir", "", curdir, "C", 0},
+    {"curexe", "", curexe, "C", 0},
     {"cursorgetprop", "C|.", not_available_function, ".", 0},
     {"cursorsetprop", "C.|.", not_available_function, "L", 0},
-    {"date", "|I?I?I?", not_available_function, "D?", 0},
-    {"datetime", "|I?I?I?I?I?I?", not_available_function, "T?", 0},
-    {"day", "D?", not_available_function, "I?", 0},
+    {"date", "|I?I?I?", date, "D?", 0},
+    {"datetime", "|I?I?I?I?I?I?", datetime, "T?", 0},
+    {"day", "D?", day, "I?", 0},
     {"dbf", "|.?", not_available_function, "C?", 0},
     {"decrementref", "O", not_available_function, "I", 0},
-    {"defaultext", "CC", not_available_function, "C", 0},
+    {"defaultext", "CC", defaultext, "C", 0},
     {"deleted", "|.?", not_available_function, "L", 0},
     {"descending", "", not_available_function, "L", 0},
     {"detectcharset", "C|.@", not_available_function, "C", 0},
     {"dimension", "II?.*", dimension, "A", 0},
-    {"directory", "C|I", not_available_function, "L", 0},
+    {"directory", "C|I", directory, "L", 0},
     {"dodefault", "|.?+", not_available_function, ".?", 0},
-    {"dow", "D|I", not_available_function, "I", 0},
-    {"dtoc", "D?|I", not_available_function, "C?", 0},
-    {"dtor", "N?", not_available_function, "N?", 0},
-    {"dtot", "D?", not_available_function, "T?", 0},
-    {"dtos", "D?", not_available_function, "C?", 0},
-    {"empty", ".?", not_available_function, "L?", 0},
+    {"dow", "D|I", dow, "I", 0},
+    {"dtoc", "D?|I", dtoc, "C?", 0},
+    {"dtor", "N?", dtor, "N?", 0},
+    {"dtot", "D?", dtot, "T?", 0},
+    {"dtos", "D?", dtos, "C?", 0},
+    {"empty", ".?", empty, "L?", 0},
     {"eof", "|.", not_available_function, "L", 0},
     {"error", "", not_available_function, "I", 0},
     {"escapearg", "C", escapearg, "C", 0},
     {"evaluate", "C", not_available_function, ".?", 0},
-    {"evl", ".?.?", not_available_function, ".?", 0},
+    {"evl", ".?.?", evl, ".?", 0},
     {"exec", "C|.@.@C", exec, "C", 0},
     {"execscript", "C|.+", not_available_function, ".?", 0},
-    {"exp", "N", not_available_function, "N", 0},
-    {"fclose", "I", not_available_function, "L", 0},
-    {"fdate", "C|I", not_available_function, "T", 0},
-    {"feof", "I", not_available_function, "L", 0},
-    {"ferror", "", not_available_function, "I", 0},
-    {"fgets", "I|I", not_available_function, "C", 0},
-    {"file", "C|I", not_available_function, "L", 0},
+    {"exp", "N", exp, "N", 0},
+    {"fclose", "I", _fclose, "L", 0},
+    {"fdate", "C|I", fdate, "T", 0},
+    {"feof", "I", _feof, "L", 0},
+    {"ferror", "", _ferror, "I", 0},
+    {"fgets", "I|I", _fgets, "C", 0},
+    {"file", "C|I", _file, "L", 0},
     {"filetostr", "C|C", _filetostr, "C", 5},
-    {"floor", ".?", not_available_function, ".?", 0},
-    {"fopen", "C|IC", not_available_function, "I", 0},
-    {"forceext", "CC", not_available_function, "C", 0},
-    {"forcepath", "CC", not_available_function, "C", 0},
+    {"floor", ".?", floor, ".?", 0},
+    {"fopen", "C|IC", _fopen, "I", 0},
+    {"forceext", "CC", forceext, "C", 0},
+    {"forcepath", "CC", forcepath, "C", 0},
     {"found", "|.", not_available_function, "L", 0},
-    {"fread", "II", not_available_function, "C", 0},
-    {"fseek", "II|I", not_available_function, "I", 0},
-    {"ftell", "I", not_available_function, "I", 0},
-    {"ftime", "C", not_available_function, "C", 0},
-    {"fv", "NNI", not_available_function, "N", 0},
+    {"fread", "II", _fread, "C", 0},
+    {"fseek", "II|I", _fseek, "I", 0},
+    {"ftell", "I", _ftell, "I", 0},
+    {"ftime", "C", ftime, "C", 0},
+    {"fv", "NNI", _fv, "N", 0},
     {"get_enumerator", ".", get_enumerator, "O", 0},
     {"get_object_enumerator", ".", get_enumerator, "O", 0},
     {"getenv", "C", not_available_function, "C", 0},
     {"getpem", "OC", not_available_function, ".?", 0},
-    {"getwordcount", "C?|C?", not_available_function, "I?", 0},
-    {"getwordnum", "C?I?|C?", not_available_function, "C?", 0},
+    {"getwordcount", "C?|C?", getwordcount, "I?", 0},
+    {"getwordnum", "C?I?|C?", getwordnum, "C?", 0},
     {"hash", "C?C?", not_available_function, "C?", 0},
-    {"hour", "T?", not_available_function, "I?", 0},
+    {"hour", "T?", hour, "I?", 0},
     {"html.escape", "C", not_available_function, "C", 0},
     {"http.header", "C|L", http_header, "L", 0},
     {"http.parsequery", "C", not_available_function, "O", 0},
     {"http.urldecode", "C", not_available_function, "C", 0},
     {"http.urlencode", "C", not_available_function, "C", 0},
-    {"iif", "L?.?.?", not_available_function, ".?", 0},
+    {"iif", "L?.?.?", iif, ".?", 0},
     {"incrementref", "O", not_available_function, "I", 0},
-    {"inlist", ".?.?+", not_available_function, ".L", 0},
-    {"int", "I?", not_available_function, "I?", 0},
-    {"isalnum", "C?", not_available_function, "L", 0},
-    {"isalpha", "C?", not_available_function, "L", 0},
-    {"isdigit", "C?", not_available_function, "L", 0},
-    {"islower", "C?", not_available_function, "L", 0},
-    {"isnull", ".?", not_available_function, "L", 0},
-    {"isupper", "C?", not_available_function, "L", 0},
-    {"isgraph", "C?", not_available_function, "L", 0},
+    {"inlist", ".?.?+", inlist, ".L", 0},
+    {"int", "I?", int_, "I?", 0},
+    {"isalnum", "C?", isalnum, "L", 0},
+    {"isalpha", "C?", isalpha, "L", 0},
+    {"isdigit", "C?", isdigit, "L", 0},
+    {"islower", "C?", islower, "L", 0},
+    {"isnull", ".?", isnull, "L", 0},
+    {"isupper", "C?", isupper, "L", 0},
+    {"isgraph", "C?", isgraph, "L", 0},
     {"isrlocked", "|IC?", not_available_function, "L", 0},
     {"Json.Encode", ".?", not_available_function, "C", 0},
     {"Json.Decode", "C|.@", not_available_function, ".?", 0},
-    {"julian", "D", not_available_function, "I", 0},
-    {"justext", "C", not_available_function, "C", 0},
-    {"justfname", "C", not_available_function, "C", 0},
-    {"justpath", "C", not_available_function, "C", 0},
-    {"juststem", "C", not_available_function, "C", 0},
-    {"left", "C?I?", not_available_function, "C?", 0},
-    {"leftc", "C?I?", not_available_function, "C?", 0},
-    {"len", "C?", not_available_function, "I?", 0},
-    {"lenc", "C?", not_available_function, "I?", 0},
+    {"julian", "D", julian, "I", 0},
+    {"justext", "C", _justext, "C", 0},
+    {"justfname", "C", _justfname, "C", 0},
+    {"justpath", "C", _justpath, "C", 0},
+    {"juststem", "C", _juststem, "C", 0},
+    {"left", "C?I?", left, "C?", 0},
+    {"leftc", "C?I?", left, "C?", 0},
+    {"len", "C?", len, "I?", 0},
+    {"lenc", "C?", len, "I?", 0},
     {"lock", "", not_available_function, "L", 0},
-    {"log", "N", not_available_function, "N", 0},
-    {"log10", "N", not_available_function, "N", 0},
-    {"lower", "C?", not_available_function, "C?", 0},
-    {"ltrim", "C?|.+", not_available_function, "C?", 0},
+    {"log", "N", log, "N", 0},
+    {"log10", "N", log10, "N", 0},
+    {"lower", "C?", lower, "C?", 0},
+    {"ltrim", "C?|.+", ltrim, "C?", 0},
     {"lupdate", "|.", not_available_function, "D", 0},
-    {"max", ".?.?+", not_available_function, ".?", 0},
+    {"max", ".?.?+", _non_window_max, ".?", 0},
     {"message", "|I", not_available_function, "C", 0},
     {"messagebox", "C|ICI", messagebox, "I", 0},
     {"mime.header", "C", not_available_function, "C", 0},
     {"mime.ttoc", "T", not_available_function, "C", 0},
-    {"min", ".?.?+", not_available_function, ".?", 0},
-    {"minute", "T?", not_available_function, "I?", 0},
-    {"mod", ".?.?", not_available_function, ".?", 0},
-    {"month", "D?", not_available_function, "I?", 0},
-    {"mton", "Y?", not_available_function, "N?", 0},
+    {"min", ".?.?+", _non_window_min, ".?", 0},
+    {"minute", "T?", minute, "I?", 0},
+    {"mod", ".?.?", mod, ".?", 0},
+    {"month", "D?", month, "I?", 0},
+    {"mton", "Y?", mton, "N?", 0},
     {"newobject", "C?C?C?|.?+", not_available_function, "O", 0},
-    {"ntom", "N?", not_available_function, "Y?", 0},
-    {"nvl", ".?.?", not_available_function, ".?", 0},
+    {"ntom", "N?", ntom, "Y?", 0},
+    {"nvl", ".?.?", nvl, ".?", 0},
     {"ob_end_clean", "", ob_end_clean, "L", 0},
     {"ob_end_flush", "", ob_end_flush, "L", 0},
     {"ob_get_content", "", ob_get_content, "C", 0},
     {"ob_start", "", ob_start, "L", 0},
     {"order", "|.", not_available_function, "C", 0},
     {"os", "|I", not_available_function, "C", 0},
-    {"padl", "C?I?|C?", not_available_function, "C?", 0},
-    {"padr", "C?I?|C?", not_available_function, "C?", 0},
+    {"padl", "C?I?|C?", padl, "C?", 0},
+    {"padr", "C?I?|C?", padr, "C?", 0},
     {"parameters", "", parameters, "I", 0},
     {"parseargs", "CA@", _argvify, "I", 0},
-    {"payment", "NNN", not_available_function, "N", 0},
+    {"payment", "NNN", payment, "N", 0},
     {"pcount", "", pcount, "I", 0},
     {"pemstatus", "OCI", not_available_function, "L", 0},
-    {"pi", "", not_available_function, "N", 0},
+    {"pi", "", pi, "N", 0},
     {"pretext", "C?.", pretext, "C", 0},
     {"program", "|I", not_available_function, "C", 4},
-    {"proper", "C", not_available_function, "C", 0},
-    {"rand", "|N", not_available_function, "N", 0},
+    {"proper", "C", proper, "C", 0},
+    {"rand", "|N", _rand, "N", 0},
     {"reccount", "|C", not_available_function, "I", 0},
     {"recno", "|C", not_available_function, "I", 0},
     {"removeproperty", "OC", not_available_function, "L", 0},
-    {"replicate", "C?I?", not_available_function, "C?", 4},
-    {"right", "C?I?", not_available_function, "C?", 0},
-    {"round", ".?I?", not_available_function, ".?", 4},
-    {"rtod", "N?", not_available_function, "N?", 0},
-    {"rtrim", "C?|.+", not_available_function, "C?", 0},
-    {"scale", "N", not_available_function, "I", 0},
-    {"sec", "T?", not_available_function, "I", 0},
-    {"seconds", "", not_available_function, "I", 4},
+    {"replicate", "C?I?", replicate, "C?", 4},
+    {"right", "C?I?", right, "C?", 0},
+    {"round", ".?I?", round, ".?", 4},
+    {"rtod", "N?", rtod, "N?", 0},
+    {"rtrim", "C?|.+", rtrim, "C?", 0},
+    {"scale", "N", scale, "I", 0},
+    {"sec", "T?", second, "I?", 0},
+    {"seconds", "", seconds, "N", 4},
     {"select", "|.", not_available_function, "I", 4},
     {"set", "C", not_available_function, ".?", 0},
     {"setenv", "CC", not_available_function, "L", 0},
     {"sigabort", "", not_available_function, "L", 0},
-    {"sin", "N?", not_available_function, "N?", 0},
+    {"sin", "N?", sin, "N?", 0},
     {"sleep", "I", not_available_function, "L", 0},
-    {"space", "I?|C", not_available_function, "C?", 0},
+    {"space", "I?|C", space, "C?", 0},
     {"sqlconnect", ".|L", not_available_function, "I", 0},
     {"sqldisconnect", "I", not_available_function, "I", 0},
     {"sqlexec", "I|C?C?A@", not_available_function, "I", 0},
@@ -276,41 +414,41 @@ builtin_function_st const builtin_function_table[253] = {
     {"sqlprepare", "IC|C?", not_available_function, "I", 0},
     {"sqlsetprop", "IC.", not_available_function, "L", 0},
     {"sqlstringconnect", "C|L", not_available_function, "I", 0},
-    {"sqrt", ".?", not_available_function, ".?", 0},
-    {"srand", "", not_available_function, "N", 0},
+    {"sqrt", ".?", sqrt, ".?", 0},
+    {"srand", "", _srand, "N", 0},
     {"stackcall_text", ".+", stackcall_text, "C", 0},
     {"store", ".*.?", store, ".", 0},
-    {"str", ".?|II", not_available_function, "C?", 0},
+    {"str", ".?|II", str, "C?", 0},
     {"strconv", "CI", not_available_function, "C", 4},
-    {"strtofile", "CC|.", not_available_function, "I", 5},
-    {"strtran", "C?C?|C?", not_available_function, "C?", 4},
-    {"substr", "C?I?|I?", not_available_function, "C?", 4},
-    {"substrc", "C?I?|I?", not_available_function, "C?", 0},
+    {"strtofile", "CC|.", strtofile, "I", 5},
+    {"strtran", "C?C?|C?", strtran, "C?", 4},
+    {"substr", "C?I?|I?", substr, "C?", 4},
+    {"substrc", "C?I?|I?", substr, "C?", 0},
     {"syntaxinfo", "CA@", not_available_function, "I", 0},
     {"syntaxinfo2", "CA@", not_available_function, "I", 0},
     {"sys", "I|.+", not_available_function, ".?", 0},
     {"system", "C|.@C", system, "C", 0},
-    {"tan", "N?", not_available_function, "N?", 0},
+    {"tan", "N?", tan, "N?", 0},
     {"test_asserts_on", "", test_asserts_on, "L", 0},
     {"tagno", "", not_available_function, "I", 0},
-    {"time", "|N?", not_available_function, "C", 0},
-    {"transform", ".?|C?", not_available_function, "C", 4},
-    {"trim", "C?|.+", not_available_function, "C?", 0},
-    {"ttoc", "T?|I", not_available_function, "C?", 0},
-    {"ttod", "T?", not_available_function, "D?", 0},
+    {"time", "|N?", _time, "C", 0},
+    {"transform", ".?|C?", transform, "C", 4},
+    {"trim", "C?|.+", rtrim, "C?", 0},
+    {"ttoc", "T?|I", ttoc, "C?", 0},
+    {"ttod", "T?", ttod, "D?", 0},
     {"type", ".", not_available_function, "C", 0},
-    {"upper", "C?", not_available_function, "C?", 0},
+    {"upper", "C?", upper, "C?", 0},
     {"ureg_match", "C?C?|.@*I.@", not_available_function, "L?", 0},
     {"umatch", "C?C?|.@*I.@", not_available_function, "L?", 0},
     {"unsetenv", "C", not_available_function, "L", 0},
     {"ureg_replace", "C?C?C?|I.@", not_available_function, "C?", 0},
     {"ureplace", "C?C?C?|I.@", not_available_function, "C?", 0},
     {"used", ".", not_available_function, "L", 0},
-    {"userhomedir", "", not_available_function, "C", 0},
-    {"val", "C?", not_available_function, "N?", 0},
-    {"vartype", ".?", not_available_function, "C", 0},
+    {"userhomedir", "", userhomedir, "C", 0},
+    {"val", "C?", val, "N?", 0},
+    {"vartype", ".?", vartype, "C", 0},
     {"version", "|I", not_available_function, "C", 0},
-    {"year", "D?", not_available_function, "I?", 0},
+    {"year", "D?", year, "I?", 0},
     {nullptr, nullptr, nullptr, nullptr, 0},
 };
 
@@ -321,14 +459,14 @@ builtin_command_st const builtin_command_table[72] = {
     {"browse", "", void_stackcall_browse},
     {"begin_transaction", "", not_available_statement},
     {"cancel", "", void_stackcall_cancel},
-    {"cd", "C", not_available_statement},
+    {"cd", "C", void_stackcall_cd},
     {"clear", "", void_stackcall_clear},
     {"continue", "", not_available_statement},
     {"copy_to", "CI", not_available_statement},
     {"create_table", "ICI?C?I|.?+", not_available_statement},
     {"declare", "CCIC", void_stackcall_declare},
     {"delete_all_tags", "", not_available_statement},
-    {"delete_file", "C", not_available_statement},
+    {"delete_file", "C", void_stackcall_delete_file},
     {"delete_record", "", not_available_statement},
     {"delete_tag", "C", not_available_statement},
     {"display_structure", "", not_available_statement},
@@ -347,7 +485,7 @@ builtin_command_st const builtin_command_table[72] = {
     {"go_top", "I.?", not_available_statement},
     {"index", "ICCC?C?", not_available_statement},
     {"locate", "CC?I", not_available_statement},
-    {"mkdir", "C", not_available_statement},
+    {"mkdir", "C", void_stackcall_mkdir},
     {"modify_command", "C", void_stackcall_modify_command},
     {"pack", "", not_available_statement},
     {"private", "CC", void_stackcall_private},
@@ -390,13 +528,13 @@ builtin_command_st const builtin_command_table[72] = {
 };
 
 result_type_hook_st const result_type_hook_table[8] = {
-    {"alltrim", result_type_unchanged},
-    {"bintoc", result_type_unchanged},
-    {"left", result_type_unchanged},
-    {"ltrim", result_type_unchanged},
-    {"substr", result_type_unchanged},
-    {"rtrim", result_type_unchanged},
-    {"trim", result_type_unchanged},
+    {"alltrim", trim_result_type},
+    {"bintoc", bintoc_result_type},
+    {"left", left_result_type},
+    {"ltrim", trim_result_type},
+    {"substr", substr_result_type},
+    {"rtrim", trim_result_type},
+    {"trim", trim_result_type},
     {nullptr, nullptr},
 };
 

@@ -9,18 +9,9 @@
 #include "tarvokit/charset.h"
 #include "tarvokit/trace.h"
 #include "tarvokit/concat.h"
+#include "text/hex_digit.h"
 
 namespace tarvokit {
-namespace {
-
-int hex_value(char32_t c) {
-    if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
-    if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
-    return 0;
-}
-
-}  // namespace
 
 String Scanner::make_string(scan_string_st const& piece) {
     return String::fromBytes(piece.begin, static_cast<size_t>(piece.byte_length), piece.charset);
@@ -62,7 +53,10 @@ Const_String* Scanner::create_binary_const_string(document_location_st const& lo
     bool high = count % 2 == 0;
     unsigned value = 0;
     while (p < end) {
-        int digit = hex_value(piece.charset->next(&p, end));
+        // The scanner let only hexadecimal digits through; anything else
+        // counts as 0.
+        int digit = hex_digit_value(piece.charset->next(&p, end));
+        if (digit < 0) digit = 0;
         if (high) {
             value = static_cast<unsigned>(digit) << 4;
         } else {

@@ -161,7 +161,7 @@ int Object::virtual_enum_properties(enum_properties_fn fn, void* user) {
     return 0;
 }
 
-bool Object::get_dispatch(IDispatch**) { return false; }
+bool Object::get_dispatch(automation::Dispatch**) { return false; }
 
 void Object::call_destroy_event(VmStack* stack) {
     TARVOKIT_TRACE();

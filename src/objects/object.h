@@ -22,7 +22,9 @@ namespace tarvokit {
 
 class Class;
 class Operand;
-struct IDispatch;
+namespace automation {
+class Dispatch;
+}
 
 // Called for each member by enum_properties; a non-zero result stops.
 using enum_properties_fn = int (*)(void* user, Object* part, unsigned symbol,
@@ -55,8 +57,9 @@ public:
     virtual void virtual_assign(VmStack* stack, unsigned symbol, size_t argc);
     // Every member of this part's list in use, in order.
     virtual int enum_properties(enum_properties_fn fn, void* user);
-    // COM objects hand out their IDispatch; nothing else can be.
-    virtual bool get_dispatch(IDispatch** out);
+    // Automation objects hand out their dispatch interface (one reference
+    // added); nothing else can be.
+    virtual bool get_dispatch(automation::Dispatch** out);
 
     // enum_properties on each part, first to last.
     int virtual_enum_properties(enum_properties_fn fn, void* user);

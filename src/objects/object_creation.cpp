@@ -1,9 +1,12 @@
 // CreateObject, createobject_internal and the lookup of classes by name.
 #include "objects/object_creation.h"
 
+#include <memory>
+
 #include "codegen/program.h"
 #include "objects/class.h"
 #include "objects/class_registry.h"
+#include "objects/com_object.h"
 #include "objects/member_stack.h"
 #include "objects/object.h"
 #include "runtime/runtime.h"
@@ -36,7 +39,12 @@ Class* getclass(VmStack* stack, String const& name) {
     RuntimeData* data = stack->runtime->data;
     uint32_t symbol = data->symbols.symbolize(name);
     if (Class* cls = module_class(stack, symbol)) return cls;
-    return data->classes.find(symbol);
+    if (Class* cls = data->classes.find(symbol)) return cls;
+    // An automation server registered under the name as ProgID; its class is
+    // kept in the registry, so its type information is read once.
+    COM_Class* com = nullptr;
+    if (COM_Class::create_class_from_prog_id(stack, name, &com) != 0) return nullptr;
+    return data->classes.add(std::unique_ptr<Class>(com));
 }
 
 void createobject_internal(VmStack* stack, Class* cls, Memvar* holder, size_t argc, Variant* result) {

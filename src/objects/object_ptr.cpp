@@ -3,6 +3,7 @@
 #include "tarvokit/object.h"
 
 #include "objects/object.h"
+#include "tables/cursor/table_object.h"
 #include "tables/data_session.h"
 #include "tarvokit/trace.h"
 #include "values/object_link.h"
@@ -86,5 +87,6 @@ int64_t object_ptr<T>::release_reference(VmStack* stack) {
 
 template class object_ptr<Object>;
 template class object_ptr<DataSession_Object>;
+template class object_ptr<Table_Object>;
 
 }  // namespace tarvokit

@@ -80,4 +80,15 @@ int last_file_error(FileHandleTable* table, VmStack* stack) {
     return at == table->last_error.end() ? 0 : at->second;
 }
 
+void forget_last_file_error(Runtime* runtime, VmStack* stack) {
+    // The registry stays locked so that the table cannot be freed meanwhile.
+    Registry& r = registry();
+    std::shared_lock lock(r.lock);
+    auto at = r.tables.find(runtime);
+    if (at == r.tables.end()) return;
+    FileHandleTable* table = at->second;
+    std::unique_lock error_lock(table->last_error_lock);
+    table->last_error.erase(stack);
+}
+
 }  // namespace tarvokit

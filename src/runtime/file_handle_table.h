@@ -28,6 +28,10 @@ struct FileHandleTable {
     std::map<int64_t, FileHandle*> handles;  // by handle number, from 1
     std::unordered_map<VmStack*, int32_t> last_error;
     std::shared_mutex last_error_lock;       // guards last_error
+    // Guards handles and next_handle. Never held during a file operation:
+    // a user takes the handle's own lock, then lets this one go.
+    std::shared_mutex handles_lock;
+    int64_t next_handle = 1;  // numbers are never reused
 };
 
 // Creates the runtime's table and enters it (the one already entered, if
@@ -42,5 +46,8 @@ FileHandleTable* file_handle_table_of(Runtime* runtime);
 void set_last_file_error(FileHandleTable* table, VmStack* stack, int code);
 // The last recorded error of `stack`, 0 when none was recorded.
 int last_file_error(FileHandleTable* table, VmStack* stack);
+// Drops the record of a stack being released, so that a later stack at the
+// same address starts without one; nothing when the runtime has no table.
+void forget_last_file_error(Runtime* runtime, VmStack* stack);
 
 }  // namespace tarvokit

@@ -1,5 +1,6 @@
 // DataSession_Object: a data session and its per-session settings; the
-// factory of the class "Session" and its member DataSessionId.
+// factory of the class "Session" and its member DataSessionId, and the
+// session's end, which closes its tables.
 #include "tables/data_session.h"
 
 #include "objects/member_part.h"
@@ -13,10 +14,39 @@ DataSession_Object::DataSession_Object(VmStack* stack, Class* cls)
 }
 
 DataSession_Object::~DataSession_Object() {
+    close_all();
+    areas_.clear();
     if (stack == nullptr) return;
     auto it = stack->data_sessions.find(id);
     if (it != stack->data_sessions.end() && it->second == this) stack->data_sessions.erase(it);
     if (stack->data_session == this) stack->data_session = nullptr;
+}
+
+void DataSession_Object::destroy(VmStack* s) {
+    Object::destroy(s);
+    close_all();
+    for (auto& area : areas_) area.second.release_internal(s);
+    areas_.clear();
+    if (s == nullptr || s != stack) return;
+    s->data_sessions.erase(id);
+    if (s->data_session == this) {
+        Object* own = s->session_holder != nullptr ? s->session_holder->object : nullptr;
+        s->data_session = own != this ? static_cast<DataSession_Object*>(own) : nullptr;
+    }
+}
+
+// Every cursor's close, in ascending area order; a close that fails is
+// left behind, the session ends anyway.
+void DataSession_Object::close_all() noexcept {
+    for (auto& area : areas_) {
+        try {
+            if (Table_Object* t = area.second.get()) t->close(true);
+        } catch (...) {
+        }
+    }
+    cursor_ = nullptr;
+    open_files_.clear();
+    aliases_.clear();
 }
 
 Object* create_data_session(VmStack* stack, Class* cls) { return new DataSession_Object(stack, cls); }

@@ -1,16 +1,22 @@
 // DataSession_Object: one data session, an object of the built-in class
-// "Session", with the SET values that are kept per session (EXACT, POINT,
-// SEPARATOR, DECIMALS and the date settings).
+// "Session": the SET values kept per session, up to 32,767 numbered work
+// areas each holding at most one cursor under an alias, the current area,
+// and how many areas hold each table file.
 //
 // A session is made on a stack, which gives it the next session id and
-// finds it again by that id; the value layer reads the settings through the
-// stack's current session (values/session_settings.h). Work areas, aliases
-// and open tables join the session later.
+// finds it again by that id; the value layer reads the first settings
+// through the stack's current session (values/session_settings.h).
+// Construction and DataSessionId are in data_session.cpp, the work areas in
+// session/work_areas.cpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 
 #include "objects/object.h"
+#include "tables/cursor/table_object.h"
+#include "text/name_map.h"
 #include "values/session_settings.h"
 
 namespace tarvokit {
@@ -19,13 +25,68 @@ class VmStack;
 
 class DataSession_Object : public Object, public SessionSettings {
 public:
+    static constexpr int max_area = 32767;
+
     // The next id of the stack, registered in the stack's sessions.
     DataSession_Object(VmStack* stack, Class* cls);
-    // Leaves the registry of its stack (while that stack exists).
+    // Closes the cursor of every area, in ascending order; leaves the
+    // registry of its stack (while that stack exists).
     ~DataSession_Object() override;
+    void destroy(VmStack* stack) override;
+
+    // Puts an opened cursor into the free `area` under `alias`: 24 for an
+    // alias in use, 3 for a file already open without `again`. Any error
+    // closes the cursor.
+    void assign(object_ptr<Table_Object>& cursor, Symtable* symtable, String const& alias,
+                int area, bool again);
+    // Closes the cursor of an area; an empty area is left alone.
+    void close(int area);
+    // A new table or cursor in the lowest free area under the name's stem.
+    Table_Object* create(VmStack* stack, String name, createopts_st const* options,
+                         fielddef_st* fields, size_t count);
+
+    // SELECT n (0: the lowest free area); the current area.
+    int select(int area);
+    // The area a work-area argument names (alias or number), not selected.
+    int select(VmStack* stack, Variant const* value);
+    // The cursor a work-area argument names; 13 for an empty area.
+    Table_Object* select_file(VmStack* stack, Variant const* value);
+    bool resolve(String const& alias, Symtable* symtable, int* area) const;
+    bool resolve(VmStack* stack, Variant const* value, int* area) const;
+    // USED(n); 17 outside 1 to 32,767.
+    bool used(int area) const;
+    int lowest_free_area() const;
+    int highest_free_area() const;
+
+    // Transactions are not offered: 1001 naming the statement.
+    [[noreturn]] void begin_transaction();
+    [[noreturn]] void commit_transaction();
+    [[noreturn]] void rollback_transaction();
+
+    int current_area() const noexcept { return area_; }
+    Table_Object* current_cursor() const noexcept { return cursor_; }
+    // Areas holding the table file of that name (case ignored).
+    int open_count(String const& filename) const;
+    // The cursor of an area, or null.
+    Table_Object* cursor_in(int area) const;
+
+    // SET values beyond those the value layer reads.
+    bool near = false;         // SET NEAR
+    bool exclusive = true;     // SET EXCLUSIVE
+    bool deleted = false;      // SET DELETED
+    size_t blocksize = 64;     // SET BLOCKSIZE, in bytes
 
     int32_t id;      // DataSessionId
     VmStack* stack;  // where the session was made; null once it is gone
+
+private:
+    void close_all() noexcept;
+
+    Table_Object* cursor_ = nullptr;  // not owned: held by areas_
+    int area_ = 1;
+    std::map<String, int, StringLessThan_Unicode_Machine_CI> open_files_;
+    std::map<int, object_ptr<Table_Object>> areas_;
+    std::map<unsigned, int> aliases_;
 };
 
 }  // namespace tarvokit

@@ -6,6 +6,7 @@
 #include "tarvokit/charset.h"
 
 #include "tarvokit/trace.h"
+#include "text/utf8_steps.h"
 
 namespace tarvokit {
 
@@ -52,6 +53,7 @@ size_t Charset::count_chars(char const* begin, char const* end) const {
         size_t size = static_cast<size_t>(end - begin);
         return size / row.min_bytes + (size % row.min_bytes != 0);
     }
+    if (this == Charset::utf8) return utf8_count(begin, end);
     size_t n = 0;
     while (begin < end) {
         next(&begin, end);

@@ -15,6 +15,7 @@
 #include "tarvokit/collation.h"
 #include "tarvokit/string.h"
 #include "tarvokit/trace.h"
+#include "text/utf8_steps.h"
 
 namespace tarvokit {
 namespace {
@@ -32,6 +33,7 @@ size_t units_of(size_t size, size_t width) { return size / width + (size % width
 
 // Steps up to `n` characters from `p`, stopping at `end`.
 char const* skip_chars(Charset const* cs, char const* p, char const* end, size_t n) {
+    if (cs == Charset::utf8) return utf8_skip(p, end, n);
     for (; n > 0 && p < end; --n) cs->scan(&p, end);
     return p;
 }
@@ -98,9 +100,45 @@ bool decoded_match(Charset const* cs, char const* at, char const* end,
     return false;
 }
 
+// Whether a UTF-8 needle may be sought byte for byte in UTF-8 text: it
+// decodes without U+FFFD, so it starts with no continuation byte (every
+// byte match begins where a character of the text begins) and no invalid
+// unit of the text, which reads as U+FFFD, can match it.
+bool plain_utf8_needle(const_string_st const& needle) {
+    if (needle.charset != Charset::utf8 || needle.begin >= needle.end) return false;
+    for (char const* p = needle.begin; p < needle.end;)
+        if (Charset::utf8->next(&p, needle.end) == 0xFFFD) return false;
+    return true;
+}
+
+// One plain needle in UTF-8 text: memmem finds the matches, the characters
+// between them are counted by the ASCII-run steps.
+int scan_utf8_bytes(String const& text, const_string_st const& needle, size_t needle_index,
+                    size_t& pos, string_scan_callback callback, void* ctx) {
+    size_t size = static_cast<size_t>(needle.end - needle.begin);
+    size_t chars = utf8_count(needle.begin, needle.end);
+    int count = 0;
+    char const* p = text.read();
+    char const* end = text.end();
+    while (p < end) {
+        auto* hit = static_cast<char const*>(
+            memmem(p, static_cast<size_t>(end - p), needle.begin, size));
+        if (hit == nullptr) break;
+        pos += utf8_count(p, hit);
+        ++count;
+        if (!callback(text, hit, hit + size, pos, needle_index, chars, ctx)) return count;
+        pos += chars;
+        p = hit + size;
+    }
+    pos += utf8_count(p, end);
+    return count;
+}
+
 int scan_needles(String const& text, const_string_st const* needles, size_t n,
                  size_t needle_base, size_t& pos, string_scan_callback callback, void* ctx) {
     Charset const* cs = text.get_charset();
+    if (n == 1 && cs == Charset::utf8 && plain_utf8_needle(needles[0]))
+        return scan_utf8_bytes(text, needles[0], needle_base, pos, callback, ctx);
     bool raw = cs->is_fixed();
     for (size_t i = 0; raw && i < n; ++i) raw = needles[i].charset == cs;
     size_t width = raw ? min_bytes(cs) : 0;
@@ -244,29 +282,47 @@ void String::explode(const_string_st const* separators, size_t n, bool keep_sepa
 
 String String::strmultitran(const_string_st* search, size_t n, const_string_st* replace) const {
     TARVOKIT_TRACE();
-    // Sizes of the replacements in this text's character set.
-    size_t local[16];
+    // Sizes of the replacements in this text's character set, and where
+    // each starts among the converted replacements.
+    size_t local[32];
     std::unique_ptr<size_t[]> heap;
     size_t* sizes = local;
     if (n > 16) {
-        heap.reset(new size_t[n]);
+        heap.reset(new size_t[2 * n]);
         sizes = heap.get();
     }
+    size_t* starts = sizes + n;
+    size_t total = 0;
     for (size_t i = 0; i < n; ++i) {
         sizes[i] = 0;
         replace[i].charset->calculate(replace[i].begin, replace[i].end, charset_, &sizes[i],
                                       CstranSubstitute);
+        total += sizes[i];
+    }
+    // The replacements converted once, back to back, so that each match
+    // copies bytes instead of converting again.
+    char local_bytes[256];
+    std::unique_ptr<char[]> heap_bytes;
+    char* converted = local_bytes;
+    if (total > sizeof local_bytes) {
+        heap_bytes.reset(new char[total]);
+        converted = heap_bytes.get();
+    }
+    for (size_t i = 0, at = 0; i < n; at += sizes[i], ++i) {
+        starts[i] = at;
+        replace[i].charset->convert(replace[i].begin, replace[i].end, converted + at,
+                                    converted + at + sizes[i], charset_, CstranSubstitute);
     }
 
     struct Pass {
         size_t const* sizes;
-        const_string_st const* replace;
-        Charset const* target;
+        size_t const* starts;
+        char const* converted;
         int64_t difference = 0;
         char const* copied = nullptr;  // second pass: text copied up to here
         char* out = nullptr;
         char* out_end = nullptr;
-    } pass{sizes, replace, charset_};
+    } pass{sizes, starts, converted};
 
     size_t pos = 0;
     scan(search, n, pos,
@@ -296,9 +352,7 @@ String String::strmultitran(const_string_st* search, size_t n, const_string_st* 
              p->out += keep;
              p->copied = e;
              if (p->sizes[i] > static_cast<size_t>(p->out_end - p->out)) return false;
-             char* dst = p->out;
-             p->replace[i].charset->convert(p->replace[i].begin, p->replace[i].end, dst,
-                                            p->out + p->sizes[i], p->target, CstranSubstitute);
+             std::memcpy(p->out, p->converted + p->starts[i], p->sizes[i]);
              p->out += p->sizes[i];
              return true;
          },

@@ -79,12 +79,75 @@ String map_ascii_case(String const& s, bool to_upper) {
     return out;
 }
 
+size_t utf8_width(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+char* put_utf8(char32_t c, char* out) {
+    if (c < 0x80) {
+        *out++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (c >> 12));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (c >> 18));
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+char32_t map_char(char32_t c, bool to_upper) {
+    UChar32 u = static_cast<UChar32>(c);
+    return static_cast<char32_t>(to_upper ? u_toupper(u) : u_tolower(u));
+}
+
+char map_ascii(char c, bool to_upper) {
+    char first = to_upper ? 'a' : 'A';
+    return static_cast<unsigned char>(c - first) < 26 ? static_cast<char>(c ^ 0x20) : c;
+}
+
+bool all_ascii(String const& s) {
+    unsigned char any = 0;
+    for (char const* p = s.read(); p < s.end(); ++p) any |= static_cast<unsigned char>(*p);
+    return any < 0x80;
+}
+
+// UTF-8 (and ASCII text that is all ASCII) maps straight into one buffer, sized by a first pass: ASCII bytes
+// by arithmetic, other characters through ICU; an invalid unit becomes
+// U+FFFD, as the conversion from UTF-32 writes it.
+String map_utf8_case(String const& s, bool to_upper) {
+    Charset const* cs = s.get_charset();
+    size_t size = 0;
+    for (char const* p = s.read(); p < s.end();) {
+        if (static_cast<unsigned char>(*p) < 0x80) {
+            ++p;
+            ++size;
+        } else {
+            size += utf8_width(map_char(cs->next(&p, s.end()), to_upper));
+        }
+    }
+    String out(size, cs);
+    if (size == 0) return out;
+    char* q = out.write();
+    for (char const* p = s.read(); p < s.end();) {
+        if (static_cast<unsigned char>(*p) < 0x80) *q++ = map_ascii(*p++, to_upper);
+        else q = put_utf8(map_char(cs->next(&p, s.end()), to_upper), q);
+    }
+    return out;
+}
+
 // The characters are mapped one by one into UTF-32LE, sized by length(),
 // which counts the same steps of next() (a partial last unit is one invalid
 // character); the loop still stops at the end of the room, whatever the
 // character set does.
 String map_case(String const& s, bool to_upper) {
     if (s.get_charset() == Charset::binary) return map_ascii_case(s, to_upper);
+    if (s.get_charset() == Charset::utf8 || (s.get_charset() == Charset::ascii && all_ascii(s)))
+        return map_utf8_case(s, to_upper);
     String units(s.length() * 4, Charset::utf32le);
     if (units.size() > 0) {
         char* out = units.write();
@@ -126,8 +189,34 @@ void String::rtrim(bool (*pred)(char32_t)) {
     size_ = static_cast<uint64_t>(p - data_);
 }
 
-void String::ltrim() { ltrim(is_blank); }
-void String::rtrim() { rtrim(is_blank); }
+// UTF-8 and ASCII text trims its ASCII blanks (space and tab, the only
+// ASCII characters u_isblank accepts) byte by byte; at a byte beyond ASCII
+// the character walk takes over.
+namespace {
+bool byte_ordered(Charset const* cs) { return cs == Charset::utf8 || cs == Charset::ascii; }
+bool ascii_blank(char c) { return c == ' ' || c == '\t'; }
+}  // namespace
+
+void String::ltrim() {
+    if (byte_ordered(charset_)) {
+        char const* p = data_;
+        while (p < end() && ascii_blank(*p)) ++p;
+        size_ -= static_cast<uint64_t>(p - data_);
+        data_ = p;
+        if (p == end() || static_cast<unsigned char>(*p) < 0x80) return;
+    }
+    ltrim(is_blank);
+}
+
+void String::rtrim() {
+    if (byte_ordered(charset_)) {
+        char const* p = end();
+        while (p > data_ && ascii_blank(p[-1])) --p;
+        size_ = static_cast<uint64_t>(p - data_);
+        if (p == data_ || static_cast<unsigned char>(p[-1]) < 0x80) return;
+    }
+    rtrim(is_blank);
+}
 
 void String::alltrim() {
     ltrim();

@@ -6,6 +6,7 @@
 #include <new>
 #include <unordered_set>
 
+#include "runtime/file_handle_table.h"
 #include "runtime/runtime.h"
 #include "runtime/runtime_data.h"
 #include "objects/object_creation.h"
@@ -59,6 +60,7 @@ VmStack::VmStack(Runtime* runtime_, size_t slot_count_, size_t undo_count_)
 
 VmStack::~VmStack() {
     TARVOKIT_TRACE();
+    forget_last_file_error(runtime, this);
     // Heap variables still reachable: the publics, and at the prompt the
     // bindings no frame took back (visible, or hidden by an undo entry).
     // Slot variables are released with the slots, frame-privates below.
@@ -110,12 +112,20 @@ void VmStack::clear_errors() { error_records.clear(); }
 
 Table_Object* VmStack::current_table(Variant const* alias, bool required) {
     if (table_override != nullptr) return table_override;
-    // Sessions hold no tables yet: an alias finds no work area (13), and
-    // the current area is empty.
-    if (alias != nullptr && alias->type != type_false && alias->type != type_null)
-        throw RuntimeError(error_no_alias);
-    if (required) throw RuntimeError(error_no_table);
-    return nullptr;
+    DataSession_Object* session = data_session;
+    if (alias != nullptr && alias->type != type_false && alias->type != type_null) {
+        int area = 0;
+        Table_Object* table = nullptr;
+        if (session != nullptr && session->resolve(this, alias, &area)) table = session->cursor_in(area);
+        if (table == nullptr) {
+            if (alias->is_string()) throw RuntimeError(error_no_alias, String(*alias));
+            throw RuntimeError(error_no_alias);
+        }
+        return table;
+    }
+    Table_Object* table = session != nullptr ? session->current_cursor() : nullptr;
+    if (table == nullptr && required) throw RuntimeError(error_no_table);
+    return table;
 }
 
 Screen* VmStack::screen() const {

@@ -39,6 +39,19 @@ struct DebuggerHook;
 template <class T>
 class object_ptr;
 
+// The hash of the session registry: FNV-1a over the id's four bytes.
+struct session_id_hash {
+    size_t operator()(int32_t id) const noexcept {
+        uint32_t h = 2166136261u;
+        uint32_t v = static_cast<uint32_t>(id);
+        for (int i = 0; i < 4; ++i) {
+            h ^= (v >> (8 * i)) & 0xFFu;
+            h *= 16777619u;
+        }
+        return h;
+    }
+};
+
 // MemberAccessMode of the member-call context (written by the object model).
 using member_access_mode = uint32_t;
 
@@ -114,7 +127,7 @@ public:
     UndoMemvar* undo_top;  // grows toward undo_begin; full when equal
     uint64_t undo_count;
     uint64_t call_argc = 0;  // PARAMETERS(): argc of the latest user call
-    std::unordered_map<int32_t, DataSession_Object*> data_sessions;  // sessions made here
+    std::unordered_map<int32_t, DataSession_Object*, session_id_hash> data_sessions;  // by id
     int32_t next_session_id = 1;       // DataSessionId of the next one
     DataSession_Object* data_session;  // the current session
     bool textmerge_on = false;

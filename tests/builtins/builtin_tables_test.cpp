@@ -138,7 +138,7 @@ TEST(BuiltinTables, RowsKeepTheirFamilySignatures) {
     // One row of each way the families write them.
     Case const cases[] = {
         {"substr", "C?I?|I?", "C?"},    {"alias", "|.", "C"},   {"pi", "", "N"},
-        {"proper", "C", "C"},           {"sec", "T?", "I"},     {"hour", "T?", "I?"},
+        {"proper", "C", "C"},           {"sec", "T?", "I?"},    {"hour", "T?", "I?"},
         {"adir", ".@*|CCI", "I"},       {"fdate", "C|I", "T"},  {"sys", "I|.+", ".?"},
         {"Json.Decode", "C|.@", ".?"},  {"messagebox", "C|ICI", "I"},
         {"stackcall_text", ".+", "C"},  {"get_object_enumerator", ".", "O"},

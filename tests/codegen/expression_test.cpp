@@ -143,7 +143,7 @@ TEST_F(WithVariables, NamesReadVariables) {
         {"m.x", "L:.F."},
         {"a + \"d\"", "C:abcd"},
         {"\"b\" $ a", "L:.T."},
-        {"LEN(a)", "error 1001"},
+        {"LEN(a)", "I:3"},
         {"takes_c(a)", "I:1"},
         {"takes_refstar(@newvar)", "I:1"},
         {"IIF(x, 1, a)", "C:abc"},

@@ -10,6 +10,7 @@
 
 #include "codegen/vm_op.h"
 #include "objects/thread_object.h"
+#include "tarvokit/screen.h"
 #include "user_class_fixture.h"
 
 namespace tarvokit::test {
@@ -147,6 +148,50 @@ TEST(ThreadShutdown, ReleasingTheRuntimeJoinsEvenAThreadThatJoinsAnother) {
         // The runtime goes here with both threads possibly still running.
     }
     EXPECT_EQ(runs, 2);
+}
+
+// Collects the error output (written from the thread).
+class ErrorScreen : public Screen {
+public:
+    void internal_out(String const&) override {}
+    void internal_err(String const& text) override {
+        std::lock_guard guard(mutex);
+        err += text.u8str();
+    }
+    int msgbox(String const&, String const&, int, int, int) override { return MsgBoxCancel; }
+    std::mutex mutex;
+    std::string err;
+};
+
+TEST(ThreadErrors, AnErrorLeavingRunIsWrittenAndTheProcessGoesOn) {
+    ErrorScreen screen;
+    Runtime runtime{&screen};
+    register_class_table(&runtime, builtin_class_table);
+    VmStack* stack = new VmStack(&runtime, 256, 32);
+    // A class AS Thread without run: the call on the new thread fails.
+    auto cls = std::make_unique<UserClass>(SymbolName(String("NoRun"), &runtime.data->symbols), nullptr);
+    cls->set_chain({cls.get(), runtime.data->classes.find(runtime.data->symbols.symbolize(String("Thread")))});
+    cls->compile(&runtime);
+    runtime.data->classes.add(std::move(cls));
+    object_ptr<Object> o = CreateObject(stack, String("NoRun"), nullptr, 0);
+    for (char const* member : {"start", "join"}) {
+        push_object(stack, o.get());
+        Variant r;
+        o->virtual_call(stack, runtime.data->symbols.symbolize(String(member)), 0, &r);
+        pop_release(stack);
+    }
+    {
+        std::lock_guard guard(screen.mutex);
+        EXPECT_NE(screen.err.find("(Runtime error) 1734"), std::string::npos) << screen.err;
+    }
+    // A second Join raises 11.
+    push_object(stack, o.get());
+    Variant r;
+    EXPECT_EQ(error_of([&] { o->virtual_call(stack, runtime.data->symbols.symbolize(String("join")), 0, &r); }),
+              11);
+    pop_release(stack);
+    o.release_internal(stack);
+    delete stack;
 }
 
 }  // namespace

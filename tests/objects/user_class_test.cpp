@@ -19,6 +19,11 @@ struct UserClasses : UserClassFixture {
         b.add<VmOpReadLocalMemvarByOffset>(1);
         b.add<VmOpReadProperty>(sym(name), 0);
     }
+    // Frame slots for THIS and the parameters (as LPARAMETERS gives them).
+    void params(std::initializer_list<char const*> names) {
+        uint64_t slot = 1;
+        for (char const* n : names) b.local(sym(n), slot++);
+    }
     // THIS.<name> = parameter k (k from 1), then returns `returned`.
     void store_parameter(char const* name, uint64_t k) {
         b.add<VmOpReadLocalMemvarByOffset>(1);
@@ -40,6 +45,7 @@ struct UserClasses : UserClassFixture {
         b.add<VmOpBinaryAdd>();
         b.add<VmOpReturnValue>();
         method(cls, b.build("Name_Access"));
+        params({"this", "v"});
         b.add<VmOpReadLocalMemvarByOffset>(1);
         b.add<VmOpReadLocalMemvarByOffset>(2);
         b.add<VmOpReadConstInteger>(2);
@@ -53,6 +59,7 @@ struct UserClasses : UserClassFixture {
         b.add<VmOpReadConstInteger>(7);
         b.add<VmOpReturnValue>();
         method(cls, b.build("_access"));
+        params({"this", "p1", "p2"});
         store_parameter("a", 1);
         store_parameter("b", 2);
         b.add<VmOpReadConstFalse>();

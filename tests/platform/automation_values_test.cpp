@@ -7,6 +7,7 @@
 
 #include "platform/automation/auto_date.h"
 #include "platform/automation/dispatch.h"
+#include "platform/automation/member_table.h"
 #include "platform/automation/safe_array.h"
 #include "platform/automation/server_registry.h"
 
@@ -16,7 +17,7 @@ namespace {
 using namespace automation;
 
 // A dispatch object that only counts its references.
-struct Counted : Dispatch {
+struct Counted final : Dispatch {
     std::atomic<int> refs{1};
     void add_ref() override { ++refs; }
     void release() override { --refs; }
@@ -143,6 +144,75 @@ TEST(AutomationValues, RegistryMapsProgIdsToFactories) {
     unregister_automation_server("Test.Registry");
     EXPECT_EQ(clsid_from_prog_id("Test.Registry", &found), CO_E_CLASSSTRING);
     EXPECT_EQ(create_instance(clsid, 0, iid_dispatch, &d), REGDB_E_CLASSNOTREG);
+}
+
+}  // namespace
+}  // namespace tarvokit::test
+
+namespace tarvokit::test {
+namespace {
+
+using namespace automation;
+
+TypeDesc const int_param{VT_I4, nullptr, 0};
+MemberTableInfo second_half({0xB2, 0, 0, {0}}, TKIND_INTERFACE, {{u"Other", 7, INVOKE_FUNC, {}}});
+MemberTableInfo first_half({0xB1, 0, 0, {0}}, TKIND_DISPATCH,
+                           {{u"Add", 1, INVOKE_FUNC, {int_param, int_param}},
+                            {u"Size", 2, INVOKE_PROPERTYGET, {}}});
+
+std::atomic<int> table_servers{0};
+struct Adder : MemberTableDispatch {
+    Adder() : MemberTableDispatch(&first_half) { ++table_servers; }
+    ~Adder() override { --table_servers; }
+    int32_t call(MemberRow const& row, DispParams* p, AutoVariant* r, ExceptionInfo*) override {
+        r->vt = VT_I4;
+        r->i4 = row.memid == 1 ? p->args[0].i4 + p->args[1].i4 : row.memid == 2 ? 42 : -1;
+        return S_OK;
+    }
+};
+
+TEST(AutomationMemberTable, NamesRoutingAndCounts) {
+    first_half.other_half = &second_half;
+    auto* d = new Adder;
+    char16_t const* names[] = {u"ADD", u"other", u"nothing"};
+    int32_t ids[3];
+    EXPECT_EQ(d->get_ids_of_names(names, 3, ids), DISP_E_UNKNOWNNAME);
+    EXPECT_EQ(ids[0], 1);
+    EXPECT_EQ(ids[1], 7);
+    EXPECT_EQ(ids[2], -1);
+    AutoVariant args[3];
+    for (AutoVariant& a : args) {
+        a.vt = VT_I4;
+        a.i4 = 20;
+    }
+    args[1].i4 = 22;
+    DispParams params{args, nullptr, 2, 0};
+    AutoVariant r;
+    variant_init(&r);
+    ExceptionInfo e{0, nullptr};
+    ASSERT_EQ(d->invoke(1, DISPATCH_METHOD, &params, &r, &e, nullptr), S_OK);
+    EXPECT_EQ(r.i4, 42);
+    EXPECT_EQ(d->invoke(2, DISPATCH_METHOD, &params, &r, &e, nullptr), DISP_E_MEMBERNOTFOUND);  // a property
+    EXPECT_EQ(d->invoke(9, DISPATCH_METHOD, &params, &r, &e, nullptr), DISP_E_MEMBERNOTFOUND);
+    params.arg_count = 3;
+    EXPECT_EQ(d->invoke(1, DISPATCH_METHOD, &params, &r, &e, nullptr), DISP_E_BADPARAMCOUNT);
+    TypeInfo* info = nullptr;
+    ASSERT_EQ(d->get_type_info(0, &info), S_OK);
+    TypeAttr* attr = nullptr;
+    ASSERT_EQ(info->get_type_attr(&attr), S_OK);
+    EXPECT_EQ(attr->kind, TKIND_DISPATCH);
+    EXPECT_EQ(attr->function_count, 2);
+    info->release_type_attr(attr);
+    uint32_t ref = 99;
+    ASSERT_EQ(info->get_ref_type_of_impl_type(-1, &ref), S_OK);
+    TypeInfo* other = nullptr;
+    ASSERT_EQ(info->get_ref_type_info(ref, &other), S_OK);
+    EXPECT_EQ(other, &second_half);
+    d->add_ref();
+    d->release();
+    EXPECT_EQ(table_servers, 1);
+    d->release();
+    EXPECT_EQ(table_servers, 0);
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 // ProgID is unknown until then.
 #pragma once
 
+// Exported from the engine's shared library for hosts and plug-ins.
+#define TARVOKIT_AUTOMATION_API __attribute__((visibility("default")))
+
 #include <string>
 
 #include "platform/automation/dispatch.h"
-#include "tarvokit/export.h"
 
 namespace tarvokit::automation {
 
@@ -17,10 +19,10 @@ using DispatchFactory = int32_t (*)(Dispatch** out);
 
 // Registers (or replaces) the server of a ProgID; false for an empty
 // ProgID or a null factory.
-TARVOKIT_API bool register_automation_server(char const* prog_id, Guid const& clsid,
-                                             DispatchFactory factory);
+TARVOKIT_AUTOMATION_API bool register_automation_server(char const* prog_id, Guid const& clsid,
+                                                        DispatchFactory factory);
 // Removes a ProgID and its class id (a plug-in that is unloaded).
-TARVOKIT_API void unregister_automation_server(char const* prog_id);
+TARVOKIT_AUTOMATION_API void unregister_automation_server(char const* prog_id);
 
 // The class id of a ProgID (compared without case); CO_E_CLASSSTRING when
 // unknown.

@@ -1,0 +1,211 @@
+// Cursors over .dbf tables coming into being: USE of an existing table,
+// CREATE of a new table or an in-memory cursor table, the path rules they
+// share with COPY TO, the field maps built on opening, and the description
+// of a field handed to callers.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "objects/object_creation.h"
+#include "runtime/file.h"
+#include "runtime/runtime.h"
+#include "runtime/runtime_data.h"
+#include "tables/cursor/engine_errors.h"
+#include "tables/cursor/table_context.h"
+#include "tables/cursor/table_object_dbf.h"
+#include "tables/dbf/dbf_exception.h"
+#include "tables/dbf/dbf_file.h"
+#include "tables/dbf/dbf_format.h"
+#include "tarvokit/charset.h"
+#include "tarvokit/runtime_error.h"
+#include "text/symtable.h"
+#include "vm/vm_stack.h"
+
+namespace tarvokit {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int error_no_file = 1;
+constexpr int error_file_in_use = 3;
+constexpr int error_file_exists = 7;
+constexpr int error_invalid_argument = 11;
+constexpr int error_not_table = 15;
+constexpr int error_memo_invalid = 41;
+constexpr int error_not_available = 1001;
+constexpr int error_access_denied = 1705;
+constexpr int error_field_name = 1712;
+constexpr int error_corrupted = 2091;
+constexpr int error_generic_file = 9901;
+
+// The class of every cursor; its name is built once.
+Class* file_class(VmStack* stack) {
+    static String const name("File");
+    return getclass(stack, name);
+}
+
+String path_text(fs::path const& p) { return String(p.string().c_str()); }
+
+// A built cursor around an opened table; the table is freed when the
+// cursor cannot be made.
+object_ptr<Table_Object> cursor_of(VmStack* stack, DbfFile* table) {
+    Table_Object_TarvoDbf* cursor;
+    try {
+        cursor = new Table_Object_TarvoDbf(file_class(stack), 0, table);
+    } catch (...) {
+        delete table;
+        throw;
+    }
+    object_ptr<Table_Object> held(cursor);
+    cursor->internal_open(stack->runtime);
+    return held;
+}
+
+// The table code page of the runtime's default character set, when that
+// set has a code-page mark; else 0 (the table engine's own default).
+uint64_t default_table_codepage(VmStack* stack) {
+    Charset const* cs = stack->runtime != nullptr ? stack->runtime->default_charset : nullptr;
+    if (cs == nullptr) return 0;
+    int cp = cs->get_row().windows_codepage;
+    return mark_of_codepage(cp) != 0 ? static_cast<uint64_t>(cp) : 0;
+}
+
+}  // namespace
+
+fs::path makeDbfPath(String text, bool plain_name) {
+    fs::path p(text.u8str());
+    if (plain_name && (p.has_root_path() || p.has_extension()))
+        throw RuntimeError(error_invalid_argument);
+    if (!p.has_parent_path()) p = fs::current_path() / p;
+    if (!p.has_extension()) p += ".dbf";
+    return p;
+}
+
+object_ptr<Table_Object> Table_Object::use(VmStack* stack, String path, bool shared,
+                                           bool noupdate) {
+    return Table_Object_TarvoDbf::use(stack, std::move(path), shared, noupdate);
+}
+
+object_ptr<Table_Object> Table_Object::create(VmStack* stack, String path,
+                                              createopts_st const* options, fielddef_st* fields,
+                                              size_t count) {
+    return Table_Object_TarvoDbf::create(stack, std::move(path), options, fields, count);
+}
+
+object_ptr<Table_Object> Table_Object_TarvoDbf::use(VmStack* stack, String path, bool shared,
+                                                    bool noupdate) {
+    fs::path wanted(path.u8str());
+    if (!wanted.has_extension()) wanted += ".dbf";
+    fs::path found;
+    if (stack->runtime == nullptr || !stack->runtime->find_file(wanted, found, false, false))
+        throw RuntimeError(error_no_file, path);
+    std::error_code ec;
+    if (!fs::is_regular_file(found, ec)) throw RuntimeError(error_no_file, path);
+    path = path_text(found);
+
+    DbfFile* table = nullptr;
+    object_ptr<Table_Object> cursor;
+    try {
+        int flags = FileRead | (noupdate ? 0 : FileWrite) | (shared ? FileShared : 0);
+        DbfFile* opened = DbfFile::open(open_file(path, flags));
+        cursor = cursor_of(stack, opened);  // frees the table when it fails
+        table = opened;
+        auto* dbf_cursor = static_cast<Table_Object_TarvoDbf*>(cursor.get());
+        if (table->is_in_database())
+            throw RuntimeError(error_not_available, String("database container support"));
+        dbf_cursor->open_structural_index(stack);
+        cursor->movefirst(stack);
+        return cursor;
+    } catch (file_sharing_violation const&) {
+        throw RuntimeError(error_access_denied);
+    } catch (dbf_unsupported_version const&) {
+        throw RuntimeError(error_not_table, path);
+    } catch (dbf_error_codepage_not_supported const&) {
+        throw RuntimeError(error_not_available, String("codepage"));
+    } catch (dbf_invalid_reccount_detected const&) {
+        throw RuntimeError(error_corrupted, path);
+    } catch (dbf_error_field_name_dup_or_inv const&) {
+        throw RuntimeError(error_field_name);
+    } catch (dbf_fpt_file_missing const&) {
+        throw RuntimeError(error_memo_invalid);
+    } catch (dbf_error_file_corruption const&) {
+        throw RuntimeError(error_corrupted);
+    } catch (file_error const&) {
+        throw RuntimeError(error_generic_file);
+    } catch (...) {
+        // Index damage, a missing structural index and the rest.
+        raise_engine_error("use", table);
+    }
+}
+
+object_ptr<Table_Object> Table_Object_TarvoDbf::create(VmStack* stack, String path,
+                                                       createopts_st const* options,
+                                                       fielddef_st* fields, size_t count) {
+    createopts_st opts = *options;
+    if (opts.codepage == 0) opts.codepage = default_table_codepage(stack);
+    fs::path target = makeDbfPath(path, opts.cursor != 0);
+    bool in_memory = opts.cursor != 0;
+    String name = in_memory ? String("memory:///table.dbf") : path_text(target);
+    DbfFile* table = nullptr;
+    try {
+        File* file = create_file(name, in_memory ? FileTemporary : 0);
+        table = DbfFile::create(file, &opts, fields, count);
+    } catch (dbf_error_field_name_dup_or_inv const&) {
+        if (!in_memory) {
+            std::error_code ignored;
+            fs::remove(target, ignored);
+        }
+        throw RuntimeError(error_field_name);
+    } catch (file_error_exists const&) {
+        throw RuntimeError(error_file_exists, path);
+    } catch (file_sharing_violation const&) {
+        throw RuntimeError(error_file_in_use);
+    } catch (file_error const&) {
+        throw RuntimeError(error_access_denied);
+    } catch (dbf_exception const&) {
+        throw RuntimeError(error_corrupted);
+    } catch (...) {
+        raise_engine_error("create", nullptr);
+    }
+    return cursor_of(stack, table);
+}
+
+void Table_Object_TarvoDbf::internal_open(Runtime* runtime) {
+    fields_by_symbol_.clear();
+    symbols_by_field_.clear();
+    charset = dbf_->get_charset();
+    if (runtime == nullptr) return;
+    Symtable& symbols = runtime->data->symbols;
+    for (size_t i = 0, n = dbf_->cnt_fields(); i < n; ++i) {
+        unsigned symbol = symbols.symbolize(field_name(dbf_->get_field(i)));
+        fields_by_symbol_.emplace(symbol, static_cast<int>(i));  // the first keeps the name
+        symbols_by_field_[i] = symbol;
+    }
+}
+
+void Table_Object_TarvoDbf::get_field_info(size_t field, fielddef_st* out) {
+    check_field(field);
+    DbfField const* f = dbf_->get_field(field);
+    std::memset(out, 0, sizeof *out);
+    std::string name = field_name(f).u8str();
+    std::memcpy(out->name, name.data(), std::min(name.size(), sizeof out->name - 1));
+    out->type = static_cast<uint8_t>(field_type_code(f->type));
+    uint64_t per_char = 1;
+    if ((f->type == 'C' || f->type == 'V') && charset != nullptr)
+        per_char = std::max<uint64_t>(1, charset->get_row().max_bytes);
+    out->width = f->width / per_char;
+    out->decimals = f->decimals;
+    out->null_mode = f->is_nullable ? 1 : 2;
+    out->nocptrans = f->is_binary ? 1 : 0;
+    out->autoincrement = f->is_autoinc ? 1 : 0;
+    if (f->is_autoinc) {
+        out->autoinc_step = f->autoinc_step;
+        out->autoinc_step_given = 1;
+        out->autoinc_next = f->autoinc_next;
+        out->autoinc_next_given = 1;
+    }
+}
+
+}  // namespace tarvokit

@@ -1,0 +1,38 @@
+// TableContext: the table override and the thread's current stack for the
+// time a cursor's expression compiles or runs.
+//
+// Contexts nest (a filter evaluated during a LOCATE): each one puts back
+// what it found, so an inner one ending leaves the outer one in force.
+#include "tables/cursor/table_context.h"
+
+#include "tables/data_session.h"
+#include "vm/vm_stack.h"
+
+namespace tarvokit {
+
+namespace {
+thread_local VmStack* thread_stack = nullptr;
+}
+
+TableContext::TableContext(VmStack* stack, Table_Object* table) noexcept
+    : stack_(stack),
+      saved_override_(stack->table_override),
+      saved_thread_stack_(thread_stack),
+      session_id_(stack->data_session != nullptr ? stack->data_session->id : 0),
+      area_(stack->data_session != nullptr ? stack->data_session->current_area() : 0) {
+    stack->table_override = table;
+    thread_stack = stack;
+}
+
+TableContext::~TableContext() {
+    thread_stack = saved_thread_stack_;
+    stack_->table_override = saved_override_;
+    auto it = stack_->data_sessions.find(session_id_);
+    if (it == stack_->data_sessions.end()) return;
+    stack_->data_session = it->second;
+    if (it->second->current_area() != area_) it->second->select(area_);
+}
+
+VmStack* TableContext::current_stack() noexcept { return thread_stack; }
+
+}  // namespace tarvokit

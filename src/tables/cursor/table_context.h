@@ -1,0 +1,37 @@
+// TableContext: the scope inside which a cursor's expressions compile and
+// run (filter, LOCATE, index keys, GO, tag selection and opening).
+//
+// While it lives the cursor is the stack's table override, against which
+// field names resolve first, and the stack is the thread's current stack, so
+// that callbacks deep inside the engine find the stack that evaluates. It
+// saves the current data session (by id) and its work area, and puts them
+// back at the end when that session still exists; a session destroyed
+// during the evaluation is simply not restored.
+#pragma once
+
+#include <cstdint>
+
+namespace tarvokit {
+
+class Table_Object;
+class VmStack;
+
+class TableContext {
+public:
+    TableContext(VmStack* stack, Table_Object* table) noexcept;
+    ~TableContext();
+    TableContext(TableContext const&) = delete;
+    TableContext& operator=(TableContext const&) = delete;
+
+    // The stack of the innermost context on this thread, or null.
+    static VmStack* current_stack() noexcept;
+
+private:
+    VmStack* stack_;
+    Table_Object* saved_override_;
+    VmStack* saved_thread_stack_;
+    int32_t session_id_;
+    int area_;
+};
+
+}  // namespace tarvokit

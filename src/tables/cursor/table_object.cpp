@@ -1,0 +1,137 @@
+// Table_Object: construction and release of a cursor, the default slots of
+// structure operations a kind of table may lack, fields by name and by
+// symbol, storing a value by its type, and evaluation of an expression with
+// the cursor as the current table.
+#include "tables/cursor/table_object.h"
+
+#include "codegen/program.h"
+#include "objects/member_part.h"
+#include "runtime/file.h"
+#include "tables/cursor/table_context.h"
+#include "tarvokit/runtime_error.h"
+#include "vm/interpreter.h"
+#include "vm/vm_stack.h"
+
+namespace tarvokit {
+
+namespace {
+
+constexpr int error_invalid_argument = 11;
+constexpr int error_variable_not_found = 12;
+constexpr int error_not_available = 1001;
+constexpr int error_read_only_file = 1718;
+constexpr int error_property_not_found = 1734;
+
+// The virtual machine's reads of fields: by name, false when the table has
+// no field of that name; by number, as compiled for index keys.
+bool read_field_by_name(VmStack*, Table_Object* table, uint32_t symbol, Variant* out) {
+    int field = table->get_field_by_symbol_id(symbol);
+    if (field < 0) return false;
+    table->get_value(static_cast<unsigned short>(field), out);
+    return true;
+}
+
+void read_field_by_index(VmStack*, Table_Object* table, uint16_t field, Variant* out) {
+    table->get_value(field, out);
+}
+
+struct InstallFieldReaders {
+    InstallFieldReaders() {
+        vm_table_field_by_name = read_field_by_name;
+        vm_table_field_by_index = read_field_by_index;
+    }
+} const install_field_readers;
+
+}  // namespace
+
+Table_Object::Table_Object(Class* cls, int kind_) : Object(cls), kind(kind_) {}
+
+Table_Object::~Table_Object() {
+    delete filter_;
+    delete for_;
+    delete while_;
+}
+
+// ---- structure slots a kind of table may not offer ----
+
+namespace {
+[[noreturn]] void raise_read_only(Table_Object* t) {
+    File const* file = t->get_file();
+    if (file == nullptr) throw RuntimeError(error_read_only_file);
+    throw RuntimeError(error_read_only_file, file->name);
+}
+}  // namespace
+
+void Table_Object::add_column(VmStack*, DataSession_Object*, fielddef_st const*) { raise_read_only(this); }
+void Table_Object::drop_column(VmStack*, DataSession_Object*, String const&) { raise_read_only(this); }
+void Table_Object::drop_all_indizes(VmStack*) { raise_read_only(this); }
+void Table_Object::drop_index(VmStack*, String const&) { raise_read_only(this); }
+void Table_Object::pack(VmStack*, DataSession_Object*) { raise_read_only(this); }
+void Table_Object::zap(VmStack*, DataSession_Object*) { raise_read_only(this); }
+void Table_Object::reindex(VmStack*) { raise_read_only(this); }
+
+int64_t Table_Object::get_idx_leaf_offset() {
+    throw RuntimeError(error_not_available, String("get index leaf node offset"));
+}
+
+// ---- fields by name ----
+
+void Table_Object::check_field(size_t field) {
+    if (field >= cnt_fields()) throw RuntimeError(error_invalid_argument);
+}
+
+int Table_Object::get_field_by_symbol_id(unsigned symbol) const {
+    auto it = fields_by_symbol_.find(symbol);
+    return it != fields_by_symbol_.end() ? it->second : -1;
+}
+
+unsigned Table_Object::get_symbol_id_by_field(size_t field) const {
+    auto it = symbols_by_field_.find(field);
+    return it != symbols_by_field_.end() ? it->second : 0;
+}
+
+void Table_Object::virtual_access(VmStack*, unsigned symbol, size_t, Variant* result) {
+    int field = get_field_by_symbol_id(symbol);
+    if (field < 0) throw RuntimeError(error_property_not_found);
+    get_value(static_cast<unsigned short>(field), result);
+}
+
+void Table_Object::virtual_assign(VmStack* stack, unsigned symbol, size_t argc) {
+    if (argc > 1) throw RuntimeError(error_invalid_argument);
+    int field = get_field_by_symbol_id(symbol);
+    if (field < 0) throw RuntimeError(error_variable_not_found);
+    set_field(static_cast<unsigned short>(field), member_argument(stack, argc, 1));
+}
+
+void Table_Object::set_field(unsigned short field, Variant const* value) {
+    switch (value->type) {
+    case type_false: return set_field_bool(field, false);
+    case type_true: return set_field_bool(field, true);
+    case type_null: return set_field_null(field);
+    case type_integer: return set_field_integer(field, value->i);
+    case type_numeric: return set_field_numeric(field, value->n);
+    case type_money: return set_field_money(field, value->y);
+    case type_date: return set_field_date(field, value->d);
+    case type_datetime: return set_field_datetime(field, value->t);
+    case type_string: return set_field_string(field, value->string());
+    case type_pointer: return set_field(field, value->pointer_target());
+    case type_object:
+    case type_array: throw RuntimeError(error_invalid_argument);
+    default: throw RuntimeError(error_not_available);
+    }
+}
+
+void Table_Object::set_field_by_symbol(unsigned symbol, Variant* value) {
+    int field = get_field_by_symbol_id(symbol);
+    if (field < 0) throw RuntimeError(error_variable_not_found);
+    set_field(static_cast<unsigned short>(field), value);
+}
+
+void Table_Object::evaluate(VmStack* stack, Program const* program, Variant* result) {
+    TableContext context(stack, this);
+    Variant value;
+    run_program_code(stack, program, &value);
+    result->assign_move(value, stack);
+}
+
+}  // namespace tarvokit

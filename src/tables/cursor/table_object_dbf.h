@@ -1,0 +1,129 @@
+// Table_Object_TarvoDbf: the cursor over a .dbf table held by a DbfFile.
+//
+// `use` opens an existing table, `create` a new one or an in-memory cursor
+// table (dbf_cursor_open.cpp); the slots hand over to the DbfFile and turn
+// its exceptions into language errors (dbf_cursor_slots.cpp). Field and tag
+// numbers from callers are checked here, before the engine sees them.
+#pragma once
+
+#include <filesystem>
+
+#include "tables/cursor/table_object.h"
+
+namespace tarvokit {
+
+class DbfFile;
+struct DbfField;
+class Runtime;
+
+class Table_Object_TarvoDbf final : public Table_Object {
+public:
+    Table_Object_TarvoDbf(Class* cls, int kind, DbfFile* table) noexcept;
+    ~Table_Object_TarvoDbf() override;
+
+    static object_ptr<Table_Object> use(VmStack* stack, String path, bool shared, bool noupdate);
+    static object_ptr<Table_Object> create(VmStack* stack, String path,
+                                           createopts_st const* options, fielddef_st* fields,
+                                           size_t count);
+    // Rebuilds the field maps and the charset from the DbfFile.
+    void internal_open(Runtime* runtime);
+
+    void get_value(unsigned short field, Variant* out) override;
+    void get_old_value(unsigned short field, Variant* out) override;
+    void get_blank(unsigned short field, Variant* out) override;
+    void get_chars(unsigned short field, char* buffer, size_t* length,
+                   Charset const** charset) override;
+    size_t get_memo_size(unsigned short field) override;
+    void movetoeof() override;
+    void drop_all_indizes(VmStack* stack) override;
+    void drop_index(VmStack* stack, String const& tag) override;
+    File const* get_file() override;
+    int close(bool flag) override;
+    void get_field_info(size_t field, fielddef_st* out) override;
+    int get_field_type(size_t field) override;
+    size_t cnt_fields() override;
+    bool deleted() override;
+    void set_field_null(unsigned short field) override;
+    void set_field_integer(unsigned short field, integer_type_st value) override;
+    void set_field_numeric(unsigned short field, numeric_type_st value) override;
+    void set_field_bool(unsigned short field, bool value) override;
+    void set_field_string(unsigned short field, String value) override;
+    void set_field_datetime(unsigned short field, datetime_st const& value) override;
+    void set_field_date(unsigned short field, date_st const& value) override;
+    void set_field_money(unsigned short field, money_type_st value) override;
+    void set_field_readonly(unsigned short field, bool readonly) override;
+    void go(VmStack* stack, int64_t record) override;
+    bool bof_lowlevel() override;
+    bool eof_lowlevel() override;
+    bool lock_lowlevel() override;
+    bool isrlocked(size_t record) override;
+    bool isrlocked() override;
+    bool unlock() override;
+    void unlock_all() override;
+    void begin_append() override;
+    void delete_record() override;
+    void recall_record() override;
+    void create_index(VmStack* stack, createopts_st const* options,
+                      internal_indexdef_st const* def) override;
+    void select_index_tag(VmStack* stack, String tag, SeekDir dir) override;
+    void select_index(VmStack* stack, size_t tag, SeekDir dir) override;
+    bool is_index_scan() override;
+    void unselect_index() override;
+    size_t cnt_indizes() override;
+    bool get_index_info(size_t tag, internal_indexdef_st* out) override;
+    bool get_current_index_info(internal_indexdef_st* out) override;
+    size_t create_index_key(Variant const* value, char* buffer, size_t capacity,
+                            bool full) override;
+    size_t eval_index_key(VmStack* stack, char* buffer, size_t capacity) override;
+    size_t get_index_key(char* buffer, size_t capacity) override;
+    double get_index_pos() override;
+    SeekDir get_index_dir() override;
+    size_t get_leaf_num_keys() override;
+    size_t get_leaf_key_num() override;
+    size_t get_compact_max_prefix() override;
+    size_t get_compact_max_suffix() override;
+    bool descending() override;
+    void copyto(VmStack* stack, String const& path, bool with_indexes) override;
+    void remove() override;
+    bool seek_record(Variant const* key, size_t record) override;
+    bool seek_lowlevel(VmStack* stack, char const* key, size_t length, SeekRng rng, SeekDir dir,
+                       bool near) override;
+    size_t recno() override;
+    size_t reccount() override;
+    void last_modified_yyyymmdd(int* year, int* month, int* day) override;
+    String filename() override;
+    int get_version() override;
+    int codepage() override;
+    void update(VmStack* stack) override;
+    void revert() override;
+    int64_t get_idx_leaf_offset() override;
+    void movefirst_lowlevel() override;
+    void movenext_lowlevel() override;
+    void moveprevious_lowlevel() override;
+    void movelast_lowlevel() override;
+
+    DbfFile* dbf() const noexcept { return dbf_; }
+
+private:
+    // The tags of the table's structural index (dbf_cursor_tags.cpp).
+    void open_structural_index(VmStack* stack);
+    size_t tag_count() const;
+    Index* tag_at(size_t n) const;
+    Index* tag_named(String const& name) const;
+
+    // 26 when no tag controls the order.
+    Index* need_order() const;
+    // The field's name in the table's character set.
+    String field_name(DbfField const* field) const;
+    bool is_memo_field(size_t field) const;
+    [[noreturn]] void raise_memo_damage() const;
+
+    DbfFile* dbf_;  // owned
+};
+
+// The path rules of USE, CREATE and COPY TO: a plain name (no root, no
+// extension) when required, else 11; a bare name under the current
+// directory; ".dbf" when there is no extension.
+std::filesystem::path makeDbfPath(String text, bool plain_name);
+
+}  // namespace tarvokit

@@ -1,0 +1,166 @@
+// The byte-level paths of UTF-8 and ASCII text against the character walks
+// they stand for: the steps behind String::length and String::substr
+// against Charset::next, the blank trims against the trim by predicate, and
+// the byte search of one UTF-8 needle against the character walk, the
+// case mapping of UTF-8 and ASCII text against the same text mapped in
+// UTF-16, over random bytes rich in the cases that
+// matter: ASCII runs longer and shorter than eight bytes, every kind of lead
+// byte, the bounded second bytes of E0, ED, F0 and F4, stray continuation
+// bytes, U+FFFD written out, and sequences cut by the end of the text.
+#include <gtest/gtest.h>
+
+#include <unicode/uchar.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tarvokit/charset.h"
+#include "tarvokit/string.h"
+#include "text/utf8_steps.h"
+
+using namespace tarvokit;
+
+namespace {
+
+// The walk the steps stand for.
+size_t walk_count(char const* p, char const* end) {
+    size_t n = 0;
+    for (; p < end; ++n) Charset::utf8->next(&p, end);
+    return n;
+}
+
+char const* walk_skip(char const* p, char const* end, size_t n) {
+    for (; n > 0 && p < end; --n) Charset::utf8->next(&p, end);
+    return p;
+}
+
+std::string random_text(std::mt19937& random) {
+    static unsigned char const pool[] = {'a', ' ', 0x7F, 0x00, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF,
+                                         0xC0, 0xC1, 0xC2, 0xC3, 0xDF, 0xE0, 0xE1, 0xED, 0xEE,
+                                         0xEF, 0xF0, 0xF3, 0xF4, 0xF5, 0xFF};
+    static char const* const chunks[] = {"\xEF\xBF\xBD", "\xC3\xA4", "\xE2\x82\xAC",
+                                         "\xF0\x9F\x98\x80", "abcdefghij", "0123456"};
+    std::string s;
+    size_t parts = random() % 12;
+    for (size_t i = 0; i < parts; ++i) {
+        if (random() % 3 == 0) s += chunks[random() % 6];
+        else s += static_cast<char>(pool[random() % sizeof pool]);
+    }
+    return s;
+}
+
+TEST(TextFastPaths, CountAndSkipMoveAsTheDecoder) {
+    std::mt19937 random(42);
+    for (int i = 0; i < 20000; ++i) {
+        std::string s = random_text(random);
+        char const* b = s.data();
+        char const* e = b + s.size();
+        size_t chars = walk_count(b, e);
+        ASSERT_EQ(utf8_count(b, e), chars) << "case " << i;
+        for (size_t n = 0; n <= chars + 1; ++n)
+            ASSERT_EQ(utf8_skip(b, e, n), walk_skip(b, e, n)) << "case " << i << " skip " << n;
+    }
+}
+
+TEST(TextFastPaths, StringLengthAndSubstrUseThem) {
+    std::mt19937 random(7);
+    for (int i = 0; i < 5000; ++i) {
+        std::string bytes = random_text(random) + random_text(random);
+        String s = String::fromBytes(bytes.data(), bytes.size(), Charset::utf8);
+        char const* e = s.end();
+        size_t chars = walk_count(s.read(), e);
+        ASSERT_EQ(s.length(), chars) << "case " << i;
+        size_t pos = random() % (chars + 2), len = random() % (chars + 2);
+        char const* from = walk_skip(s.read(), e, pos);
+        char const* to = walk_skip(from, e, len);
+        String part = s.substr(pos, len);
+        ASSERT_EQ(part.read(), from) << "case " << i;
+        ASSERT_EQ(part.end(), to) << "case " << i;
+    }
+}
+
+TEST(TextFastPaths, BlankTrimsAnswerAsTheWalk) {
+    static char const* const chunks[] = {" ", "\t", "a", "\xC2\xA0", "\xE3\x80\x80", "\xA0",
+                                         "\xFF", "\xC3", "\xEF\xBF\xBD", "\n"};
+    auto blank = [](char32_t c) { return static_cast<bool>(u_isblank(static_cast<UChar32>(c))); };
+    std::mt19937 random(99);
+    for (int i = 0; i < 20000; ++i) {
+        std::string bytes;
+        for (size_t k = random() % 10; k > 0; --k) bytes += chunks[random() % 10];
+        Charset const* cs = i % 2 ? Charset::utf8 : Charset::ascii;
+        String s = String::fromBytes(bytes.data(), bytes.size(), cs);
+        String fast = s, walked = s;
+        fast.ltrim();
+        walked.ltrim(+blank);
+        ASSERT_EQ(fast.read(), walked.read()) << "case " << i;
+        ASSERT_EQ(fast.size(), walked.size()) << "case " << i;
+        fast = s;
+        walked = s;
+        fast.rtrim();
+        walked.rtrim(+blank);
+        ASSERT_EQ(fast.size(), walked.size()) << "case " << i;
+    }
+}
+
+// Every match a scan reports: byte offsets, character position and length.
+std::vector<size_t> matches(String const& text, const_string_st const* needles, size_t n,
+                            size_t* end_pos) {
+    std::vector<size_t> out;
+    auto record = [](String const& t, char const* b, char const* e, size_t pos, size_t,
+                     size_t chars, void* ctx) {
+        auto* v = static_cast<std::vector<size_t>*>(ctx);
+        v->insert(v->end(), {static_cast<size_t>(b - t.read()), static_cast<size_t>(e - t.read()),
+                             pos, chars});
+        return true;
+    };
+    size_t pos = 0;
+    text.scan(needles, n, pos, record, &out);
+    *end_pos = pos;
+    return out;
+}
+
+TEST(TextFastPaths, ByteSearchFindsWhatTheWalkFinds) {
+    std::mt19937 random(5);
+    int searched = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = random_text(random) + random_text(random) + random_text(random);
+        std::string needle = random() % 2 ? random_text(random)
+                                          : text.substr(random() % (text.size() + 1), random() % 4);
+        String t = String::fromBytes(text.data(), text.size(), Charset::utf8);
+        const_string_st one = {needle.data(), needle.data() + needle.size(), Charset::utf8};
+        // The same needle twice takes the walk of the many-needle form.
+        const_string_st twice[2] = {one, one};
+        size_t fast_end = 0, walk_end = 0;
+        std::vector<size_t> fast = matches(t, &one, 1, &fast_end);
+        std::vector<size_t> walked = matches(t, twice, 2, &walk_end);
+        ASSERT_EQ(fast, walked) << "case " << i;
+        ASSERT_EQ(fast_end, walk_end) << "case " << i;
+        searched += !fast.empty();
+    }
+    EXPECT_GT(searched, 1000);
+}
+
+TEST(TextFastPaths, CaseMappingAnswersAsTheUtf16Route) {
+    std::mt19937 random(11);
+    for (int i = 0; i < 10000; ++i) {
+        std::string bytes = random_text(random) + "Ab\xC9\x90\xE1\xBA\x9E\xC3\x9F" +
+                            random_text(random);
+        if (i % 3 == 0) bytes = "Hello, World 123 xyz";
+        Charset const* cs = i % 5 == 0 ? Charset::ascii : Charset::utf8;
+        String s = String::fromBytes(bytes.data(), bytes.size(), cs);
+        for (bool to_upper : {true, false}) {
+            String fast = to_upper ? s.upper() : s.lower();
+            String wide = s;
+            wide.convert(Charset::utf16le);
+            String mapped = to_upper ? wide.upper() : wide.lower();
+            mapped.convert(cs);
+            ASSERT_EQ(std::string(fast.read(), fast.size()),
+                      std::string(mapped.read(), mapped.size()))
+                << "case " << i;
+            EXPECT_EQ(fast.get_charset(), cs);
+        }
+    }
+}
+
+}  // namespace
