@@ -179,11 +179,15 @@ void void_stackcall_modify_command(VmStack*, uint64_t);
 void void_stackcall_private(VmStack*, uint64_t);
 void void_stackcall_quit(VmStack*, uint64_t);
 void void_stackcall_run(VmStack*, uint64_t);
+void void_stackcall_set(VmStack*, uint64_t);
 void void_stackcall_set_century_to(VmStack*, uint64_t);
 void void_stackcall_set_date_to(VmStack*, uint64_t);
 void void_stackcall_set_fdow_to(VmStack*, uint64_t);
 void void_stackcall_set_hours_to(VmStack*, uint64_t);
+void void_stackcall_set_library_to(VmStack*, uint64_t);
+void void_stackcall_set_path_to(VmStack*, uint64_t);
 void void_stackcall_set_point_to(VmStack*, uint64_t);
+void void_stackcall_set_procedure_to(VmStack*, uint64_t);
 void void_stackcall_set_seconds_to(VmStack*, uint64_t);
 void void_stackcall_set_separator_to(VmStack*, uint64_t);
 void void_stackcall_set_sysformats_to(VmStack*, uint64_t);
@@ -501,18 +505,18 @@ builtin_command_st const builtin_command_table[72] = {
     {"scatter_to", "I.@*", not_available_statement},
     {"seek", "I.?.?I?L?", not_available_statement},
     {"select", ".", not_available_statement},
-    {"set", "I.", not_available_statement},
+    {"set", "I.", void_stackcall_set},
     {"set_century_to", "L", void_stackcall_set_century_to},
     {"set_datasession_to", "I?", not_available_statement},
     {"set_date_to", "C", void_stackcall_set_date_to},
     {"set_fdow_to", "I", void_stackcall_set_fdow_to},
     {"set_filter_to", "C?.?", not_available_statement},
     {"set_hours_to", "I", void_stackcall_set_hours_to},
-    {"set_library_to", "I|C+", not_available_statement},
+    {"set_library_to", "I|C+", void_stackcall_set_library_to},
     {"set_order_to", "C?.?I", not_available_statement},
-    {"set_path_to", "I|C+", not_available_statement},
+    {"set_path_to", "I|C+", void_stackcall_set_path_to},
     {"set_point_to", "C", void_stackcall_set_point_to},
-    {"set_procedure_to", "I|C+", not_available_statement},
+    {"set_procedure_to", "I|C+", void_stackcall_set_procedure_to},
     {"set_seconds_to", "L", void_stackcall_set_seconds_to},
     {"set_separator_to", "C", void_stackcall_set_separator_to},
     {"set_sysformats_to", "L", void_stackcall_set_sysformats_to},

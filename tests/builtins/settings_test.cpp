@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/runtime.h"
+#include "runtime/runtime_data.h"
 #include "support/builtin_rows.h"
 #include "support/temp_dir.h"
 #include "tables/data_session.h"
@@ -167,4 +168,50 @@ TEST_F(Settings, HttpHeaderReachesTheScreen) {
     EXPECT_EQ(function("http.header", {C("X-A: 1")}), "L:.F.");
     EXPECT_EQ(function("http.header", {C("X-B: 2"), L(false)}), "L:.F.");
     EXPECT_EQ(screen.headers, (std::vector<std::string>{"X-A: 1 (replace)", "X-B: 2 (keep)"}));
+}
+
+TEST_F(Settings, SetOptionCodesReachTheirSettings) {
+    auto set = [&](int64_t code, Arg value) { return statement("set", {I(code), value}); };
+    ASSERT_EQ(set(2, L(true)), "done");
+    EXPECT_TRUE(stack->data_session->exact);
+    ASSERT_EQ(set(4, L(false)), "done");
+    EXPECT_FALSE(stack->data_session->exclusive);
+    ASSERT_EQ(set(8, L(true)), "done");
+    EXPECT_TRUE(stack->data_session->deleted);
+    ASSERT_EQ(set(16, L(false)), "done");
+    EXPECT_FALSE(stack->space_on);
+    ASSERT_EQ(set(32, I(5)), "done");
+    EXPECT_EQ(stack->data_session->decimals, 5);
+    ASSERT_EQ(set(128, L(true)), "done");
+    EXPECT_TRUE(rt->asserts);
+    ASSERT_EQ(set(256, L(true)), "done");
+    EXPECT_TRUE(stack->data_session->near);
+    // BLOCKSIZE: 0 is one byte, 1-32 count 512-byte blocks, more are bytes.
+    struct { int64_t in; size_t stored; } sizes[] = {{0, 1}, {1, 512}, {32, 16384}, {33, 33}, {32768, 32768}};
+    for (auto const& s : sizes) {
+        ASSERT_EQ(set(64, I(s.in)), "done") << s.in;
+        EXPECT_EQ(stack->data_session->blocksize, s.stored) << s.in;
+    }
+    EXPECT_EQ(set(64, I(32769)), "error 10");
+    EXPECT_EQ(stack->data_session->blocksize, 32768u);
+    EXPECT_EQ(set(1, L(true)), "error 9001");  // no debugger attached
+    EXPECT_FALSE(stack->step_on);
+    EXPECT_EQ(set(512, L(true)), "error 1001");
+}
+
+TEST_F(Settings, SetPathToReplacesOrAddsEachName) {
+    auto path = [&] {
+        std::string all;
+        for (auto const& p : rt->data->search_path) all += p.string() + ";";
+        return all;
+    };
+    ASSERT_EQ(statement("set_path_to", {I(0), C("/a"), C("/b/")}), "done");
+    EXPECT_EQ(path(), "/a;/b;");
+    ASSERT_EQ(statement("set_path_to", {I(1), C("/c"), C("/a")}), "done");  // ADDITIVE
+    EXPECT_EQ(path(), "/a;/b;/c;");
+    ASSERT_EQ(statement("set_path_to", {I(0), C("/x;/y")}), "done");  // one entry, not split
+    EXPECT_EQ(path(), "/x;/y;");
+    ASSERT_EQ(statement("set_path_to", {I(1)}), "done");  // no names: emptied
+    EXPECT_EQ(path(), "");
+    EXPECT_EQ(statement("set_library_to", {I(0), C("no-such-library")}), "error 1");
 }
