@@ -49,6 +49,7 @@ void chrtran(VmStack*, uint64_t, Variant*);
 void concat(VmStack*, uint64_t, Variant*);
 void cos(VmStack*, uint64_t, Variant*);
 void createbinary(VmStack*, uint64_t, Variant*);
+void stackcall_createobject(VmStack*, uint64_t, Variant*);
 void cmonth(VmStack*, uint64_t, Variant*);
 void curdir(VmStack*, uint64_t, Variant*);
 void curexe(VmStack*, uint64_t, Variant*);
@@ -58,6 +59,7 @@ void day(VmStack*, uint64_t, Variant*);
 void defaultext(VmStack*, uint64_t, Variant*);
 void dimension(VmStack*, uint64_t, Variant*);
 void directory(VmStack*, uint64_t, Variant*);
+void dodefault(VmStack*, uint64_t, Variant*);
 void dow(VmStack*, uint64_t, Variant*);
 void dtoc(VmStack*, uint64_t, Variant*);
 void dtor(VmStack*, uint64_t, Variant*);
@@ -117,6 +119,7 @@ void minute(VmStack*, uint64_t, Variant*);
 void mod(VmStack*, uint64_t, Variant*);
 void month(VmStack*, uint64_t, Variant*);
 void mton(VmStack*, uint64_t, Variant*);
+void stackcall_newobject(VmStack*, uint64_t, Variant*);
 void ntom(VmStack*, uint64_t, Variant*);
 void nvl(VmStack*, uint64_t, Variant*);
 void ob_end_clean(VmStack*, uint64_t, Variant*);
@@ -270,7 +273,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"cpconvert", "..|.", not_available_function, "C", 0},
     {"cpdbf", "|.", not_available_function, "I", 0},
     {"createbinary", "C?", createbinary, "C?", 0},
-    {"createobject", "C?C?|.?+", not_available_function, "O", 0},
+    {"createobject", "C?C?|.?+", stackcall_createobject, "O", 0},
     {"cmonth", "D?", cmonth, "C?", 4},
     {"curdir", "", curdir, "C", 0},
     {"curexe", "", curexe, "C", 0},
@@ -287,7 +290,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"detectcharset", "C|.@", not_available_function, "C", 0},
     {"dimension", "II?.*", dimension, "A", 0},
     {"directory", "C|I", directory, "L", 0},
-    {"dodefault", "|.?+", not_available_function, ".?", 0},
+    {"dodefault", "|.?+", dodefault, ".?", 0},
     {"dow", "D|I", dow, "I", 0},
     {"dtoc", "D?|I", dtoc, "C?", 0},
     {"dtor", "N?", dtor, "N?", 0},
@@ -371,7 +374,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"mod", ".?.?", mod, ".?", 0},
     {"month", "D?", month, "I?", 0},
     {"mton", "Y?", mton, "N?", 0},
-    {"newobject", "C?C?C?|.?+", not_available_function, "O", 0},
+    {"newobject", "C?C?C?|.?+", stackcall_newobject, "O", 0},
     {"ntom", "N?", ntom, "Y?", 0},
     {"nvl", ".?.?", nvl, ".?", 0},
     {"ob_end_clean", "", ob_end_clean, "L", 0},

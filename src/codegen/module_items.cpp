@@ -1,5 +1,6 @@
 // Function bodies and module items: FUNCTION and PROCEDURE at module level
 // (the first of a name wins), and the module-item table build_module walks.
+// Class bodies are compiled in class_items.cpp.
 #include "codegen/module_items.h"
 
 #include <vector>
@@ -73,6 +74,7 @@ struct module_item_row {
 
 module_item_row const module_items[] = {
     {STMT_FUNCTION, compile_module_stmt_function},
+    {STMT_DEFINE_CLASS, compile_module_stmt_define},
 };
 
 }  // namespace

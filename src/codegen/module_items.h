@@ -29,6 +29,11 @@ using module_item_compiler = void (*)(StatementIter end, StatementIter& pos, Mod
 // The compiler of a module item kind (FUNCTION, DEFINE CLASS), or null.
 module_item_compiler find_module_item_compiler(int kind) noexcept;
 
+// DEFINE CLASS: the class body's items into a new UserClass of the module;
+// the first class of a name wins.
+void compile_module_stmt_define(StatementIter end, StatementIter& pos, Module* module,
+                                CodePath& path);
+
 // IMPORT as a statement: evaluate_import, no operation emitted.
 int compile_module_stmt_import(StatementIter end, StatementIter& pos,
                                CompiledCodeCollection* collection, CodePath& path);

@@ -102,6 +102,11 @@ TEST_F(RunCodeTest, ArgcAndArgvReceiveTheArguments) {
     EXPECT_EQ(run(only, 3, args), 0) << screen.err;
     EXPECT_EQ(printed(), "b");
 
+    // Without arguments argv is an empty array.
+    screen.out.clear();
+    EXPECT_EQ(run(both), 1234);  // argv[2] of an empty array
+    EXPECT_EQ(printed(), "0");
+
     screen.out.clear();
     std::string neither = file("neither.prg", "? \"none\"\n");
     EXPECT_EQ(run(neither, 3, args), 0) << screen.err;
@@ -237,6 +242,15 @@ TEST_F(RunCodeTest, AChangedFileIsCompiledAgain) {
     EXPECT_EQ(runtime->data->program_cache.domains.size(), 1u);
     EXPECT_EQ(run(path), 0);
     EXPECT_EQ(printed(), "22");
+
+    // A change that no longer compiles: the previous domain stays retired and
+    // nothing is current until a load succeeds.
+    write_file(path, "? 1 +\n");
+    times[1].tv_sec += 50;
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(run(path), 10);
+    EXPECT_TRUE(runtime->data->program_cache.domains.empty());
+    EXPECT_EQ(runtime->data->program_cache.retired.size(), 3u);
 }
 
 TEST_F(RunCodeTest, SpellingsOfOneFileShareAnEntry) {
