@@ -12,7 +12,7 @@ SET DECIMALS TO 4
 ? "decimals:", 1 / 3
 SET DECIMALS TO 2
 SET ASSERTS OFF
-ASSERT .F. MESSAGE "not shown"
+ASSERT .F.
 ? "asserts off: skipped"
 SET DATE GERMAN
 ? "date german:", {^2024-12-31}
@@ -23,7 +23,7 @@ SET CENTURY OFF
 ? "american:", {^2024-12-31}
 SET PATH TO sub
 DO pathprog.prg
-SET PROCEDURE TO sub/procs.prg
+SET PROCEDURE TO "sub/procs.prg"
 ? "procedure:", proc_value()
 SET TEXTMERGE ON
 \merged <<1 + 1>>

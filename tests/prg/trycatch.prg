@@ -16,7 +16,8 @@ FINALLY
     ? "finally after body"
 ENDTRY
 TRY
-    x = 1 + "a"
+    x = 1
+    x = x + "a"
 CATCH TO e WHEN e.ErrorNo = 12
     ? "when: wrong branch"
 CATCH TO e
