@@ -1,2 +1,1 @@
-SET TALK OFF
 ? "Hello, world"

@@ -24,3 +24,4 @@
 #include "tarvokit/screen.h"
 #include "tarvokit/files.h"
 #include "tarvokit/entry.h"
+#include "tarvokit/shell.h"

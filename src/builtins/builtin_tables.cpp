@@ -96,6 +96,7 @@ void _feof(VmStack*, uint64_t, Variant*);
 void _ferror(VmStack*, uint64_t, Variant*);
 void _fgets(VmStack*, uint64_t, Variant*);
 void _file(VmStack*, uint64_t, Variant*);
+void _filetostr(VmStack*, uint64_t, Variant*);
 void floor(VmStack*, uint64_t, Variant*);
 void _fopen(VmStack*, uint64_t, Variant*);
 void forceext(VmStack*, uint64_t, Variant*);
@@ -111,6 +112,7 @@ void getpem(VmStack*, uint64_t, Variant*);
 void getwordcount(VmStack*, uint64_t, Variant*);
 void getwordnum(VmStack*, uint64_t, Variant*);
 void hour(VmStack*, uint64_t, Variant*);
+void http_header(VmStack*, uint64_t, Variant*);
 void iif(VmStack*, uint64_t, Variant*);
 void incrementref(VmStack*, uint64_t, Variant*);
 void inlist(VmStack*, uint64_t, Variant*);
@@ -218,6 +220,18 @@ void void_stackcall_modify_command(VmStack*, uint64_t);
 void void_stackcall_private(VmStack*, uint64_t);
 void void_stackcall_quit(VmStack*, uint64_t);
 void void_stackcall_run(VmStack*, uint64_t);
+void void_stackcall_set(VmStack*, uint64_t);
+void void_stackcall_set_century_to(VmStack*, uint64_t);
+void void_stackcall_set_date_to(VmStack*, uint64_t);
+void void_stackcall_set_fdow_to(VmStack*, uint64_t);
+void void_stackcall_set_hours_to(VmStack*, uint64_t);
+void void_stackcall_set_library_to(VmStack*, uint64_t);
+void void_stackcall_set_path_to(VmStack*, uint64_t);
+void void_stackcall_set_point_to(VmStack*, uint64_t);
+void void_stackcall_set_procedure_to(VmStack*, uint64_t);
+void void_stackcall_set_seconds_to(VmStack*, uint64_t);
+void void_stackcall_set_separator_to(VmStack*, uint64_t);
+void void_stackcall_set_sysformats_to(VmStack*, uint64_t);
 void void_stackcall_set_textmerge_to(VmStack*, uint64_t);
 void void_stackcall_textmerge(VmStack*, uint64_t);
 void void_stackcall_throw(VmStack*, uint64_t);
@@ -341,7 +355,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"ferror", "", _ferror, "I", 0},
     {"fgets", "I|I", _fgets, "C", 0},
     {"file", "C|I", _file, "L", 0},
-    {"filetostr", "C|C", not_available_function, "C", 5},
+    {"filetostr", "C|C", _filetostr, "C", 5},
     {"floor", ".?", floor, ".?", 0},
     {"fopen", "C|IC", _fopen, "I", 0},
     {"forceext", "CC", forceext, "C", 0},
@@ -361,7 +375,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"hash", "C?C?", not_available_function, "C?", 0},
     {"hour", "T?", hour, "I?", 0},
     {"html.escape", "C", not_available_function, "C", 0},
-    {"http.header", "C|L", not_available_function, "L", 0},
+    {"http.header", "C|L", http_header, "L", 0},
     {"http.parsequery", "C", not_available_function, "O", 0},
     {"http.urldecode", "C", not_available_function, "C", 0},
     {"http.urlencode", "C", not_available_function, "C", 0},
@@ -538,21 +552,21 @@ builtin_command_st const builtin_command_table[72] = {
     {"scatter_to", "I.@*", not_available_statement},
     {"seek", "I.?.?I?L?", not_available_statement},
     {"select", ".", not_available_statement},
-    {"set", "I.", not_available_statement},
-    {"set_century_to", "L", not_available_statement},
+    {"set", "I.", void_stackcall_set},
+    {"set_century_to", "L", void_stackcall_set_century_to},
     {"set_datasession_to", "I?", not_available_statement},
-    {"set_date_to", "C", not_available_statement},
-    {"set_fdow_to", "I", not_available_statement},
+    {"set_date_to", "C", void_stackcall_set_date_to},
+    {"set_fdow_to", "I", void_stackcall_set_fdow_to},
     {"set_filter_to", "C?.?", not_available_statement},
-    {"set_hours_to", "I", not_available_statement},
-    {"set_library_to", "I|C+", not_available_statement},
+    {"set_hours_to", "I", void_stackcall_set_hours_to},
+    {"set_library_to", "I|C+", void_stackcall_set_library_to},
     {"set_order_to", "C?.?I", not_available_statement},
-    {"set_path_to", "I|C+", not_available_statement},
-    {"set_point_to", "C", not_available_statement},
-    {"set_procedure_to", "I|C+", not_available_statement},
-    {"set_seconds_to", "L", not_available_statement},
-    {"set_separator_to", "C", not_available_statement},
-    {"set_sysformats_to", "L", not_available_statement},
+    {"set_path_to", "I|C+", void_stackcall_set_path_to},
+    {"set_point_to", "C", void_stackcall_set_point_to},
+    {"set_procedure_to", "I|C+", void_stackcall_set_procedure_to},
+    {"set_seconds_to", "L", void_stackcall_set_seconds_to},
+    {"set_separator_to", "C", void_stackcall_set_separator_to},
+    {"set_sysformats_to", "L", void_stackcall_set_sysformats_to},
     {"set_textmerge_to", "IC?.?", void_stackcall_set_textmerge_to},
     {"skip", "I?.?", not_available_statement},
     {"textmerge", "|.?+", void_stackcall_textmerge},

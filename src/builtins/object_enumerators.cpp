@@ -2,7 +2,9 @@
 // enumerator through its GET_ENUMERATOR member; arrays are walked by an
 // ArrayIterator object. The FOXOBJECT form reaches the same handler.
 #include "builtins/null_argument.h"
+#include "objects/collection_object.h"
 #include "objects/member_stack.h"
+#include "objects/object_creation.h"
 #include "objects/object.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
@@ -15,7 +17,6 @@ namespace {
 
 constexpr unsigned symbol_get_enumerator = 94;
 constexpr int error_invalid_argument = 11;
-constexpr int error_not_available = 1001;
 
 }  // namespace
 
@@ -24,8 +25,10 @@ void get_enumerator(VmStack* stack, uint64_t, Variant* result) {
     Variant const* value = Param(stack, 1);
     if (value->type == type_pointer) value = value->pointer_target();
     if (value->type == type_array) {
-        // The ArrayIterator class has no members that run yet.
-        throw RuntimeError(error_not_available);
+        static String const iterator_class("ArrayIterator");
+        createobject_internal(stack, getclass(stack, iterator_class), nullptr, 0, result);
+        static_cast<ArrayIterator_Object*>(result->o.object)->set_array(value);
+        return;
     }
     if (value->type != type_object || is_null_argument(value))
         throw RuntimeError(error_invalid_argument);

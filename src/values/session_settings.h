@@ -19,6 +19,7 @@ struct SessionSettings {
     bool exact = false;             // SET EXACT
     char32_t point = U'.';          // SET POINT
     char point_bytes[8] = ".";      // the point as NUL-terminated UTF-8
+    bool point_is_ascii = true;     // the point is one ASCII byte
     char32_t separator = U',';      // SET SEPARATOR
     int decimals = 2;               // SET DECIMALS
     DateTimeFormat date_format = DateFormatAmerican;  // SET DATE

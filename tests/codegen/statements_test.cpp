@@ -66,6 +66,10 @@ TEST_F(Statements, ForEach) {
     static statement_row_st const rows[] = {
         // Only objects and arrays can be walked.
         {"FOR EACH v IN 5\n?? v\nENDFOR", " | error 11"},
+        // Arrays in storage order, also with two dimensions; EXIT leaves early.
+        {"DIMENSION a(2, 2)\na[1] = 1\na[2] = 2\na[3] = 3\na[4] = 4\nFOR EACH v IN a\n?? v\nENDFOR",
+         "1234"},
+        {"DIMENSION a(3)\nSTORE 5 TO a\nFOR EACH v IN a\n?? v\nIF v = 5\nEXIT\nENDIF\nENDFOR", "5"},
     };
     run_rows(*this, rows);
 }

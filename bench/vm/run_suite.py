@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""The language benchmark: five programs written once each for tarsh,
+python3 and lua5.4 (bench/vm/suite), run in the same session.
+
+usage: bench/vm/run_suite.py [TARSH]   (default: build/src/hosts/shell/tarsh)
+
+Each program runs three times under each language; the three must print the
+same result. Prints the best wall time of each, the ratios tarsh/python3 and
+tarsh/lua5.4, the versions and the core count. Targets: no slower than
+python3 on any program, within 2x of Lua 5.4.
+"""
+import os
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SUITE = os.path.join(HERE, 'suite')
+PROGRAMS = ['fib', 'loop', 'strings', 'heapsort', 'methods']
+RUNS = 3
+
+
+def best_of(command, cwd):
+    best, output = None, None
+    for _ in range(RUNS):
+        start = time.perf_counter()
+        run = subprocess.run(command, cwd=cwd, capture_output=True, timeout=600)
+        elapsed = time.perf_counter() - start
+        if run.returncode != 0:
+            sys.exit('%s failed (%d):\n%s%s' % (' '.join(command), run.returncode,
+                                                run.stdout.decode(), run.stderr.decode()))
+        output = run.stdout.decode().strip()
+        best = elapsed if best is None else min(best, elapsed)
+    return best, output
+
+
+def version(command):
+    run = subprocess.run(command, capture_output=True)
+    return (run.stdout or run.stderr).decode().strip().splitlines()[0]
+
+
+def main():
+    root = os.path.dirname(os.path.dirname(HERE))
+    tarsh = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, 'build/src/hosts/shell/tarsh')
+    print('cores: %d   %s   %s   %s' % (os.cpu_count(), version([tarsh, '--version']),
+                                       version(['python3', '--version']), version(['lua5.4', '-v'])))
+    print('%-10s %10s %10s %10s %9s %9s  %s' % ('program', 'tarsh s', 'python3 s', 'lua5.4 s',
+                                               'tarsh/py', 'tarsh/lua', 'result'))
+    failed = False
+    for name in PROGRAMS:
+        t, out_t = best_of([tarsh, name + '.prg'], SUITE)
+        p, out_p = best_of(['python3', name + '.py'], SUITE)
+        l, out_l = best_of(['lua5.4', name + '.lua'], SUITE)
+        same = out_t == out_p == out_l
+        failed |= not same
+        print('%-10s %10.3f %10.3f %10.3f %9.2f %9.2f  %s' % (
+            name, t, p, l, t / p, t / l,
+            out_t if same else 'DIFFERENT: tarsh %r python3 %r lua %r' % (out_t, out_p, out_l)))
+    return 1 if failed else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,69 @@
+// FILETOSTR(name [, charset]): a whole file as a character value, or
+// everything the host's standard input still holds ("tarvo://stdin").
+//
+// Standard input is read through the screen, so a host decides how its
+// input arrives (the console, a CGI request body). It is read to its end:
+// a request body comes in pieces, and a short piece is not the last one.
+#include <strings.h>
+
+#include "runtime/runtime.h"
+#include "runtime/whole_file.h"
+#include "tarvokit/charset.h"
+#include "tarvokit/concat.h"
+#include "tarvokit/runtime_error.h"
+#include "tarvokit/screen.h"
+#include "tarvokit/trace.h"
+#include "tarvokit/value_interface.h"
+#include "vm/vm_stack.h"
+
+namespace tarvokit {
+namespace {
+
+constexpr size_t stdin_block_bytes = 1024;
+constexpr size_t stdin_block_chars = 128;
+
+// The character set an optional argument names; "auto" asks for detection
+// over the default set. RuntimeError 9003 for any other unknown name.
+Charset const* charset_argument(VmStack* stack, uint64_t argc, bool* detect) {
+    Charset const* fallback = stack->runtime->default_charset;
+    *detect = false;
+    if (argc < 2)
+        return fallback;
+    String name = VarGetString(Param(stack, 2));
+    if (Charset const* cs = get_charset_by_name(name))
+        return cs;
+    if (strcasecmp(name.u8str().c_str(), "auto") == 0) {
+        *detect = true;
+        return fallback;
+    }
+    throw RuntimeError(9003, name);
+}
+
+// The screen's input to its end; each block in the set the screen reports.
+String read_screen_input(Screen* screen, Charset const* charset) {
+    Concat joined(charset);
+    char block[stdin_block_bytes];
+    for (;;) {
+        Charset const* used = charset;
+        size_t n = screen->read(block, sizeof block, stdin_block_chars, &used);
+        if (n == 0)
+            break;
+        joined.append(String::fromBytes(block, n, used ? used : Charset::binary));
+    }
+    return joined.to_string(false);
+}
+
+}  // namespace
+
+void _filetostr(VmStack* stack, uint64_t argc, Variant* result) {
+    TARVOKIT_TRACE();
+    String name = VarGetString(Param(stack, 1));
+    bool detect = false;
+    Charset const* charset = charset_argument(stack, argc, &detect);
+    Runtime* rt = stack->runtime;
+    String text = name.u8str() == "tarvo://stdin" ? read_screen_input(rt->screen, charset)
+                                                  : filetostr(rt, name, charset, detect);
+    VarSetString(result, text);
+}
+
+}  // namespace tarvokit

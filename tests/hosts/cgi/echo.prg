@@ -1,0 +1,1 @@
+?? FILETOSTR("tarvo://stdin", "utf-8")

@@ -1,0 +1,2 @@
+http.header("X-Test: yes")
+?? "with header"

@@ -1,0 +1,151 @@
+// The CGI screen: the header block before the first output, header keys and
+// their order, replacement, line ends in the body, and refused header lines.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cgi_screen.h"
+#include "tarvokit/charset.h"
+#include "tarvokit/runtime_error.h"
+
+namespace tarvokit {
+namespace {
+
+constexpr char default_line[] = "Content-type: text/html; charset=utf-8\n";
+
+std::string contents(std::FILE* f) {
+    std::fflush(f);
+    std::rewind(f);
+    std::string all;
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) all.append(buffer, n);
+    return all;
+}
+
+// One screen writing into temporary files; `run` acts on it, then the
+// screen is destroyed, and the output is what the client would receive.
+template <class Run>
+std::string cgi_output(Run run, std::string* errors = nullptr) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    {
+        CgiScreen screen(out, err, -1);
+        run(screen);
+    }
+    std::string text = contents(out);
+    if (errors) *errors = contents(err);
+    std::fclose(out);
+    std::fclose(err);
+    return text;
+}
+
+TEST(CgiScreen, HeaderBlockComesFirstAndAlsoWithoutOutput) {
+    EXPECT_EQ(cgi_output([](CgiScreen& s) { s.out(String("Hello")); }),
+              std::string(default_line) + "\nHello");
+    EXPECT_EQ(cgi_output([](CgiScreen&) {}), std::string(default_line) + "\n");
+    std::string errors;
+    EXPECT_EQ(cgi_output([](CgiScreen& s) { s.errendl(String("failed")); }, &errors),
+              std::string(default_line) + "\n");
+    EXPECT_EQ(errors, "failed\n");  // error output never touches the response
+}
+
+TEST(CgiScreen, HeaderLinesByKey) {
+    struct Case {
+        char const* name;
+        std::vector<std::pair<char const*, bool>> lines;  // line, replace
+        std::string expected_block;
+    } cases[] = {
+        {"program's Content-type wins", {{"Content-type: application/json", true}},
+         "Content-type: application/json\n"},
+        {"keys are case-sensitive, code point order",
+         {{"Content-Type: application/json", true}},
+         std::string("Content-Type: application/json\n") + default_line},
+        {"replace keeps the second", {{"X-A: 1", true}, {"X-A: 2", true}},
+         std::string(default_line) + "X-A: 2\n"},
+        {"no replace keeps the first", {{"X-A: 1", true}, {"X-A: 2", false}},
+         std::string(default_line) + "X-A: 1\n"},
+        {"a line without a colon is ignored", {{"no colon here", true}},
+         std::string(default_line)},
+        {"sorted by key, not by setting order", {{"X-Powered: t", true}, {"Set-Cookie: a=1", true}},
+         std::string(default_line) + "Set-Cookie: a=1\nX-Powered: t\n"},
+        {"non-ascii text is substituted", {{"X-Name: Gr\xC3\xBC\xC3\x9F" "e", true}},
+         std::string(default_line) + "X-Name: Gr??e\n"},
+    };
+    for (Case const& c : cases) {
+        std::string got = cgi_output([&](CgiScreen& s) {
+            for (auto const& [line, replace] : c.lines) s.header(ScrHeaderLine, String(line), replace);
+            s.out(String("body"));
+        });
+        EXPECT_EQ(got, c.expected_block + "\nbody") << c.name;
+    }
+}
+
+TEST(CgiScreen, HeaderAfterFirstOutputIsNeverSent) {
+    EXPECT_EQ(cgi_output([](CgiScreen& s) {
+                  s.out(String("a"));
+                  s.header(ScrHeaderLine, String("X-Late: 1"), true);
+                  s.out(String("b"));
+              }),
+              std::string(default_line) + "\nab");
+}
+
+TEST(CgiScreen, CrLfInTheBodyBecomesLf) {
+    EXPECT_EQ(cgi_output([](CgiScreen& s) { s.out(String("a\r\nb\r\n")); }),
+              std::string(default_line) + "\na\nb\n");
+    // Within one piece only: a CR ending one piece and an LF starting the
+    // next are both kept.
+    EXPECT_EQ(cgi_output([](CgiScreen& s) {
+                  s.out(String("a\r"));
+                  s.out(String("\nb"));
+              }),
+              std::string(default_line) + "\na\r\nb");
+    // Body text is sent as UTF-8.
+    EXPECT_EQ(cgi_output([](CgiScreen& s) {
+                  String text = String::fromBytes("caf\xE9", 4, get_charset_by_name("windows-1252"));
+                  s.out(text);
+              }),
+              std::string(default_line) + "\ncaf\xC3\xA9");
+}
+
+TEST(CgiScreen, HeaderLineWithLineBreakIsRefused) {
+    std::string got = cgi_output([](CgiScreen& s) {
+        for (char const* bad : {"X-Echo: a\r\nSet-Cookie: evil=1", "X-A: 1\n", "X-B: \r"}) {
+            try {
+                s.header(ScrHeaderLine, String(bad), true);
+                ADD_FAILURE() << "accepted " << bad;
+            } catch (RuntimeError const& e) {
+                EXPECT_EQ(e.number, 11);
+            }
+        }
+    });
+    EXPECT_EQ(got, std::string(default_line) + "\n");
+}
+
+TEST(CgiScreen, RequestBodyBytesPassUnchanged) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::string body = "name=Gr\xC3\xBC\xC3\x9F" "e&x=\xE2\x82\xAC";
+    ASSERT_EQ(write(fds[1], body.data(), body.size()), static_cast<ssize_t>(body.size()));
+    close(fds[1]);
+    std::FILE* out = std::tmpfile();
+    {
+        CgiScreen screen(out, stderr, fds[0]);
+        std::string got;
+        char buffer[1024];
+        Charset const* cs = Charset::utf8;
+        size_t n;
+        while ((n = screen.read(buffer, sizeof buffer, 128, &cs)) > 0) got.append(buffer, n);
+        EXPECT_EQ(got, body);
+        EXPECT_EQ(cs, Charset::utf8);
+    }
+    close(fds[0]);
+    std::fclose(out);
+}
+
+}  // namespace
+}  // namespace tarvokit

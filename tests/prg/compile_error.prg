@@ -1,0 +1,3 @@
+* A syntax error: the module does not run.
+? "never"
+? 1 +

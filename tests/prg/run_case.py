@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""Runs one case of the language suite under tarsh and compares its output.
+
+usage: run_case.py TARSH CASE
+
+CASE.prg runs as `tarsh CASE.prg` (plus the words of CASE.args, if present);
+CASE.session is fed to `tarsh` on standard input. Both run in the case's
+folder. Standard output must equal CASE.out byte for byte, standard error
+CASE.err (empty when absent), the exit status CASE.status (0 when absent).
+"@DIR@" in expected texts stands for the folder's canonical path.
+"""
+import difflib
+import os
+import subprocess
+import sys
+
+
+def expected(base, ext, folder, default):
+    path = base + ext
+    if not os.path.exists(path):
+        return default
+    with open(path, 'rb') as f:
+        return f.read().replace(b'@DIR@', folder.encode())
+
+
+def show_diff(what, want, got):
+    lines = difflib.unified_diff(
+        want.decode('utf-8', 'replace').splitlines(True),
+        got.decode('utf-8', 'replace').splitlines(True),
+        'expected ' + what, 'actual ' + what)
+    sys.stdout.write(''.join(lines) + '\n')
+
+
+def main():
+    tarsh, case = sys.argv[1], sys.argv[2]
+    folder = os.path.realpath(os.path.dirname(case))
+    base, ext = os.path.splitext(case)
+    name = os.path.basename(case)
+    if ext == '.session':
+        with open(case, 'rb') as f:
+            stdin = f.read()
+        command = [tarsh]
+    else:
+        stdin = b''
+        extra = expected(base, '.args', folder, b'').decode().split()
+        command = [tarsh, name] + extra
+    run = subprocess.run(command, cwd=folder, input=stdin, capture_output=True, timeout=120)
+    ok = True
+    want_out = expected(base, '.out', folder, b'')
+    want_err = expected(base, '.err', folder, b'')
+    want_status = int(expected(base, '.status', folder, b'0').decode().strip() or '0')
+    if run.stdout != want_out:
+        show_diff('stdout', want_out, run.stdout)
+        ok = False
+    if run.stderr != want_err:
+        show_diff('stderr', want_err, run.stderr)
+        ok = False
+    if run.returncode != want_status:
+        print('exit status %d, expected %d' % (run.returncode, want_status))
+        ok = False
+    return 0 if ok else 1
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,1 @@
+? "path: found on the search path"

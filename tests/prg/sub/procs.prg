@@ -1,0 +1,3 @@
+FUNCTION proc_value
+    RETURN "from procedure file"
+ENDFUNC
