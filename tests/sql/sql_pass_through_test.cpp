@@ -303,14 +303,18 @@ TEST_F(Sql, ThreadsUseTheirOwnHandlesWhileAnotherDisconnects) {
     std::thread lister([&] {
         VmStack* s = new VmStack(rt, 1024, 64);
         std::set<int64_t> seen;
+        Variant list;
         while (done.load() < 4) {
+            if (call_function_row(rt, s, "asqlhandles", {Ref(&list)}).rfind("I:", 0) != 0)
+                ++failures;
             std::string r = call_function_row(rt, s, "sqlconnect", {I(handles[0])});
             if (r.rfind("I:", 0) == 0) {
                 int64_t n = std::stoll(r.substr(2));
                 if (!seen.insert(n).second) ++failures;
-                call_function_row(rt, s, "sqldisconnect", {I(n)});
+                if (call_function_row(rt, s, "sqldisconnect", {I(n)}) != "I:0") ++failures;
             }
         }
+        list.release(s);
         delete s;
     });
     for (auto& w : workers) w.join();

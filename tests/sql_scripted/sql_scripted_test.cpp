@@ -75,8 +75,12 @@ TEST_F(Scripted, TheTypeMapGivesFieldsFromColumnAttributes) {
         ASSERT_EQ(map.fields.size(), 2u);
         fielddef_st const& f = map.fields[0];
         EXPECT_EQ(f.type, c.type) << c.column.type;
-        if (c.width) EXPECT_EQ(f.width, c.width) << c.column.type;
-        if (c.type == 7) EXPECT_EQ(f.decimals, c.decimals) << c.column.type;
+        if (c.width) {
+            EXPECT_EQ(f.width, c.width) << c.column.type;
+        }
+        if (c.type == 7) {
+            EXPECT_EQ(f.decimals, c.decimals) << c.column.type;
+        }
         EXPECT_EQ(f.nocptrans, c.column.type == SQL_BINARY || c.column.type == SQL_VARBINARY);
     }
 }
@@ -135,6 +139,17 @@ TEST_F(Scripted, ChunkedTextIsNeverCut) {
         EXPECT_EQ(v.string().u8str(), value) << no_total;
         v.release(stack);
     }
+}
+
+TEST_F(Scripted, MoneyColumnsReadTheDriversTextAsCurrency) {
+    scripted_column money{u"y", SQL_DECIMAL, 10, 2};
+    script().results = {{{money}, 2, {{{"-12.34"}}, {{"", true}}}}};
+    EXPECT_EQ(call("sqlexec", {I(1), C("money")}), "I:1");
+    EXPECT_EQ(field(0), "Y:-12.3400");
+    stack->data_session->current_cursor()->movenext(stack, 1);
+    EXPECT_EQ(field(0), "X");
+    script().results = {{{money}, 1, {{{"999999999999999999999999999999999"}}}}};
+    EXPECT_EQ(call("sqlexec", {I(1), C("money")}), "error 39");
 }
 
 TEST_F(Scripted, FailuresLeaveTheDiagnosticRow) {
