@@ -155,6 +155,7 @@ TEST_F(Sql, ParametersAreBoundNeverSpliced) {
         {"select ?m.p as v", D(2024, 2, 29), "C:2024-02-29"},
     };
     for (Case const& c : cases) {
+        variable("p").release(stack);
         c.value(variable("p"));
         EXPECT_EQ(exec(h, c.sql), 1) << c.sql << all_rows();
         if (cursor()) {
@@ -166,6 +167,7 @@ TEST_F(Sql, ParametersAreBoundNeverSpliced) {
     rt->default_charset = Charset::utf8;
     std::string astral;
     for (int i = 0; i < 1500; ++i) astral += "\xF0\x9F\x98\x80";
+    variable("p").release(stack);
     variable("p").set(String::fromBytes(astral.data(), astral.size(), Charset::utf8));
     ASSERT_EQ(exec(h, "select ?m.p as v"), 1);
     Variant v;
@@ -178,6 +180,7 @@ TEST_F(Sql, ParametersAreBoundNeverSpliced) {
     datetime_st dt{};
     serial_julian_date(2024, 3, 1, 8, 7, 9, &dt);
     dt.milliseconds += 250;
+    variable("p").release(stack);
     variable("p").set(dt);
     ASSERT_EQ(exec(h, "select ?m.p as v"), 1);
     std::string shown = field(0);
