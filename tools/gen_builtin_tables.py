@@ -434,6 +434,13 @@ def main():
             used.add(h)
             decl.append(f"void {h}(uint64_t, compiler_type_info_st const*, Variant const*,"
                         f" compiler_type_info_st*);")
+    for name in variables:
+        for h, kind in ((var_reader.get(name, "sysnoimplrd"), "function"),
+                        ("sysnoimplwr", "statement")):
+            if h in built and h not in used:
+                used.add(h)
+                decl.append(f"void {h}(VmStack*, uint64_t, Variant*);" if kind == "function"
+                            else f"void {h}(VmStack*, uint64_t);")
     if decl:
         w("// Handlers built so far (tools/builtin_handlers.txt).")
         out.extend(decl)

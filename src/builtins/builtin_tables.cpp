@@ -9,13 +9,17 @@
 namespace tarvokit {
 
 // Handlers built so far (tools/builtin_handlers.txt).
+void __init_if_from_macro(VmStack*, uint64_t, Variant*);
+void __init_do_while_from_macro(VmStack*, uint64_t, Variant*);
 void abs(VmStack*, uint64_t, Variant*);
+void acharset(VmStack*, uint64_t, Variant*);
 void acopy(VmStack*, uint64_t, Variant*);
 void acos(VmStack*, uint64_t, Variant*);
 void _addbs(VmStack*, uint64_t, Variant*);
 void adel(VmStack*, uint64_t, Variant*);
 void adir(VmStack*, uint64_t, Variant*);
 void aelement(VmStack*, uint64_t, Variant*);
+void aenv(VmStack*, uint64_t, Variant*);
 void alen(VmStack*, uint64_t, Variant*);
 void alines(VmStack*, uint64_t, Variant*);
 void alltrim(VmStack*, uint64_t, Variant*);
@@ -43,10 +47,15 @@ void bitwise_xor(VmStack*, uint64_t, Variant*);
 void cast(VmStack*, uint64_t, Variant*);
 void cdow(VmStack*, uint64_t, Variant*);
 void ceiling(VmStack*, uint64_t, Variant*);
+void charset(VmStack*, uint64_t, Variant*);
 void chr(VmStack*, uint64_t, Variant*);
 void chrtran(VmStack*, uint64_t, Variant*);
+void concat(VmStack*, uint64_t, Variant*);
 void cos(VmStack*, uint64_t, Variant*);
+void cpcurrent(VmStack*, uint64_t, Variant*);
+void cpconvert(VmStack*, uint64_t, Variant*);
 void createbinary(VmStack*, uint64_t, Variant*);
+void stackcall_createobject(VmStack*, uint64_t, Variant*);
 void cmonth(VmStack*, uint64_t, Variant*);
 void curdir(VmStack*, uint64_t, Variant*);
 void curexe(VmStack*, uint64_t, Variant*);
@@ -54,7 +63,10 @@ void date(VmStack*, uint64_t, Variant*);
 void datetime(VmStack*, uint64_t, Variant*);
 void day(VmStack*, uint64_t, Variant*);
 void defaultext(VmStack*, uint64_t, Variant*);
+void _detect_charset(VmStack*, uint64_t, Variant*);
+void dimension(VmStack*, uint64_t, Variant*);
 void directory(VmStack*, uint64_t, Variant*);
+void dodefault(VmStack*, uint64_t, Variant*);
 void dow(VmStack*, uint64_t, Variant*);
 void dtoc(VmStack*, uint64_t, Variant*);
 void dtor(VmStack*, uint64_t, Variant*);
@@ -80,6 +92,8 @@ void _fseek(VmStack*, uint64_t, Variant*);
 void _ftell(VmStack*, uint64_t, Variant*);
 void ftime(VmStack*, uint64_t, Variant*);
 void _fv(VmStack*, uint64_t, Variant*);
+void get_enumerator(VmStack*, uint64_t, Variant*);
+void _getenv(VmStack*, uint64_t, Variant*);
 void getwordcount(VmStack*, uint64_t, Variant*);
 void getwordnum(VmStack*, uint64_t, Variant*);
 void hour(VmStack*, uint64_t, Variant*);
@@ -111,16 +125,20 @@ void minute(VmStack*, uint64_t, Variant*);
 void mod(VmStack*, uint64_t, Variant*);
 void month(VmStack*, uint64_t, Variant*);
 void mton(VmStack*, uint64_t, Variant*);
+void stackcall_newobject(VmStack*, uint64_t, Variant*);
 void ntom(VmStack*, uint64_t, Variant*);
 void nvl(VmStack*, uint64_t, Variant*);
 void ob_end_clean(VmStack*, uint64_t, Variant*);
 void ob_end_flush(VmStack*, uint64_t, Variant*);
 void ob_get_content(VmStack*, uint64_t, Variant*);
 void ob_start(VmStack*, uint64_t, Variant*);
+void os(VmStack*, uint64_t, Variant*);
 void padl(VmStack*, uint64_t, Variant*);
 void padr(VmStack*, uint64_t, Variant*);
+void parameters(VmStack*, uint64_t, Variant*);
 void _argvify(VmStack*, uint64_t, Variant*);
 void payment(VmStack*, uint64_t, Variant*);
+void pcount(VmStack*, uint64_t, Variant*);
 void pi(VmStack*, uint64_t, Variant*);
 void pretext(VmStack*, uint64_t, Variant*);
 void proper(VmStack*, uint64_t, Variant*);
@@ -133,7 +151,10 @@ void rtrim(VmStack*, uint64_t, Variant*);
 void scale(VmStack*, uint64_t, Variant*);
 void second(VmStack*, uint64_t, Variant*);
 void seconds(VmStack*, uint64_t, Variant*);
+void set(VmStack*, uint64_t, Variant*);
+void _setenv(VmStack*, uint64_t, Variant*);
 void sin(VmStack*, uint64_t, Variant*);
+void _sleep(VmStack*, uint64_t, Variant*);
 void space(VmStack*, uint64_t, Variant*);
 void sqlconnect(VmStack*, uint64_t, Variant*);
 void sqldisconnect(VmStack*, uint64_t, Variant*);
@@ -146,37 +167,58 @@ void sqlstringconnect(VmStack*, uint64_t, Variant*);
 void sqrt(VmStack*, uint64_t, Variant*);
 void _srand(VmStack*, uint64_t, Variant*);
 void stackcall_text(VmStack*, uint64_t, Variant*);
+void store(VmStack*, uint64_t, Variant*);
 void str(VmStack*, uint64_t, Variant*);
 void strtofile(VmStack*, uint64_t, Variant*);
 void strtran(VmStack*, uint64_t, Variant*);
 void substr(VmStack*, uint64_t, Variant*);
+void _sys(VmStack*, uint64_t, Variant*);
 void system(VmStack*, uint64_t, Variant*);
 void tan(VmStack*, uint64_t, Variant*);
+void test_asserts_on(VmStack*, uint64_t, Variant*);
 void _time(VmStack*, uint64_t, Variant*);
 void transform(VmStack*, uint64_t, Variant*);
 void ttoc(VmStack*, uint64_t, Variant*);
 void ttod(VmStack*, uint64_t, Variant*);
 void upper(VmStack*, uint64_t, Variant*);
+void umatch(VmStack*, uint64_t, Variant*);
+void _unsetenv(VmStack*, uint64_t, Variant*);
+void ureplace(VmStack*, uint64_t, Variant*);
 void userhomedir(VmStack*, uint64_t, Variant*);
 void val(VmStack*, uint64_t, Variant*);
 void vartype(VmStack*, uint64_t, Variant*);
+void version(VmStack*, uint64_t, Variant*);
 void year(VmStack*, uint64_t, Variant*);
+void void_stackcall_assert(VmStack*, uint64_t);
 void void_stackcall_browse(VmStack*, uint64_t);
+void void_stackcall_cancel(VmStack*, uint64_t);
 void void_stackcall_cd(VmStack*, uint64_t);
 void void_stackcall_clear(VmStack*, uint64_t);
+void void_stackcall_declare(VmStack*, uint64_t);
 void void_stackcall_delete_file(VmStack*, uint64_t);
+void void_stackcall_do(VmStack*, uint64_t);
 void void_stackcall_echo(VmStack*, uint64_t);
 void void_stackcall_echo_linefeed(VmStack*, uint64_t);
+void void_stackcall_error(VmStack*, uint64_t);
 void void_stackcall_mkdir(VmStack*, uint64_t);
 void void_stackcall_modify_command(VmStack*, uint64_t);
+void void_stackcall_private(VmStack*, uint64_t);
+void void_stackcall_quit(VmStack*, uint64_t);
 void void_stackcall_run(VmStack*, uint64_t);
 void void_stackcall_set_textmerge_to(VmStack*, uint64_t);
 void void_stackcall_textmerge(VmStack*, uint64_t);
+void void_stackcall_throw(VmStack*, uint64_t);
 void void_stackcall_wait(VmStack*, uint64_t);
 void trim_result_type(uint64_t, compiler_type_info_st const*, Variant const*, compiler_type_info_st*);
 void bintoc_result_type(uint64_t, compiler_type_info_st const*, Variant const*, compiler_type_info_st*);
 void left_result_type(uint64_t, compiler_type_info_st const*, Variant const*, compiler_type_info_st*);
 void substr_result_type(uint64_t, compiler_type_info_st const*, Variant const*, compiler_type_info_st*);
+void sysnoimplrd(VmStack*, uint64_t, Variant*);
+void sysnoimplwr(VmStack*, uint64_t);
+void sysv_dos(VmStack*, uint64_t, Variant*);
+void sysv_mac(VmStack*, uint64_t, Variant*);
+void sysv_unix(VmStack*, uint64_t, Variant*);
+void sysv_win(VmStack*, uint64_t, Variant*);
 
 builtin_function_st const builtin_function_table[253] = {
     {"__debugbreak", "", not_available_function, "L", 0},
@@ -188,11 +230,11 @@ builtin_function_st const builtin_function_table[253] = {
     {"__get_leaf_key_num", "", not_available_function, "I", 0},
     {"__get_compact_max_prefix", "", not_available_function, "I", 0},
     {"__get_compact_max_suffix", "", not_available_function, "I", 0},
-    {"__init_if_from_macro", "C.@", not_available_function, "L", 0},
-    {"__init_do_while_from_macro", "C.@", not_available_function, "L", 0},
+    {"__init_if_from_macro", "C.@", __init_if_from_macro, "L", 0},
+    {"__init_do_while_from_macro", "C.@", __init_do_while_from_macro, "L", 0},
     {"__init_scan_from_macro", "C.@.@", not_available_function, "L", 0},
     {"abs", ".?", abs, ".?", 0},
-    {"acharset", ".@", not_available_function, "I", 0},
+    {"acharset", ".@", acharset, "I", 0},
     {"acopy", "A.@|III", acopy, "I", 0},
     {"acos", "N?", acos, "N?", 0},
     {"addbs", "C?", _addbs, "C?", 0},
@@ -200,7 +242,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"adel", "A@I", adel, "L", 0},
     {"adir", ".@*|CCI", adir, "I", 0},
     {"aelement", "AI|I", aelement, "I", 0},
-    {"aenv", "A@", not_available_function, "I", 0},
+    {"aenv", "A@", aenv, "I", 0},
     {"aerror", ".@*", not_available_function, "I", 0},
     {"afields", ".@*|.", not_available_function, "I", 0},
     {"ainstance", "A@C", not_available_function, "I", 0},
@@ -238,17 +280,17 @@ builtin_function_st const builtin_function_table[253] = {
     {"cast", ".?C|LII", cast, ".?", 0},
     {"cdow", "D?", cdow, "C?", 0},
     {"ceiling", ".?", ceiling, ".?", 4},
-    {"charset", "C", not_available_function, "C", 0},
+    {"charset", "C", charset, "C", 0},
     {"chr", "I?", chr, "C?", 0},
     {"chrtran", "C?C?C?", chrtran, "C?", 0},
     {"chrtranc", "C?C?C?", chrtran, "C?", 0},
-    {"concat", "C?+", not_available_function, "C?", 0},
+    {"concat", "C?+", concat, "C?", 0},
     {"cos", "N?", cos, "N?", 0},
-    {"cpcurrent", "", not_available_function, "I", 0},
-    {"cpconvert", "..|.", not_available_function, "C", 0},
+    {"cpcurrent", "", cpcurrent, "I", 0},
+    {"cpconvert", "..|.", cpconvert, "C", 0},
     {"cpdbf", "|.", not_available_function, "I", 0},
     {"createbinary", "C?", createbinary, "C?", 0},
-    {"createobject", "C?C?|.?+", not_available_function, "O", 0},
+    {"createobject", "C?C?|.?+", stackcall_createobject, "O", 0},
     {"cmonth", "D?", cmonth, "C?", 4},
     {"curdir", "", curdir, "C", 0},
     {"curexe", "", curexe, "C", 0},
@@ -262,10 +304,10 @@ builtin_function_st const builtin_function_table[253] = {
     {"defaultext", "CC", defaultext, "C", 0},
     {"deleted", "|.?", not_available_function, "L", 0},
     {"descending", "", not_available_function, "L", 0},
-    {"detectcharset", "C|.@", not_available_function, "C", 0},
-    {"dimension", "II?.*", not_available_function, "A", 0},
+    {"detectcharset", "C|.@", _detect_charset, "C", 0},
+    {"dimension", "II?.*", dimension, "A", 0},
     {"directory", "C|I", directory, "L", 0},
-    {"dodefault", "|.?+", not_available_function, ".?", 0},
+    {"dodefault", "|.?+", dodefault, ".?", 0},
     {"dow", "D|I", dow, "I", 0},
     {"dtoc", "D?|I", dtoc, "C?", 0},
     {"dtor", "N?", dtor, "N?", 0},
@@ -297,9 +339,9 @@ builtin_function_st const builtin_function_table[253] = {
     {"ftell", "I", _ftell, "I", 0},
     {"ftime", "C", ftime, "C", 0},
     {"fv", "NNI", _fv, "N", 0},
-    {"get_enumerator", ".", not_available_function, "O", 0},
-    {"get_object_enumerator", ".", not_available_function, "O", 0},
-    {"getenv", "C", not_available_function, "C", 0},
+    {"get_enumerator", ".", get_enumerator, "O", 0},
+    {"get_object_enumerator", ".", get_enumerator, "O", 0},
+    {"getenv", "C", _getenv, "C", 0},
     {"getpem", "OC", not_available_function, ".?", 0},
     {"getwordcount", "C?|C?", getwordcount, "I?", 0},
     {"getwordnum", "C?I?|C?", getwordnum, "C?", 0},
@@ -349,7 +391,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"mod", ".?.?", mod, ".?", 0},
     {"month", "D?", month, "I?", 0},
     {"mton", "Y?", mton, "N?", 0},
-    {"newobject", "C?C?C?|.?+", not_available_function, "O", 0},
+    {"newobject", "C?C?C?|.?+", stackcall_newobject, "O", 0},
     {"ntom", "N?", ntom, "Y?", 0},
     {"nvl", ".?.?", nvl, ".?", 0},
     {"ob_end_clean", "", ob_end_clean, "L", 0},
@@ -357,13 +399,13 @@ builtin_function_st const builtin_function_table[253] = {
     {"ob_get_content", "", ob_get_content, "C", 0},
     {"ob_start", "", ob_start, "L", 0},
     {"order", "|.", not_available_function, "C", 0},
-    {"os", "|I", not_available_function, "C", 0},
+    {"os", "|I", os, "C", 0},
     {"padl", "C?I?|C?", padl, "C?", 0},
     {"padr", "C?I?|C?", padr, "C?", 0},
-    {"parameters", "", not_available_function, "I", 0},
+    {"parameters", "", parameters, "I", 0},
     {"parseargs", "CA@", _argvify, "I", 0},
     {"payment", "NNN", payment, "N", 0},
-    {"pcount", "", not_available_function, "I", 0},
+    {"pcount", "", pcount, "I", 0},
     {"pemstatus", "OCI", not_available_function, "L", 0},
     {"pi", "", pi, "N", 0},
     {"pretext", "C?.", pretext, "C", 0},
@@ -382,11 +424,11 @@ builtin_function_st const builtin_function_table[253] = {
     {"sec", "T?", second, "I?", 0},
     {"seconds", "", seconds, "N", 4},
     {"select", "|.", not_available_function, "I", 4},
-    {"set", "C", not_available_function, ".?", 0},
-    {"setenv", "CC", not_available_function, "L", 0},
+    {"set", "C", set, ".?", 0},
+    {"setenv", "CC", _setenv, "L", 0},
     {"sigabort", "", not_available_function, "L", 0},
     {"sin", "N?", sin, "N?", 0},
-    {"sleep", "I", not_available_function, "L", 0},
+    {"sleep", "I", _sleep, "L", 0},
     {"space", "I?|C", space, "C?", 0},
     {"sqlconnect", ".|L", sqlconnect, "I", 0},
     {"sqldisconnect", "I", sqldisconnect, "I", 0},
@@ -399,7 +441,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"sqrt", ".?", sqrt, ".?", 0},
     {"srand", "", _srand, "N", 0},
     {"stackcall_text", ".+", stackcall_text, "C", 0},
-    {"store", ".*.?", not_available_function, ".", 0},
+    {"store", ".*.?", store, ".", 0},
     {"str", ".?|II", str, "C?", 0},
     {"strconv", "CI", not_available_function, "C", 4},
     {"strtofile", "CC|.", strtofile, "I", 5},
@@ -408,10 +450,10 @@ builtin_function_st const builtin_function_table[253] = {
     {"substrc", "C?I?|I?", substr, "C?", 0},
     {"syntaxinfo", "CA@", not_available_function, "I", 0},
     {"syntaxinfo2", "CA@", not_available_function, "I", 0},
-    {"sys", "I|.+", not_available_function, ".?", 0},
+    {"sys", "I|.+", _sys, ".?", 0},
     {"system", "C|.@C", system, "C", 0},
     {"tan", "N?", tan, "N?", 0},
-    {"test_asserts_on", "", not_available_function, "L", 0},
+    {"test_asserts_on", "", test_asserts_on, "L", 0},
     {"tagno", "", not_available_function, "I", 0},
     {"time", "|N?", _time, "C", 0},
     {"transform", ".?|C?", transform, "C", 4},
@@ -420,16 +462,16 @@ builtin_function_st const builtin_function_table[253] = {
     {"ttod", "T?", ttod, "D?", 0},
     {"type", ".", not_available_function, "C", 0},
     {"upper", "C?", upper, "C?", 0},
-    {"ureg_match", "C?C?|.@*I.@", not_available_function, "L?", 0},
-    {"umatch", "C?C?|.@*I.@", not_available_function, "L?", 0},
-    {"unsetenv", "C", not_available_function, "L", 0},
-    {"ureg_replace", "C?C?C?|I.@", not_available_function, "C?", 0},
-    {"ureplace", "C?C?C?|I.@", not_available_function, "C?", 0},
+    {"ureg_match", "C?C?|.@*I.@", umatch, "L?", 0},
+    {"umatch", "C?C?|.@*I.@", umatch, "L?", 0},
+    {"unsetenv", "C", _unsetenv, "L", 0},
+    {"ureg_replace", "C?C?C?|I.@", ureplace, "C?", 0},
+    {"ureplace", "C?C?C?|I.@", ureplace, "C?", 0},
     {"used", ".", not_available_function, "L", 0},
     {"userhomedir", "", userhomedir, "C", 0},
     {"val", "C?", val, "N?", 0},
     {"vartype", ".?", vartype, "C", 0},
-    {"version", "|I", not_available_function, "C", 0},
+    {"version", "|I", version, "C", 0},
     {"year", "D?", year, "I?", 0},
     {nullptr, nullptr, nullptr, nullptr, 0},
 };
@@ -437,28 +479,28 @@ builtin_function_st const builtin_function_table[253] = {
 builtin_command_st const builtin_command_table[72] = {
     {"add_columns", "CI|.?+", not_available_statement},
     {"append", "IC?", not_available_statement},
-    {"assert", "LC", not_available_statement},
+    {"assert", "LC", void_stackcall_assert},
     {"browse", "", void_stackcall_browse},
     {"begin_transaction", "", not_available_statement},
-    {"cancel", "", not_available_statement},
+    {"cancel", "", void_stackcall_cancel},
     {"cd", "C", void_stackcall_cd},
     {"clear", "", void_stackcall_clear},
     {"continue", "", not_available_statement},
     {"copy_to", "CI", not_available_statement},
     {"create_table", "ICI?C?I|.?+", not_available_statement},
-    {"declare", "CCIC", not_available_statement},
+    {"declare", "CCIC", void_stackcall_declare},
     {"delete_all_tags", "", not_available_statement},
     {"delete_file", "C", void_stackcall_delete_file},
     {"delete_record", "", not_available_statement},
     {"delete_tag", "C", not_available_statement},
     {"display_structure", "", not_available_statement},
     {"drop_columns", "CC+", not_available_statement},
-    {"do", "CC?.?|.?$+", not_available_statement},
+    {"do", "CC?.?|.?$+", void_stackcall_do},
     {"drop_table", "C", not_available_statement},
     {"echo", "|.?+", void_stackcall_echo},
     {"echo_linefeed", "|.?+", void_stackcall_echo_linefeed},
     {"end_transaction", "", not_available_statement},
-    {"error", "..?", not_available_statement},
+    {"error", "..?", void_stackcall_error},
     {"gather_from", "IA", not_available_statement},
     {"gather_memvar", "I", not_available_statement},
     {"gather_name", "IO", not_available_statement},
@@ -470,8 +512,8 @@ builtin_command_st const builtin_command_table[72] = {
     {"mkdir", "C", void_stackcall_mkdir},
     {"modify_command", "C", void_stackcall_modify_command},
     {"pack", "", not_available_statement},
-    {"private", "CC", not_available_statement},
-    {"quit", "", not_available_statement},
+    {"private", "CC", void_stackcall_private},
+    {"quit", "", void_stackcall_quit},
     {"recall_record", "", not_available_statement},
     {"reindex", "", not_available_statement},
     {"rename_table", "CC", not_available_statement},
@@ -501,7 +543,7 @@ builtin_command_st const builtin_command_table[72] = {
     {"set_textmerge_to", "IC?.?", void_stackcall_set_textmerge_to},
     {"skip", "I?.?", not_available_statement},
     {"textmerge", "|.?+", void_stackcall_textmerge},
-    {"throw", ".", not_available_statement},
+    {"throw", ".", void_stackcall_throw},
     {"unlock", "II?.?", not_available_statement},
     {"use", "IC?.?C?C?", not_available_statement},
     {"wait", "IC?I?", void_stackcall_wait},
@@ -521,91 +563,91 @@ result_type_hook_st const result_type_hook_table[8] = {
 };
 
 system_variable_st const system_variable_table[86] = {
-    {"_ALIGNMENT", "", not_available_function, "L", ".", not_available_statement},
-    {"_ASCIICOLS", "", not_available_function, "L", ".", not_available_statement},
-    {"_ASCIIROWS", "", not_available_function, "L", ".", not_available_statement},
-    {"_ASSIST", "", not_available_function, "L", ".", not_available_statement},
-    {"_BEAUTIFY", "", not_available_function, "L", ".", not_available_statement},
-    {"_BOX", "", not_available_function, "L", ".", not_available_statement},
-    {"_BROWSER", "", not_available_function, "L", ".", not_available_statement},
-    {"_BUILDER", "", not_available_function, "L", ".", not_available_statement},
-    {"_CALCMEM", "", not_available_function, "L", ".", not_available_statement},
-    {"_CALCVALUE", "", not_available_function, "L", ".", not_available_statement},
-    {"_CLIPTEXT", "", not_available_function, "L", ".", not_available_statement},
-    {"_CODESENSE", "", not_available_function, "L", ".", not_available_statement},
-    {"_CONVERTER", "", not_available_function, "L", ".", not_available_statement},
-    {"_COVERAGE", "", not_available_function, "L", ".", not_available_statement},
-    {"_CUROBJ", "", not_available_function, "L", ".", not_available_statement},
-    {"_DBLCLICK", "", not_available_function, "L", ".", not_available_statement},
-    {"_DIARYDATE", "", not_available_function, "L", ".", not_available_statement},
-    {"_DOS", "", not_available_function, "L", ".", not_available_statement},
-    {"_FOXCODE", "", not_available_function, "L", ".", not_available_statement},
-    {"_FOXDOC", "", not_available_function, "L", ".", not_available_statement},
-    {"_FOXGRAPH", "", not_available_function, "L", ".", not_available_statement},
-    {"_FOXREF", "", not_available_function, "L", ".", not_available_statement},
-    {"_FOXTASK", "", not_available_function, "L", ".", not_available_statement},
-    {"_GALLERY", "", not_available_function, "L", ".", not_available_statement},
-    {"_GENGRAPH", "", not_available_function, "L", ".", not_available_statement},
-    {"_GENHTML", "", not_available_function, "L", ".", not_available_statement},
-    {"_GENMENU", "", not_available_function, "L", ".", not_available_statement},
-    {"_GENPD", "", not_available_function, "L", ".", not_available_statement},
-    {"_GENSCRN", "", not_available_function, "L", ".", not_available_statement},
-    {"_GENXTAB", "", not_available_function, "L", ".", not_available_statement},
-    {"_GETEXPR", "", not_available_function, "L", ".", not_available_statement},
-    {"_INCLUDE", "", not_available_function, "L", ".", not_available_statement},
-    {"_INCSEEK", "", not_available_function, "L", ".", not_available_statement},
-    {"_INDENT", "", not_available_function, "L", ".", not_available_statement},
-    {"_LMARGIN", "", not_available_function, "L", ".", not_available_statement},
-    {"_MAC", "", not_available_function, "L", ".", not_available_statement},
-    {"_MENUDESIGNER", "", not_available_function, "L", ".", not_available_statement},
-    {"_MLINE", "", not_available_function, "L", ".", not_available_statement},
-    {"_OBJECTBROWSER", "", not_available_function, "L", ".", not_available_statement},
-    {"_PADVANCE", "", not_available_function, "L", ".", not_available_statement},
-    {"_PAGENO", "", not_available_function, "L", ".", not_available_statement},
-    {"_PAGETOTAL", "", not_available_function, "L", ".", not_available_statement},
-    {"_PBPAGE", "", not_available_function, "L", ".", not_available_statement},
-    {"_PCOLNO", "", not_available_function, "L", ".", not_available_statement},
-    {"_PCOPIES", "", not_available_function, "L", ".", not_available_statement},
-    {"_PDRIVER", "", not_available_function, "L", ".", not_available_statement},
-    {"_PDSETUP", "", not_available_function, "L", ".", not_available_statement},
-    {"_PECODE", "", not_available_function, "L", ".", not_available_statement},
-    {"_PEJECT", "", not_available_function, "L", ".", not_available_statement},
-    {"_PEPAGE", "", not_available_function, "L", ".", not_available_statement},
-    {"_PLENGTH", "", not_available_function, "L", ".", not_available_statement},
-    {"_PLINENO", "", not_available_function, "L", ".", not_available_statement},
-    {"_PLOFFSET", "", not_available_function, "L", ".", not_available_statement},
-    {"_PPITCH", "", not_available_function, "L", ".", not_available_statement},
-    {"_PQUALITY", "", not_available_function, "L", ".", not_available_statement},
-    {"_PRETEXT", "", not_available_function, "L", ".", not_available_statement},
-    {"_PSCODE", "", not_available_function, "L", ".", not_available_statement},
-    {"_PSPACING", "", not_available_function, "L", ".", not_available_statement},
-    {"_PWAIT", "", not_available_function, "L", ".", not_available_statement},
-    {"_REPORTBUILDER", "", not_available_function, "L", ".", not_available_statement},
-    {"_REPORTOUTPUT", "", not_available_function, "L", ".", not_available_statement},
-    {"_REPORTPREVIEW", "", not_available_function, "L", ".", not_available_statement},
-    {"_RMARGIN", "", not_available_function, "L", ".", not_available_statement},
-    {"_RUNACTIVEDOC", "", not_available_function, "L", ".", not_available_statement},
-    {"_SAMPLES", "", not_available_function, "L", ".", not_available_statement},
-    {"_SCCTEXT", "", not_available_function, "L", ".", not_available_statement},
-    {"_SCREEN", "", not_available_function, "L", ".", not_available_statement},
-    {"_SHELL", "", not_available_function, "L", ".", not_available_statement},
-    {"_SPELLCHK", "", not_available_function, "L", ".", not_available_statement},
-    {"_STARTUP", "", not_available_function, "L", ".", not_available_statement},
-    {"_TABS", "", not_available_function, "L", ".", not_available_statement},
-    {"_TALLY", "", not_available_function, "L", ".", not_available_statement},
-    {"_TASKLIST", "", not_available_function, "L", ".", not_available_statement},
-    {"_TASKPANE", "", not_available_function, "L", ".", not_available_statement},
-    {"_TEXT", "", not_available_function, "L", ".", not_available_statement},
-    {"_THROTTLE", "", not_available_function, "L", ".", not_available_statement},
-    {"_TOOLBOX", "", not_available_function, "L", ".", not_available_statement},
-    {"_TOOLTIPTIMEOUT", "", not_available_function, "L", ".", not_available_statement},
-    {"_TRANSPORT", "", not_available_function, "L", ".", not_available_statement},
-    {"_TRIGGERLEVEL", "", not_available_function, "L", ".", not_available_statement},
-    {"_UNIX", "", not_available_function, "L", ".", not_available_statement},
-    {"_VFP", "", not_available_function, "L", ".", not_available_statement},
-    {"_WINDOWS", "", not_available_function, "L", ".", not_available_statement},
-    {"_WIZARD", "", not_available_function, "L", ".", not_available_statement},
-    {"_WRAP", "", not_available_function, "L", ".", not_available_statement},
+    {"_ALIGNMENT", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_ASCIICOLS", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_ASCIIROWS", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_ASSIST", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_BEAUTIFY", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_BOX", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_BROWSER", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_BUILDER", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_CALCMEM", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_CALCVALUE", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_CLIPTEXT", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_CODESENSE", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_CONVERTER", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_COVERAGE", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_CUROBJ", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_DBLCLICK", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_DIARYDATE", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_DOS", "", sysv_dos, "L", ".", sysnoimplwr},
+    {"_FOXCODE", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_FOXDOC", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_FOXGRAPH", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_FOXREF", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_FOXTASK", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_GALLERY", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_GENGRAPH", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_GENHTML", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_GENMENU", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_GENPD", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_GENSCRN", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_GENXTAB", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_GETEXPR", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_INCLUDE", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_INCSEEK", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_INDENT", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_LMARGIN", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_MAC", "", sysv_mac, "L", ".", sysnoimplwr},
+    {"_MENUDESIGNER", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_MLINE", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_OBJECTBROWSER", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_PADVANCE", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_PAGENO", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_PAGETOTAL", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_PBPAGE", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_PCOLNO", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_PCOPIES", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_PDRIVER", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_PDSETUP", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_PECODE", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_PEJECT", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_PEPAGE", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_PLENGTH", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_PLINENO", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_PLOFFSET", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_PPITCH", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_PQUALITY", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_PRETEXT", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_PSCODE", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_PSPACING", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_PWAIT", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_REPORTBUILDER", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_REPORTOUTPUT", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_REPORTPREVIEW", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_RMARGIN", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_RUNACTIVEDOC", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_SAMPLES", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_SCCTEXT", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_SCREEN", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_SHELL", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_SPELLCHK", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_STARTUP", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_TABS", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_TALLY", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_TASKLIST", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_TASKPANE", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_TEXT", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_THROTTLE", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_TOOLBOX", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_TOOLTIPTIMEOUT", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_TRANSPORT", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_TRIGGERLEVEL", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_UNIX", "", sysv_unix, "L", ".", sysnoimplwr},
+    {"_VFP", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_WINDOWS", "", sysv_win, "L", ".", sysnoimplwr},
+    {"_WIZARD", "", sysnoimplrd, "L", ".", sysnoimplwr},
+    {"_WRAP", "", sysnoimplrd, "L", ".", sysnoimplwr},
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

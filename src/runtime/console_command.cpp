@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -87,10 +88,13 @@ size_t create_envp(Runtime* runtime, Charset const* charset, char** out) {
     String equals = in_charset(String("="), charset);
     std::vector<String> parts;
     size_t size = unit;
-    for (auto const& [name, value] : runtime->data->environment) {
-        parts.push_back(in_charset(name, charset));
-        parts.push_back(in_charset(value, charset));
-        size += parts[parts.size() - 2].size() + equals.size() + parts.back().size() + unit;
+    {
+        std::shared_lock lock(runtime->data->environment_lock);
+        for (auto const& [name, value] : runtime->data->environment) {
+            parts.push_back(in_charset(name, charset));
+            parts.push_back(in_charset(value, charset));
+            size += parts[parts.size() - 2].size() + equals.size() + parts.back().size() + unit;
+        }
     }
     char* block = static_cast<char*>(std::calloc(size, 1));
     if (!block) throw std::bad_alloc();

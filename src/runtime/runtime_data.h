@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <shared_mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "tarvokit/string.h"
 #include "text/name_map.h"
 #include "text/symtable.h"
+#include "vm/module_cache.h"
 
 namespace tarvokit {
 
@@ -44,12 +46,20 @@ struct RuntimeData {
     NameHashMap<Library*> library_cache;   // every plug-in loaded; owned
     std::vector<Library*> active_libraries;  // SET LIBRARY, in order; not owned
     NameHashMap<String> environment;
+    // Guards `environment` while threads run: shared to read, exclusive to
+    // change; readers copy values out before they let go.
+    mutable std::shared_mutex environment_lock;
     std::filesystem::path module_file_name;  // the host program
     Library* builtin_library = nullptr;    // owned
     int32_t argc = 0;
     char** argv = nullptr;                 // owned copies, NUL-terminated
     VmStack* main_stack = nullptr;
     ThreadRegistry threads;
+
+    // ---- program files ----
+    ModuleCache program_cache;    // run_program and NEWOBJECT
+    ModuleCache procedure_cache;  // SET PROCEDURE; searched by calls by name
+    ModuleCache do_cache;         // DO
 };
 
 }  // namespace tarvokit

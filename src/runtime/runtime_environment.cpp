@@ -3,6 +3,8 @@
 // (wchar_t is 32 bits here) and are stored as UTF-8.
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 
 #include "runtime/runtime.h"
@@ -60,6 +62,7 @@ void store_arguments(RuntimeData* data, int argc, Copy copy) {
 }  // namespace
 
 bool Runtime::getenv(String const& name, String* value) const {
+    std::shared_lock lock(data->environment_lock);
     auto found = data->environment.find(name);
     if (found == data->environment.end())
         return false;
@@ -68,12 +71,14 @@ bool Runtime::getenv(String const& name, String* value) const {
 }
 
 void Runtime::pass_environment(char const* const* envp) {
+    std::unique_lock lock(data->environment_lock);
     data->environment.clear();
     for (; envp && *envp; ++envp)
         add_environment_entry(data->environment, *envp, std::strlen(*envp));
 }
 
 void Runtime::pass_environment(wchar_t const* const* envp) {
+    std::unique_lock lock(data->environment_lock);
     data->environment.clear();
     for (; envp && *envp; ++envp) {
         std::string entry = utf8_of(*envp);

@@ -29,28 +29,35 @@ bool begins_with_mark(String const& text, Charset const* cs) {
 }
 
 // The best match's name when its confidence is high enough, else null.
-// The name lives in the detector.
-char const* best_match(UCharsetDetector* detector, String const& text) {
+// The name lives in the detector. `*confidence` receives the best match's
+// confidence (0 when there is none).
+char const* best_match(UCharsetDetector* detector, String const& text, int* confidence) {
+    *confidence = 0;
     UErrorCode status = U_ZERO_ERROR;
     int32_t length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
     ucsdet_setText(detector, text.read(), length, &status);
     UCharsetMatch const* match = ucsdet_detect(detector, &status);
     if (U_FAILURE(status) || match == nullptr) return nullptr;
-    int32_t confidence = ucsdet_getConfidence(match, &status);
+    int32_t found = ucsdet_getConfidence(match, &status);
     char const* name = ucsdet_getName(match, &status);
-    if (U_FAILURE(status) || confidence < minimum_confidence) return nullptr;
+    if (U_FAILURE(status)) return nullptr;
+    *confidence = found;
+    if (found < minimum_confidence) return nullptr;
     return name;
 }
 
 }  // namespace
 
-Charset const* _icu_c_detect_charset(String* text, int*) {
+Charset const* _icu_c_detect_charset(String* text, int* confidence) {
     TARVOKIT_TRACE();
+    if (confidence) *confidence = 0;
     UErrorCode status = U_ZERO_ERROR;
     UCharsetDetector* detector = ucsdet_open(&status);
     if (U_FAILURE(status)) return nullptr;
     Charset const* result = nullptr;
-    char const* name = best_match(detector, *text);
+    int found = 0;
+    char const* name = best_match(detector, *text, &found);
+    if (confidence) *confidence = found;
     if (name != nullptr && accepted(name)) {
         result = get_charset_by_name(name);
         if (result != nullptr) {
@@ -62,10 +69,10 @@ Charset const* _icu_c_detect_charset(String* text, int*) {
     return result;
 }
 
-Charset const* detect_charset(String* text, DetectCharsetMech mech, int* reserved) {
+Charset const* detect_charset(String* text, DetectCharsetMech mech, int* confidence) {
     TARVOKIT_TRACE();
     if (mech == DetectCharsetInvalid) throw_assert_failed();
-    if (mech == DetectCharsetICU) return _icu_c_detect_charset(text, reserved);
+    if (mech == DetectCharsetICU) return _icu_c_detect_charset(text, confidence);
     return nullptr;
 }
 

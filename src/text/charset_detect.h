@@ -15,12 +15,13 @@ enum DetectCharsetMech : int32_t {
 };
 
 // Mechanism 1: _icu_c_detect_charset; 0 breaks an invariant; others: null.
-Charset const* detect_charset(String* text, DetectCharsetMech mech, int* reserved);
+Charset const* detect_charset(String* text, DetectCharsetMech mech, int* confidence);
 
 // ICU's best match when it is one of UTF-8, UTF-16LE/BE, UTF-32LE/BE with a
 // confidence of at least 80: that character set, or its byte-order-mark
 // twin when the text is longer than the mark and begins with it. Null
-// otherwise. The text is neither converted nor relabelled.
-Charset const* _icu_c_detect_charset(String* text, int* reserved);
+// otherwise. The text is neither converted nor relabelled. `*confidence`
+// (when not null) receives the best match's confidence, 0 to 100.
+Charset const* _icu_c_detect_charset(String* text, int* confidence);
 
 }  // namespace tarvokit
