@@ -3,6 +3,7 @@
 #include "builtins/builtin_library.h"
 
 #include "builtins/builtin_tables.h"
+#include "builtins/sql/sql_registry.h"
 #include "objects/builtin_class_table.h"
 #include "runtime/file_handle_table.h"
 #include "tarvokit/runtime_error.h"
@@ -26,10 +27,16 @@ void init_builtin_library(module_description_st* description) {
     description->system_variables = system_variable_table;
 }
 
-// The runtime's table of low-level file handles lives from registration to
-// release; the SQL registry joins it with SQL pass-through.
-void attach_runtime(Runtime* runtime) { enter_file_handle_table(runtime); }
+// The runtime's table of low-level file handles and its SQL registry live
+// from registration to release.
+void attach_runtime(Runtime* runtime) {
+    enter_file_handle_table(runtime);
+    enter_sql_registry(runtime);
+}
 
-void deattach_runtime(Runtime* runtime) { remove_file_handle_table(runtime); }
+void deattach_runtime(Runtime* runtime) {
+    remove_file_handle_table(runtime);
+    remove_sql_registry(runtime);
+}
 
 }  // namespace tarvokit

@@ -37,6 +37,7 @@ void asc(VmStack*, uint64_t, Variant*);
 void ascan(VmStack*, uint64_t, Variant*);
 void asin(VmStack*, uint64_t, Variant*);
 void asort(VmStack*, uint64_t, Variant*);
+void asqlhandles(VmStack*, uint64_t, Variant*);
 void astackinfo(VmStack*, uint64_t, Variant*);
 void asubscript(VmStack*, uint64_t, Variant*);
 void at(VmStack*, uint64_t, Variant*);
@@ -178,6 +179,14 @@ void sigabort(VmStack*, uint64_t, Variant*);
 void sin(VmStack*, uint64_t, Variant*);
 void _sleep(VmStack*, uint64_t, Variant*);
 void space(VmStack*, uint64_t, Variant*);
+void sqlconnect(VmStack*, uint64_t, Variant*);
+void sqldisconnect(VmStack*, uint64_t, Variant*);
+void sqlexec(VmStack*, uint64_t, Variant*);
+void sqlgetprop(VmStack*, uint64_t, Variant*);
+void sqlmoreresults(VmStack*, uint64_t, Variant*);
+void sqlprepare(VmStack*, uint64_t, Variant*);
+void sqlsetprop(VmStack*, uint64_t, Variant*);
+void sqlstringconnect(VmStack*, uint64_t, Variant*);
 void sqrt(VmStack*, uint64_t, Variant*);
 void _srand(VmStack*, uint64_t, Variant*);
 void stackcall_text(VmStack*, uint64_t, Variant*);
@@ -284,7 +293,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"ascan", "A.|I", ascan, "I", 0},
     {"asin", "N?", asin, "N?", 0},
     {"asort", "A@|I", asort, "I", 0},
-    {"asqlhandles", "A@|I", not_available_function, "I", 0},
+    {"asqlhandles", "A@|I", asqlhandles, "I", 0},
     {"astackinfo", "A@", astackinfo, "I", 0},
     {"asubscript", "AII", asubscript, "I", 0},
     {"at", "C?C?|I?", at, "I?", 0},
@@ -457,14 +466,14 @@ builtin_function_st const builtin_function_table[253] = {
     {"sin", "N?", sin, "N?", 0},
     {"sleep", "I", _sleep, "L", 0},
     {"space", "I?|C", space, "C?", 0},
-    {"sqlconnect", ".|L", not_available_function, "I", 0},
-    {"sqldisconnect", "I", not_available_function, "I", 0},
-    {"sqlexec", "I|C?C?A@", not_available_function, "I", 0},
-    {"sqlgetprop", "IC", not_available_function, ".?", 0},
-    {"sqlmoreresults", "I|C", not_available_function, "I", 0},
-    {"sqlprepare", "IC|C?", not_available_function, "I", 0},
-    {"sqlsetprop", "IC.", not_available_function, "L", 0},
-    {"sqlstringconnect", "C|L", not_available_function, "I", 0},
+    {"sqlconnect", ".|L", sqlconnect, "I", 0},
+    {"sqldisconnect", "I", sqldisconnect, "I", 0},
+    {"sqlexec", "I|C?C?A@", sqlexec, "I", 0},
+    {"sqlgetprop", "IC", sqlgetprop, ".?", 0},
+    {"sqlmoreresults", "I|C", sqlmoreresults, "I", 0},
+    {"sqlprepare", "IC|C?", sqlprepare, "I", 0},
+    {"sqlsetprop", "IC.", sqlsetprop, "L", 0},
+    {"sqlstringconnect", "C|L", sqlstringconnect, "I", 0},
     {"sqrt", ".?", sqrt, ".?", 0},
     {"srand", "", _srand, "N", 0},
     {"stackcall_text", ".+", stackcall_text, "C", 0},
