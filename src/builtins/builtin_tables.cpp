@@ -92,6 +92,8 @@ void islower(VmStack*, uint64_t, Variant*);
 void isnull(VmStack*, uint64_t, Variant*);
 void isupper(VmStack*, uint64_t, Variant*);
 void isgraph(VmStack*, uint64_t, Variant*);
+void _json_encode(VmStack*, uint64_t, Variant*);
+void _json_decode(VmStack*, uint64_t, Variant*);
 void julian(VmStack*, uint64_t, Variant*);
 void _justext(VmStack*, uint64_t, Variant*);
 void _justfname(VmStack*, uint64_t, Variant*);
@@ -313,8 +315,8 @@ builtin_function_st const builtin_function_table[253] = {
     {"isupper", "C?", isupper, "L", 0},
     {"isgraph", "C?", isgraph, "L", 0},
     {"isrlocked", "|IC?", not_available_function, "L", 0},
-    {"Json.Encode", ".?", not_available_function, "C", 0},
-    {"Json.Decode", "C|.@", not_available_function, ".?", 0},
+    {"Json.Encode", ".?", _json_encode, "C", 0},
+    {"Json.Decode", "C|.@", _json_decode, ".?", 0},
     {"julian", "D", julian, "I", 0},
     {"justext", "C", _justext, "C", 0},
     {"justfname", "C", _justfname, "C", 0},
