@@ -27,25 +27,40 @@ bool literal(char const* p, char const* end, char const* word, size_t n) {
     return true;
 }
 
+// Whether any byte of the word equals c.
+inline bool has_byte(uint64_t word, unsigned char c) {
+    uint64_t v = word ^ (0x0101010101010101ull * c);
+    return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0;
+}
+
 int lex_string(char const** pos, char const* end, jsonstype_st* value) {
     char const* p = *pos + 1;
     bool escaped = false;
-    for (;;) {
-        // Jump to the next quote or backslash.
-        char const* q = static_cast<char const*>(std::memchr(p, '"', static_cast<size_t>(end - p)));
-        if (q == nullptr) return json_no_token;
-        char const* b = static_cast<char const*>(std::memchr(p, '\\', static_cast<size_t>(q - p)));
-        if (b == nullptr) {
+    while (p < end) {
+        // Eight bytes at a time while none is a quote or a backslash.
+        while (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (has_byte(word, '"') || has_byte(word, '\\')) break;
+            p += 8;
+        }
+        if (p == end) break;
+        if (*p == '"') {
             value->start = *pos + 1;
-            value->end = q;
+            value->end = p;
             value->escaped = escaped;
-            *pos = q + 1;
+            *pos = p + 1;
             return json_string;
         }
-        escaped = true;
-        if (end - b < 2) return json_no_token;
-        p = b + 2;
+        if (*p == '\\') {
+            escaped = true;
+            if (end - p < 2) break;
+            p += 2;
+            continue;
+        }
+        ++p;
     }
+    return json_no_token;
 }
 
 // A number too large or too small for a double: infinity or zero, as the

@@ -1,6 +1,7 @@
 // UTF-8 checks of the JSON reader and writer: JSON text in and out is
 // always valid UTF-8, with U+FFFD for each invalid unit (the unit that
 // utf8_step passes as one step).
+#include <cstddef>
 #include <string>
 
 #include "builtins/json.h"
@@ -29,17 +30,30 @@ char const* valid_sequence(char const* p, char const* end, char const** unit_end
 }  // namespace
 
 char const* json_first_invalid_utf8(char const* p, char const* end) {
+    auto continuation = [](char b) { return (static_cast<unsigned char>(b) & 0xC0) == 0x80; };
     while (p < end) {
         while (end - p >= 8 && utf8_ascii8(p)) p += 8;
         if (p == end) break;
-        if (static_cast<unsigned char>(*p) < 0x80) {
+        unsigned lead = static_cast<unsigned char>(*p);
+        ptrdiff_t left = end - p;
+        if (lead < 0x80) {
             ++p;
-            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            if (left < 2 || !continuation(p[1])) return p;
+            p += 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            if (left < 3 || !utf8_second_byte_ok(lead, static_cast<unsigned char>(p[1])) ||
+                !continuation(p[2]))
+                return p;
+            p += 3;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            if (left < 4 || !utf8_second_byte_ok(lead, static_cast<unsigned char>(p[1])) ||
+                !continuation(p[2]) || !continuation(p[3]))
+                return p;
+            p += 4;
+        } else {
+            return p;
         }
-        char const* unit_end;
-        char const* q = valid_sequence(p, end, &unit_end);
-        if (q == nullptr) return p;
-        p = q;
     }
     return end;
 }
