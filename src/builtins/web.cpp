@@ -203,21 +203,21 @@ void mime_header(VmStack* stack, uint64_t, Variant* result) {
 
     constexpr size_t word_room = 73;  // before "?=", prefix included
     std::string prefix = "=?" + mime_charset_name(cs) + "?Q?";
-    std::string out = prefix, piece;
+    std::string out = prefix, encoded;
     size_t word_start = 0;
     for (char const* p = text.read(); p < text.end();) {
         char const* start = p;
         cs->next(&p, text.end());
         if (p == start) ++p;
-        piece.clear();
-        for (char const* b = start; b < p; ++b) q_encode(static_cast<unsigned char>(*b), &piece);
+        encoded.clear();
+        for (char const* b = start; b < p; ++b) q_encode(static_cast<unsigned char>(*b), &encoded);
         bool word_empty = out.size() - word_start == prefix.size();
-        if (!word_empty && out.size() - word_start + piece.size() > word_room) {
+        if (!word_empty && out.size() - word_start + encoded.size() > word_room) {
             out += "?=\r\n ";
             word_start = out.size();
             out += prefix;
         }
-        out += piece;
+        out += encoded;
     }
     out += "?=";
     result->set(ascii_text(out));
