@@ -1,17 +1,20 @@
-// Front-end benchmark: how many source lines per second one core turns into
-// statements (tokenize, preprocess, parse every logical line).
+// Front-end and compiler benchmark: how many source lines per second one
+// core turns into statements (tokenize, preprocess, parse every logical
+// line), and into linked programs (the same, then compile and link every
+// unit the way a module load does).
 //
 // A module is compiled every time it is loaded, so this speed is felt on
-// every program start and every CGI request. The program generates a module
-// that mixes every kind of statement (module_text.cpp), compiles it several
-// times on one thread and prints the best and the median run in lines per
-// second, together with the machine's core count. Lines that fail to parse
-// are counted and the first few are shown: a benchmark of failing lines
-// would measure the wrong thing.
+// every program start and every CGI request. The program generates two
+// modules (module_text.cpp): one that mixes every kind of statement, and one
+// shaped like hand-written programs (long comments, TEXT blocks, #define and
+// #if). It compiles each several times on one thread and prints the best and
+// the median run in lines per second, together with the machine's core
+// count. Lines that fail to parse are counted and the first few are shown:
+// a benchmark of failing lines would measure the wrong thing.
 //
 //   bench_frontend [--lines N] [--runs N] [--failures N] [--file PATH]
 //   --failures: how many failing lines of the first run to show (8)
-//   --file: compile this UTF-8 source instead of the generated module
+//   --file: compile this UTF-8 source instead of the generated modules
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -20,37 +23,28 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "frontend/parse_events.h"
-#include "frontend/preprocessor.h"
+#include "codegen/build_input.h"
+#include "codegen/linker.h"
+#include "codegen/statements.h"
 #include "frontend/statement.h"
-#include "frontend/tokenizer.h"
+#include "frontend/statement_types.h"
 #include "module_text.h"
+#include "runtime/runtime.h"
+#include "runtime/runtime_data.h"
 #include "tarvokit/charset.h"
+#include "tarvokit/screen.h"
+#include "vm/module.h"
+#include "vm/vm_stack.h"
 
 using namespace tarvokit;
 
 namespace {
-
-struct Counts {
-    size_t statements = 0;
-    size_t semantic_errors = 0;
-};
-
-// The compiler would keep the statements; the benchmark counts and frees them.
-void on_event(void* user, int event, long long value, document_location_st const&) {
-    auto* counts = static_cast<Counts*>(user);
-    if (event == EVENT_STATEMENT) {
-        ++counts->statements;
-        delete reinterpret_cast<Statement*>(value);
-    } else if (event == EVENT_SEMANTIC_ERROR) {
-        ++counts->semantic_errors;
-    }
-}
 
 // A moment on two clocks: the wall clock, and the CPU time of this thread,
 // which other programs on a busy machine do not inflate.
@@ -80,11 +74,13 @@ Span between(Moment const& a, Moment const& b) {
 }
 
 struct Run {
-    size_t tokens;
-    Span tokenize;
-    Span total;
-    Counts counts;
-    size_t diagnostics;
+    size_t tokens = 0;
+    size_t statements = 0;
+    size_t diagnostics = 0;
+    size_t programs = 0;
+    size_t compile_errors = 0;
+    Span front_end;  // tokenize, preprocess, parse
+    Span compiled;   // the same, then compile and link
 };
 
 // The text of physical line `line` (1-based).
@@ -99,32 +95,83 @@ std::string line_text(std::string const& text, int line) {
     return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
-Run compile(std::string const& text, size_t show_failures) {
-    Run run{};
-    Moment start = Moment::now();
-    std::vector<token_st> tokens;
-    tokenize(text.data(), text.data() + text.size(), Charset::utf8, &tokens);
-    Moment tokenized = Moment::now();
-    run.tokens = tokens.size();
-    {
-        Preprocessor preprocessor(nullptr);
-        preprocessor.callback = on_event;
-        preprocessor.user = &run.counts;
-        preprocessor.parse_tokens(tokens);
-        run.diagnostics = preprocessor.diagnostics.size();
-        if (show_failures > 0) {
-            size_t shown = 0;
-            for (auto const& d : preprocessor.diagnostics) {
-                if (shown++ == show_failures) break;
-                int line = d.location.span.start.line;
-                std::printf("  diagnostic %d:%d at line %d: %s\n", d.kind, d.code, line,
-                            line_text(text, line).c_str());
-            }
+// One unit: its statements from pos compiled into a program and linked.
+void compile_unit(Compiler& compiler, int mode, String const& name, StatementIter end,
+                  StatementIter& pos, std::vector<Definition*> const* parameters,
+                  Module* module, LinkerInfo& info, Run* run) {
+    compiler.reset(mode, false);
+    if (mode & MODE_METHOD) {
+        compiler.locals.emplace(1u, 1u);
+        compiler.root.declared[1u] = true;
+    }
+    compile_program(end, pos, parameters, compiler.root);
+    std::unique_ptr<Program> program(Compiler::create_program(
+        name, &compiler.code, compiler.locals, compiler.parameter_count,
+        compiler.root.value_type, &compiler.unresolved_calls));
+    link_program(info, program.get(), module);
+    ++run->programs;
+}
+
+// Every unit of a parsed module, as a module load compiles them: the main
+// part, each FUNCTION and PROCEDURE, each method of a class.
+void compile_module(VmStack* stack, ParseModuleResult& parsed, Run* run) {
+    Compiler compiler(stack, MODE_FUNCTION);
+    compiler.libraries.push_back(stack->runtime->data->builtin_library);
+    Module module(String("bench"));
+    LinkerInfo info{stack->runtime};
+    StatementIter pos = parsed.statements.begin();
+    StatementIter end = parsed.statements.end();
+    compile_unit(compiler, MODE_FUNCTION, String(""), end, pos, nullptr, &module, info, run);
+    bool in_class = false;
+    while (pos != end) {
+        Statement const* statement = *pos++;
+        switch (statement->kind) {
+        case STMT_FUNCTION: {
+            auto const* header = static_cast<Cmd_Function const*>(statement);
+            std::vector<Definition*> parameters;
+            if (header->parameters)
+                parameters.assign(header->parameters->begin(), header->parameters->end());
+            compile_unit(compiler, in_class ? MODE_CLASS_METHOD : MODE_FUNCTION, header->name,
+                         end, pos, header->parameters ? &parameters : nullptr, &module, info,
+                         run);
+            if (pos != end && (*pos)->kind == STMT_ENDFUNC) ++pos;
+            break;
+        }
+        case STMT_DEFINE_CLASS:
+            in_class = true;
+            break;
+        case STMT_ENDDEFINE:
+            in_class = false;
+            break;
+        default:  // HIDDEN, PROTECTED and property defaults
+            break;
         }
     }
+    run->compile_errors += compiler.errors.size();
+}
+
+Run compile(VmStack* stack, std::string const& text, size_t show_failures) {
+    Run run{};
+    String source = String::fromBytes(text.data(), text.size(), Charset::utf8);
+    Moment start = Moment::now();
+    BuildInput input(stack);
+    ParseModuleResult parsed;
+    input.parse_module(source, &parsed);
+    Moment parsed_at = Moment::now();
+    compile_module(stack, parsed, &run);
     Moment done = Moment::now();
-    run.tokenize = between(start, tokenized);
-    run.total = between(start, done);
+    run.tokens = input.tokens.size();
+    run.statements = parsed.statements.size();
+    run.diagnostics = input.errors.size();
+    run.front_end = between(start, parsed_at);
+    run.compiled = between(start, done);
+    size_t shown = 0;
+    for (build_error_st const& e : input.errors) {
+        if (shown++ == show_failures) break;
+        int line = e.location.span.start.line;
+        std::printf("  diagnostic %d:%d at line %d: %s\n", e.kind, e.code, line,
+                    line_text(text, line).c_str());
+    }
     return run;
 }
 
@@ -137,6 +184,51 @@ size_t number_argument(char const* text) {
     }
     return static_cast<size_t>(value);
 }
+
+// Best and median of the runs on one clock.
+std::pair<double, double> best_and_median(std::vector<Run> const& runs, Span Run::*phase,
+                                          double Span::*clock) {
+    std::vector<double> times;
+    for (Run const& r : runs) times.push_back(r.*phase.*clock);
+    std::sort(times.begin(), times.end());
+    return {times.front(), times[times.size() / 2]};
+}
+
+// Compiles the text `runs` times and prints the figures; false when a line
+// failed.
+bool measure(VmStack* stack, char const* title, std::string const& text, size_t runs,
+             size_t failures) {
+    size_t lines = bench::count_lines(text);
+    std::printf("%s: %zu lines, %zu bytes\n", title, lines, text.size());
+    std::vector<Run> results;
+    for (size_t r = 0; r < runs; ++r) results.push_back(compile(stack, text, r == 0 ? failures : 0));
+    Run const& first = results.front();
+    std::printf("  tokens: %zu, statements: %zu, diagnostics: %zu, programs: %zu, compile "
+                "errors: %zu\n",
+                first.tokens, first.statements, first.diagnostics, first.programs,
+                first.compile_errors);
+    double n = static_cast<double>(lines);
+    struct phase_st {
+        char const* name;
+        Span Run::*span;
+    };
+    static phase_st const phases[] = {{"front end", &Run::front_end},
+                                      {"through compile and link", &Run::compiled}};
+    for (phase_st const& phase : phases) {
+        auto [cpu_best, cpu_median] = best_and_median(results, phase.span, &Span::cpu);
+        auto [wall_best, wall_median] = best_and_median(results, phase.span, &Span::wall);
+        std::printf("  %s: %.0f lines per CPU second (best), %.0f (median); %.0f lines per "
+                    "wall second (median)\n",
+                    phase.name, n / cpu_best, n / cpu_median, n / wall_median);
+    }
+    return first.diagnostics == 0;
+}
+
+class QuietScreen : public Screen {
+public:
+    void internal_out(String const&) override {}
+    void internal_err(String const&) override {}
+};
 
 }  // namespace
 
@@ -161,46 +253,29 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::string text;
+    QuietScreen screen;
+    Runtime* runtime = Runtime::create_instance(&screen);
+    VmStack* stack = runtime->get_main_stack();
+    std::printf("runs: %zu on one thread, machine with %u cores\n", runs,
+                std::thread::hardware_concurrency());
+    bool clean = true;
     if (file != nullptr) {
         std::ifstream in(file, std::ios::binary);
         if (!in) {
             std::fprintf(stderr, "cannot read %s\n", file);
             return 2;
         }
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        clean = measure(stack, file, text, runs, failures);
     } else {
-        text = bench::generate_module(min_lines);
+        clean = measure(stack, "generated module", bench::generate_module(min_lines), runs,
+                        failures) &&
+                clean;
+        clean = measure(stack, "module shaped like real programs",
+                        bench::generate_real_module(min_lines), runs, failures) &&
+                clean;
     }
-    size_t lines = bench::count_lines(text);
-    std::printf("module: %zu lines, %zu bytes\n", lines, text.size());
-
-    std::vector<Run> results;
-    for (size_t r = 0; r < runs; ++r) results.push_back(compile(text, r == 0 ? failures : 0));
-    Run const& first = results.front();
-    std::printf("tokens: %zu (%zu MB), statements: %zu, diagnostics: %zu, semantic errors: %zu\n",
-                first.tokens, first.tokens * sizeof(token_st) >> 20, first.counts.statements,
-                first.diagnostics, first.counts.semantic_errors);
-
-    // Best and median of the runs, by CPU time and by wall time.
-    auto best_and_median = [&](double Span::*clock) {
-        std::vector<double> times;
-        for (Run const& r : results) times.push_back(r.total.*clock);
-        std::sort(times.begin(), times.end());
-        return std::pair<double, double>(times.front(), times[times.size() / 2]);
-    };
-    auto [cpu_best, cpu_median] = best_and_median(&Span::cpu);
-    auto [wall_best, wall_median] = best_and_median(&Span::wall);
-    double tokenize_share = 0;
-    for (Run const& r : results) tokenize_share += r.tokenize.cpu / r.total.cpu;
-    tokenize_share /= static_cast<double>(results.size());
-
-    double n = static_cast<double>(lines);
-    std::printf("runs: %zu on one thread; CPU time best %.3f s, median %.3f s (tokenize %.1f%%); "
-                "wall time best %.3f s, median %.3f s\n",
-                runs, cpu_best, cpu_median, 100.0 * tokenize_share, wall_best, wall_median);
-    std::printf("throughput: %.0f lines per CPU second (best), %.0f (median); "
-                "%.0f lines per wall second (best); machine with %u cores\n",
-                n / cpu_best, n / cpu_median, n / wall_best, std::thread::hardware_concurrency());
-    return first.diagnostics == 0 ? 0 : 1;
+    runtime->shutdown();
+    delete runtime;
+    return clean ? 0 : 1;
 }
