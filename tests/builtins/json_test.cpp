@@ -204,6 +204,20 @@ TEST_F(Json, ObjectHoldingItselfRaises103) {
     self.assign_move(last, stack);
     self.o.object->addproperty(stack, String("me"), &self);
     EXPECT_EQ(encode(Value(&self)), "error 103");
+    EXPECT_EQ(message, "Allowed DO nesting or expression evaluation level exceeded.");
+    // A value inside an array inside the object counts as a level too.
+    Variant deep;
+    deep.set(str("x"));
+    for (int i = 0; i < 1000; ++i) {
+        Variant outer;
+        outer.dimension(stack, 1, 0)->write(stack, 1)->assign_move(deep, stack);
+        deep.assign_move(outer, stack);
+    }
+    EXPECT_EQ(encode(Value(&deep)).size(), 2003u);
+    Variant deeper;
+    deeper.dimension(stack, 1, 0)->write(stack, 1)->assign_move(deep, stack);
+    EXPECT_EQ(encode(Value(&deeper)), "error 103");
+    deeper.release(stack);
     // Break the cycle so that the object can go.
     Variant none;
     self.o.object->addproperty(stack, String("me"), &none);
