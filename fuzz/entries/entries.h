@@ -25,6 +25,10 @@ void charsets(uint8_t const* data, size_t size);
 // back as text.
 void value_text(uint8_t const* data, size_t size);
 
+// JSON text (in a character set chosen by the first byte) decoded, and a
+// decoded value encoded and decoded again.
+void json(uint8_t const* data, size_t size);
+
 // The harnesses by name, as their regression folders are named.
 struct Entry {
     char const* name;
@@ -34,6 +38,7 @@ inline constexpr Entry entries[] = {
     {"frontend", frontend},
     {"charsets", charsets},
     {"value_text", value_text},
+    {"json", json},
 };
 
 // Aborts with a message when an invariant of the layer under test fails.

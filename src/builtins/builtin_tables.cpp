@@ -112,8 +112,13 @@ void _getenv(VmStack*, uint64_t, Variant*);
 void getpem(VmStack*, uint64_t, Variant*);
 void getwordcount(VmStack*, uint64_t, Variant*);
 void getwordnum(VmStack*, uint64_t, Variant*);
+void hash(VmStack*, uint64_t, Variant*);
 void hour(VmStack*, uint64_t, Variant*);
+void escapehtml(VmStack*, uint64_t, Variant*);
 void http_header(VmStack*, uint64_t, Variant*);
+void http_parse_query_string(VmStack*, uint64_t, Variant*);
+void http_url_decode(VmStack*, uint64_t, Variant*);
+void http_url_encode(VmStack*, uint64_t, Variant*);
 void iif(VmStack*, uint64_t, Variant*);
 void incrementref(VmStack*, uint64_t, Variant*);
 void inlist(VmStack*, uint64_t, Variant*);
@@ -125,6 +130,8 @@ void islower(VmStack*, uint64_t, Variant*);
 void isnull(VmStack*, uint64_t, Variant*);
 void isupper(VmStack*, uint64_t, Variant*);
 void isgraph(VmStack*, uint64_t, Variant*);
+void _json_encode(VmStack*, uint64_t, Variant*);
+void _json_decode(VmStack*, uint64_t, Variant*);
 void julian(VmStack*, uint64_t, Variant*);
 void _justext(VmStack*, uint64_t, Variant*);
 void _justfname(VmStack*, uint64_t, Variant*);
@@ -139,6 +146,8 @@ void ltrim(VmStack*, uint64_t, Variant*);
 void _non_window_max(VmStack*, uint64_t, Variant*);
 void message(VmStack*, uint64_t, Variant*);
 void messagebox(VmStack*, uint64_t, Variant*);
+void mime_header(VmStack*, uint64_t, Variant*);
+void mime_ttoc(VmStack*, uint64_t, Variant*);
 void _non_window_min(VmStack*, uint64_t, Variant*);
 void minute(VmStack*, uint64_t, Variant*);
 void mod(VmStack*, uint64_t, Variant*);
@@ -192,6 +201,7 @@ void _srand(VmStack*, uint64_t, Variant*);
 void stackcall_text(VmStack*, uint64_t, Variant*);
 void store(VmStack*, uint64_t, Variant*);
 void str(VmStack*, uint64_t, Variant*);
+void strconv(VmStack*, uint64_t, Variant*);
 void strtofile(VmStack*, uint64_t, Variant*);
 void strtran(VmStack*, uint64_t, Variant*);
 void substr(VmStack*, uint64_t, Variant*);
@@ -381,13 +391,13 @@ builtin_function_st const builtin_function_table[253] = {
     {"getpem", "OC", getpem, ".?", 0},
     {"getwordcount", "C?|C?", getwordcount, "I?", 0},
     {"getwordnum", "C?I?|C?", getwordnum, "C?", 0},
-    {"hash", "C?C?", not_available_function, "C?", 0},
+    {"hash", "C?C?", hash, "C?", 0},
     {"hour", "T?", hour, "I?", 0},
-    {"html.escape", "C", not_available_function, "C", 0},
+    {"html.escape", "C", escapehtml, "C", 0},
     {"http.header", "C|L", http_header, "L", 0},
-    {"http.parsequery", "C", not_available_function, "O", 0},
-    {"http.urldecode", "C", not_available_function, "C", 0},
-    {"http.urlencode", "C", not_available_function, "C", 0},
+    {"http.parsequery", "C", http_parse_query_string, "O", 0},
+    {"http.urldecode", "C", http_url_decode, "C", 0},
+    {"http.urlencode", "C", http_url_encode, "C", 0},
     {"iif", "L?.?.?", iif, ".?", 0},
     {"incrementref", "O", incrementref, "I", 0},
     {"inlist", ".?.?+", inlist, ".L", 0},
@@ -400,8 +410,8 @@ builtin_function_st const builtin_function_table[253] = {
     {"isupper", "C?", isupper, "L", 0},
     {"isgraph", "C?", isgraph, "L", 0},
     {"isrlocked", "|IC?", not_available_function, "L", 0},
-    {"Json.Encode", ".?", not_available_function, "C", 0},
-    {"Json.Decode", "C|.@", not_available_function, ".?", 0},
+    {"Json.Encode", ".?", _json_encode, "C", 0},
+    {"Json.Decode", "C|.@", _json_decode, ".?", 0},
     {"julian", "D", julian, "I", 0},
     {"justext", "C", _justext, "C", 0},
     {"justfname", "C", _justfname, "C", 0},
@@ -420,8 +430,8 @@ builtin_function_st const builtin_function_table[253] = {
     {"max", ".?.?+", _non_window_max, ".?", 0},
     {"message", "|I", message, "C", 0},
     {"messagebox", "C|ICI", messagebox, "I", 0},
-    {"mime.header", "C", not_available_function, "C", 0},
-    {"mime.ttoc", "T", not_available_function, "C", 0},
+    {"mime.header", "C", mime_header, "C", 0},
+    {"mime.ttoc", "T", mime_ttoc, "C", 0},
     {"min", ".?.?+", _non_window_min, ".?", 0},
     {"minute", "T?", minute, "I?", 0},
     {"mod", ".?.?", mod, ".?", 0},
@@ -479,7 +489,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"stackcall_text", ".+", stackcall_text, "C", 0},
     {"store", ".*.?", store, ".", 0},
     {"str", ".?|II", str, "C?", 0},
-    {"strconv", "CI", not_available_function, "C", 4},
+    {"strconv", "CI", strconv, "C", 4},
     {"strtofile", "CC|.", strtofile, "I", 5},
     {"strtran", "C?C?|C?", strtran, "C?", 4},
     {"substr", "C?I?|I?", substr, "C?", 4},

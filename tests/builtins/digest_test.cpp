@@ -59,3 +59,27 @@ TEST(DigestService, TooSmallOutputRaisesError11) {
     }
     EXPECT_THROW(hash_sha256(data, out, 31), RuntimeError);
 }
+
+TEST(DigestService, CryptHashByAlgorithmId) {
+    char out[64];
+    String data = String::fromBytes("abc", Charset::utf8);
+    struct Case {
+        uint32_t id;
+        size_t size;
+        char const* digest;  // the first 8 bytes
+    } const cases[] = {{alg_md5, 16, "900150983cd24fb0"},
+                       {alg_sha1, 20, "a9993e364706816a"},
+                       {alg_sha256, 32, "ba7816bf8f01cfea"},
+                       {alg_sha384, 48, "cb00753f45a35e8b"},
+                       {alg_sha512, 64, "ddaf35a193617aba"}};
+    for (Case const& c : cases) {
+        ASSERT_NE(crypt_hash(data, c.id, out, static_cast<int>(c.size)), 0);
+        EXPECT_EQ(hex(out, 8), c.digest) << c.id;
+        EXPECT_THROW(crypt_hash(data, c.id, out, static_cast<int>(c.size) - 1), RuntimeError);
+    }
+    EXPECT_THROW(crypt_hash(data, 0x8005, out, 64), RuntimeError);
+    ASSERT_NE(hash_md5(data, out, 16), 0);
+    EXPECT_EQ(hex(out, 4), "90015098");
+    ASSERT_NE(hash_sha512(data, out, 64), 0);
+    EXPECT_EQ(hex(out, 4), "ddaf35a1");
+}

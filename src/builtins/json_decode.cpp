@@ -1,0 +1,300 @@
+// The JSON reader: json_decode and its item, array and object steps.
+//
+// The decoder is lenient: literals in any letter case, commas between
+// elements optional and a trailing one allowed, and whatever follows the
+// first value ignored. Strings become UTF-8 values, whole numbers that fit
+// 64 bits integers, other numbers numerics, arrays one-dimensional arrays
+// and objects new objects of the built-in class Empty, one added property
+// per member in text order (a repeated name keeps its first value).
+//
+// Elements and member values being collected wait on one value stack per
+// call, reused by every array and object; each array is built once, at its
+// closing bracket. Member names are turned into symbols once per distinct
+// name and call. Nesting deeper than json_max_depth is a decoding failure,
+// so hostile text cannot exhaust the native stack.
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "builtins/builtin_arguments.h"
+#include "builtins/json.h"
+#include "builtins/json_lex.h"
+#include "objects/class.h"
+#include "objects/class_registry.h"
+#include "objects/object.h"
+#include "runtime/runtime.h"
+#include "runtime/runtime_data.h"
+#include "tarvokit/array.h"
+#include "tarvokit/charset.h"
+#include "tarvokit/runtime_error.h"
+#include "tarvokit/trace.h"
+#include "text/hex_digit.h"
+#include "text/symtable.h"
+#include "vm/vm_stack.h"
+
+namespace tarvokit {
+namespace {
+
+constexpr unsigned symbol_empty = 71;  // the built-in class Empty
+constexpr int error_not_available = 1001;
+
+[[noreturn]] void bad_escape() {
+    throw RuntimeError(error_not_available, String("json_decode escape sequence"));
+}
+
+void append_utf8(uint32_t c, std::string* out) {
+    if (c < 0x80) {
+        out->push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out->push_back(static_cast<char>(0xC0 | c >> 6));
+        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out->push_back(static_cast<char>(0xE0 | c >> 12));
+        out->push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out->push_back(static_cast<char>(0xF0 | c >> 18));
+        out->push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// The UTF-16 unit of a \u escape at p (which points at the "u"); 1001
+// without four hexadecimal digits before end.
+uint32_t unicode_unit(char const* p, char const* end) {
+    if (end - p < 5) bad_escape();
+    uint32_t unit = 0;
+    for (int i = 1; i <= 4; ++i) {
+        int d = hex_digit_value(static_cast<unsigned char>(p[i]));
+        if (d < 0) bad_escape();
+        unit = unit << 4 | static_cast<uint32_t>(d);
+    }
+    return unit;
+}
+
+// The string between the quotes with its escapes replaced. A surrogate
+// escape without its partner stands for U+FFFD.
+void unescape(char const* p, char const* end, std::string* out) {
+    out->clear();
+    while (p < end) {
+        char const* b = static_cast<char const*>(std::memchr(p, '\\', static_cast<size_t>(end - p)));
+        if (b == nullptr) {
+            out->append(p, end);
+            return;
+        }
+        out->append(p, b);
+        p = b + 1;  // the lexer guarantees a character after each backslash
+        switch (*p) {
+        case '"': case '/': case '\\': out->push_back(*p); break;
+        case 'b': out->push_back('\b'); break;
+        case 'f': out->push_back('\f'); break;
+        case 'n': out->push_back('\n'); break;
+        case 'r': out->push_back('\r'); break;
+        case 't': out->push_back('\t'); break;
+        case 'u': {
+            uint32_t c = unicode_unit(p, end);
+            p += 4;
+            if (c >= 0xD800 && c <= 0xDBFF && end - p >= 7 && p[1] == '\\' && p[2] == 'u') {
+                uint32_t low = unicode_unit(p + 2, end);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                    p += 6;
+                }
+            }
+            if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+            append_utf8(c, out);
+            break;
+        }
+        default: bad_escape();
+        }
+        ++p;
+    }
+}
+
+struct Decoder {
+    explicit Decoder(VmStack* s) : stack(s) {}
+    Decoder(Decoder const&) = delete;
+    Decoder& operator=(Decoder const&) = delete;
+    ~Decoder() {
+        for (Variant& v : values) v.release(stack);
+    }
+
+    bool item(int token, Variant* out);
+    bool array(Variant* out);
+    bool object(Variant* out);
+    int next() { return jsonlex(&pos, end, &token); }
+    unsigned symbol(char const* begin, char const* stop);
+    void add_members(Object* object, size_t base, size_t name_base);
+    void drop_values(size_t base) {
+        while (values.size() > base) {
+            values.back().release(stack);
+            values.pop_back();
+        }
+    }
+
+    VmStack* stack;
+    char const* pos = nullptr;
+    char const* end = nullptr;
+    jsonstype_st token{};
+    int depth = 0;
+    std::vector<Variant> values;   // elements and member values being collected
+    std::vector<unsigned> names;   // member symbols, beside their values
+    std::string scratch;           // unescaped string bytes
+    std::unordered_map<std::string_view, unsigned> symbols;  // member names seen
+};
+
+unsigned Decoder::symbol(char const* begin, char const* stop) {
+    std::string_view name(begin, static_cast<size_t>(stop - begin));
+    auto found = symbols.find(name);
+    if (found != symbols.end()) return found->second;
+    unsigned id = stack->runtime->data->symbols.symbolize(
+        String::fromBytes(begin, name.size(), Charset::utf8));
+    symbols.emplace(name, id);
+    return id;
+}
+
+bool Decoder::item(int kind, Variant* out) {
+    switch (kind) {
+    case json_string:
+        if (!token.escaped) {
+            out->set(String::fromBytes(token.start, static_cast<size_t>(token.end - token.start),
+                                       Charset::utf8));
+        } else {
+            unescape(token.start, token.end, &scratch);
+            out->set(String::fromBytes(scratch.data(), scratch.size(), Charset::utf8));
+        }
+        return true;
+    case json_true: out->set_true(); return true;
+    case json_false: out->set_false(); return true;
+    case json_null: out->set_null(); return true;
+    case json_integer: out->set_integer(token.integer); return true;
+    case json_number: out->set_float(token.number, token.decimals); return true;
+    case '[': return array(out);
+    case '{': return object(out);
+    default: return false;
+    }
+}
+
+bool Decoder::array(Variant* out) {
+    if (++depth > json_max_depth) return false;
+    size_t base = values.size();
+    int kind = next();
+    while (kind != ']') {
+        // Into a local first: nested values grow the stack and move it.
+        Variant element;
+        if (!item(kind, &element)) {
+            drop_values(base);
+            return false;
+        }
+        values.push_back(static_cast<Variant&&>(element));
+        kind = next();
+        if (kind == ',') kind = next();
+    }
+    size_t n = values.size() - base;
+    Array result(n);
+    for (size_t i = 0; i < n; ++i) swap(result.storage->items[i], values[base + i]);
+    values.resize(base);  // every one is .F. after the swap
+    out->set(result);
+    result.release(stack);
+    --depth;
+    return true;
+}
+
+bool Decoder::object(Variant* out) {
+    if (++depth > json_max_depth) return false;
+    size_t base = values.size();
+    size_t name_base = names.size();
+    int kind = next();
+    while (kind != '}') {
+        Variant value;
+        bool ok = kind == json_string;
+        if (ok) {
+            names.push_back(symbol(token.start, token.end));
+            ok = next() == ':' && item(next(), &value);
+        }
+        if (!ok) {
+            drop_values(base);
+            names.resize(name_base);
+            return false;
+        }
+        values.push_back(static_cast<Variant&&>(value));
+        kind = next();
+        if (kind == ',') kind = next();
+    }
+    Class* empty = stack->runtime->data->classes.find(symbol_empty);
+    Object* object = nullptr;
+    empty->create_instance(stack, &object);
+    out->set_new_object(object);
+    add_members(object, base, name_base);
+    drop_values(base);
+    names.resize(name_base);
+    --depth;
+    return true;
+}
+
+// The collected members as properties, in text order; a name that repeats
+// an earlier one of the same object is skipped.
+void Decoder::add_members(Object* object, size_t base, size_t name_base) {
+    size_t n = values.size() - base;
+    unsigned const* name = names.data() + name_base;
+    if (n <= 16) {
+        for (size_t i = 0; i < n; ++i) {
+            bool repeated = false;
+            for (size_t j = 0; j < i && !repeated; ++j) repeated = name[j] == name[i];
+            if (!repeated) object->addproperty(stack, name[i], &values[base + i]);
+        }
+        return;
+    }
+    std::unordered_set<unsigned> seen;
+    for (size_t i = 0; i < n; ++i)
+        if (seen.insert(name[i]).second) object->addproperty(stack, name[i], &values[base + i]);
+}
+
+}  // namespace
+
+bool json_decode(VmStack* stack, String const& text, Variant* out) {
+    TARVOKIT_TRACE();
+    // The text as UTF-8, up to its first NUL, with U+FFFD for invalid units.
+    String u8 = text;
+    if (u8.get_charset() != Charset::utf8 && u8.get_charset() != Charset::binary)
+        u8.convert(Charset::utf8);
+    char const* begin = u8.read();
+    char const* stop = u8.read() + u8.size();
+    if (auto nul = static_cast<char const*>(std::memchr(begin, 0, u8.size()))) stop = nul;
+    std::string repaired;
+    if (json_first_invalid_utf8(begin, stop) != stop) {
+        json_append_valid_utf8(begin, stop, &repaired);
+        begin = repaired.data();
+        stop = begin + repaired.size();
+    }
+    Decoder d(stack);
+    d.pos = begin;
+    d.end = stop;
+    if (d.item(d.next(), out)) return true;
+    out->release(stack);
+    return false;
+}
+
+// Json.Decode(text [, @result]): the value, or .NULL. when the text holds
+// none; with a second argument .T. or .F., the value (.F. on failure) going
+// to the variable passed by reference.
+void _json_decode(VmStack* stack, uint64_t argc, Variant* result) {
+    TARVOKIT_TRACE();
+    String const& text = text_argument(stack, 1);
+    Variant decoded;
+    bool ok = json_decode(stack, text, &decoded);
+    if (argc < 2) {
+        if (!ok) return result->set_null();
+        return result->assign_move(decoded, stack);
+    }
+    Variant* target = Param(stack, 2);
+    if (target->type == type_pointer) target = target->pointer_target();
+    target->assign_move(decoded, stack);
+    result->set_bool(ok);
+}
+
+}  // namespace tarvokit

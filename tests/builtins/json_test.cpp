@@ -1,0 +1,227 @@
+// Json.Decode() and Json.Encode() through their rows: the value mapping in
+// both directions, the decoder's leniency and failures, escapes, invalid
+// UTF-8, nesting limits and the encoder's always-valid output.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "builtins/json.h"
+#include "builtins/row_fixture.h"
+#include "builtins/row_value.h"
+#include "objects/class.h"
+#include "objects/object.h"
+#include "tarvokit/array.h"
+#include "text/symtable.h"
+
+using namespace tarvokit;
+using namespace tarvokit::test;
+
+namespace {
+
+int collect(void* user, Object*, unsigned symbol, ClassMember const&) {
+    static_cast<std::vector<unsigned>*>(user)->push_back(symbol);
+    return 0;
+}
+
+// A value with its structure: "[I:1,C:x]", "{A=I:1}", numerics with their
+// decimals ("N:1.5/2").
+std::string describe(VmStack* stack, Variant const& v) {
+    if (v.type == type_numeric) return show(v) + "/" + std::to_string(v.n.decimals);
+    if (v.type == type_array) {
+        Array const* a = static_cast<Array const*>(v);
+        std::string s = "[";
+        for (uint64_t i = 0; i < a->count; ++i)
+            s += (i ? "," : "") + describe(stack, a->storage->items[i]);
+        return s + "]";
+    }
+    if (v.type == type_object) {
+        std::vector<unsigned> members;
+        v.o.object->virtual_enum_properties(collect, &members);
+        std::string s = "{";
+        for (size_t i = 0; i < members.size(); ++i) {
+            Variant m;
+            v.o.object->virtual_access(stack, members[i], 0, &m);
+            s += (i ? "," : "") + stack->runtime->data->symbols.resolve(members[i]).u8str() + "=" +
+                 describe(stack, m);
+            m.release(stack);
+        }
+        return s + "}";
+    }
+    return show(v);
+}
+
+struct Json : RowFixture {
+    // The decoded value described, "X" on failure, or "error N".
+    std::string decode(std::string const& text) {
+        int error = keep("Json.Decode", {Cs(text, Charset::utf8)});
+        return error ? "error " + std::to_string(error) : describe(stack, last);
+    }
+    std::string encode(Arg value) {
+        int error = keep("Json.Encode", {value});
+        return error ? "error " + std::to_string(error) : bytes();
+    }
+};
+
+TEST_F(Json, DecodesScalarsLeniently) {
+    struct Case {
+        char const* text;
+        char const* value;
+    } const cases[] = {
+        {"TRUE", "L:.T."},
+        {"fAlSe", "L:.F."},
+        {" null ", "X"},
+        {"12abc", "I:12"},
+        {"-7", "I:-7"},
+        {"1.50", "N:1.5/2"},
+        {"1e3", "N:1000/0"},
+        {"1.25E-1", "N:0.125/0"},
+        {"12.", "N:12/0"},
+        {"99999999999999999999", "N:1e+20/0"},
+        {"-9223372036854775808", "I:-9223372036854775808"},
+        {"1e999", "N:inf/0"},
+        {"-1e999", "N:-inf/0"},
+        {"1e-999", "N:0/0"},
+        {"0x1A", "I:0"},
+        {"1e", "I:1"},
+        {"\"abc\" trailing", "C:abc"},
+        {"\"\\u00e9\"", "C:\xC3\xA9"},
+        {"\"\\ud83d\\ude00\"", "C:\xF0\x9F\x98\x80"},
+        {"\"\\ud83dx\"", "C:\xEF\xBF\xBDx"},   // lone high surrogate
+        {"\"\\ude00\"", "C:\xEF\xBF\xBD"},     // lone low surrogate
+        {"\"a\\\"b\\\\c\\/d\\n\\t\"", "C:a\"b\\c/d\n\t"},
+        {"\"a\xFF" "b\"", "C:a\xEF\xBF\xBD" "b"},  // invalid UTF-8
+        {"\"\xC3\"", "C:\xEF\xBF\xBD"},
+    };
+    for (Case const& c : cases) EXPECT_EQ(decode(c.text), c.value) << c.text;
+}
+
+TEST_F(Json, MalformedTextIsNull) {
+    for (char const* text : {"", "-", "-inf", "nan", ".5", "[", "[1,", "{\"a\"", "{\"a\":}",
+                             "{1:2}", "\"abc", "\"abc\\", "]", ",", "tru", "{\"a\" 1}"})
+        EXPECT_EQ(decode(text), "X") << text;
+    // A NUL byte ends the text, so a string holding one is unterminated.
+    EXPECT_EQ(decode(std::string("\"a\0b\"", 5)), "X");
+    EXPECT_EQ(decode(std::string("12\0" "34", 5)), "I:12");
+}
+
+TEST_F(Json, DecodesArraysAndObjects) {
+    EXPECT_EQ(decode("[]"), "[]");
+    EXPECT_EQ(decode("{}"), "{}");
+    EXPECT_EQ(decode("[1,2,]"), "[I:1,I:2]");
+    EXPECT_EQ(decode("[1 2]"), "[I:1,I:2]");
+    EXPECT_EQ(decode("[[1,[true]],{}]"), "[[I:1,[L:.T.]],{}]");
+    EXPECT_EQ(decode("{\"a\":1,\"A\":2,\"b\":[null]}"), "{A=I:1,B=[X]}");
+    EXPECT_EQ(decode("{\"x\":{\"y\":\"z\"} \"w\":1,}"), "{X={Y=C:z},W=I:1}");
+    ASSERT_EQ(keep("Json.Decode", {C("{}")}), 0);
+    EXPECT_EQ(last.o.object->cls->name.name.u8str(), "Empty");
+}
+
+TEST_F(Json, ManyMembersKeepTheFirstOfEachName) {
+    std::string text = "{";
+    for (int i = 0; i < 40; ++i) text += "\"m" + std::to_string(i % 20) + "\":" + std::to_string(i) + ",";
+    text += "}";
+    std::string expected = "{";
+    for (int i = 0; i < 20; ++i) expected += (i ? ",M" : "M") + std::to_string(i) + "=I:" + std::to_string(i);
+    EXPECT_EQ(decode(text), expected + "}");
+}
+
+TEST_F(Json, BadEscapesRaise1001) {
+    for (char const* text : {"\"\\x\"", "\"\\u12\"", "\"\\u12g4\"", "[\"ok\",\"\\q\"]",
+                             "{\"a\":[\"\\u\"]}"}) {
+        EXPECT_EQ(decode(text), "error 1001") << text;
+        EXPECT_EQ(message, "Feature 'json_decode escape sequence' is not available.");
+    }
+}
+
+TEST_F(Json, NestingIsLimited) {
+    auto nested = [](int n) { return std::string(n, '[') + std::string(n, ']'); };
+    ASSERT_EQ(keep("Json.Decode", {Cs(nested(1000), Charset::utf8)}), 0);
+    EXPECT_EQ(last.type, type_array);
+    EXPECT_EQ(decode(nested(1001)), "X");
+    EXPECT_EQ(decode(std::string(1'000'000, '[')), "X");
+    std::string objects;
+    for (int i = 0; i < 1001; ++i) objects += "{\"a\":";
+    EXPECT_EQ(decode(objects + "1" + std::string(1001, '}')), "X");
+}
+
+TEST_F(Json, TwoArgumentFormReportsAndStores) {
+    Variant target;
+    target.set(str("old"));
+    ASSERT_EQ(keep("Json.Decode", {C("[1]"), Ref(&target)}), 0);
+    EXPECT_EQ(show(last), "L:.T.");
+    EXPECT_EQ(describe(stack, target), "[I:1]");
+    ASSERT_EQ(keep("Json.Decode", {C("-"), Ref(&target)}), 0);
+    EXPECT_EQ(show(last), "L:.F.");
+    EXPECT_EQ(show(target), "L:.F.");
+    target.release(stack);
+}
+
+TEST_F(Json, EncodesValues) {
+    EXPECT_EQ(encode(C("a\"b\\c\n")), "\"a\\\"b\\\\c\\n\"");
+    EXPECT_EQ(encode(C("a/b\x01\x1f\b\f\r\t")), "\"a/b\\u0001\\u001f\\b\\f\\r\\t\"");
+    EXPECT_EQ(encode(C("\xC3\xA9\xF0\x9F\x98\x80")), "\"\xC3\xA9\xF0\x9F\x98\x80\"");
+    EXPECT_EQ(encode(Null()), "null");
+    EXPECT_EQ(encode(L(true)), "true");
+    EXPECT_EQ(encode(L(false)), "false");
+    EXPECT_EQ(encode(I(-42)), "-42");
+    EXPECT_EQ(encode(Num(1.5, 2)), "1.50");
+    EXPECT_EQ(encode(Num(2.0 / 3.0, decimals_unspecified)), "0.666666666666667");
+    EXPECT_EQ(encode(Money(15000)), "1.5000");
+    EXPECT_EQ(encode(Num(1.0 / 0.0, 0)), "null");
+    EXPECT_EQ(encode(Num(0.0 / 0.0, 0)), "null");
+    EXPECT_EQ(encode(Date(2024, 3, 5)), "\"2024-03-05\"");
+    EXPECT_EQ(encode(DateTime(2024, 3, 5, 14, 7, 9)), "\"2024-03-05T14:07:09\"");
+}
+
+TEST_F(Json, EncodesAnyTextAsValidUtf8) {
+    EXPECT_EQ(encode(Cs("a\xFF\xC3", Charset::binary)), "\"a\xEF\xBF\xBD\xEF\xBF\xBD\"");
+    EXPECT_EQ(encode(Cs("\xE9t\xE9", Charset::utf8)), "\"\xEF\xBF\xBDt\xEF\xBF\xBD\"");
+    EXPECT_EQ(encode(Cs(std::string("\xE9\x00\"\x00", 4), Charset::utf16le)), "\"\xC3\xA9\\\"\"");
+    // A lone surrogate in UTF-16 text.
+    std::string out = encode(Cs(std::string("\x3D\xD8" "a\x00", 4), Charset::utf16le));
+    EXPECT_EQ(json_first_invalid_utf8(out.data(), out.data() + out.size()), out.data() + out.size())
+        << out;
+}
+
+TEST_F(Json, EncodesArraysFlatAndObjectsByMember) {
+    Variant grid;
+    Array* a = grid.dimension(stack, 2, 2);
+    for (int i = 1; i <= 4; ++i) a->write(stack, i)->set_integer(i);
+    EXPECT_EQ(encode(Value(&grid)), "[1,2,3,4]");
+    grid.release(stack);
+
+    ASSERT_EQ(keep("Json.Decode", {C("{\"a\":1,\"b\":{\"c\":[\"x\",null]}}")}), 0);
+    Variant decoded;
+    decoded.assign_move(last, stack);
+    EXPECT_EQ(encode(Value(&decoded)), "{\"A\":1,\"B\":{\"C\":[\"x\",null]}}");
+    decoded.release(stack);
+}
+
+TEST_F(Json, ObjectHoldingItselfRaises103) {
+    ASSERT_EQ(keep("Json.Decode", {C("{}")}), 0);
+    Variant self;
+    self.assign_move(last, stack);
+    self.o.object->addproperty(stack, String("me"), &self);
+    EXPECT_EQ(encode(Value(&self)), "error 103");
+    EXPECT_EQ(message, "Allowed DO nesting or expression evaluation level exceeded.");
+    // A value inside an array inside the object counts as a level too.
+    Variant deep;
+    deep.set(str("x"));
+    for (int i = 0; i < 1000; ++i) {
+        Variant outer;
+        outer.dimension(stack, 1, 0)->write(stack, 1)->assign_move(deep, stack);
+        deep.assign_move(outer, stack);
+    }
+    EXPECT_EQ(encode(Value(&deep)).size(), 2003u);
+    Variant deeper;
+    deeper.dimension(stack, 1, 0)->write(stack, 1)->assign_move(deep, stack);
+    EXPECT_EQ(encode(Value(&deeper)), "error 103");
+    deeper.release(stack);
+    // Break the cycle so that the object can go.
+    Variant none;
+    self.o.object->addproperty(stack, String("me"), &none);
+    self.release(stack);
+}
+
+}  // namespace
