@@ -1,5 +1,7 @@
 // Front-end benchmark: how many source lines per second one core turns into
-// statements (tokenize, preprocess, parse every logical line).
+// statements (tokenize, preprocess, parse every logical line), and then into
+// a linked module (BuildInput::build_module and link_module), as a program
+// file is loaded.
 //
 // A module is compiled every time it is loaded, so this speed is felt on
 // every program start and every CGI request. The program generates a module
@@ -19,18 +21,25 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <unistd.h>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "codegen/build_input.h"
+#include "codegen/linker.h"
+#include "codegen/silent_screen.h"
 #include "frontend/parse_events.h"
 #include "frontend/preprocessor.h"
 #include "frontend/statement.h"
 #include "frontend/tokenizer.h"
 #include "module_text.h"
+#include "runtime/runtime.h"
 #include "tarvokit/charset.h"
+#include "tarvokit/runtime_error.h"
+#include "vm/module.h"
 
 using namespace tarvokit;
 
@@ -128,6 +137,40 @@ Run compile(std::string const& text, size_t show_failures) {
     return run;
 }
 
+// One build of the text into a linked module on the runtime's main stack;
+// the module is destroyed outside the measured time. The CPU time, or a
+// negative number when the build failed (its errors are printed once).
+double build_and_link(Runtime* runtime, String const& path, String const& text,
+                      bool show_errors) {
+    VmStack* stack = runtime->get_main_stack();
+    module_map loaded;
+    double cpu = -1;
+    {
+        BuildInput input(stack);
+        Moment start = Moment::now();
+        try {
+            Module* module = input.build_module(path, text, &loaded);
+            LinkerInfo info{runtime};
+            link_module(info, module);
+            cpu = between(start, Moment::now()).cpu;
+        } catch (RuntimeError const& e) {
+            std::printf("build failed: error %d, %zu recorded\n", e.number, input.errors.size());
+            if (show_errors) {
+                struct Printer : Screen {
+                    int left = 8;
+                    void internal_out(String const&) override {}
+                    void internal_err(String const& t) override {
+                        if (left-- > 0) std::fputs(t.u8str().c_str(), stdout);
+                    }
+                } printer;
+                input.print_errors(text, &printer);
+            }
+        }
+    }
+    for (auto& entry : loaded) delete entry.second;
+    return cpu;
+}
+
 size_t number_argument(char const* text) {
     char* end = nullptr;
     unsigned long long value = std::strtoull(text, &end, 10);
@@ -202,5 +245,35 @@ int main(int argc, char** argv) {
     std::printf("throughput: %.0f lines per CPU second (best), %.0f (median); "
                 "%.0f lines per wall second (best); machine with %u cores\n",
                 n / cpu_best, n / cpu_median, n / wall_best, std::thread::hardware_concurrency());
+
+    // Compile and link the same text as a module of a scratch directory that
+    // holds the (empty) module it imports.
+    char folder[] = "/tmp/bench_frontend_XXXXXX";
+    if (!mkdtemp(folder)) {
+        std::fprintf(stderr, "cannot make a scratch directory\n");
+        return 2;
+    }
+    std::string common = std::string(folder) + "/common.prg";
+    std::ofstream(common) << "* imported by the benchmark module\n";
+    String path((std::string(folder) + "/module.prg").c_str());
+    SilentScreen screen;
+    Runtime* runtime = Runtime::create_instance(&screen);
+    String source = String::fromBytes(text.data(), text.size(), Charset::utf8);
+    std::vector<double> builds;
+    for (size_t r = 0; r < runs; ++r) {
+        double cpu = build_and_link(runtime, path, source, r == 0);
+        if (cpu < 0) break;
+        builds.push_back(cpu);
+    }
+    runtime->shutdown();
+    delete runtime;
+    std::remove(common.c_str());
+    rmdir(folder);
+    if (builds.size() != runs) return 1;
+    std::sort(builds.begin(), builds.end());
+    std::printf("parse, compile and link (build_module + link_module): CPU time best %.3f s, "
+                "median %.3f s; %.0f lines per CPU second (best), %.0f (median)\n",
+                builds.front(), builds[builds.size() / 2], n / builds.front(),
+                n / builds[builds.size() / 2]);
     return first.diagnostics == 0 ? 0 : 1;
 }

@@ -24,6 +24,7 @@ enum DateTimeFormat : int32_t;
 
 class Charset;
 class Library;
+class Module;
 class Screen;
 class VmStack;
 struct RuntimeData;
@@ -65,6 +66,25 @@ public:
     VmStack* get_main_stack();
     // The next stack id (1, 2, ...); every VmStack takes one.
     uint64_t create_stack_id();
+
+    // ---- running code ----
+    // Compiles the statement text as a program and runs it on the main
+    // stack. 0 when it ran to its end; otherwise the number of the error,
+    // whose report and message were printed. QUIT leaves as RuntimeQuit.
+    int run_command(String text);
+    // Runs the program file `name` (found on the search path, no extension
+    // added; loaded through the program cache) with argc UTF-8 arguments
+    // for its argc and argv parameters. 0 when it ran to its end, ended with
+    // QUIT or has nothing to run; otherwise the number of the error, whose
+    // message was printed.
+    int run_program(String const& name, int argc, char const* const* argv);
+    // The module of a program file, through the program cache.
+    void load_module(String const& name, VmStack* stack, Module const** out);
+    // SET PROCEDURE TO name [ADDITIVE]: the file is loaded (not run) into
+    // the procedure cache, whose functions calls by name then find.
+    void set_procedure_to(VmStack* stack, String name, bool additive);
+    // SET PROCEDURE TO: no procedure file any more.
+    void set_procedure_to_null();
 
     // ---- the host's environment, arguments and program ----
     // The value of an environment variable, names compared without regard to

@@ -22,3 +22,4 @@
 #include "tarvokit/runtime.h"
 #include "tarvokit/screen.h"
 #include "tarvokit/files.h"
+#include "tarvokit/entry.h"

@@ -9,6 +9,8 @@
 namespace tarvokit {
 
 // Handlers built so far (tools/builtin_handlers.txt).
+void __init_if_from_macro(VmStack*, uint64_t, Variant*);
+void __init_do_while_from_macro(VmStack*, uint64_t, Variant*);
 void abs(VmStack*, uint64_t, Variant*);
 void acopy(VmStack*, uint64_t, Variant*);
 void acos(VmStack*, uint64_t, Variant*);
@@ -44,8 +46,10 @@ void cdow(VmStack*, uint64_t, Variant*);
 void ceiling(VmStack*, uint64_t, Variant*);
 void chr(VmStack*, uint64_t, Variant*);
 void chrtran(VmStack*, uint64_t, Variant*);
+void concat(VmStack*, uint64_t, Variant*);
 void cos(VmStack*, uint64_t, Variant*);
 void createbinary(VmStack*, uint64_t, Variant*);
+void stackcall_createobject(VmStack*, uint64_t, Variant*);
 void cmonth(VmStack*, uint64_t, Variant*);
 void curdir(VmStack*, uint64_t, Variant*);
 void curexe(VmStack*, uint64_t, Variant*);
@@ -53,7 +57,9 @@ void date(VmStack*, uint64_t, Variant*);
 void datetime(VmStack*, uint64_t, Variant*);
 void day(VmStack*, uint64_t, Variant*);
 void defaultext(VmStack*, uint64_t, Variant*);
+void dimension(VmStack*, uint64_t, Variant*);
 void directory(VmStack*, uint64_t, Variant*);
+void dodefault(VmStack*, uint64_t, Variant*);
 void dow(VmStack*, uint64_t, Variant*);
 void dtoc(VmStack*, uint64_t, Variant*);
 void dtor(VmStack*, uint64_t, Variant*);
@@ -79,6 +85,7 @@ void _fseek(VmStack*, uint64_t, Variant*);
 void _ftell(VmStack*, uint64_t, Variant*);
 void ftime(VmStack*, uint64_t, Variant*);
 void _fv(VmStack*, uint64_t, Variant*);
+void get_enumerator(VmStack*, uint64_t, Variant*);
 void getwordcount(VmStack*, uint64_t, Variant*);
 void getwordnum(VmStack*, uint64_t, Variant*);
 void hour(VmStack*, uint64_t, Variant*);
@@ -110,6 +117,7 @@ void minute(VmStack*, uint64_t, Variant*);
 void mod(VmStack*, uint64_t, Variant*);
 void month(VmStack*, uint64_t, Variant*);
 void mton(VmStack*, uint64_t, Variant*);
+void stackcall_newobject(VmStack*, uint64_t, Variant*);
 void ntom(VmStack*, uint64_t, Variant*);
 void nvl(VmStack*, uint64_t, Variant*);
 void ob_end_clean(VmStack*, uint64_t, Variant*);
@@ -118,8 +126,10 @@ void ob_get_content(VmStack*, uint64_t, Variant*);
 void ob_start(VmStack*, uint64_t, Variant*);
 void padl(VmStack*, uint64_t, Variant*);
 void padr(VmStack*, uint64_t, Variant*);
+void parameters(VmStack*, uint64_t, Variant*);
 void _argvify(VmStack*, uint64_t, Variant*);
 void payment(VmStack*, uint64_t, Variant*);
+void pcount(VmStack*, uint64_t, Variant*);
 void pi(VmStack*, uint64_t, Variant*);
 void pretext(VmStack*, uint64_t, Variant*);
 void proper(VmStack*, uint64_t, Variant*);
@@ -137,12 +147,14 @@ void space(VmStack*, uint64_t, Variant*);
 void sqrt(VmStack*, uint64_t, Variant*);
 void _srand(VmStack*, uint64_t, Variant*);
 void stackcall_text(VmStack*, uint64_t, Variant*);
+void store(VmStack*, uint64_t, Variant*);
 void str(VmStack*, uint64_t, Variant*);
 void strtofile(VmStack*, uint64_t, Variant*);
 void strtran(VmStack*, uint64_t, Variant*);
 void substr(VmStack*, uint64_t, Variant*);
 void system(VmStack*, uint64_t, Variant*);
 void tan(VmStack*, uint64_t, Variant*);
+void test_asserts_on(VmStack*, uint64_t, Variant*);
 void _time(VmStack*, uint64_t, Variant*);
 void transform(VmStack*, uint64_t, Variant*);
 void ttoc(VmStack*, uint64_t, Variant*);
@@ -152,17 +164,25 @@ void userhomedir(VmStack*, uint64_t, Variant*);
 void val(VmStack*, uint64_t, Variant*);
 void vartype(VmStack*, uint64_t, Variant*);
 void year(VmStack*, uint64_t, Variant*);
+void void_stackcall_assert(VmStack*, uint64_t);
 void void_stackcall_browse(VmStack*, uint64_t);
+void void_stackcall_cancel(VmStack*, uint64_t);
 void void_stackcall_cd(VmStack*, uint64_t);
 void void_stackcall_clear(VmStack*, uint64_t);
+void void_stackcall_declare(VmStack*, uint64_t);
 void void_stackcall_delete_file(VmStack*, uint64_t);
+void void_stackcall_do(VmStack*, uint64_t);
 void void_stackcall_echo(VmStack*, uint64_t);
 void void_stackcall_echo_linefeed(VmStack*, uint64_t);
+void void_stackcall_error(VmStack*, uint64_t);
 void void_stackcall_mkdir(VmStack*, uint64_t);
 void void_stackcall_modify_command(VmStack*, uint64_t);
+void void_stackcall_private(VmStack*, uint64_t);
+void void_stackcall_quit(VmStack*, uint64_t);
 void void_stackcall_run(VmStack*, uint64_t);
 void void_stackcall_set_textmerge_to(VmStack*, uint64_t);
 void void_stackcall_textmerge(VmStack*, uint64_t);
+void void_stackcall_throw(VmStack*, uint64_t);
 void void_stackcall_wait(VmStack*, uint64_t);
 void trim_result_type(uint64_t, compiler_type_info_st const*, Variant const*, compiler_type_info_st*);
 void bintoc_result_type(uint64_t, compiler_type_info_st const*, Variant const*, compiler_type_info_st*);
@@ -179,8 +199,8 @@ builtin_function_st const builtin_function_table[253] = {
     {"__get_leaf_key_num", "", not_available_function, "I", 0},
     {"__get_compact_max_prefix", "", not_available_function, "I", 0},
     {"__get_compact_max_suffix", "", not_available_function, "I", 0},
-    {"__init_if_from_macro", "C.@", not_available_function, "L", 0},
-    {"__init_do_while_from_macro", "C.@", not_available_function, "L", 0},
+    {"__init_if_from_macro", "C.@", __init_if_from_macro, "L", 0},
+    {"__init_do_while_from_macro", "C.@", __init_do_while_from_macro, "L", 0},
     {"__init_scan_from_macro", "C.@.@", not_available_function, "L", 0},
     {"abs", ".?", abs, ".?", 0},
     {"acharset", ".@", not_available_function, "I", 0},
@@ -233,13 +253,13 @@ builtin_function_st const builtin_function_table[253] = {
     {"chr", "I?", chr, "C?", 0},
     {"chrtran", "C?C?C?", chrtran, "C?", 0},
     {"chrtranc", "C?C?C?", chrtran, "C?", 0},
-    {"concat", "C?+", not_available_function, "C?", 0},
+    {"concat", "C?+", concat, "C?", 0},
     {"cos", "N?", cos, "N?", 0},
     {"cpcurrent", "", not_available_function, "I", 0},
     {"cpconvert", "..|.", not_available_function, "C", 0},
     {"cpdbf", "|.", not_available_function, "I", 0},
     {"createbinary", "C?", createbinary, "C?", 0},
-    {"createobject", "C?C?|.?+", not_available_function, "O", 0},
+    {"createobject", "C?C?|.?+", stackcall_createobject, "O", 0},
     {"cmonth", "D?", cmonth, "C?", 4},
     {"curdir", "", curdir, "C", 0},
     {"curexe", "", curexe, "C", 0},
@@ -254,9 +274,9 @@ builtin_function_st const builtin_function_table[253] = {
     {"deleted", "|.?", not_available_function, "L", 0},
     {"descending", "", not_available_function, "L", 0},
     {"detectcharset", "C|.@", not_available_function, "C", 0},
-    {"dimension", "II?.*", not_available_function, "A", 0},
+    {"dimension", "II?.*", dimension, "A", 0},
     {"directory", "C|I", directory, "L", 0},
-    {"dodefault", "|.?+", not_available_function, ".?", 0},
+    {"dodefault", "|.?+", dodefault, ".?", 0},
     {"dow", "D|I", dow, "I", 0},
     {"dtoc", "D?|I", dtoc, "C?", 0},
     {"dtor", "N?", dtor, "N?", 0},
@@ -288,8 +308,8 @@ builtin_function_st const builtin_function_table[253] = {
     {"ftell", "I", _ftell, "I", 0},
     {"ftime", "C", ftime, "C", 0},
     {"fv", "NNI", _fv, "N", 0},
-    {"get_enumerator", ".", not_available_function, "O", 0},
-    {"get_object_enumerator", ".", not_available_function, "O", 0},
+    {"get_enumerator", ".", get_enumerator, "O", 0},
+    {"get_object_enumerator", ".", get_enumerator, "O", 0},
     {"getenv", "C", not_available_function, "C", 0},
     {"getpem", "OC", not_available_function, ".?", 0},
     {"getwordcount", "C?|C?", getwordcount, "I?", 0},
@@ -340,7 +360,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"mod", ".?.?", mod, ".?", 0},
     {"month", "D?", month, "I?", 0},
     {"mton", "Y?", mton, "N?", 0},
-    {"newobject", "C?C?C?|.?+", not_available_function, "O", 0},
+    {"newobject", "C?C?C?|.?+", stackcall_newobject, "O", 0},
     {"ntom", "N?", ntom, "Y?", 0},
     {"nvl", ".?.?", nvl, ".?", 0},
     {"ob_end_clean", "", ob_end_clean, "L", 0},
@@ -351,10 +371,10 @@ builtin_function_st const builtin_function_table[253] = {
     {"os", "|I", not_available_function, "C", 0},
     {"padl", "C?I?|C?", padl, "C?", 0},
     {"padr", "C?I?|C?", padr, "C?", 0},
-    {"parameters", "", not_available_function, "I", 0},
+    {"parameters", "", parameters, "I", 0},
     {"parseargs", "CA@", _argvify, "I", 0},
     {"payment", "NNN", payment, "N", 0},
-    {"pcount", "", not_available_function, "I", 0},
+    {"pcount", "", pcount, "I", 0},
     {"pemstatus", "OCI", not_available_function, "L", 0},
     {"pi", "", pi, "N", 0},
     {"pretext", "C?.", pretext, "C", 0},
@@ -390,7 +410,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"sqrt", ".?", sqrt, ".?", 0},
     {"srand", "", _srand, "N", 0},
     {"stackcall_text", ".+", stackcall_text, "C", 0},
-    {"store", ".*.?", not_available_function, ".", 0},
+    {"store", ".*.?", store, ".", 0},
     {"str", ".?|II", str, "C?", 0},
     {"strconv", "CI", not_available_function, "C", 4},
     {"strtofile", "CC|.", strtofile, "I", 5},
@@ -402,7 +422,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"sys", "I|.+", not_available_function, ".?", 0},
     {"system", "C|.@C", system, "C", 0},
     {"tan", "N?", tan, "N?", 0},
-    {"test_asserts_on", "", not_available_function, "L", 0},
+    {"test_asserts_on", "", test_asserts_on, "L", 0},
     {"tagno", "", not_available_function, "I", 0},
     {"time", "|N?", _time, "C", 0},
     {"transform", ".?|C?", transform, "C", 4},
@@ -428,28 +448,28 @@ builtin_function_st const builtin_function_table[253] = {
 builtin_command_st const builtin_command_table[72] = {
     {"add_columns", "CI|.?+", not_available_statement},
     {"append", "IC?", not_available_statement},
-    {"assert", "LC", not_available_statement},
+    {"assert", "LC", void_stackcall_assert},
     {"browse", "", void_stackcall_browse},
     {"begin_transaction", "", not_available_statement},
-    {"cancel", "", not_available_statement},
+    {"cancel", "", void_stackcall_cancel},
     {"cd", "C", void_stackcall_cd},
     {"clear", "", void_stackcall_clear},
     {"continue", "", not_available_statement},
     {"copy_to", "CI", not_available_statement},
     {"create_table", "ICI?C?I|.?+", not_available_statement},
-    {"declare", "CCIC", not_available_statement},
+    {"declare", "CCIC", void_stackcall_declare},
     {"delete_all_tags", "", not_available_statement},
     {"delete_file", "C", void_stackcall_delete_file},
     {"delete_record", "", not_available_statement},
     {"delete_tag", "C", not_available_statement},
     {"display_structure", "", not_available_statement},
     {"drop_columns", "CC+", not_available_statement},
-    {"do", "CC?.?|.?$+", not_available_statement},
+    {"do", "CC?.?|.?$+", void_stackcall_do},
     {"drop_table", "C", not_available_statement},
     {"echo", "|.?+", void_stackcall_echo},
     {"echo_linefeed", "|.?+", void_stackcall_echo_linefeed},
     {"end_transaction", "", not_available_statement},
-    {"error", "..?", not_available_statement},
+    {"error", "..?", void_stackcall_error},
     {"gather_from", "IA", not_available_statement},
     {"gather_memvar", "I", not_available_statement},
     {"gather_name", "IO", not_available_statement},
@@ -461,8 +481,8 @@ builtin_command_st const builtin_command_table[72] = {
     {"mkdir", "C", void_stackcall_mkdir},
     {"modify_command", "C", void_stackcall_modify_command},
     {"pack", "", not_available_statement},
-    {"private", "CC", not_available_statement},
-    {"quit", "", not_available_statement},
+    {"private", "CC", void_stackcall_private},
+    {"quit", "", void_stackcall_quit},
     {"recall_record", "", not_available_statement},
     {"reindex", "", not_available_statement},
     {"rename_table", "CC", not_available_statement},
@@ -492,7 +512,7 @@ builtin_command_st const builtin_command_table[72] = {
     {"set_textmerge_to", "IC?.?", void_stackcall_set_textmerge_to},
     {"skip", "I?.?", not_available_statement},
     {"textmerge", "|.?+", void_stackcall_textmerge},
-    {"throw", ".", not_available_statement},
+    {"throw", ".", void_stackcall_throw},
     {"unlock", "II?.?", not_available_statement},
     {"use", "IC?.?C?C?", not_available_statement},
     {"wait", "IC?I?", void_stackcall_wait},

@@ -15,6 +15,7 @@
 #include "frontend/preprocessor.h"
 #include "frontend/token.h"
 #include "tarvokit/string.h"
+#include "vm/module.h"
 
 namespace tarvokit {
 
@@ -22,6 +23,8 @@ class Library;
 class Module;
 class Operand;
 class Program;
+class Screen;
+class Statement;
 class VmStack;
 
 // One recorded error: kind 0 preprocessor, 1 parser, 2 compiler.
@@ -29,6 +32,29 @@ struct build_error_st {
     int32_t kind;
     int32_t code;
     error_location_st location;
+};
+
+// What one parse of a module text delivers. Owns its statements.
+struct ParseModuleResult {
+    struct syntax_class_st {
+        int32_t syntax_class;
+        document_location_st location;
+    };
+    struct called_name_st {
+        String name;
+        document_location_st location;
+    };
+
+    ParseModuleResult() = default;
+    ~ParseModuleResult();
+    ParseModuleResult(ParseModuleResult const&) = delete;
+    ParseModuleResult& operator=(ParseModuleResult const&) = delete;
+
+    std::vector<Statement*> statements;  // one per parsed logical line, in order
+    std::vector<syntax_class_st> syntax_classes;
+    std::vector<called_name_st> called_names;
+    std::vector<document_location_st> macro_spans;  // spans left for run time
+    std::vector<error_location_st> error_locations;
 };
 
 class BuildInput {
@@ -46,14 +72,39 @@ public:
     // The text as one expression; RuntimeError 10 when it does not parse.
     // The caller owns the operand.
     Operand* parse_expression(String const& text);
+    // The text as one statement, without preprocessing; RuntimeError 10
+    // when it does not parse. The caller owns the statement.
+    Statement* parse_statement(String const& text);
     // The longest operand at the front of [begin, end); begin moves past it.
     // With `partial`, trailing tokens that cannot continue it are left.
     Operand* parse_operand(token_st*& begin, token_st* end, bool partial);
+
+    // Tokenizes, preprocesses and parses a whole text; syntax errors are
+    // recorded, never raised.
+    void parse_module(String const& text, ParseModuleResult* result);
+    static void parse_module_callback(void* target, int event, long long value,
+                                      document_location_st const& location);
+
+    // A command text (names, no frame slots) or a script (frame slots) up
+    // to its first FUNCTION or class, linked. Every operation carries
+    // `location` when it is not null. RuntimeError 10 when anything was
+    // recorded. The caller owns the program.
+    Program* build_program(String const& text, document_location_st const* location);
+    Program* build_script(String const& text, document_location_st const* location);
 
     void build_expression(String const& text, Program const** out);
     void build_operand(token_st*& begin, token_st* end, bool partial, Operand const** operand,
                        Program const** program);
     void compile_operand(Operand const* operand, Program const** out);
+    // A program file's text into an unlinked module named by its canonical
+    // path. Without errors the module enters `loaded` (which then owns it)
+    // and the modules it imports are loaded into the same map; otherwise
+    // RuntimeError with the first recorded error's number.
+    Module* build_module(String const& path, String const& text, module_map* loaded);
+
+    // Writes every recorded error to the screen's error output; `source` is
+    // the text that was compiled (the spans index into it).
+    void print_errors(String const& source, Screen* screen);
 
     static void parse_expression_callback(void* target, int event, long long value,
                                           document_location_st const& location);
@@ -66,10 +117,13 @@ public:
     std::vector<token_st> tokens;
     std::vector<String> texts;  // the texts the tokens point into
 
-private:
+    // Available to the module layer, which builds on these steps.
     void init_compiler(Compiler& compiler);
     void log_compiler_errors(Compiler& compiler);
     void link(Program* program);
+
+private:
+    Program* build_statements(String const& text, document_location_st const* location, int mode);
 };
 
 // An expression for the running frame's module, with the built-in library.

@@ -141,6 +141,11 @@ public:
     bool in_if_branch = false;
     std::unordered_map<uint32_t, bool> declared;
     int32_t loop_kind = 0;  // 0 none, 1 DO WHILE, 2 FOR, 3 FOR EACH, 4 SCAN
+    // The open loop's labels (condition or next, body or end of body, end),
+    // its statement and the symbol of its step or work-area temporary.
+    AddressLabelRecord* loop_labels[3] = {nullptr, nullptr, nullptr};
+    void const* loop_node = nullptr;
+    uint32_t loop_symbol = 0;
     std::vector<uint32_t> with_stack;  // WITH temporaries, innermost last
     compiler_type_info_st value_type{0, false, -1};
 };
@@ -189,6 +194,7 @@ public:
     CompiledCodeCollection code;  // the root collection
     uint64_t temp_counter = 0;    // numbers temporaries without frame slots
     int depth = 0;                // operand nesting being compiled
+    int block_depth = 0;          // statement blocks nested being compiled
 };
 
 inline Compiler* CompiledCodeCollection::compiler() const noexcept { return owner->compiler; }

@@ -8,6 +8,7 @@
 #include "codegen/program.h"
 #include "frontend/ast_declaration.h"
 #include "objects/class.h"
+#include "objects/user_class.h"
 #include "runtime/runtime.h"
 #include "runtime/runtime_data.h"
 #include "tarvokit/runtime_error.h"
@@ -67,6 +68,9 @@ void link_module(LinkerInfo& info, Module* module) {
     for (auto& entry : module->functions)
         if (auto* f = dynamic_cast<UserFunction*>(entry.second))
             link_program(info, f->program, module);
+    for (auto& entry : module->classes)
+        if (entry.second->module == module)
+            if (auto* cls = dynamic_cast<UserClass*>(entry.second)) link_userclass(info, cls, module);
     if (module->main) {
         module->entry = module->main;
         return;
@@ -75,6 +79,15 @@ void link_module(LinkerInfo& info, Module* module) {
     uint32_t symbol = info.runtime->data->symbols.symbolize(stem);
     auto it = module->functions.find(symbol);
     module->entry = it == module->functions.end() ? nullptr : it->second;
+}
+
+void link_userclass(LinkerInfo& info, UserClass* cls, Module const* module) {
+    for (auto const& method : cls->methods())
+        link_program(info, method->function->program, module);
+    if (!cls->compiled) cls->compile(info.runtime);
+    std::vector<Class*> chain;
+    build_class_chain(info, cls, module, &chain);
+    cls->set_chain(chain);
 }
 
 void build_class_chain(LinkerInfo& info, Class* cls, Module const* module,

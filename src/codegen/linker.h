@@ -11,6 +11,7 @@ class Class;
 class Module;
 class Program;
 class Runtime;
+class UserClass;
 
 struct LinkerInfo {
     Runtime* runtime;
@@ -22,10 +23,13 @@ struct LinkerInfo {
 void link_program(LinkerInfo& info, Program* program, Module const* module);
 // Every unresolved call becomes a call by name; the module is not changed.
 void link_anonymous_program(LinkerInfo& info, Program* program);
-// Links the main program and every function of the module, and chooses its
-// entry function. Classes merged from imported modules are not touched:
-// they were linked with their own module.
+// Links the main program, every function and every class the module
+// defines, and chooses its entry function. Classes merged from imported
+// modules are not touched: they were linked with their own module.
 void link_module(LinkerInfo& info, Module* module);
+// Links the class's methods against the module, compiles the class (once)
+// and sets its chain; RuntimeError 1733 for a parent found nowhere.
+void link_userclass(LinkerInfo& info, UserClass* cls, Module const* module);
 // The chain of `cls`: the class, its parent, ... the root ancestor. Parents
 // are found in the module's class map, then among the built-in classes.
 // RuntimeError 1733 with the name for a parent found nowhere, and for a

@@ -49,6 +49,8 @@ public:
     std::vector<Class*> const& chain() const { return chain_; }
 
     UserMethod const* method(uint32_t symbol) const { return methods_.find(symbol); }
+    // Every procedure of the class body, in order (the linker links them).
+    std::vector<std::unique_ptr<UserMethod>> const& methods() const { return owned_methods_; }
     UserMethod const* access_hook(uint32_t symbol) const { return access_hooks_.find(symbol); }
     UserMethod const* assign_hook(uint32_t symbol) const { return assign_hooks_.find(symbol); }
 

@@ -1,9 +1,11 @@
 // What the late call by name finds in the runtime: the functions of the
-// libraries made active by SET LIBRARY, in the order they were made active.
+// libraries made active by SET LIBRARY, in the order they were made active,
+// then the functions of the program files of SET PROCEDURE.
 #include "runtime/library.h"
 #include "runtime/runtime.h"
 #include "runtime/runtime_data.h"
 #include "vm/late_call.h"
+#include "vm/module_cache.h"
 #include "vm/vm_stack.h"
 
 namespace tarvokit {
@@ -22,8 +24,19 @@ bool resolve_late_call(VmStack* stack, String const& name, late_call_target_st* 
         out->function = nullptr;
         return true;
     }
-    // The modules of SET PROCEDURE are searched here once the module cache
-    // exists.
+    ModuleCache const& procedures = stack->runtime->data->procedure_cache;
+    if (procedures.domains.empty())
+        return false;
+    uint32_t symbol = stack->runtime->data->symbols.symbolize(name);
+    for (auto const& entry : procedures.domains) {
+        auto const& functions = entry.second->main->functions;
+        auto found = functions.find(symbol);
+        if (found == functions.end())
+            continue;
+        *out = late_call_target_st{};
+        out->function = found->second;
+        return true;
+    }
     return false;
 }
 

@@ -58,6 +58,10 @@ void Runtime::shutdown() {
 Runtime::~Runtime() {
     TARVOKIT_TRACE();
     join_all_threads(data->threads);
+    // Programs and classes go before the libraries their code was bound to.
+    data->program_cache.clear();
+    data->procedure_cache.clear();
+    data->do_cache.clear();
     for (auto& entry : data->library_cache)
         delete entry.second;
     data->library_cache.clear();

@@ -13,6 +13,7 @@
 #include "tarvokit/string.h"
 #include "text/name_map.h"
 #include "text/symtable.h"
+#include "vm/module_cache.h"
 
 namespace tarvokit {
 
@@ -50,6 +51,11 @@ struct RuntimeData {
     char** argv = nullptr;                 // owned copies, NUL-terminated
     VmStack* main_stack = nullptr;
     ThreadRegistry threads;
+
+    // ---- program files ----
+    ModuleCache program_cache;    // run_program and NEWOBJECT
+    ModuleCache procedure_cache;  // SET PROCEDURE; searched by calls by name
+    ModuleCache do_cache;         // DO
 };
 
 }  // namespace tarvokit

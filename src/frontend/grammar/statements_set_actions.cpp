@@ -1,10 +1,32 @@
 // Actions of the SET and environment commands.
 #include "frontend/grammar/statements_set_actions.h"
 
+#include <string>
+
 #include "tarvokit/charset.h"
 #include "tarvokit/trace.h"
 
 namespace tarvokit::grammar {
+
+namespace {
+
+// A free-text file name written as one quoted string ("...", '...' or
+// [...]) names the file inside the quotes.
+void drop_enclosing_quotes(Operand* node) {
+    auto* constant = static_cast<Const_String*>(node);
+    std::string bytes = constant->value.u8str();
+    if (bytes.size() < 2) return;
+    char open = bytes.front();
+    char close = open == '[' ? ']' : open;
+    if ((open != '"' && open != '\'' && open != '[') || bytes.back() != close) return;
+    if (bytes.find(close, 1) != bytes.size() - 1) return;
+    Charset const* charset = constant->value.get_charset();
+    String inner = String::fromBytes(bytes.data() + 1, bytes.size() - 2, Charset::utf8);
+    inner.convert(charset);
+    constant->value = inner;
+}
+
+}  // namespace
 void set_flag(Context const& ctx, XBASESTYPE* out, Loc const& span, Keywords keywords,
               char const* setting, Loc const& setting_at, Expr value) {
     TARVOKIT_TRACE();
@@ -49,6 +71,8 @@ void free_text_command(Context const& ctx, XBASESTYPE* out, Loc const& span, Key
     if (literal) send_class(ctx, SYNTAX_LITERAL, text_at);
     if (trim) drop_trailing_blanks(*text.text);
     Own<Operand> value(ctx.scanner->create_const_string(text_at, *text.text));
+    // RUN keeps its text: it is a command line, where quotes have a meaning.
+    if (code != STMT_RUN) drop_enclosing_quotes(value.get());
     auto options = std::make_unique<option_ptr_list>();
     push_value(*options, name, std::move(value));
     basic_command(out, span, code, std::move(options));

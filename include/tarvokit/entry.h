@@ -1,0 +1,64 @@
+// The exported entry functions: what a host calls to create and release a
+// runtime and its stacks, run commands and programs, convert its command
+// line and print what it runs on.
+//
+// Calling order: a Screen (CreateScreen, or the host's own subclass), then
+// CreateRuntime; the runtime's setters (module path, environment,
+// arguments); any number of runs and look-ups; ReleaseRuntime; last, the
+// screen. Functions that return int return 0 on success.
+#pragma once
+
+#include <cstddef>
+
+#include "tarvokit/export.h"
+#include "tarvokit/string.h"
+
+namespace tarvokit {
+
+class Class;
+class Runtime;
+class Screen;
+class VmStack;
+
+// A new, initialised runtime showing its output on `screen`, which the
+// host keeps alive until ReleaseRuntime has returned.
+TARVOKIT_API Runtime* CreateRuntime(Screen* screen);
+// The detach hook of the built-in library, the screen made
+// non-interactive, the main stack destroyed, then the runtime. The screen
+// stays.
+TARVOKIT_API void ReleaseRuntime(Runtime* runtime);
+
+// A new stack of `slots` value slots and as many undo entries; the caller
+// releases it with ReleaseStack.
+TARVOKIT_API int CreateStack(Runtime* runtime, size_t slots, VmStack** out);
+// The runtime's main stack (made on first use; released with the runtime).
+TARVOKIT_API int GetMainStack(Runtime* runtime, VmStack** out);
+// Destroys a stack of CreateStack; null is ignored.
+TARVOKIT_API int ReleaseStack(VmStack* stack);
+
+// Compile and run a statement text on the main stack; errors are printed on
+// the screen. A QUIT leaves as RuntimeQuit. The two names are one operation.
+TARVOKIT_API void RunCommand(Runtime* runtime, String const& text);
+TARVOKIT_API void RunScript(Runtime* runtime, String const& text);
+// Runs the program file (found on the search path, no extension added)
+// without arguments; errors are printed on the screen.
+TARVOKIT_API void RunProgram(Runtime* runtime, String const& name);
+
+// ASSERT statements run only while set.
+TARVOKIT_API void SetRuntimeAsserts(Runtime* runtime, bool on);
+
+// argc wide arguments (UTF-32 wchar_t) as a new array of argc + 1 pointers
+// to NUL-terminated UTF-8 copies, the last null. Release with FreeArgsW.
+TARVOKIT_API int AllocArgsW(wchar_t const* const* argv, int argc, char*** out);
+// Releases an array of AllocArgsW (passed as char*).
+TARVOKIT_API int FreeArgsW(char* args);
+
+// Five lines on the runtime's screen: version, architecture, locale, the
+// default code page and the operating system.
+TARVOKIT_API int CollectPrintSysinfo(Runtime* runtime);
+
+// The built-in class of that name (case-insensitive); RuntimeError 1733
+// naming it when the built-in library has none.
+TARVOKIT_API Class* GetClass(VmStack* stack, String const* name);
+
+}  // namespace tarvokit

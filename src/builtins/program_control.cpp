@@ -1,0 +1,139 @@
+// Program control built-ins the compiled statements call: ASSERT and the
+// assertion flag, PRIVATE ALL LIKE/EXCEPT, DECLARE, the ERROR statement,
+// QUIT, CANCEL, THROW, PCOUNT() and PARAMETERS().
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include "builtins/null_argument.h"
+#include "tarvokit/runtime.h"
+#include "tarvokit/runtime_error.h"
+#include "tarvokit/screen.h"
+#include "tarvokit/trace.h"
+#include "tarvokit/value_interface.h"
+#include "tarvokit/variant.h"
+#include "text/symtable.h"
+#include "vm/error_handling.h"
+#include "vm/vm_frame.h"
+#include "vm/vm_stack.h"
+
+namespace tarvokit {
+
+namespace {
+
+constexpr int error_not_available = 1001;
+constexpr int error_user = 1098;
+constexpr int error_out_of_range = 39;
+
+icu::UnicodeString unicode_of(String const& text) {
+    std::u16string u = text.u16str();
+    return icu::UnicodeString(u.data(), static_cast<int32_t>(u.size()));
+}
+
+std::unique_ptr<icu::RegexPattern> compile_pattern(String const& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError where;
+    std::unique_ptr<icu::RegexPattern> pattern(
+        icu::RegexPattern::compile(unicode_of(text), UREGEX_CASE_INSENSITIVE, where, status));
+    if (U_FAILURE(status)) throw RuntimeError(11);
+    return pattern;
+}
+
+bool whole_match(icu::RegexPattern const& pattern, icu::UnicodeString const& name) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(pattern.matcher(name, status));
+    if (U_FAILURE(status)) return false;
+    bool matched = matcher->matches(status);
+    return U_SUCCESS(status) && matched;
+}
+
+}  // namespace
+
+// assert(condition, source text)
+void void_stackcall_assert(VmStack* stack, uint64_t) {
+    TARVOKIT_TRACE();
+    Variant const* condition = Param(stack, 1);
+    if (condition->type == type_pointer) condition = condition->pointer_target();
+    if (condition->type == type_true) return;
+    Screen* screen = stack->screen();
+    {
+        ScreenOutputLock lock(screen);
+        screen->out(String("ASSERT FAILED: "));
+        screen->outendl(VarGetString(Param(stack, 2)));
+    }
+    throw RuntimeError(error_user);
+}
+
+void test_asserts_on(VmStack* stack, uint64_t, Variant* result) {
+    result->set_bool(stack->runtime->asserts);
+}
+
+// private(LIKE pattern, EXCEPT pattern): both anchored regular expressions.
+// Every visible variable whose name matches the first and not the second
+// is hidden until the current frame ends.
+void void_stackcall_private(VmStack* stack, uint64_t) {
+    TARVOKIT_TRACE();
+    std::unique_ptr<icu::RegexPattern> like = compile_pattern(VarGetString(Param(stack, 1)));
+    std::unique_ptr<icu::RegexPattern> except = compile_pattern(VarGetString(Param(stack, 2)));
+    Symtable* symbols = vm_symbol_table(stack);
+    std::vector<uint32_t> hidden;
+    for (auto const& [symbol, binding] : stack->visible) {
+        icu::UnicodeString name = unicode_of(symbols->resolve(symbol));
+        if (whole_match(*like, name) && !whole_match(*except, name)) hidden.push_back(symbol);
+    }
+    for (uint32_t symbol : hidden) {
+        auto it = stack->visible.find(symbol);
+        stack->alloc_undo_memvar(symbol, it->second);
+        stack->visible.erase(it);
+    }
+}
+
+// DECLARE binds functions of native libraries, which this engine does not
+// load this way.
+void void_stackcall_declare(VmStack*, uint64_t) {
+    TARVOKIT_TRACE();
+    throw RuntimeError(error_not_available);
+}
+
+// ERROR text | number [, text]
+void void_stackcall_error(VmStack* stack, uint64_t argc) {
+    TARVOKIT_TRACE();
+    Variant const* first = Param(stack, 1);
+    if (first->type == type_pointer) first = first->pointer_target();
+    if (first->type == type_string) throw RuntimeError(error_user, VarGetString(first));
+    int64_t number = VarGetInt64(first);
+    if (number < INT32_MIN || number > INT32_MAX) throw RuntimeError(error_out_of_range);
+    if (argc < 2 || is_null_argument(Param(stack, 2)))
+        throw RuntimeError(static_cast<int>(number));
+    throw RuntimeError(static_cast<int>(number), VarGetString(Param(stack, 2)));
+}
+
+void void_stackcall_quit(VmStack*, uint64_t) {
+    TARVOKIT_TRACE();
+    throw RuntimeQuit(0);
+}
+
+void void_stackcall_cancel(VmStack*, uint64_t) {
+    TARVOKIT_TRACE();
+    throw RuntimeQuit(1);
+}
+
+void void_stackcall_throw(VmStack* stack, uint64_t) {
+    TARVOKIT_TRACE();
+    Variant const* value = Param(stack, 1);
+    if (value->type == type_pointer) value = value->pointer_target();
+    vm_throw_value(stack, value);
+}
+
+void pcount(VmStack* stack, uint64_t, Variant* result) {
+    result->set_integer(stack->frame_argc);
+}
+
+void parameters(VmStack* stack, uint64_t, Variant* result) {
+    result->set_integer(stack->call_argc);
+}
+
+}  // namespace tarvokit

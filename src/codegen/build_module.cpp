@@ -1,0 +1,91 @@
+// BuildInput::build_module: a whole program file into an unlinked Module:
+// its main part, its FUNCTIONs, PROCEDUREs and classes, then the modules it
+// IMPORTs, loaded into the same map so that import cycles end.
+#include <filesystem>
+#include <memory>
+
+#include "codegen/build_input.h"
+#include "codegen/module_items.h"
+#include "codegen/program.h"
+#include "objects/class.h"
+#include "runtime/runtime.h"
+#include "runtime/runtime_data.h"
+#include "tarvokit/runtime_error.h"
+#include "vm/module.h"
+#include "vm/vm_stack.h"
+
+namespace tarvokit {
+
+namespace {
+
+constexpr int error_syntax = 10;
+
+// The file name of a path without directory and extension.
+String path_stem(String const& path) {
+    return String(std::filesystem::path(path.u8str()).stem().string().c_str());
+}
+
+// The main part of the module, when it holds a statement.
+void compile_main_part(StatementIter end, StatementIter& pos, Module* module, String const& path,
+                       CodePath& root) {
+    Compiler* compiler = root.compiler;
+    SymbolName name(path_stem(path), &compiler->stack->runtime->data->symbols);
+    compiler->reset(MODE_FUNCTION, false);
+    compile_program(end, pos, nullptr, root);
+    Program* program = Compiler::create_program(name.name, &compiler->code, compiler->locals,
+                                                compiler->parameter_count, root.value_type,
+                                                &compiler->unresolved_calls);
+    if (compiler->statement_counter == 0)
+        delete program;
+    else
+        module->main = new UserFunction(program);
+}
+
+// The module's own classes stay; each imported module's classes join under
+// names not yet taken, so the first import that defines a name wins.
+void merge_classes(Module* module) {
+    for (Module* imported : module->imported_modules)
+        for (auto const& entry : imported->classes) module->classes.emplace(entry);
+}
+
+}  // namespace
+
+Module* BuildInput::build_module(String const& path, String const& text, module_map* loaded) {
+    preprocessor.path = std::filesystem::path(path.u8str());
+    ParseModuleResult parsed;
+    parse_module(text, &parsed);
+
+    Runtime* runtime = stack->runtime;
+    Compiler compiler(stack, MODE_FUNCTION);
+    compiler.module_path = &path;
+    compiler.libraries.push_back(runtime->data->builtin_library);
+    auto module = std::make_unique<Module>(path);
+
+    StatementList& statements = parsed.statements;
+    StatementIter pos = statements.begin();
+    StatementIter end = statements.end();
+    if (pos != end) {
+        compile_main_part(end, pos, module.get(), path, compiler.root);
+        while (pos != end) {
+            module_item_compiler item = find_module_item_compiler((*pos)->kind);
+            if (!item) throw RuntimeError(error_syntax);
+            item(end, pos, module.get(), compiler.root);
+        }
+    }
+    for (compiler_error_st const& e : compiler.errors)
+        errors.push_back(build_error_st{2, e.code, e.location});
+    if (!errors.empty()) throw RuntimeError(errors.front().code);
+
+    Module* built = module.release();
+    loaded->emplace(path, built);  // the map owns it from here on
+    built->imported_libraries = compiler.libraries;
+    for (String const& name : compiler.import_module_names) {
+        Module const* imported = nullptr;
+        Module::load_from_disk(name, &imported, stack, loaded);
+        built->imported_modules.push_back(const_cast<Module*>(imported));
+    }
+    merge_classes(built);
+    return built;
+}
+
+}  // namespace tarvokit

@@ -1,0 +1,140 @@
+// The build front door's statement path: parsing a whole text through the
+// preprocessor, and building command texts and scripts into linked
+// programs. Also installs the compiler of statement texts run in place
+// (operation 45).
+#include <memory>
+
+#include "codegen/build_input.h"
+#include "codegen/statements.h"
+#include "frontend/operand.h"
+#include "frontend/parse_events.h"
+#include "frontend/parser.h"
+#include "frontend/token_numbers.h"
+#include "frontend/statement.h"
+#include "frontend/tokenizer.h"
+#include "tarvokit/runtime_error.h"
+#include "vm/interpreter.h"
+#include "vm/module.h"
+#include "vm/vm_frame.h"
+#include "vm/vm_stack.h"
+
+namespace tarvokit {
+
+ParseModuleResult::~ParseModuleResult() {
+    for (Statement* s : statements) delete s;
+}
+
+void BuildInput::parse_module_callback(void* target, int event, long long value,
+                                       document_location_st const& location) {
+    auto* result = static_cast<ParseModuleResult*>(target);
+    switch (event) {
+    case EVENT_SEMANTIC_ERROR:
+        result->error_locations.push_back(*reinterpret_cast<error_location_st const*>(value));
+        break;
+    case EVENT_STATEMENT:
+        if (value) result->statements.push_back(reinterpret_cast<Statement*>(value));
+        break;
+    case EVENT_SYNTAX_CLASS:
+        result->syntax_classes.push_back({static_cast<int32_t>(value), location});
+        break;
+    case EVENT_MACRO_LINE:
+        result->macro_spans.push_back(location);
+        break;
+    case EVENT_FUNCTION_CALL:
+        result->called_names.push_back(
+            {reinterpret_cast<FunctionCall const*>(value)->name, location});
+        break;
+    default:  // expressions are not kept
+        break;
+    }
+}
+
+void BuildInput::parse_module(String const& text, ParseModuleResult* result) {
+    texts.push_back(text);
+    String const& kept = texts.back();
+    tokens.clear();
+    tokenize(kept.read(), kept.end(), kept.get_charset(), &tokens);
+    preprocessor.callback = parse_module_callback;
+    preprocessor.user = result;
+    preprocessor.parse_tokens(tokens);
+    preprocessor.callback = nullptr;
+    preprocessor.user = nullptr;
+    for (preprocessor_error_st const& d : preprocessor.diagnostics)
+        if (d.kind == DIAG_PREPROCESSOR || d.kind == DIAG_PARSER)
+            errors.push_back(build_error_st{d.kind, d.code, d.location});
+    for (error_location_st const& e : result->error_locations)
+        errors.push_back(build_error_st{1, 10, e});
+}
+
+namespace {
+
+void keep_statement(void* target, int event, long long value, document_location_st const&) {
+    auto** out = static_cast<Statement**>(target);
+    if (event == EVENT_STATEMENT) {
+        delete *out;
+        *out = reinterpret_cast<Statement*>(value);
+    } else if (event == EVENT_OPERAND) {
+        delete reinterpret_cast<Operand*>(value);
+    }
+}
+
+}  // namespace
+
+Statement* BuildInput::parse_statement(String const& text) {
+    texts.push_back(text);
+    String const& kept = texts.back();
+    tokens.clear();
+    tokenize(kept.read(), kept.end(), kept.get_charset(), &tokens);
+    token_st start{};
+    start.kind = token::START_STATEMENT;
+    Scanner scanner(tokens.data(), tokens.data() + tokens.size(), start);
+    Statement* statement = nullptr;
+    int rc = XBASEparse(&scanner, &statement, keep_statement);
+    if (rc != 0 || statement == nullptr) {
+        delete statement;
+        throw RuntimeError(10);
+    }
+    return statement;
+}
+
+Program* BuildInput::build_statements(String const& text, document_location_st const* location,
+                                      int mode) {
+    ParseModuleResult parsed;
+    parse_module(text, &parsed);
+    Compiler compiler(stack, mode);
+    init_compiler(compiler);
+    compiler.location_override = location;
+    StatementIter pos = parsed.statements.begin();
+    compile_program(parsed.statements.end(), pos, nullptr, compiler.root);
+    log_compiler_errors(compiler);
+    std::unique_ptr<Program> program(compiler.finish_program());
+    link(program.get());
+    return program.release();
+}
+
+Program* BuildInput::build_program(String const& text, document_location_st const* location) {
+    return build_statements(text, location, MODE_EXPRESSION);
+}
+
+Program* BuildInput::build_script(String const& text, document_location_st const* location) {
+    return build_statements(text, location, MODE_FUNCTION);
+}
+
+namespace {
+
+// A statement text run in place: compiled for the running frame's module,
+// every operation located at the operation that runs it.
+Program* compile_statement_text(VmStack* stack, String const& text,
+                                document_location_st const* location) {
+    BuildInput input(stack);
+    input.set_module_context_from_frame(stack);
+    return input.build_program(text, location);
+}
+
+struct install_statement_text_compiler {
+    install_statement_text_compiler() { vm_statement_text_compiler = compile_statement_text; }
+} const installed;
+
+}  // namespace
+
+}  // namespace tarvokit

@@ -1,0 +1,171 @@
+// The table-driven commands: each compiles into one void call of a
+// statement function of the built-in library, its arguments taken from the
+// command's options as the row's argument spec says.
+//
+// Argument spec items, separated by commas:
+//   name      the option's value, a null constant when absent
+//   name+     every operand of the option's value list, none when absent
+//   (a,b,c)   one integer: bit i set when the i-th option is present
+// The specs are parsed once, when the table is first used.
+#include <array>
+#include <cctype>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "codegen/codegen.h"
+#include "codegen/native_commands.h"
+#include "codegen/statement_compilers.h"
+#include "frontend/option.h"
+#include "frontend/statement_types.h"
+#include "tarvokit/charset.h"
+#include "tarvokit/runtime_error.h"
+#include "tarvokit/trace.h"
+
+namespace tarvokit {
+
+namespace {
+
+constexpr basic_command_st command_rows[] = {
+#include "codegen/basic_command_table.inc"
+};
+static_assert(std::size(command_rows) == 63, "63 table-driven commands");
+
+using command_index = std::array<parsed_command_st const*, statement_type_limit>;
+
+struct command_table_st {
+    std::vector<parsed_command_st> parsed;
+    command_index by_kind{};
+};
+
+command_table_st const& command_table() {
+    static command_table_st const table = [] {
+        command_table_st t;
+        t.parsed.reserve(std::size(command_rows));
+        for (basic_command_st const& row : command_rows) {
+            parsed_command_st p;
+            p.row = &row;
+            parse_command_signature(row.spec, &p.items);
+            t.parsed.push_back(std::move(p));
+        }
+        for (parsed_command_st const& p : t.parsed)
+            t.by_kind[static_cast<size_t>(p.row->kind)] = &p;
+        return t;
+    }();
+    return table;
+}
+
+bool is_name_char(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+}
+
+}  // namespace
+
+void parse_command_signature(char const* spec, std::vector<command_item_st>* out) {
+    out->clear();
+    char const* p = spec;
+    while (*p) {
+        if (*p == ',') {
+            ++p;
+        } else if (*p == '+') {
+            if (out->empty()) throw assert_failed_exception();
+            out->back().kind = '+';
+            ++p;
+        } else if (*p == '(') {
+            command_item_st group;
+            group.kind = 'B';
+            ++p;
+            int position = 0;
+            while (*p && *p != ')') {
+                if (*p == ',') {
+                    ++p;
+                    continue;
+                }
+                char const* start = p;
+                while (is_name_char(*p)) ++p;
+                if (p == start) throw assert_failed_exception();
+                std::string name(start, p);
+                bool known = false;
+                for (auto const& flag : group.flags) known = known || flag.first == name;
+                if (!known) group.flags.emplace_back(std::move(name), position);
+                ++position;
+            }
+            if (*p != ')') throw assert_failed_exception();
+            ++p;
+            out->push_back(std::move(group));
+        } else if (is_name_char(*p)) {
+            char const* start = p;
+            while (is_name_char(*p)) ++p;
+            command_item_st item;
+            item.kind = 'N';
+            item.name.assign(start, p);
+            out->push_back(std::move(item));
+        } else {
+            throw assert_failed_exception();
+        }
+    }
+}
+
+parsed_command_st const* find_basic_command(int kind) {
+    if (kind < 0 || kind >= statement_type_limit) return nullptr;
+    return command_table().by_kind[static_cast<size_t>(kind)];
+}
+
+size_t basic_command_count() { return command_table().parsed.size(); }
+
+void compile_native_command_call(document_location_st const& location,
+                                 parsed_command_st const& command, option_ptr_list const* options,
+                                 CompiledCodeCollection* collection, CodePath& path) {
+    Const_Null null_constant(location);
+    std::vector<std::unique_ptr<Operand>> made;
+    std::vector<Operand const*> args;
+    for (command_item_st const& item : command.items) {
+        if (item.kind == 'B') {
+            int64_t flags = 0;
+            for (auto const& flag : item.flags)
+                if (options && options->find(flag.first.c_str()))
+                    flags |= int64_t{1} << (flag.second % 64);
+            made.emplace_back(new Const_Integer(location, flags));
+            args.push_back(made.back().get());
+            continue;
+        }
+        Option const* option = options ? options->find(item.name.c_str()) : nullptr;
+        if (item.kind == '+') {
+            if (!option || !option->value) continue;
+            Operand const* value = option->value;
+            if (value->kind == OPERAND_LIST) {
+                auto const* list = static_cast<OperandList const*>(value);
+                for (size_t i = 0; i < list->count; ++i) args.push_back(list->items[i]);
+            } else {
+                args.push_back(value);
+            }
+            continue;
+        }
+        if (!option || !option->value) {
+            args.push_back(&null_constant);
+            continue;
+        }
+        args.push_back(option->value);
+    }
+    compile_call_spec_void_core(location, args.data(), args.size(), command.row->name, collection,
+                                path);
+}
+
+int compile_basic_command(Statement const* statement, CompiledCodeCollection* collection,
+                          CodePath& path) {
+    parsed_command_st const* command = find_basic_command(statement->kind);
+    if (!command) throw assert_failed_exception();
+    compile_native_command_call(statement->location, *command,
+                                static_cast<BasicCommand const*>(statement)->options, collection,
+                                path);
+    return 0;
+}
+
+int compile_stmt_basic_command(StatementIter, StatementIter& pos,
+                               CompiledCodeCollection* collection, CodePath& path) {
+    Statement const* statement = *pos;
+    ++pos;
+    return compile_basic_command(statement, collection, path);
+}
+
+}  // namespace tarvokit

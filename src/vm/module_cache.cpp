@@ -1,0 +1,66 @@
+// ModuleDomain and ModuleCache: loading program files once, reloading them
+// when they change on disk.
+#include "vm/module_cache.h"
+
+#include <filesystem>
+#include <string>
+
+#include "runtime/runtime.h"
+#include "runtime/whole_file.h"
+#include "tarvokit/runtime_error.h"
+#include "tarvokit/screen.h"
+#include "tarvokit/string_path.h"
+#include "vm/vm_stack.h"
+
+namespace tarvokit {
+
+ModuleDomain::~ModuleDomain() {
+    for (auto& entry : modules) delete entry.second;
+}
+
+void ModuleDomain::read_stamp() {
+    if (int r = os_file_stamp_of(path.u8str(), &stamp); r < 0) raise_file_error(-r, path);
+}
+
+bool ModuleDomain::is_changed() const {
+    os_file_stamp now;
+    if (os_file_stamp_of(path.u8str(), &now) < 0) return true;
+    return !(now == stamp);
+}
+
+ModuleCache::~ModuleCache() { clear(); }
+
+void ModuleCache::clear() {
+    retire_all();
+    for (ModuleDomain* domain : retired) delete domain;
+    retired.clear();
+}
+
+void ModuleCache::retire_all() {
+    for (auto& entry : domains) retired.push_back(entry.second);
+    domains.clear();
+}
+
+Module const* ModuleCache::load_from_disk(VmStack* stack, String const& name,
+                                          CachePolicy policy) {
+    Runtime* runtime = stack->runtime;
+    std::filesystem::path found;
+    if (!runtime->find_file(std::filesystem::path(name.u8str()), found, false, false))
+        throw RuntimeError(1, name);
+    String key = module_canonical_path(string_from_path(found));
+    runtime->screen->on_load_module(stack, key);
+
+    if (auto at = domains.find(key); at != domains.end()) {
+        ModuleDomain* domain = at->second;
+        if (policy == CACHE_ALWAYS_REUSE ||
+            (policy == CACHE_REUSE_UNCHANGED && !domain->is_changed()))
+            return domain->main;
+        retired.push_back(domain);
+        domains.erase(at);
+    }
+    ModuleDomain* domain = Module::load_from_disk(key, stack);
+    domains.emplace(key, domain);
+    return domain->main;
+}
+
+}  // namespace tarvokit

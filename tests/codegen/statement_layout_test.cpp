@@ -1,0 +1,155 @@
+// Operation layouts of compiled statements: the jumps of the block
+// statements, the argument lists of table-driven commands and table
+// definitions, and the tables behind them.
+#include <cstring>
+#include <memory>
+
+#include "codegen/native_commands.h"
+#include "codegen/statements.h"
+#include "runtime/library.h"
+#include "statement_harness.h"
+
+namespace tarvokit::test {
+namespace {
+
+using StatementLayout = StatementFixture;
+
+// The constants and the void calls of a program: integers as numbers,
+// strings quoted, .NULL. as null, a void call as "call/argc".
+std::string arguments_of(Program const* p) {
+    std::string out;
+    for (uint64_t i = 0; i < p->count; ++i) {
+        VmOp const* op = p->code[i];
+        std::string item;
+        switch (op->opcode) {
+        case OP_CONST_INTEGER:
+            item = std::to_string(static_cast<VmOpReadConstInteger const*>(op)->value);
+            break;
+        case OP_CONST_STRING:
+            item = "'" + static_cast<VmOpReadConstString const*>(op)->value.u8str() + "'";
+            break;
+        case OP_CONST_NULL:
+            item = "null";
+            break;
+        case OP_CALL_NATIVE_VOID:
+            item = "call/" + std::to_string(static_cast<VmOpCallNativeVoid const*>(op)->argc);
+            break;
+        default:
+            continue;
+        }
+        if (!out.empty()) out += " ";
+        out += item;
+    }
+    return out;
+}
+
+std::string arguments_of_text(StatementLayout& f, char const* text) {
+    BuildInput input(f.stack);
+    input.import_library(f.rt->data->builtin_library);
+    try {
+        std::unique_ptr<Program> program(input.build_program(str(text), nullptr));
+        return arguments_of(program.get());
+    } catch (RuntimeError const& e) {
+        return "error " + std::to_string(e.number);
+    }
+}
+
+TEST_F(StatementLayout, BlockStatements) {
+    struct row_st {
+        char const* text;
+        char const* layout;
+    };
+    // 31 false-jump, 44 jump, 29 true-jump, 41 FOR test, 84 TRY, 77 text
+    // merge test, 50 the implicit return.
+    static row_st const rows[] = {
+        {"IF .T.\n?? 1\nELSE\n?? 2\nENDIF", "58 31>5 60 18 44>7 60 18 50"},
+        {"IF .T.\n?? 1\nENDIF", "58 31>4 60 18 50"},
+        {"DO CASE\nCASE .T.\n?? 1\nCASE .F.\n?? 2\nOTHERWISE\n?? 3\nENDCASE",
+         "58 31>5 60 18 44>12 59 31>10 60 18 44>12 60 18 50"},
+        {"DO WHILE .T.\n?? 1\nENDDO", "58 31>5 60 18 44>0 50"},
+        {"FOR i = 1 TO 3\n?? i\nENDFOR",
+         "60 78 35 60 78 35 60 78 52 52 51 41 51 18 52 72 44>8 50"},
+        {"TRY\n?? 1\nCATCH\n?? 2\nENDTRY", "84 60 18 44>8 1 60 18 44>8 50"},
+    };
+    for (row_st const& row : rows)
+        EXPECT_EQ(layout_of_text(row.text, AS_COMMAND), row.layout) << row.text;
+}
+
+TEST_F(StatementLayout, NativeCommandArguments) {
+    struct row_st {
+        char const* text;
+        char const* arguments;
+    };
+    static row_st const rows[] = {
+        // 'B' items: AGAIN and SHARED are bits 2 and 5; absent clauses null.
+        {"USE t AGAIN SHARED", "36 't' null null null call/5"},
+        {"APPEND BLANK", "1 null call/2"},
+        {"PACK", "call/0"},
+        {"SET PATH TO a, b", "0 'a' 'b' call/3"},
+        {"SET PATH TO a ADDITIVE", "1 'a' call/2"},
+        {"DO p WITH 1, 2", "'p' null null 1 2 call/5"},
+        // Free-text file names lose the quotes that enclose all of them.
+        {"DELETE FILE \"a b.txt\"", "'a b.txt' call/1"},
+        {"DELETE FILE 'x'", "'x' call/1"},
+        {"DELETE FILE [x y]", "'x y' call/1"},
+        {"DELETE FILE a\"b\".txt", "'a\"b\".txt' call/1"},
+        {"CD \"some dir\"", "'some dir' call/1"},
+        {"RUN \"x y\"", "'\"x y\"' call/1"},
+        {"DELETE FILE (\"'q'\")", "''q'' call/1"},
+    };
+    for (row_st const& row : rows)
+        EXPECT_EQ(arguments_of_text(*this, row.text), row.arguments) << row.text;
+}
+
+TEST_F(StatementLayout, TableDefinitionArguments) {
+    struct row_st {
+        char const* text;
+        char const* arguments;
+    };
+    static row_st const rows[] = {
+        {"CREATE CURSOR c (a I)", "2 'c' null null 1 'a' 3 null null null null 0 call/12"},
+        {"ALTER TABLE t DROP COLUMN x", "'t' 'x' call/2"},
+    };
+    for (row_st const& row : rows)
+        EXPECT_EQ(arguments_of_text(*this, row.text), row.arguments) << row.text;
+}
+
+TEST_F(StatementLayout, CommandTableMatchesTheLibrary) {
+    EXPECT_EQ(basic_command_count(), 63u);
+    EXPECT_EQ(statement_compiler_count(), 109u);  // IMPORT included
+    Library* lib = rt->data->builtin_library;
+    size_t checked = 0;
+    for (int kind = 0; kind < statement_type_limit; ++kind) {
+        parsed_command_st const* command = find_basic_command(kind);
+        if (!command) continue;
+        ++checked;
+        auto it = lib->statements.find(String(command->row->name));
+        ASSERT_NE(it, lib->statements.end()) << command->row->name;
+        bool found = false;
+        for (auto const* s = lib->description.statements; s && s->name; ++s)
+            if (std::strcmp(s->name, command->row->name) == 0) {
+                found = true;
+                EXPECT_STREQ(s->signature, command->row->signature) << s->name;
+            }
+        EXPECT_TRUE(found) << command->row->name;
+    }
+    EXPECT_EQ(checked, 63u);
+}
+
+TEST_F(StatementLayout, CommandSpecs) {
+    std::vector<command_item_st> items;
+    parse_command_signature("(a,b,a,c),x,y+", &items);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].kind, 'B');
+    ASSERT_EQ(items[0].flags.size(), 3u);
+    EXPECT_EQ(items[0].flags[2].first, "c");
+    EXPECT_EQ(items[0].flags[2].second, 3);  // a repeated name keeps its bit, the count goes on
+    EXPECT_EQ(items[1].kind, 'N');
+    EXPECT_EQ(items[2].kind, '+');
+    EXPECT_EQ(items[2].name, "y");
+    parse_command_signature("", &items);
+    EXPECT_TRUE(items.empty());
+}
+
+}  // namespace
+}  // namespace tarvokit::test

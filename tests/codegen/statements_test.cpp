@@ -1,0 +1,226 @@
+// Statement texts built as command texts and as scripts and run: control
+// flow, TRY/WITH/ASSERT, declarations, text merge and native commands, and
+// the compile errors of malformed blocks.
+#include "statement_harness.h"
+
+#include <memory>
+
+#include "codegen/statements.h"
+
+namespace tarvokit::test {
+namespace {
+
+using Statements = StatementFixture;
+
+void run_rows(Statements& f, statement_row_st const* rows, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        statement_row_st const& row = rows[i];
+        if (row.modes & AS_COMMAND)
+            EXPECT_EQ(f.run(row.text, AS_COMMAND), row.outcome) << "command text: " << row.text;
+        if (row.modes & AS_SCRIPT)
+            EXPECT_EQ(f.run(row.text, AS_SCRIPT), row.outcome) << "script: " << row.text;
+    }
+}
+
+template <size_t N>
+void run_rows(Statements& f, statement_row_st const (&rows)[N]) {
+    run_rows(f, rows, N);
+}
+
+TEST_F(Statements, ControlFlow) {
+    static statement_row_st const rows[] = {
+        {"IF .T.\n?? 1\nELSE\n?? 2\nENDIF", "1"},
+        {"IF .F.\n?? 1\nELSE\n?? 2\nENDIF", "2"},
+        {"IF .NULL.\n?? 1\nELSE\n?? 2\nENDIF", "2"},
+        {"IF .F.\n?? 1\nENDIF\n?? 3", "3"},
+        {"x = 2\nDO CASE\nCASE x = 1\n?? 'a'\nCASE x = 2\n?? 'b'\nOTHERWISE\n?? 'c'\nENDCASE", "b"},
+        {"x = 9\nDO CASE\nCASE x = 1\n?? 'a'\nOTHERWISE\n?? 'c'\nENDCASE", "c"},
+        {"DO CASE\nCASE .NULL.\n?? 'a'\nENDCASE\n?? 'z'", "z"},
+        {"i = 0\nDO WHILE i < 3\ni = i + 1\n?? i\nENDDO", "123"},
+        {"FOR i = 1 TO 3\n?? i\nENDFOR", "123"},
+        {"FOR i = 3 TO 1 STEP -1\n?? i\nNEXT", "321"},
+        {"n = 3\ns = 1\nFOR i = 1 TO n STEP s\nn = 10\ns = 5\n?? i\nENDFOR", "123"},
+        {"FOR i = 1 TO 2\nFOR j = 1 TO 3\n?? j\nENDFOR\n?? '/'\nENDFOR", "123/123/"},
+        {"FOR i = 1 TO 5\nIF i = 3\nEXIT\nENDIF\n?? i\nENDFOR", "12"},
+        {"FOR i = 1 TO 4\nIF i = 2\nLOOP\nENDIF\n?? i\nENDFOR", "134"},
+        {"i = 0\nDO WHILE .T.\ni = i + 1\nIF i > 2\nEXIT\nENDIF\nFOR j = 1 TO 9\nEXIT\nENDFOR\n?? i\nENDDO",
+         "12"},
+        {"i = 0\nDO WHILE i < 4\ni = i + 1\nIF i = 2\nLOOP\nENDIF\n?? i\nENDDO", "134"},
+        {"?? 1\nRETURN\n?? 2", "1"},
+        {"? 1, 2", "1 2\n"},
+    };
+    run_rows(*this, rows);
+}
+
+TEST_F(Statements, ForEach) {
+    static statement_row_st const rows[] = {
+        // Only objects and arrays can be walked.
+        {"FOR EACH v IN 5\n?? v\nENDFOR", " | error 11"},
+    };
+    run_rows(*this, rows);
+}
+
+TEST_F(Statements, RuntimeMacroLines) {
+    static statement_row_st const rows[] = {
+        {"c = \"?? 5\"\n&c", "5"},
+        {"c = \"RETURN 5\"\n&c\n?? 'not here'", ""},
+        {"c = '.T.'\nIF &c\n?? 'yes'\nENDIF", "yes"},
+        {"i = 0\nc = 'i < 3'\nDO WHILE &c\ni = i + 1\n?? i\nENDDO", "123"},
+        {"c = .NULL.\n&c", " | error 11"},
+        {"c = '1 +'\nIF &c\n?? 1\nENDIF", " | error 10"},
+    };
+    run_rows(*this, rows);
+}
+
+TEST_F(Statements, TryWithAndAssert) {
+    static statement_row_st const rows[] = {
+        {"TRY\nx = nosuch\nCATCH TO e\n?? e.ErrorNo, e.Message\nENDTRY",
+         "12 Variable 'NOSUCH' is not found."},
+        {"TRY\nTHROW \"x\"\nCATCH TO e\n?? e.UserValue, e.ErrorNo\nENDTRY", "x 0"},
+        {"THROW 1", " | error 2059"},
+        {"TRY\nTHROW 5\nCATCH TO e WHEN e.UserValue = 4\n?? 'four'\nCATCH TO e WHEN e.UserValue = 5\n"
+         "?? 'five'\nENDTRY",
+         "five"},
+        {"TRY\n?? 'a'\nFINALLY\n?? 'f'\nENDTRY", "af"},
+        {"TRY\nx = nosuch\nCATCH\n?? 'c'\nFINALLY\n?? 'f'\nENDTRY", "cf"},
+        {"TRY\nTRY\nTHROW 1\nCATCH TO e WHEN .F.\n?? 'inner'\nENDTRY\nCATCH\n?? 'outer'\nENDTRY",
+         "outer"},
+        {"TRY\nx = nosuch\nCATCH TO inner\nENDTRY\nTRY\nTHROW inner\nCATCH TO outer\nENDTRY\n"
+         "WITH outer\nWITH .UserValue\n?? .ErrorNo\nENDWITH\n?? .ErrorNo\nENDWITH",
+         "120"},
+        {"ASSERT 1 = 2", ""},
+    };
+    run_rows(*this, rows);
+}
+
+TEST_F(Statements, AssertRunsNothingWhileOff) {
+    rt->asserts = false;
+    EXPECT_EQ(run("ASSERT nosuch()\n?? 'off'", AS_COMMAND), "off");
+    rt->asserts = true;
+    EXPECT_EQ(run("ASSERT 1 = 2", AS_COMMAND), "ASSERT FAILED: 1 = 2\n | error 1098");
+    EXPECT_EQ(run("ASSERT 1 = 1\n?? 'on'", AS_SCRIPT), "on");
+    rt->asserts = false;
+}
+
+TEST_F(Statements, Declarations) {
+    static statement_row_st const rows[] = {
+        {"DIMENSION a(2, 3, 4)\na[2, 3] = 1\n?? a[6]\na[7] = 1", "1 | error 1234"},
+        {"DIMENSION a(5)\na[5] = 2\n?? a[5]\n?? a[6]", "2 | error 1234"},
+        {"STORE 7 TO a, b\n?? a, b", "7 7"},
+        {"n = 0\nSTORE n + 1 TO a, n\n?? a, n", "1 1"},
+        {"DIMENSION a(2)\nSTORE 3 TO a\n?? a[1], a[2]", "3 3"},
+        {"LOCAL x\nx = 5\n?? x", "5"},
+        {"LOCAL a(2)\na[2] = 'z'\n?? a[2]", "z"},
+        {"DECLARE INTEGER GetTickCount IN kernel32", " | error 1001"},
+        {"x = 1\nPRIVATE x\n?? x", " | error 12"},
+        {"PUBLIC p\n?? IIF(p, 't', 'f')", "f"},
+        {"n = 1\nn = n + 2\n?? n", "3"},
+        {"a1 = 1\nb1 = 2\nPRIVATE ALL LIKE a*\n?? b1\n?? a1", "2 | error 12"},
+        {"a1 = 1\nb1 = 2\nPRIVATE ALL EXCEPT a?\n?? a1\n?? b1", "1 | error 12"},
+        {"M.x = 4\n?? m.x", "4"},
+        {"o.m() = 1", "raised 10"},
+        {"#PRAGMA x(1)", "raised 10"},
+    };
+    run_rows(*this, rows);
+}
+
+TEST_F(Statements, PrivateHidesTheCallersVariableUntilReturn) {
+    // The script's PRIVATE x hides the public x until the script returns.
+    EXPECT_EQ(run("PUBLIC x\nx = 1", AS_COMMAND), "");
+    EXPECT_EQ(run("PRIVATE x\nx = 2\n?? x", AS_SCRIPT), "2");
+    EXPECT_EQ(run("?? x", AS_COMMAND), "1");
+}
+
+TEST_F(Statements, PrivatePatterns) {
+    struct case_st {
+        char const* pattern;
+        char const* rx;
+    };
+    static case_st const cases[] = {{"a*", "^a.*$"}, {"", "^$"}, {"x?", "^x.$"}, {"*", "^.*$"}};
+    for (case_st const& c : cases) {
+        String out;
+        EXPECT_TRUE(compile_private_rx_pattern(str(c.pattern), out));
+        EXPECT_EQ(out.get_charset(), Charset::utf16le);
+        EXPECT_EQ(out.u8str(), c.rx) << c.pattern;
+    }
+}
+
+TEST_F(Statements, TextMerge) {
+    static statement_row_st const rows[] = {
+        {"x = 5\nTEXT TO c NOSHOW\na<<x>>b\nsecond\nENDTEXT\n?? c", "a<<x>>b\nsecond"},
+        {"x = 5\nTEXT TO c NOSHOW TEXTMERGE\na<<x>>b\nENDTEXT\n?? c", "a5b"},
+        {"c = 'p'\nTEXT TO c ADDITIVE NOSHOW\nq\nENDTEXT\n?? c", "pq"},
+        {"TEXT\nshown\nENDTEXT", "shown\n"},
+        {"x = 5\nSET TEXTMERGE ON\n\\\\a<<x>>\n\\b", "a5b\n"},
+        {"x = 5\nSET TEXTMERGE OFF\n\\\\a<<x>>\n\\b", "a<<x>>b\n"},
+        {"b = 'B'\nSET TEXTMERGE ON\n\\\\a<<b\n\\\\a>>b>>c\n\\\\<<>>", "a<<baBc"},
+        {"\\\\a<<1 +>>", "raised 10"},
+    };
+    run_rows(*this, rows);
+}
+
+TEST_F(Statements, NativeCommands) {
+    static statement_row_st const rows[] = {
+        {"?? 'a'\nQUIT\n?? 'b'", "a | quit 0"},
+        {"CANCEL", " | quit 1"},
+        {"ERROR 'boom'", " | error 1098"},
+        {"ERROR 12", " | error 12"},
+    };
+    run_rows(*this, rows);
+}
+
+TEST_F(Statements, CommandsTheScreenDoesNotOffer) {
+    struct case_st {
+        char const* text;
+        char const* name;
+    };
+    static case_st const cases[] = {
+        {"WAIT", "wait"}, {"BROWSE", "browse"}, {"MODIFY COMMAND x", "modify command"}};
+    for (case_st const& c : cases) {
+        BuildInput input(stack);
+        input.import_library(rt->data->builtin_library);
+        std::unique_ptr<Program> program(input.build_program(str(c.text), nullptr));
+        Variant r;
+        try {
+            execute_program(stack, 0, false, program.get(), &r);
+            ADD_FAILURE() << c.text << " did not raise";
+        } catch (RuntimeError const& e) {
+            EXPECT_EQ(e.number, 1001) << c.text;
+            EXPECT_NE(e.parameter.u8str().find(c.name), std::string::npos) << e.parameter.u8str();
+        }
+        r.release(stack);
+    }
+}
+
+TEST_F(Statements, BlockErrors) {
+    static statement_row_st const rows[] = {
+        {"IF .T.\n?? 1", "compile 2/1211@1:1"},
+        {"ELSE\nENDIF", "compile 2/1211@1:1 2/1211@2:1"},
+        {"IF .T.\nELSE\nELSE\nENDIF", "compile 2/1211@1:1 2/1211@3:1 2/1211@4:1"},
+        {"DO CASE\nCASE .T.\n?? 1", "compile 2/10@1:1"},
+        {"DO CASE\nOTHERWISE\n?? 1", "compile 2/10@1:1"},
+        {"DO WHILE .T.\n?? 1", "compile 2/96@1:1"},
+        {"FOR i = 1 TO 2\n?? 1", "compile 2/96@1:1"},
+        {"FOR i = 1 TO 2\nIF .T.\nENDFOR\nENDIF", "compile 2/96@1:1"},
+        {"EXIT", "compile 2/96@1:1"},
+        {"LOOP", "compile 2/96@1:1"},
+        {"ENDDO", "compile 2/96@1:1"},
+        {"ENDFOR", "compile 2/96@1:1"},
+        {"ENDWITH", "compile 2/1940@1:1"},
+        {"TEXT\nabc", "compile 2/10@1:1 2/10@1:1"},
+        // A WHEN condition's compile errors fail the build.
+        {"TRY\nCATCH TO e WHEN CREATEOBJECT()\nENDTRY", "compile 2/11@2:17"},
+    };
+    run_rows(*this, rows);
+}
+
+TEST_F(Statements, DeepNestingIsBounded) {
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += "IF .T.\n";
+    for (int i = 0; i < 2000; ++i) text += "ENDIF\n";
+    std::string outcome = run(text.c_str(), AS_COMMAND);
+    EXPECT_EQ(outcome.rfind("compile 2/103@1001:1", 0), 0u) << outcome.substr(0, 80);
+}
+
+}  // namespace
+}  // namespace tarvokit::test
