@@ -23,3 +23,4 @@
 #include "tarvokit/screen.h"
 #include "tarvokit/files.h"
 #include "tarvokit/entry.h"
+#include "tarvokit/syntax.h"
