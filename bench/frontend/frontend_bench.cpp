@@ -1,19 +1,20 @@
-// Front-end benchmark: how many source lines per second one core turns into
-// statements (tokenize, preprocess, parse every logical line), and then into
-// a linked module (BuildInput::build_module and link_module), as a program
-// file is loaded.
+// Front-end and compiler benchmark: how many source lines per second one
+// core turns into statements (tokenize, preprocess, parse every logical
+// line), and into a linked module (BuildInput::build_module and
+// link_module, as a program file is loaded).
 //
 // A module is compiled every time it is loaded, so this speed is felt on
-// every program start and every CGI request. The program generates a module
-// that mixes every kind of statement (module_text.cpp), compiles it several
-// times on one thread and prints the best and the median run in lines per
-// second, together with the machine's core count. Lines that fail to parse
-// are counted and the first few are shown: a benchmark of failing lines
-// would measure the wrong thing.
+// every program start and every CGI request. The program generates two
+// modules (module_text.cpp): one that mixes every kind of statement, and one
+// shaped like hand-written programs (long comments, TEXT blocks, #define and
+// #if). It compiles each several times on one thread and prints the best and
+// the median run in lines per second, together with the machine's core
+// count. Lines that fail to parse are counted and the first few are shown:
+// a benchmark of failing lines would measure the wrong thing.
 //
 //   bench_frontend [--lines N] [--runs N] [--failures N] [--file PATH]
 //   --failures: how many failing lines of the first run to show (8)
-//   --file: compile this UTF-8 source instead of the generated module
+//   --file: compile this UTF-8 source instead of the generated modules
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -23,6 +24,7 @@
 #include <fstream>
 #include <unistd.h>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -30,36 +32,19 @@
 
 #include "codegen/build_input.h"
 #include "codegen/linker.h"
-#include "codegen/silent_screen.h"
-#include "frontend/parse_events.h"
-#include "frontend/preprocessor.h"
-#include "frontend/statement.h"
-#include "frontend/tokenizer.h"
+#include "objects/user_class.h"
 #include "module_text.h"
 #include "runtime/runtime.h"
+#include "runtime/runtime_data.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
+#include "tarvokit/screen.h"
 #include "vm/module.h"
+#include "vm/vm_stack.h"
 
 using namespace tarvokit;
 
 namespace {
-
-struct Counts {
-    size_t statements = 0;
-    size_t semantic_errors = 0;
-};
-
-// The compiler would keep the statements; the benchmark counts and frees them.
-void on_event(void* user, int event, long long value, document_location_st const&) {
-    auto* counts = static_cast<Counts*>(user);
-    if (event == EVENT_STATEMENT) {
-        ++counts->statements;
-        delete reinterpret_cast<Statement*>(value);
-    } else if (event == EVENT_SEMANTIC_ERROR) {
-        ++counts->semantic_errors;
-    }
-}
 
 // A moment on two clocks: the wall clock, and the CPU time of this thread,
 // which other programs on a busy machine do not inflate.
@@ -89,11 +74,13 @@ Span between(Moment const& a, Moment const& b) {
 }
 
 struct Run {
-    size_t tokens;
-    Span tokenize;
-    Span total;
-    Counts counts;
-    size_t diagnostics;
+    size_t tokens = 0;
+    size_t statements = 0;
+    size_t diagnostics = 0;
+    size_t programs = 0;
+    size_t compile_errors = 0;
+    Span front_end;  // tokenize, preprocess, parse
+    Span compiled;   // the same, then compile and link
 };
 
 // The text of physical line `line` (1-based).
@@ -108,67 +95,58 @@ std::string line_text(std::string const& text, int line) {
     return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
-Run compile(std::string const& text, size_t show_failures) {
-    Run run{};
-    Moment start = Moment::now();
-    std::vector<token_st> tokens;
-    tokenize(text.data(), text.data() + text.size(), Charset::utf8, &tokens);
-    Moment tokenized = Moment::now();
-    run.tokens = tokens.size();
-    {
-        Preprocessor preprocessor(nullptr);
-        preprocessor.callback = on_event;
-        preprocessor.user = &run.counts;
-        preprocessor.parse_tokens(tokens);
-        run.diagnostics = preprocessor.diagnostics.size();
-        if (show_failures > 0) {
-            size_t shown = 0;
-            for (auto const& d : preprocessor.diagnostics) {
-                if (shown++ == show_failures) break;
-                int line = d.location.span.start.line;
-                std::printf("  diagnostic %d:%d at line %d: %s\n", d.kind, d.code, line,
-                            line_text(text, line).c_str());
-            }
-        }
-    }
-    Moment done = Moment::now();
-    run.tokenize = between(start, tokenized);
-    run.total = between(start, done);
-    return run;
+// The programs of a module: its main part, its functions, the methods of
+// its classes.
+size_t count_programs(Module const* module) {
+    size_t n = (module->main ? 1 : 0) + module->functions.size();
+    for (auto const& entry : module->classes)
+        if (auto const* cls = dynamic_cast<UserClass const*>(entry.second))
+            if (cls->module == module) n += cls->methods().size();
+    return n;
 }
 
-// One build of the text into a linked module on the runtime's main stack;
-// the module is destroyed outside the measured time. The CPU time, or a
-// negative number when the build failed (its errors are printed once).
-double build_and_link(Runtime* runtime, String const& path, String const& text,
-                      bool show_errors) {
-    VmStack* stack = runtime->get_main_stack();
-    module_map loaded;
-    double cpu = -1;
+// One load of the text as a program file: the front end alone, then the
+// whole of build_module and link_module. The modules it imports come from
+// the scratch directory of `path`.
+Run compile(VmStack* stack, String const& path, std::string const& text, size_t show_failures) {
+    Run run{};
+    String source = String::fromBytes(text.data(), text.size(), Charset::utf8);
     {
-        BuildInput input(stack);
         Moment start = Moment::now();
-        try {
-            Module* module = input.build_module(path, text, &loaded);
-            LinkerInfo info{runtime};
-            link_module(info, module);
-            cpu = between(start, Moment::now()).cpu;
-        } catch (RuntimeError const& e) {
-            std::printf("build failed: error %d, %zu recorded\n", e.number, input.errors.size());
-            if (show_errors) {
-                struct Printer : Screen {
-                    int left = 8;
-                    void internal_out(String const&) override {}
-                    void internal_err(String const& t) override {
-                        if (left-- > 0) std::fputs(t.u8str().c_str(), stdout);
-                    }
-                } printer;
-                input.print_errors(text, &printer);
-            }
+        BuildInput input(stack);
+        ParseModuleResult parsed;
+        input.parse_module(source, &parsed);
+        run.front_end = between(start, Moment::now());
+        run.tokens = input.tokens.size();
+        run.statements = parsed.statements.size();
+        run.diagnostics = input.errors.size();
+        size_t shown = 0;
+        for (build_error_st const& e : input.errors) {
+            if (shown++ == show_failures) break;
+            int line = e.location.span.start.line;
+            std::printf("  diagnostic %d:%d at line %d: %s\n", e.kind, e.code, line,
+                        line_text(text, line).c_str());
         }
     }
+    module_map loaded;
+    {
+        Moment start = Moment::now();
+        BuildInput input(stack);
+        try {
+            Module* module = input.build_module(path, source, &loaded);
+            LinkerInfo info{stack->runtime};
+            link_module(info, module);
+            run.programs = count_programs(module);
+        } catch (RuntimeError const& e) {
+            run.compile_errors = input.errors.empty() ? 1 : input.errors.size();
+            if (show_failures > 0)
+                std::printf("  build_module failed: error %d (%s)\n", e.number,
+                            e.message.u8str().c_str());
+        }
+        run.compiled = between(start, Moment::now());
+            }
     for (auto& entry : loaded) delete entry.second;
-    return cpu;
+    return run;
 }
 
 size_t number_argument(char const* text) {
@@ -180,6 +158,51 @@ size_t number_argument(char const* text) {
     }
     return static_cast<size_t>(value);
 }
+
+// Best and median of the runs on one clock.
+std::pair<double, double> best_and_median(std::vector<Run> const& runs, Span Run::*phase,
+                                          double Span::*clock) {
+    std::vector<double> times;
+    for (Run const& r : runs) times.push_back(r.*phase.*clock);
+    std::sort(times.begin(), times.end());
+    return {times.front(), times[times.size() / 2]};
+}
+
+// Compiles the text `runs` times and prints the figures; false when a line
+// failed.
+bool measure(VmStack* stack, String const& path, char const* title, std::string const& text,
+             size_t runs, size_t failures) {
+    size_t lines = bench::count_lines(text);
+    std::printf("%s: %zu lines, %zu bytes\n", title, lines, text.size());
+    std::vector<Run> results;
+    for (size_t r = 0; r < runs; ++r) results.push_back(compile(stack, path, text, r == 0 ? failures : 0));
+    Run const& first = results.front();
+    std::printf("  tokens: %zu, statements: %zu, diagnostics: %zu, programs: %zu, compile "
+                "errors: %zu\n",
+                first.tokens, first.statements, first.diagnostics, first.programs,
+                first.compile_errors);
+    double n = static_cast<double>(lines);
+    struct phase_st {
+        char const* name;
+        Span Run::*span;
+    };
+    static phase_st const phases[] = {{"front end", &Run::front_end},
+                                      {"build_module + link_module", &Run::compiled}};
+    for (phase_st const& phase : phases) {
+        auto [cpu_best, cpu_median] = best_and_median(results, phase.span, &Span::cpu);
+        auto [wall_best, wall_median] = best_and_median(results, phase.span, &Span::wall);
+        std::printf("  %s: %.0f lines per CPU second (best), %.0f (median); %.0f lines per "
+                    "wall second (median)\n",
+                    phase.name, n / cpu_best, n / cpu_median, n / wall_median);
+    }
+    return first.diagnostics == 0 && first.compile_errors == 0;
+}
+
+class QuietScreen : public Screen {
+public:
+    void internal_out(String const&) override {}
+    void internal_err(String const&) override {}
+};
 
 }  // namespace
 
@@ -204,50 +227,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::string text;
-    if (file != nullptr) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "cannot read %s\n", file);
-            return 2;
-        }
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } else {
-        text = bench::generate_module(min_lines);
-    }
-    size_t lines = bench::count_lines(text);
-    std::printf("module: %zu lines, %zu bytes\n", lines, text.size());
-
-    std::vector<Run> results;
-    for (size_t r = 0; r < runs; ++r) results.push_back(compile(text, r == 0 ? failures : 0));
-    Run const& first = results.front();
-    std::printf("tokens: %zu (%zu MB), statements: %zu, diagnostics: %zu, semantic errors: %zu\n",
-                first.tokens, first.tokens * sizeof(token_st) >> 20, first.counts.statements,
-                first.diagnostics, first.counts.semantic_errors);
-
-    // Best and median of the runs, by CPU time and by wall time.
-    auto best_and_median = [&](double Span::*clock) {
-        std::vector<double> times;
-        for (Run const& r : results) times.push_back(r.total.*clock);
-        std::sort(times.begin(), times.end());
-        return std::pair<double, double>(times.front(), times[times.size() / 2]);
-    };
-    auto [cpu_best, cpu_median] = best_and_median(&Span::cpu);
-    auto [wall_best, wall_median] = best_and_median(&Span::wall);
-    double tokenize_share = 0;
-    for (Run const& r : results) tokenize_share += r.tokenize.cpu / r.total.cpu;
-    tokenize_share /= static_cast<double>(results.size());
-
-    double n = static_cast<double>(lines);
-    std::printf("runs: %zu on one thread; CPU time best %.3f s, median %.3f s (tokenize %.1f%%); "
-                "wall time best %.3f s, median %.3f s\n",
-                runs, cpu_best, cpu_median, 100.0 * tokenize_share, wall_best, wall_median);
-    std::printf("throughput: %.0f lines per CPU second (best), %.0f (median); "
-                "%.0f lines per wall second (best); machine with %u cores\n",
-                n / cpu_best, n / cpu_median, n / wall_best, std::thread::hardware_concurrency());
-
-    // Compile and link the same text as a module of a scratch directory that
-    // holds the (empty) module it imports.
+    // A scratch directory holds the module the generated text imports.
     char folder[] = "/tmp/bench_frontend_XXXXXX";
     if (!mkdtemp(folder)) {
         std::fprintf(stderr, "cannot make a scratch directory\n");
@@ -256,24 +236,32 @@ int main(int argc, char** argv) {
     std::string common = std::string(folder) + "/common.prg";
     std::ofstream(common) << "* imported by the benchmark module\n";
     String path((std::string(folder) + "/module.prg").c_str());
-    SilentScreen screen;
+
+    QuietScreen screen;
     Runtime* runtime = Runtime::create_instance(&screen);
-    String source = String::fromBytes(text.data(), text.size(), Charset::utf8);
-    std::vector<double> builds;
-    for (size_t r = 0; r < runs; ++r) {
-        double cpu = build_and_link(runtime, path, source, r == 0);
-        if (cpu < 0) break;
-        builds.push_back(cpu);
+    VmStack* stack = runtime->get_main_stack();
+    std::printf("runs: %zu on one thread, machine with %u cores\n", runs,
+                std::thread::hardware_concurrency());
+    bool clean = true;
+    if (file != nullptr) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "cannot read %s\n", file);
+            return 2;
+        }
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        clean = measure(stack, path, file, text, runs, failures);
+    } else {
+        clean = measure(stack, path, "generated module", bench::generate_module(min_lines), runs,
+                        failures) &&
+                clean;
+        clean = measure(stack, path, "module shaped like real programs",
+                        bench::generate_real_module(min_lines), runs, failures) &&
+                clean;
     }
     runtime->shutdown();
     delete runtime;
     std::remove(common.c_str());
     rmdir(folder);
-    if (builds.size() != runs) return 1;
-    std::sort(builds.begin(), builds.end());
-    std::printf("parse, compile and link (build_module + link_module): CPU time best %.3f s, "
-                "median %.3f s; %.0f lines per CPU second (best), %.0f (median)\n",
-                builds.front(), builds[builds.size() / 2], n / builds.front(),
-                n / builds[builds.size() / 2]);
-    return first.diagnostics == 0 ? 0 : 1;
+    return clean ? 0 : 1;
 }

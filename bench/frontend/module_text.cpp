@@ -185,13 +185,75 @@ DEFINE CLASS Widget{n} AS Custom
 ENDDEFINE
 )";
 
-std::string numbered_block(size_t n) {
-    std::string text(block);
+char const real_block[] = R"text(
+* ------------------------------------------------
+* process{n}: totals the order lines by customer
+* and writes one summary line for every group.
+* ------------------------------------------------
+#define TAXRATE{n} 0.19
+#if MAXROWS > 100
+#define ROUNDING{n} 2
+#else
+#define ROUNDING{n} 4
+#endif
+
+PROCEDURE process{n}(tnStart, tnEnd)
+    LOCAL lnTotal, lnCount, lcName, lnIndex  && totals
+    lnTotal = 0   && sum of the amounts
+    lnCount = 0   && lines added so far
+
+    NOTE walk every line between the bounds
+    FOR lnIndex = tnStart TO tnEnd  && both ends
+        lcName = "customer " + TRANSFORM(lnIndex)
+        IF lnIndex % 2 = 0   && even lines only
+            lnTotal = lnTotal + lnIndex * TAXRATE{n}
+            lnCount = lnCount + 1  && one more line
+        ELSE
+            lnTotal = lnTotal - 1  && odd: one off
+        ENDIF
+    ENDFOR
+
+    * The summary keeps the totals as text, so
+    * the report prints it as it stands.
+    TEXT TO lcName NOSHOW TEXTMERGE
+        Summary of <<tnStart>> to <<tnEnd>>:
+        total <<lnTotal>> over <<lnCount>> lines.
+        This block is kept as long text, as
+        real report code keeps its forms, and
+        every line of it is copied as it is.
+    ENDTEXT
+
+    DO CASE
+    CASE lnCount = 0   && nothing found
+        lcName = "no order lines"
+    CASE lnCount < 10  && a short range
+        lcName = lcName + " (short)"
+    OTHERWISE
+        lcName = ROUND(lnTotal, ROUNDING{n})
+    ENDCASE
+    * the caller prints the result on the report
+    RETURN lcName
+ENDPROC
+)text";
+
+std::string numbered(char const* source, size_t n) {
+    std::string text(source);
     std::string const mark = "{n}";
     std::string const number = std::to_string(n);
     for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
         text.replace(at, mark.size(), number);
         at += number.size();
+    }
+    return text;
+}
+
+std::string repeated(char const* head, char const* source, size_t min_lines) {
+    std::string text(head);
+    size_t lines = count_lines(text);
+    for (size_t n = 1; lines < min_lines; ++n) {
+        std::string next = numbered(source, n);
+        lines += count_lines(next);
+        text += next;
     }
     return text;
 }
@@ -204,15 +266,10 @@ size_t count_lines(std::string const& text) {
     return lines;
 }
 
-std::string generate_module(size_t min_lines) {
-    std::string text(prologue);
-    size_t lines = count_lines(text);
-    for (size_t n = 1; lines < min_lines; ++n) {
-        std::string next = numbered_block(n);
-        lines += count_lines(next);
-        text += next;
-    }
-    return text;
+std::string generate_module(size_t min_lines) { return repeated(prologue, block, min_lines); }
+
+std::string generate_real_module(size_t min_lines) {
+    return repeated(prologue, real_block, min_lines);
 }
 
 }  // namespace bench

@@ -12,6 +12,11 @@ namespace bench {
 // numbered copies of one block of procedures and a class.
 std::string generate_module(size_t min_lines);
 
+// A module of at least `min_lines` physical lines shaped like hand-written
+// programs: about 13 tokens per line, four tokens in ten inside comments
+// ("*" lines, "&&" tails, NOTE), long TEXT blocks, #define and #if.
+std::string generate_real_module(size_t min_lines);
+
 // The number of physical lines of a text (line breaks, plus a last line
 // without one).
 size_t count_lines(std::string const& text);

@@ -1,11 +1,16 @@
-// Appending to a disk table and scanning it in file order.
+// Appending to a disk table, scanning it in file order, building tags and
+// seeking in them.
 //
 // Creates a table of ten fields (I, C(10), C(30), C(20), N(12,2), I, Y, D,
 // T, L) in the temporary directory and appends 1,000,000 records through
 // DbfFile; then, with the file in the page cache, times a raw sequential
 // read(2) in 1 MiB blocks touching one byte per record against a
-// file-order scan that reads one integer field per record. Run it on a
-// release build: bench_tables [records]
+// file-order scan that reads one integer field per record. The table is
+// then opened exclusively and tags are built on the I field (ID) and the
+// C(10) field (CODE, scattered values), each timed against the scan; and
+// random existing ID keys are sought, each found record read, against the
+// same seeks in the tag alone. Run it on a release build:
+// bench_tables [records]
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,11 +20,15 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "runtime/file.h"
 #include "tables/dbf/dbf_file.h"
+#include "tables/dbf/dbf_tags.h"
+#include "tables/index/index.h"
+#include "tables/index/key_codecs.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/table_defs.h"
 #include "tarvokit/variant.h"
@@ -77,12 +86,15 @@ int main(int argc, char** argv) {
     opts.codepage = 1252;
     std::unique_ptr<DbfFile> table(DbfFile::create(create_file(text(path.c_str()), 0), &opts,
                                                    defs.data(), defs.size()));
-    String code = text("C-0001"), name = text("a customer name"), city = text("a city");
+    String name = text("a customer name"), city = text("a city");
+    char code_text[16];
     auto start = std::chrono::steady_clock::now();
     for (uint64_t r = 1; r <= records; ++r) {
         table->begin_append();
         table->set_integer(0, integer_type_st{static_cast<int64_t>(r)});
-        table->set_string(1, code);
+        std::snprintf(code_text, sizeof code_text, "C-%07llu",
+                      static_cast<unsigned long long>(r * 7919 % 1000003));
+        table->set_string(1, text(code_text));
         table->set_string(2, name);
         table->set_string(3, city);
         table->set_numeric(4, numeric_type_st{1234.5, 2});
@@ -114,7 +126,49 @@ int main(int argc, char** argv) {
     }
     double scan_seconds = seconds_since(start);
     table.reset();
+
+    // Tags: built on a table opened exclusively.
+    table.reset(DbfFile::open(open_file(text(path.c_str()), FileRead | FileWrite)));
+    createopts_st tag_opts{};
+    double index_seconds[2];
+    char const* tag_fields[2] = {"ID", "CODE"};
+    for (int i = 0; i < 2; ++i) {
+        internal_indexdef_st d;
+        d.name = text(tag_fields[i]);
+        d.key_expression = text(tag_fields[i]);
+        start = std::chrono::steady_clock::now();
+        table->create_index_tag(nullptr, &tag_opts, &d);
+        index_seconds[i] = seconds_since(start);
+    }
+    table->select_index(nullptr, text("ID"), seek_current);
+    Index* id_tag = table->get_order();
+    std::mt19937 random(1);
+    uint8_t key[4];
+    uint64_t found = 0, tag_found = 0;
+    index_node_st node;
+    key_iterator_st it;
+    for (int pass = 0; pass < 2; ++pass) {  // the first pass fills the node cache
+        found = 0;
+        start = std::chrono::steady_clock::now();
+        for (uint64_t n = 0; n < records; ++n) {
+            keyI4(integer_type_st{static_cast<int64_t>(1 + random() % records)}, key, 4);
+            if (table->seek(key, 4, seek_exact, seek_forward, false)) {
+                table->get_variant(0, &value);
+                found += value.i.value > 0;
+            }
+        }
+    }
+    double seek_seconds = seconds_since(start);
+    start = std::chrono::steady_clock::now();
+    for (uint64_t n = 0; n < records; ++n) {
+        keyI4(integer_type_st{static_cast<int64_t>(1 + random() % records)}, key, 4);
+        tag_found += id_tag->seek(key, 4, &node, &it, seek_forward, seek_exact) == seek_found;
+    }
+    double tag_seek_seconds = seconds_since(start);
+    table.reset();
     std::filesystem::remove(path);
+    std::string cdx = path.substr(0, path.size() - 3) + "cdx";
+    std::filesystem::remove(cdx);
 
     double raw_rate = static_cast<double>(bytes) / raw_seconds / 1e6;
     double scan_rate = static_cast<double>(bytes) / scan_seconds / 1e6;
@@ -128,5 +182,14 @@ int main(int argc, char** argv) {
     std::printf("file-order scan: %.0f MB/s (%.3f s, id sum %lld)\n", scan_rate, scan_seconds,
                 static_cast<long long>(id_sum));
     std::printf("scan / raw: %.0f%%\n", 100.0 * scan_rate / raw_rate);
-    return seen == records ? 0 : 1;
+    for (int i = 0; i < 2; ++i)
+        std::printf("INDEX ON %s: %.3f s (%.1f x the scan; target under 2 s)\n", tag_fields[i],
+                    index_seconds[i], index_seconds[i] / scan_seconds);
+    double seek_rate = static_cast<double>(records) / seek_seconds;
+    double tag_rate = static_cast<double>(records) / tag_seek_seconds;
+    std::printf("SEEK with record read: %.0f per second, %llu found (target 1,000,000)\n", seek_rate,
+                static_cast<unsigned long long>(found));
+    std::printf("seek in the tag alone: %.0f per second, %llu found; with record / alone: %.0f%%\n",
+                tag_rate, static_cast<unsigned long long>(tag_found), 100.0 * seek_rate / tag_rate);
+    return seen == records && found == records ? 0 : 1;
 }

@@ -90,9 +90,16 @@ bool same_name(Operand const* o, String const& name) {
            equal_names(static_cast<Variable const*>(o)->name, name);
 }
 
+// Assignment targets always carry the M. flag (an assignment writes a
+// variable); whether M. was written shows in the span, longer than the name.
+bool written_with_m(Variable const* v) {
+    int32_t span = v->location.end.char_index - v->location.start.char_index;
+    return span > static_cast<int32_t>(v->name.length());
+}
+
 void assign_variable(Variable const* target, ValueSource const& value, Operand const* operand,
                      CompiledCodeCollection* collection, CodePath& path) {
-    if (!target->m_prefix) {
+    if (!written_with_m(target)) {
         if (library_var_def_st const* setter = system_variable_setter(path, target->name)) {
             // The value passes through the setter's signature like an argument.
             if (operand) {
@@ -108,15 +115,15 @@ void assign_variable(Variable const* target, ValueSource const& value, Operand c
     }
     if (operand && operand->kind == OPERAND_BINARY) {
         auto const* sum = static_cast<BinaryOperator const*>(operand);
-        if (sum->op == 0 && !target->m_prefix && same_name(sum->left, target->name)) {
+        if (sum->op == 0 && same_name(sum->left, target->name)) {
             compiler_type_info_st info = fresh_info;
             compile_operand_folded(sum->right, collection, path, &info);
             uint32_t symbol = path.symbolize(target->name);
             uint64_t slot = 0;
             if (slot_of(symbol, path, &slot))
-                collection->push_back(target->location, new VmOpReadAddWriteLocal(slot));
+                collection->push_back(target->location, new VmOpReadAddWriteLocal(slot, symbol, true));
             else
-                collection->push_back(target->location, new VmOpReadAddWrite(symbol));
+                collection->push_back(target->location, new VmOpReadAddWrite(symbol, true));
             return;
         }
     }

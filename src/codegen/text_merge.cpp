@@ -1,12 +1,13 @@
-// Statement compilers of text merge: TEXT ... ENDTEXT and the \ and \\
-// lines. SET TEXTMERGE is a run-time setting, so each statement is compiled
-// twice, plain and merging, and a test at run time picks one.
+// Statement compilers of text merge: TEXT ... ENDTEXT and the one-line
+// forms (a backslash or two at the start of the line). SET TEXTMERGE is a
+// run-time setting, so each statement is compiled twice, plain and merging,
+// and a test at run time picks one.
 //
 // A template line is split once, here: literal stretches become (0, text)
 // pairs, each <<expression>> a (1, value) pair, line breaks (2, "\n").
 //   TEXT:  textmerge-on? true-jump on | plain block | jump end | on: merging
 //          block | end:
-//   \ \\:  textmerge-on? true-jump on | textmerge(0, text[, 2, "\n"]) | jump
+//   lines: textmerge-on? true-jump on | textmerge(0, text[, 2, "\n"]) | jump
 //          after | on: textmerge(pieces) | after:
 #include <memory>
 #include <string>

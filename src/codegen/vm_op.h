@@ -414,8 +414,24 @@ using VmOpReadProperty = VmOpWithSymbolCount<OP_READ_PROPERTY>;
 using VmOpReadPropertyPointer = VmOpWithSymbolCount<OP_READ_PROPERTY_POINTER>;
 using VmOpReadMemvarPointerByName = VmOpWithSymbol<OP_READ_POINTER>;
 using VmOpReadLocalMemvarPointerByOffset = VmOpWithSlot<OP_READ_LOCAL_POINTER>;
-using VmOpReadAddWrite = VmOpWithSymbol<OP_READ_ADD_WRITE>;
-using VmOpReadAddWriteLocal = VmOpWithSlot<OP_READ_ADD_WRITE_LOCAL>;
+// name = name + value, the value on top. With plain_read (an assignment)
+// the name is read as a plain name: a field of the current table first,
+// else the variable; without it (the FOR step) the variable only. The sum
+// is written to the variable.
+class VmOpReadAddWrite : public VmOpSymbolShape {
+public:
+    explicit VmOpReadAddWrite(uint32_t s, bool plain = false) noexcept
+        : VmOpSymbolShape(OP_READ_ADD_WRITE, s), plain_read(plain) {}
+    bool plain_read;
+};
+
+class VmOpReadAddWriteLocal : public VmOpSlotShape {
+public:
+    explicit VmOpReadAddWriteLocal(uint64_t sl, uint32_t s = 0, bool plain = false) noexcept
+        : VmOpSlotShape(OP_READ_ADD_WRITE_LOCAL, sl), symbol(s), plain_read(plain) {}
+    uint32_t symbol;  // the name, for the plain read
+    bool plain_read;
+};
 using VmOpStore = VmOpPlain<OP_STORE>;
 using VmOpUnaryNot = VmOpPlain<OP_NOT>;
 using VmOpUnaryNeg = VmOpPlain<OP_NEG>;

@@ -239,7 +239,7 @@ int Preprocessor::parse_block(token_st** cur, token_st* stop) {
                     }
                 }
                 if ((*cur)->kind == '*') {
-                    collect_line(cur, stop, &comment_tokens, &uses_macro, false, false);
+                    skip_comment_line(cur, stop);
                     continue;
                 }
                 collect_line(cur, stop, &line, &uses_macro, true, false);
@@ -342,7 +342,7 @@ token_st* Preprocessor::collect_line(token_st** cur, token_st* stop, std::vector
                                          : nullptr;
                     p = next ? next : p + 1;
                 }
-                comment_tokens.insert(comment_tokens.end(), t, p);
+                note_comment(t, p);
                 *cur = p;
                 continue;
             }
@@ -358,12 +358,44 @@ token_st* Preprocessor::collect_line(token_st** cur, token_st* stop, std::vector
     return *cur;
 }
 
+void Preprocessor::note_comment(token_st const* first, token_st const* end) {
+    if (first == end) return;
+    token_st const* last = end - 1;
+    if (last->kind == TOKEN_LINE_END) {
+        if (last == first) return;
+        --last;
+    }
+    comment_spans.push_back(comment_span_st{first->begin, last->begin + last->byte_length,
+                                            {first->location.start, last->location.end}});
+}
+
+void Preprocessor::skip_comment_line(token_st** cur, token_st* stop) {
+    token_st* first = *cur;
+    while (*cur != stop) {
+        token_st* t = *cur;
+        if (t->kind == TOKEN_LINE_END) {
+            ++*cur;
+            break;
+        }
+        if (t->kind == ';') {
+            token_st* comment_begin;
+            token_st* comment_end;
+            if (token_st* next = continuation_end(t, stop, &comment_begin, &comment_end)) {
+                *cur = next;
+                continue;
+            }
+        }
+        ++*cur;
+    }
+    note_comment(first, *cur);
+}
+
 bool Preprocessor::join_continuation(token_st** cur, token_st* stop) {
     token_st* comment_begin;
     token_st* comment_end;
     token_st* next = continuation_end(*cur, stop, &comment_begin, &comment_end);
     if (!next) return false;
-    if (comment_begin) comment_tokens.insert(comment_tokens.end(), comment_begin, comment_end);
+    if (comment_begin) note_comment(comment_begin, comment_end);
     *cur = next;
     return true;
 }

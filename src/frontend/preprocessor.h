@@ -77,6 +77,11 @@ public:
     // Whether the ";" at *cur continues the line; moves *cur to the first
     // token of the continued text when it does.
     bool join_continuation(token_st** cur, token_st* stop);
+    // Records the comment made of the tokens [first, end); a line end at
+    // its end is not part of it.
+    void note_comment(token_st const* first, token_st const* end);
+    // Passes a "*" comment line with the lines it continues.
+    void skip_comment_line(token_st** cur, token_st* stop);
     // Event 3 for the operators, keywords and numbers of a line.
     void report_syntax_classes(token_st* begin, token_st* end);
     // Appends the token at *cur, or its replacement, to `out`. A use whose
@@ -105,7 +110,14 @@ public:
     std::filesystem::path path;                 // file being preprocessed; empty for none
     define_map defines;                         // #define name -> its tokens
     std::list<String> included_texts;           // texts tokens of included files point into
-    std::vector<token_st> comment_tokens;       // "*" lines and "&&" comments
+    // "*" lines and "&&" comments, as the bytes they cover in their source
+    // text (kept as long as the Preprocessor) and their location.
+    struct comment_span_st {
+        char const* begin;
+        char const* end;
+        document_location_st location;
+    };
+    std::vector<comment_span_st> comment_spans;
     std::vector<token_st> macro_use_tokens;     // uses of defines and predefined macros
     std::vector<token_st> directive_tokens;     // the rest of directive lines
     std::list<preprocessor_error_st> diagnostics;

@@ -130,6 +130,17 @@ int os_unlock_range(int fd, int64_t offset, int64_t length) {
     return ofd_lock(fd, F_OFD_SETLK, F_UNLCK, offset, length);
 }
 
+int os_range_locked(int fd, int64_t offset, int64_t length) {
+    struct flock region = {};
+    region.l_type = F_WRLCK;
+    region.l_whence = SEEK_SET;
+    region.l_start = offset;
+    region.l_len = length;
+    region.l_pid = 0;
+    if (::fcntl(fd, F_OFD_GETLK, &region) < 0) return -errno;
+    return region.l_type == F_UNLCK ? 0 : 1;
+}
+
 int os_file_info(int fd, os_file_stat* out) {
     struct statx sx;
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return -errno;

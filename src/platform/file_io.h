@@ -43,6 +43,10 @@ int os_share_probe(int fd, bool shared);
 // range; `write` chooses a write lock (needs write access) over a read lock.
 int os_lock_range(int fd, int64_t offset, int64_t length, bool write);
 int os_unlock_range(int fd, int64_t offset, int64_t length);
+// Whether another open file description holds a lock on the range: 1 yes,
+// 0 no, a negative errno on failure (F_OFD_GETLK; locks of this
+// description do not count).
+int os_range_locked(int fd, int64_t offset, int64_t length);
 
 struct os_file_stat {
     int64_t size;

@@ -71,8 +71,12 @@ inline bool is_logical_or_null(uint8_t t) noexcept { return t <= type_true; }
 
 // An integer read followed by op 73 (`s = s + i`, the FOR step): the sum
 // goes straight into the frame slot. False when the pair does not apply.
-inline bool add_to_next_local(VmOp const* const*& ip, Memvar* base, int64_t value) noexcept {
+inline bool add_to_next_local(VmOp const* const*& ip, Memvar* base, int64_t value,
+                              VmStack const* stack) noexcept {
     VmOp const* next = ip[1];
+    if (static_cast<VmOpReadAddWriteLocal const*>(next)->plain_read &&
+        stack->table_override != nullptr)
+        return false;
     Variant* v = &(base - static_cast<VmOpReadAddWriteLocal const*>(next)->slot)->value;
     int64_t r;
     if (v->type != type_integer || __builtin_add_overflow(v->i.value, value, &r)) return false;
@@ -508,7 +512,7 @@ op_51: {  // a plain name: table field, else the variable
         Memvar const* m = base - o->slot;
         if (m->state == memvar_local && m->value.type < 10) {
             if (op->fused == fused_add_to_local && m->value.type == type_integer &&
-                add_to_next_local(ip, base, m->value.i.value)) {
+                add_to_next_local(ip, base, m->value.i.value, stack)) {
                 for_test_here(ip, base, stack);
                 DISPATCH();
             }
@@ -530,7 +534,7 @@ op_55: {
     Memvar const* m = base - AS(VmOpReadLocalMemvarByOffset)->slot;
     if (op->fused != fused_none && m->value.type == type_integer) {
         if (op->fused == fused_add_to_local) {
-            if (add_to_next_local(ip, base, m->value.i.value)) {
+            if (add_to_next_local(ip, base, m->value.i.value, stack)) {
                 for_test_here(ip, base, stack);
                 DISPATCH();
             }
@@ -635,16 +639,24 @@ op_71:
     SLOW(op_push_reference(stack, base - AS(VmOpReadLocalMemvarPointerByOffset)->slot));
 
 op_72: {
-    uint32_t symbol = AS(VmOpReadAddWrite)->symbol;
+    auto const* o = AS(VmOpReadAddWrite);
     SYNC();
-    Memvar* m;
-    if (!stack->get_memvar(symbol, &m)) vm_throw_named(stack, 12, symbol);
-    op_add_to(stack, m);
+    if (o->plain_read) {
+        op_read_add_write_plain(stack, o->symbol, 0);
+    } else {
+        Memvar* m;
+        if (!stack->get_memvar(o->symbol, &m)) vm_throw_named(stack, 12, o->symbol);
+        op_add_to(stack, m);
+    }
     sp = stack->esp;
     NEXT();
 }
 
 op_73: {
+    // A table override may hold a field of the name (the plain read).
+    if (AS(VmOpReadAddWriteLocal)->plain_read && stack->table_override != nullptr)
+        SLOW(op_read_add_write_plain(stack, AS(VmOpReadAddWriteLocal)->symbol,
+                                     AS(VmOpReadAddWriteLocal)->slot));
     Variant* v = &(base - AS(VmOpReadAddWriteLocal)->slot)->value;
     int64_t r;
     if (v->type == type_integer && sp->value.type == type_integer &&

@@ -189,6 +189,33 @@ void op_add_to(VmStack* stack, Memvar* variable) {
     pop(stack);
 }
 
+void op_read_add_write_plain(VmStack* stack, uint32_t symbol, uint64_t slot) {
+    TARVOKIT_TRACE();
+    Memvar* local = slot != 0 ? stack->frame_slot(slot) : nullptr;
+    if (local != nullptr && local->state != memvar_local) local = nullptr;
+    Table_Object* table = stack->current_table(nullptr, false);
+    Variant field;
+    if (table != nullptr && vm_table_field_by_name != nullptr &&
+        vm_table_field_by_name(stack, table, symbol, &field)) {
+        try {
+            inline_variant_add(&field, &stack->esp->value);
+        } catch (...) {
+            field.release(stack);
+            throw;
+        }
+        stack->esp->value.release(stack);
+        move_bits(&stack->esp->value, &field);
+        Memvar* target = local;
+        if (target == nullptr) stack->alloc_undefined_memvar(symbol, &target);
+        op_assign(stack, target);
+        return;
+    }
+    if (local != nullptr) return op_add_to(stack, local);
+    Memvar* m;
+    if (!stack->get_memvar(symbol, &m)) vm_throw_named(stack, error_not_found, symbol);
+    op_add_to(stack, m);
+}
+
 void op_store(VmStack* stack) {
     TARVOKIT_TRACE();
     Variant* value = &stack->esp[1].value;

@@ -29,6 +29,10 @@ void op_not(VmStack* stack);
 void op_negate(VmStack* stack);
 // 72, 73: variable += top; pop.
 void op_add_to(VmStack* stack, Memvar* variable);
+// name = name + value (on top) with the name read as a plain name: a field
+// of the current table, else the variable (its frame slot when not 0); the
+// sum goes to the variable, created when undefined.
+void op_read_add_write_plain(VmStack* stack, uint32_t symbol, uint64_t slot);
 // 74: value, target -> value.
 void op_store(VmStack* stack);
 // 78, 79: variable := top; pop (the popped payload is moved).

@@ -132,6 +132,7 @@ TEST_F(Linker, ClassChainsRunThroughTheModuleThenTheBuiltInClasses) {
     } catch (RuntimeError const& e) {
         EXPECT_EQ(e.number, 1733);
     }
+    module.classes.clear();  // the classes are the test's, not the module's
 }
 
 }  // namespace

@@ -70,9 +70,41 @@ TEST_F(StatementLayout, BlockStatements) {
         {"FOR i = 1 TO 3\n?? i\nENDFOR",
          "60 78 35 60 78 35 60 78 52 52 51 41 51 18 52 72 44>8 50"},
         {"TRY\n?? 1\nCATCH\n?? 2\nENDTRY", "84 60 18 44>8 1 60 18 44>8 50"},
+        // get_enumerator(a) into the temporary | next: MoveNext false-jump |
+        // Value into v | body | jump next.
+        {"FOR EACH v IN a\n?? v\nENDFOR",
+         "35 39 51 27 17:1 78 39 52 46 31>17 39 52 68 78 51 18 44>6 50"},
+        // 17:0 SELECT() into the area temporary | GO TOP | condition: SELECT
+        // area, EOF() true-jump | body | SELECT area | SKIP | jump condition.
+        {"SCAN\n?? 1\nENDSCAN",
+         "35 39 17:0 78 60 52 18 52 18 39 17:0 29 60 18 52 18 66 20? 66 18 44>7 50"},
+        // REST: no GO TOP; FOR jumps to the SKIP at the end of the body.
+        {"SCAN REST FOR .T.\n?? 1\nENDSCAN",
+         "35 39 17:0 78 52 18 39 17:0 29 58 31>15 60 18 52 18 66 20? 66 18 44>4 50"},
+        // Both variants: pretext 0, show 1, (0, 'a').
+        {"TEXT\na\nENDTEXT",
+         "77 29 39 60 27 60 27 60 27 63 27 17:4 40 44>25 39 60 27 60 27 60 27 63 27 17:4 40 50"},
+        // \\ writes (0, text); \ adds (2, line break).
+        {"\\\\a", "77 29 60 63 18 44>9 60 63 18 50"},
+        {"\\a", "77 29 60 63 60 63 18 44>13 60 63 60 63 18 50"},
     };
     for (row_st const& row : rows)
         EXPECT_EQ(layout_of_text(row.text, AS_COMMAND), row.layout) << row.text;
+}
+
+TEST_F(StatementLayout, DeclarationsByNameAndBySlot) {
+    // Command texts have no frame slots: LOCAL is 35 and writes go by name
+    // (78); scripts give the local slot 1 (36, then 79).
+    EXPECT_EQ(layout_of_text("LOCAL x\nx = 5", AS_COMMAND), "35 60 78 50");
+    EXPECT_EQ(layout_of_text("LOCAL x\nx = 5", AS_SCRIPT), "36 60 79 50");
+    // Without LOCAL a script writes by name although the name has a slot.
+    EXPECT_EQ(layout_of_text("x = 5", AS_SCRIPT), "60 78 50");
+    // n = n + 1: the constant, then 72 (by name) or 73 (by slot).
+    EXPECT_EQ(layout_of_text("n = n + 1", AS_COMMAND), "60 72 50");
+    EXPECT_EQ(layout_of_text("LOCAL n\nn = n + 1", AS_SCRIPT), "36 60 73 50");
+    EXPECT_EQ(layout_of_text("n = 1 + n", AS_COMMAND), "60 51 2 78 50");
+    // A bare call drops its value; RETURN ends without the implicit return.
+    EXPECT_EQ(layout_of_text("RETURN 1", AS_COMMAND), "60 48");
 }
 
 TEST_F(StatementLayout, NativeCommandArguments) {
@@ -84,6 +116,7 @@ TEST_F(StatementLayout, NativeCommandArguments) {
         // 'B' items: AGAIN and SHARED are bits 2 and 5; absent clauses null.
         {"USE t AGAIN SHARED", "36 't' null null null call/5"},
         {"APPEND BLANK", "1 null call/2"},
+        {"APPEND NOMENU", "2 null call/2"},
         {"PACK", "call/0"},
         {"SET PATH TO a, b", "0 'a' 'b' call/3"},
         {"SET PATH TO a ADDITIVE", "1 'a' call/2"},
@@ -108,6 +141,9 @@ TEST_F(StatementLayout, TableDefinitionArguments) {
     };
     static row_st const rows[] = {
         {"CREATE CURSOR c (a I)", "2 'c' null null 1 'a' 3 null null null null 0 call/12"},
+        {"CREATE TABLE t (n I AUTOINC NEXTVALUE 10 STEP 2 NULL)",
+         "1 't' null null 1 'n' 3 null null 10 2 9 call/12"},
+        {"ALTER TABLE t ADD COLUMN x C(10)", "'t' 1 'x' 2 10 null null null 0 call/9"},
         {"ALTER TABLE t DROP COLUMN x", "'t' 'x' call/2"},
     };
     for (row_st const& row : rows)

@@ -3,9 +3,17 @@
 // the compile errors of malformed blocks.
 #include "statement_harness.h"
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "codegen/statements.h"
+#include "objects/member_stack.h"
+#include "support/temp_dir.h"
+#include "tarvokit/value_interface.h"
+#include "text/symtable.h"
+#include "vm/interpreter.h"
+#include "vm/vm_stack.h"
 
 namespace tarvokit::test {
 namespace {
@@ -15,10 +23,12 @@ using Statements = StatementFixture;
 void run_rows(Statements& f, statement_row_st const* rows, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         statement_row_st const& row = rows[i];
-        if (row.modes & AS_COMMAND)
+        if (row.modes & AS_COMMAND) {
             EXPECT_EQ(f.run(row.text, AS_COMMAND), row.outcome) << "command text: " << row.text;
-        if (row.modes & AS_SCRIPT)
+        }
+        if (row.modes & AS_SCRIPT) {
             EXPECT_EQ(f.run(row.text, AS_SCRIPT), row.outcome) << "script: " << row.text;
+        }
     }
 }
 
@@ -118,6 +128,9 @@ TEST_F(Statements, Declarations) {
         {"a1 = 1\nb1 = 2\nPRIVATE ALL LIKE a*\n?? b1\n?? a1", "2 | error 12"},
         {"a1 = 1\nb1 = 2\nPRIVATE ALL EXCEPT a?\n?? a1\n?? b1", "1 | error 12"},
         {"M.x = 4\n?? m.x", "4"},
+        // A system variable is written through its setter; M. writes a variable.
+        {"_WRAP = .T.", " | error 1001"},
+        {"M._WRAP = 1\n?? M._WRAP", "1"},
         {"o.m() = 1", "raised 10"},
         {"#PRAGMA x(1)", "raised 10"},
     };
@@ -169,6 +182,16 @@ TEST_F(Statements, NativeCommands) {
     run_rows(*this, rows);
 }
 
+TEST_F(Statements, AQuotedFreeTextFileNameNamesTheFileInside) {
+    TempDir dir;
+    std::filesystem::path file = dir.path() / "a b.txt";
+    std::ofstream(file) << "x";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    std::string text = "DELETE FILE \"" + file.string() + "\"";
+    EXPECT_EQ(run(text.c_str(), AS_COMMAND), "");
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
 TEST_F(Statements, CommandsTheScreenDoesNotOffer) {
     struct case_st {
         char const* text;
@@ -188,6 +211,77 @@ TEST_F(Statements, CommandsTheScreenDoesNotOffer) {
             EXPECT_EQ(e.number, 1001) << c.text;
             EXPECT_NE(e.parameter.u8str().find(c.name), std::string::npos) << e.parameter.u8str();
         }
+        r.release(stack);
+    }
+}
+
+// The current table is a test double with one field, N, holding 100.
+struct FieldN : StatementFixture {
+    static bool read_field(VmStack* stack, Table_Object*, uint32_t symbol, Variant* out) {
+        if (vm_symbol_table(stack)->resolve(symbol).u8str() != "N") return false;
+        out->set_integer(int64_t{100});
+        return true;
+    }
+    FieldN() : saved_reader(vm_table_field_by_name) {
+        vm_table_field_by_name = read_field;
+        stack->table_override = reinterpret_cast<Table_Object*>(&table_double);
+    }
+    ~FieldN() override {
+        stack->table_override = nullptr;
+        vm_table_field_by_name = saved_reader;
+    }
+    table_field_by_name_reader saved_reader;
+    int table_double = 0;
+};
+
+TEST_F(FieldN, AddingToANameReadsItLikeAnyPlainName) {
+    static statement_row_st const rows[] = {
+        {"x = 5\nn = 1\nn = n + x\n?? M.n", "105"},
+        {"x = 5\nn = 1\nn = x + n\n?? M.n", "105"},
+        // Undefined beside the field: created from the field's value.
+        {"n = n + 1\n?? M.n", "101"},
+        {"LOCAL n\nn = 1\nn = n + 1\n?? M.n", "101"},
+        {"LOCAL n\nn = 1\nn = 1 + n\n?? M.n", "101"},
+        // The FOR step adds to the variable only.
+        {"FOR i = 1 TO 3\n?? i\nENDFOR", "123"},
+        {"s = 0\nFOR i = 1 TO 3\ns = s + i\nENDFOR\n?? s", "6"},
+    };
+    run_rows(*this, rows);
+}
+
+TEST_F(Statements, AMacroLineReturnsFromTheScript) {
+    BuildInput input(stack);
+    input.import_library(rt->data->builtin_library);
+    std::unique_ptr<Program> program(
+        input.build_script(str("c = \"RETURN 5\"\n&c\nRETURN 7"), nullptr));
+    Variant r;
+    execute_program(stack, 0, false, program.get(), &r);
+    EXPECT_EQ(r.type, type_integer);
+    EXPECT_EQ(VarGetInt64(&r), 5);
+    r.release(stack);
+}
+
+TEST_F(Statements, ScriptParameters) {
+    struct case_st {
+        char const* text;
+        char const* printed;
+    };
+    static case_st const cases[] = {
+        {"LPARAMETERS a, b\n?? a + b, PCOUNT()", "7 2"},
+        {"PARAMETERS a, b\n?? a * b", "12"},
+    };
+    for (case_st const& c : cases) {
+        screen.out.clear();
+        BuildInput input(stack);
+        input.import_library(rt->data->builtin_library);
+        std::unique_ptr<Program> program(input.build_script(str(c.text), nullptr));
+        Variant three, four, r;
+        three.set_integer(int64_t{3});
+        four.set_integer(int64_t{4});
+        push_copy(stack, &three);
+        push_copy(stack, &four);
+        execute_program(stack, 2, false, program.get(), &r);
+        EXPECT_EQ(screen.out, c.printed) << c.text;
         r.release(stack);
     }
 }

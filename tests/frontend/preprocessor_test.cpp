@@ -184,6 +184,11 @@ struct ModuleRun {
         for (auto const& t : tokens) out.append(t.begin, static_cast<size_t>(t.byte_length));
         return out;
     }
+    static std::string texts(std::vector<Preprocessor::comment_span_st> const& spans) {
+        std::string out;
+        for (auto const& s : spans) out.append(s.begin, static_cast<size_t>(s.end - s.begin));
+        return out;
+    }
 
     std::string text;
     std::vector<token_st> tokens;
@@ -231,7 +236,7 @@ TEST(Preprocessor, EmptyLinesCauseNoParse) {
 TEST(Preprocessor, CommentsGoToTheCommentTokens) {
     ModuleRun run("x = 1 && note\n* star ;\n  line\ny = 2 ; && more\n + 1\n");
     EXPECT_EQ(run.lines(), "x = 1 | y = (2 + 1)");
-    std::string comments = ModuleRun::texts(run.pp.comment_tokens);
+    std::string comments = ModuleRun::texts(run.pp.comment_spans);
     EXPECT_NE(comments.find("&& note"), std::string::npos) << comments;
     EXPECT_NE(comments.find("* star"), std::string::npos) << comments;
     EXPECT_NE(comments.find("line"), std::string::npos) << comments;

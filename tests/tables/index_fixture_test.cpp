@@ -119,3 +119,33 @@ TEST(IndexFixture, RewriteKeepsAttributeBitsAndReservedBytes) {
 
 }  // namespace
 }  // namespace tarvokit::test
+
+namespace tarvokit::test {
+namespace {
+
+// The same file opened through the table's tag code: tags numbered by
+// header offset, DENUMIRE's key read from its field; COD's FOR expression
+// cannot be evaluated here, which refuses record changes, not reads.
+TEST(IndexFixture, SmallCdxOpensThroughTheTagsOfItsTable) {
+    SKIP_WITHOUT_FIXTURES();
+    auto table = open_fixture("t30-cdx-small.dbf");
+    table->open_compound_auto_open_index_file(nullptr);
+    ASSERT_EQ(table->cnt_tags(), 2u);
+    EXPECT_EQ(table->get_tag(0)->name().u8str(), "DENUMIRE");
+    EXPECT_EQ(table->get_tag(1)->name().u8str(), "COD");
+    EXPECT_FALSE(table->get_index_file()->damaged());
+    Index* denumire = table->get_tag(0);
+    auto keys = keys_of(*denumire);
+    ASSERT_EQ(keys.size(), 1u);
+    table->go_to(nullptr, keys[0].record);
+    uint8_t built[idx_max_key];
+    denumire->eval_key(table.get(), built);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(built), denumire->key_length()), keys[0].key);
+    table->select_index(nullptr, String("denumire"), seek_current);
+    table->go_top();
+    EXPECT_EQ(table->recno(), keys[0].record);
+    EXPECT_THROW(table->get_tag(1)->eval_filter(table.get()), dbf_error_not_impl);
+}
+
+}  // namespace
+}  // namespace tarvokit::test

@@ -62,6 +62,7 @@ void DbfFile::update(VmStack*) {
         commit_new_record();
     else
         commit_changed_record();
+    sync_order();
 }
 
 // A failure puts back the count, the record number and the old image and
@@ -73,6 +74,7 @@ void DbfFile::commit_new_record() {
     uint64_t saved_recno = recno_;
     uint64_t count_on_disk = record_count_;
     bool touched_records = false;
+    bool indexes_locked = false;
     try {
         refresh_dbf_header();
         count_on_disk = record_count_;
@@ -81,14 +83,17 @@ void DbfFile::commit_new_record() {
         autoinc_assign();
         record_count_ += 1;
         recno_ = record_count_;
-        bool indexes_locked = LockAllIndizes();
+        indexes_locked = LockAllIndizes();
         prepare_insert_keys();
         touched_records = true;
         write_record();
         insert_keys();
-        if (indexes_locked) UnlockAllIndizes();
+        // The header before the index is released: the change mark then
+        // covers everything this append writes.
         update_dbf_header();
+        if (indexes_locked) UnlockAllIndizes();
     } catch (...) {
+        if (indexes_locked) abandon_indexes();
         if (touched_records) cut_back_to(count_on_disk);
         record_count_ = saved_count;
         recno_ = saved_recno;
@@ -106,11 +111,15 @@ void DbfFile::commit_changed_record() {
     bool held = isrlocked(recno_);
     if (!held && !internal_lock()) throw dbf_error_record_in_use();
     bool took = !held && isrlocked(recno_);
+    bool indexes_locked = false;
     try {
         autoinc_verify();
+        indexes_locked = LockAllIndizes();
         update_keys();
         write_record();
+        if (indexes_locked) UnlockAllIndizes();
     } catch (...) {
+        if (indexes_locked) abandon_indexes();
         if (took) {
             try {
                 internal_unlock();

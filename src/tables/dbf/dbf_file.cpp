@@ -12,6 +12,7 @@
 #include "tables/dbf/dbf_append_lock.h"
 #include "tables/dbf/dbf_exception.h"
 #include "tables/fields/fpt_file.h"
+#include "tables/index/index_file.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/trace.h"
 
@@ -69,6 +70,10 @@ DbfFile* DbfFile::open(File* file) {
 // Closing drops the file's byte locks with its descriptor.
 void DbfFile::close() {
     locked_.clear();
+    order_ = nullptr;
+    tags_.clear();
+    directory_.reset();
+    cdx_.reset();
     if (file_) file_->close();
     if (fpt_ && fpt_->file()) fpt_->file()->close();
 }

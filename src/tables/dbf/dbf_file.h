@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tables/dbf/dbf_format.h"
+#include "tables/dbf/dbf_tags.h"
 #include "tables/fields/dbf_field.h"
 #include "tables/fields/field_setup.h"
 #include "tables/index/index.h"
@@ -31,6 +32,7 @@ namespace tarvokit {
 class Charset;
 class File;
 class FptFile;
+class IndexFile;
 class Variant;
 class VmStack;
 struct createopts_st;
@@ -107,6 +109,28 @@ public:
     uint32_t get_compact_max_prefix() const;
     uint32_t get_compact_max_suffix() const;
     int64_t get_idx_leaf_offset() const;
+
+    // ---- tags of the structural index ----
+    // Opens the structural index when the table header says there is one.
+    // A file whose last change was cut short opens without tags; every use
+    // of it raises dbf_index_file_corrupted until it is rebuilt.
+    void open_compound_auto_open_index_file(VmStack* stack);
+    void create_compound_auto_open_index_file(VmStack* stack);
+    // Needs the table opened exclusively and for writing.
+    void create_index_tag(VmStack* stack, createopts_st const* options,
+                          internal_indexdef_st const* def);
+    void delete_index_tag(String const& name);
+    void delete_all_index_tags();
+    // Builds every tag again in a new index file.
+    void reindex(VmStack* stack);
+    void select_index(VmStack* stack, String const& name, SeekDir direction);
+    void select_index(VmStack* stack, size_t number, SeekDir direction);
+    void unselect_index();
+    size_t cnt_tags() const noexcept { return tags_.size(); }
+    Index* get_tag(size_t n) const noexcept { return tags_[n].get(); }
+    Index* find_tag(String const& name) const;
+    IndexFile* get_index_file() const noexcept { return cdx_.get(); }
+    void describe_tag(Index const* tag, internal_indexdef_st* out) const;
 
     // ---- field values (visible field numbers from 0) ----
     void get_variant(size_t n, Variant* out);
@@ -212,6 +236,16 @@ private:
     void insert_keys();
     void update_keys();
 
+    void bind_tag_expression(Index* tag);
+    void read_tag_directory();
+    String index_file_path(bool creating) const;
+    void build_tag_keys(Index* tag);
+    void check_candidate(Index* tag, uint8_t const* key);
+    // Unlocks the index after a failure; the change mark stays unless the
+    // file is known to be sound.
+    void abandon_indexes(bool sound = false) noexcept;
+    void sync_order();
+
     void go_top_in_index();
     void go_bottom_in_index();
     void go_next_in_index();
@@ -276,6 +310,12 @@ private:
     travel_fn prev_ = nullptr;
     index_node_st leaf_;
     key_iterator_st key_it_;
+
+    // the structural index
+    std::unique_ptr<IndexFile> cdx_;
+    std::unique_ptr<Index> directory_;
+    std::vector<std::unique_ptr<Index>> tags_;  // in tag-number order
+    std::vector<internal_indexdef_st> tag_defs_;  // as read, for a rebuild
 
     bool busy_ = false;
 };

@@ -11,8 +11,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "tables/index/index_format.h"
+#include "tarvokit/string.h"
 
 namespace tarvokit {
 
@@ -40,6 +42,14 @@ struct key_iterator_st {
     uint64_t record = 0;
     uint32_t byte_index = 0;  // bitmap leaves
     uint32_t bit_index = 0;
+};
+
+// A copy of one interior node on the way down to a leaf, with the
+// iterator on the entry that chose the child. An update keeps them root
+// first and walks them upwards for splits and parent fix-ups.
+struct index_waypoint_st {
+    index_node_st node;
+    key_iterator_st it;
 };
 
 // The value type a tag's keys are built from.
@@ -87,8 +97,13 @@ public:
     void verify_collated_keys(DbfFile* table);
     bool refused() const noexcept { return refused_; }
     size_t create_key(Variant const* value, uint8_t* out, size_t size, bool full);
-    // The full key of the table's current record (a field-bound tag).
-    size_t eval_key(DbfFile* table, uint8_t* out);
+    // The full key of the table's current record (a field-bound tag); of
+    // the record as last read with `old`. A tag whose key is not one field
+    // raises dbf_error_not_impl.
+    size_t eval_key(DbfFile* table, uint8_t* out, bool old = false);
+    // Whether the current (old) record belongs in the tag: always without
+    // a FOR expression; a FOR expression raises dbf_error_not_impl.
+    bool eval_filter(DbfFile* table, bool old = false) const;
     bool is_bound() const noexcept { return builder_ != nullptr; }
     size_t key_field() const noexcept { return field_; }
 
@@ -116,6 +131,34 @@ public:
     SeekResult seek_record(uint8_t const* key, uint64_t record, index_node_st* node,
                            key_iterator_st* it);
 
+    // ---- updates (each needs the index lock) ----
+    // Inserts the entry; an entry of this key and record already present
+    // is damage.
+    void insert_key(uint8_t const* key, uint64_t record);
+    // False when there was no such entry.
+    bool delete_key(uint8_t const* key, uint64_t record);
+    // Sets (key "T") or clears the record's bit in a binary tag.
+    void replace_bit(uint64_t record, uint8_t const* key);
+    // Writes a tag over `count` entries sorted by key, then record: full
+    // leaves left to right, interior levels above them, the header once.
+    // The tag must be empty.
+    void build_sorted(uint8_t const* keys, uint64_t const* records, size_t count,
+                      uint64_t max_record);
+    // The empty root a tag starts with (and returns to when emptied).
+    void init_empty_root(index_node_st* node, uint64_t max_record) const;
+
+    // ---- the tag of a table ----
+    String const& name() const noexcept { return name_; }
+    void set_name(String name) { name_ = std::move(name); }
+    uint64_t number() const noexcept { return number_; }
+    void set_number(uint64_t n) noexcept { number_ = n; }
+    // Record maintenance: the keys of the new and the old image and what
+    // is to be done with them.
+    uint8_t new_key[idx_max_key] = {};
+    uint8_t old_key[idx_max_key] = {};
+    bool insert_mark = false;
+    bool delete_mark = false;
+
     // Re-reads the header of a shared file when another process may have
     // changed the tag, and empties the node cache when it did.
     void check_version();
@@ -127,6 +170,8 @@ private:
                                size_t length);
     void decode(index_node_st const* node, key_iterator_st* it) const;
     void decode_compact_from_start(index_node_st const* node, key_iterator_st* it, int32_t n) const;
+    SeekResult seek_compact_leaf(index_node_st const* node, key_iterator_st* it, uint8_t const* key,
+                                 size_t length) const;
     SeekResult seek_first_key(index_node_st const* node, key_iterator_st* it, uint8_t const* key,
                               size_t length) const;
     SeekResult seek_first_unique_key(index_node_st const* node, key_iterator_st* it,
@@ -140,6 +185,32 @@ private:
     void cross_to_sibling(index_node_st* node, key_iterator_st* it, bool right, uint64_t* steps);
     void descend_to_edge(index_node_st* node, key_iterator_st* it, bool last);
 
+    SeekResult internal_seek_record_for_update(uint8_t const* key, uint64_t record,
+                                               index_node_st* node, key_iterator_st* it);
+    bool insert_leaf_key(index_node_st* node, key_iterator_st* it, uint8_t const* key,
+                         uint64_t record);
+    bool insert_compact_key(index_node_st* node, key_iterator_st* it, uint8_t const* key,
+                            uint64_t record);
+    bool insert_bitmap_entry(index_node_st* node, key_iterator_st* it, uint8_t const* key,
+                             uint64_t record) const;
+    bool insert_basic_key(index_node_st* node, int32_t at, uint8_t const* key, uint64_t record,
+                          uint64_t pointer) const;
+    void delete_compact_key(index_node_st* node, key_iterator_st* it);
+    void delete_basic_key(index_node_st* node, key_iterator_st* it) const;
+    // Re-encodes a compact leaf from the scratch entries; false when they
+    // do not fit (the node is then unchanged).
+    bool rebuild_compact(index_node_st* node, size_t count, uint64_t max_record);
+    size_t decode_to_scratch(index_node_st const* node);
+    size_t split_node_recursive(size_t depth, index_node_st* node, key_iterator_st* it);
+    void split_halves(index_node_st const* node, index_node_st* left, index_node_st* right);
+    void last_entry_of(index_node_st const* node, uint8_t* key, uint64_t* record) const;
+    void parent_nodes_fixup(size_t depth, index_node_st* node, key_iterator_st* it);
+    void unlink_child_node_recursive(size_t depth, index_node_st* node, key_iterator_st* it);
+    void relink(uint64_t offset, bool set_right, uint64_t value);
+    uint64_t alloc(uint64_t size);
+    void need_lock() const;
+    void bump_version();
+
     IndexFile* file_;
     uint64_t header_offset_;
     idx_header_st header_;
@@ -149,7 +220,20 @@ private:
     key_builder builder_ = nullptr;
     key_builder inner_builder_ = nullptr;  // of a nullable tag
     size_t field_ = 0;
+    bool field_bound_ = false;
     bool refused_ = false;
+    String name_;
+    uint64_t number_ = 0;
+    // The descent of the current update, root first.
+    std::vector<index_waypoint_st> path_;
+    // A compact leaf's entries while it is re-encoded.
+    std::vector<uint8_t> scratch_keys_;
+    std::vector<uint64_t> scratch_records_;
 };
+
+// Appends (key, record) after the last entry of a compact leaf, whose full
+// key is `prev` (null in an empty leaf); false when it does not fit.
+bool compact_append(index_node_st* node, uint8_t const* prev, uint8_t const* key, uint64_t record,
+                    uint8_t pad);
 
 }  // namespace tarvokit

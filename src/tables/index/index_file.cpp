@@ -2,6 +2,9 @@
 // them, and the index lock.
 #include "tables/index/index_file.h"
 
+#include <cstring>
+
+#include "platform/file_io.h"
 #include "runtime/file.h"
 #include "tables/dbf/dbf_exception.h"
 #include "tables/index/index.h"
@@ -40,6 +43,7 @@ void IndexFile::read_header(idx_header_st* header, uint64_t offset) {
 }
 
 void IndexFile::write_header(idx_header_st* header, uint64_t offset) {
+    if (in_changes_ && !marked_) mark_changing();
     serialise_header(header);
     file_->writeex(static_cast<int64_t>(offset), header->raw, idx_header_size);
 }
@@ -54,6 +58,7 @@ void IndexFile::read_node(Index const* tag, uint64_t offset, index_node_st* node
             node->compact == (node->leaf && compact && !binary) && node->bitmap == (node->leaf && binary))
             return;
         if (!parse_node(node, key_length, compact, binary, end_)) corrupted();
+        cache_.store(*node);
         return;
     }
     if (!node_offset_ok(offset, end_)) {
@@ -69,7 +74,21 @@ void IndexFile::read_node(Index const* tag, uint64_t offset, index_node_st* node
     cache_.store(*node);
 }
 
+index_node_st const* IndexFile::node_view(Index const* tag, uint64_t offset) {
+    bool binary = tag->header().binary;
+    if (index_node_st const* hit = cache_.find(offset)) {
+        if (hit->key_length == (binary ? 0 : tag->key_length()) &&
+            hit->compact == (hit->leaf && tag->header().compact && !binary) &&
+            hit->bitmap == (hit->leaf && binary))
+            return hit;
+    }
+    index_node_st node;
+    read_node(tag, offset, &node);
+    return cache_.find(offset);
+}
+
 void IndexFile::write_node(index_node_st* node) {
+    if (in_changes_ && !marked_) mark_changing();
     serialise_node(node);
     file_->writeex(static_cast<int64_t>(node->offset), node->raw, idx_node_size);
     if (node->offset + idx_node_size > end_) end_ = node->offset + idx_node_size;
@@ -82,6 +101,7 @@ bool IndexFile::lock() {
     locked_ = true;
     refresh_end();
     ++lock_counter_;
+    check_mark();
     return locked_;
 }
 
@@ -89,6 +109,41 @@ void IndexFile::unlock() {
     if (!locked_) return;
     locked_ = false;
     file_->unlock(lock_offset, 1);
+}
+
+}  // namespace tarvokit
+
+namespace tarvokit {
+
+void IndexFile::mark_changing() {
+    if (!in_changes_ || marked_) return;
+    uint8_t old[4] = {};
+    if (file_->readex(change_mark_offset, old, sizeof old) != sizeof old) corrupted();
+    std::memcpy(replaced_, old, sizeof old);
+    file_->writeex(change_mark_offset, change_mark, sizeof change_mark);
+    marked_ = true;
+}
+
+void IndexFile::end_changes(bool clean) {
+    if (marked_ && clean) file_->writeex(change_mark_offset, replaced_, sizeof replaced_);
+    if (marked_ && !clean) damaged_ = true;
+    marked_ = false;
+    in_changes_ = false;
+}
+
+// Under the lock the mark can only be a change cut short. Without it, a
+// mark with the lock byte free is one too; while another process holds the
+// lock its change may still be running.
+void IndexFile::check_mark() {
+    if (damaged_) return;
+    uint8_t bytes[4] = {};
+    if (file_->readex(change_mark_offset, bytes, sizeof bytes) != sizeof bytes) return;
+    if (std::memcmp(bytes, change_mark, sizeof bytes) != 0) return;
+    if (!locked_) {
+        auto* disk = dynamic_cast<DiskFile*>(file_);
+        if (disk != nullptr && os_range_locked(disk->descriptor(), lock_offset, 1) != 0) return;
+    }
+    damaged_ = true;
 }
 
 }  // namespace tarvokit

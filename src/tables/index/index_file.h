@@ -39,6 +39,9 @@ public:
     void write_header(idx_header_st* header, uint64_t offset);
     // The node at `offset`, parsed with the options of `tag`.
     void read_node(Index const* tag, uint64_t offset, index_node_st* node);
+    // The cached node at `offset`, read first on a miss: no copy. The
+    // pointer is valid until the next node is read or written.
+    index_node_st const* node_view(Index const* tag, uint64_t offset);
     // Writes the block, then caches the node.
     void write_node(index_node_st* node);
 
@@ -51,6 +54,12 @@ public:
     // whenever the lock is taken or another process is seen to grow it.
     uint64_t end_offset() const noexcept { return end_; }
     void refresh_end();
+    // Reserves `size` bytes at the end of the file (under the index lock).
+    uint64_t allocate(uint64_t size) {
+        uint64_t at = end_;
+        end_ += size;
+        return at;
+    }
     // The most 512-byte blocks the file holds: the bound of every walk.
     uint64_t block_count() const noexcept { return end_ / idx_node_size; }
 
@@ -60,6 +69,24 @@ public:
 
     [[noreturn]] void corrupted() const;
 
+    // ---- the change mark ----
+    // A change of this file was cut short (another process died in it):
+    // every use of its tags is refused until the file is replaced.
+    bool damaged() const noexcept { return damaged_; }
+    // Starts a writing scope: the mark goes into the directory header before
+    // the scope's first write and the bytes it replaced come back at its end.
+    void begin_changes() noexcept { in_changes_ = true; }
+    // Writes the mark now, if this scope has not yet.
+    void mark_changing();
+    // The end of the scope: clean puts the old bytes back; a scope left by
+    // a failure after a write keeps the mark.
+    void end_changes(bool clean);
+    // Looks for the mark: under the lock, or with a test that no process
+    // holds the lock byte.
+    void check_mark();
+    static constexpr uint8_t change_mark[4] = {'T', 'V', 'K', '~'};
+    static constexpr int64_t change_mark_offset = 16;
+
 private:
     File* file_;
     Charset const* charset_;
@@ -67,6 +94,10 @@ private:
     bool locked_ = false;
     uint64_t lock_counter_ = 0;
     uint64_t node_reads_ = 0;
+    bool damaged_ = false;
+    bool in_changes_ = false;
+    bool marked_ = false;
+    uint8_t replaced_[4] = {};
     NodeCache cache_;
 };
 

@@ -135,6 +135,7 @@ void Index::bind_field(DbfFile* table, size_t field) {
     }
     bind_key(type, binary, nocptrans);
     field_ = field;
+    field_bound_ = true;
 }
 
 void Index::bind_program(DbfFile* table, Program const* program) {
@@ -171,9 +172,16 @@ size_t Index::create_key(Variant const* value, uint8_t* out, size_t size, bool f
     return builder_(this, value, full, out, key_length());
 }
 
-size_t Index::eval_key(DbfFile* table, uint8_t* out) {
+bool Index::eval_filter(DbfFile*, bool) const {
+    if (header_.has_for) throw dbf_error_not_impl();
+    return true;
+}
+
+size_t Index::eval_key(DbfFile* table, uint8_t* out, bool old) {
+    if (!field_bound_) throw dbf_error_not_impl();
     Variant value;
-    table->get_variant(field_, &value);
+    if (old) table->get_old_value(field_, &value);
+    else table->get_variant(field_, &value);
     if (value.is_null() && !nullable()) throw dbf_error_index_cannot_store_null();
     return create_key(&value, out, key_length(), true);
 }

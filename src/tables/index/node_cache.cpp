@@ -1,69 +1,130 @@
-// The node cache of an index file: a use-ordered list threaded through a
-// vector of entries, and a hash map from node offset to entry.
+// The node cache of an index file: a vector of nodes, their use order as a
+// list threaded through a separate vector of links, and an open-addressing
+// table from node offset to slot (linear probing, deletion by shifting the
+// following entries back).
 #include "tables/index/node_cache.h"
 
+#include <algorithm>
+
 namespace tarvokit {
+
+namespace {
+
+constexpr uint64_t empty_bucket = ~uint64_t{0};
+
+}  // namespace
 
 NodeCache::NodeCache(size_t capacity) : capacity_(capacity < 1 ? 1 : capacity) {}
 
 void NodeCache::set_capacity(size_t nodes) {
     capacity_ = nodes < 1 ? 1 : nodes;
     clear();
-    entries_.shrink_to_fit();
+    nodes_.shrink_to_fit();
+    links_.shrink_to_fit();
+    bucket_offsets_.clear();
+    bucket_slots_.clear();
+    bucket_offsets_.shrink_to_fit();
+    bucket_slots_.shrink_to_fit();
+    mask_ = 0;
 }
 
 void NodeCache::clear() {
-    map_.clear();
-    entries_.clear();
+    nodes_.clear();
+    links_.clear();
+    std::fill(bucket_offsets_.begin(), bucket_offsets_.end(), empty_bucket);
     head_ = tail_ = none;
 }
 
+size_t NodeCache::bucket_of(uint64_t offset) const noexcept {
+    size_t b = static_cast<size_t>((offset >> 9) * 0x9E3779B97F4A7C15ull >> 20) & mask_;
+    while (bucket_offsets_[b] != empty_bucket && bucket_offsets_[b] != offset) b = (b + 1) & mask_;
+    return b;
+}
+
+// Removes the entry of a bucket, moving back the entries after it that
+// would no longer be found.
+void NodeCache::erase_bucket(size_t hole) {
+    bucket_offsets_[hole] = empty_bucket;
+    for (size_t b = (hole + 1) & mask_; bucket_offsets_[b] != empty_bucket; b = (b + 1) & mask_) {
+        uint64_t offset = bucket_offsets_[b];
+        size_t home = static_cast<size_t>((offset >> 9) * 0x9E3779B97F4A7C15ull >> 20) & mask_;
+        // Moves when its home lies cyclically at or before the hole.
+        if (((b - home) & mask_) >= ((b - hole) & mask_)) {
+            bucket_offsets_[hole] = offset;
+            bucket_slots_[hole] = bucket_slots_[b];
+            bucket_offsets_[b] = empty_bucket;
+            hole = b;
+        }
+    }
+}
+
+// At most half the buckets are used.
+void NodeCache::grow_table() {
+    size_t want = 16;
+    while (want < capacity_ * 2) want *= 2;
+    if (bucket_offsets_.size() >= want) return;
+    bucket_offsets_.assign(want, empty_bucket);
+    bucket_slots_.assign(want, 0);
+    mask_ = want - 1;
+    for (uint32_t slot = 0; slot < nodes_.size(); ++slot) {
+        size_t b = bucket_of(nodes_[slot].offset);
+        bucket_offsets_[b] = nodes_[slot].offset;
+        bucket_slots_[b] = slot;
+    }
+}
+
 void NodeCache::unlink(uint32_t slot) {
-    Entry& e = entries_[slot];
-    if (e.prev != none) entries_[e.prev].next = e.next;
+    Link& e = links_[slot];
+    if (e.prev != none) links_[e.prev].next = e.next;
     else head_ = e.next;
-    if (e.next != none) entries_[e.next].prev = e.prev;
+    if (e.next != none) links_[e.next].prev = e.prev;
     else tail_ = e.prev;
     e.prev = e.next = none;
 }
 
 void NodeCache::push_front(uint32_t slot) {
-    Entry& e = entries_[slot];
+    Link& e = links_[slot];
     e.prev = none;
     e.next = head_;
-    if (head_ != none) entries_[head_].prev = slot;
+    if (head_ != none) links_[head_].prev = slot;
     head_ = slot;
     if (tail_ == none) tail_ = slot;
 }
 
 index_node_st const* NodeCache::find(uint64_t offset) {
-    auto it = map_.find(offset);
-    if (it == map_.end()) return nullptr;
-    uint32_t slot = it->second;
+    if (nodes_.empty()) return nullptr;
+    size_t b = bucket_of(offset);
+    if (bucket_offsets_[b] != offset) return nullptr;
+    uint32_t slot = bucket_slots_[b];
     if (slot != head_) {
         unlink(slot);
         push_front(slot);
     }
-    return &entries_[slot].node;
+    return &nodes_[slot];
 }
 
 void NodeCache::store(index_node_st const& node) {
-    auto it = map_.find(node.offset);
+    grow_table();
+    size_t b = bucket_of(node.offset);
     uint32_t slot;
-    if (it != map_.end()) {
-        slot = it->second;
+    if (bucket_offsets_[b] == node.offset) {
+        slot = bucket_slots_[b];
         unlink(slot);
-    } else if (entries_.size() < capacity_) {
-        slot = static_cast<uint32_t>(entries_.size());
-        entries_.push_back(Entry{{}, none, none});
-        map_.emplace(node.offset, slot);
+    } else if (nodes_.size() < capacity_) {
+        slot = static_cast<uint32_t>(nodes_.size());
+        nodes_.push_back(node);
+        links_.push_back(Link{none, none});
+        bucket_offsets_[b] = node.offset;
+        bucket_slots_[b] = slot;
     } else {
         slot = tail_;
         unlink(slot);
-        map_.erase(entries_[slot].node.offset);
-        map_.emplace(node.offset, slot);
+        erase_bucket(bucket_of(nodes_[slot].offset));
+        b = bucket_of(node.offset);
+        bucket_offsets_[b] = node.offset;
+        bucket_slots_[b] = slot;
     }
-    entries_[slot].node = node;
+    nodes_[slot] = node;
     push_front(slot);
 }
 

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "tables/index/index_format.h"
@@ -25,25 +24,34 @@ public:
     void store(index_node_st const& node);
     void clear();
 
-    size_t size() const noexcept { return map_.size(); }
+    size_t size() const noexcept { return nodes_.size(); }
     size_t capacity() const noexcept { return capacity_; }
     // A new capacity (at least 1) empties the cache.
     void set_capacity(size_t nodes);
 
 private:
     static constexpr uint32_t none = 0xFFFFFFFFu;
-    struct Entry {
-        index_node_st node;
+    // The use order, apart from the nodes so that moving an entry to the
+    // front touches a few bytes, not the neighbours' nodes.
+    struct Link {
         uint32_t prev;
         uint32_t next;
     };
 
     void unlink(uint32_t slot);
     void push_front(uint32_t slot);
+    // Open addressing with linear probing over offsets: the bucket of
+    // `offset`, holding it or empty.
+    size_t bucket_of(uint64_t offset) const noexcept;
+    void erase_bucket(size_t bucket);
+    void grow_table();
 
     size_t capacity_;
-    std::vector<Entry> entries_;
-    std::unordered_map<uint64_t, uint32_t> map_;
+    std::vector<index_node_st> nodes_;
+    std::vector<Link> links_;
+    std::vector<uint64_t> bucket_offsets_;  // empty_bucket when unused
+    std::vector<uint32_t> bucket_slots_;
+    size_t mask_ = 0;
     uint32_t head_ = none;
     uint32_t tail_ = none;
 };

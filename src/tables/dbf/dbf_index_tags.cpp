@@ -1,0 +1,452 @@
+// The tags of a table: opening the structural index with the table and
+// creating it with the first tag, creating a tag by sorting the keys of
+// every record, deleting one tag or all, rebuilding them, and choosing the
+// controlling tag.
+//
+// A tag's key is read straight from one field of the table; a key or FOR
+// expression of any other form cannot be evaluated here yet, so such a tag
+// opens for seeks and travel but refuses to build keys (dbf_error_not_impl),
+// which also refuses record changes before anything is written.
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <string>
+
+#include "runtime/file.h"
+#include "tables/dbf/busy_mark.h"
+#include "tables/dbf/dbf_exception.h"
+#include "tables/dbf/dbf_file.h"
+#include "tables/dbf/uniqify.h"
+#include "tables/index/collation_group.h"
+#include "tables/index/index.h"
+#include "tables/index/index_file.h"
+#include "tarvokit/charset.h"
+#include "tarvokit/collation.h"
+#include "tarvokit/runtime_error.h"
+#include "tarvokit/table_defs.h"
+#include "tarvokit/trace.h"
+
+namespace tarvokit {
+
+namespace {
+
+// The field a key text names, or -1: the text is one field name.
+int64_t field_named(DbfFile const* table, String const& text) {
+    String name = text;
+    name.alltrim();
+    String upper = name.upper();
+    for (size_t i = 0; i < table->cnt_fields(); ++i) {
+        DbfField const* f = table->get_field(i);
+        size_t n = std::strlen(f->name);
+        if (n == upper.size() && strncasecmp(f->name, upper.read(), n) == 0) return static_cast<int64_t>(i);
+    }
+    return -1;
+}
+
+// The key length and result of a field's keys; 0 for a field no key holds.
+uint64_t field_key_length(DbfField const* f, bool* logical) {
+    *logical = f->type == 'L';
+    switch (f->type) {
+    case 'L': return 1;
+    case 'I': return 4;
+    case 'N': case 'F': case 'B': case 'Y': case 'D': case 'T': return 8;
+    case 'C': case 'V': case 'Q': return f->width;
+    default: return 0;
+    }
+}
+
+bool same_name(String const& a, String const& b) {
+    String x = a.upper(), y = b.upper();
+    return x.size() == y.size() && std::memcmp(x.read(), y.read(), x.size()) == 0;
+}
+
+String directory_key(String const& name, Charset const* charset) {
+    std::string bytes(name.read(), name.size());
+    bytes.resize(idx_directory_key_length, ' ');
+    return String::fromBytes(bytes.data(), bytes.size(), charset);
+}
+
+}  // namespace
+
+Index* DbfFile::find_tag(String const& name) const {
+    for (auto const& t : tags_)
+        if (same_name(t->name(), name)) return t.get();
+    return nullptr;
+}
+
+// ".dbf" gives ".cdx", ".dbc" ".dcx"; a new index of any other table is ".cdx".
+String DbfFile::index_file_path(bool creating) const {
+    std::string path(file_->name.read(), file_->name.size());
+    size_t dot = path.find_last_of('.');
+    size_t slash = path.find_last_of('/');
+    std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                          ? std::string() : path.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string base = ext.empty() ? path : path.substr(0, dot);
+    if (ext == "dbf" || creating) return String((base + ".cdx").c_str());
+    if (ext == "dbc") return String((base + ".dcx").c_str());
+    throw dbf_cdx_file_missing();
+}
+
+void DbfFile::bind_tag_expression(Index* tag) {
+    int64_t field = field_named(this, tag->header().key_expression);
+    if (field >= 0) tag->bind_field(this, static_cast<size_t>(field));
+}
+
+void DbfFile::describe_tag(Index const* tag, internal_indexdef_st* out) const {
+    idx_header_st const& h = tag->header();
+    out->name = tag->name();
+    out->number = tag->number();
+    out->key_expression = h.key_expression;
+    out->plain_field = field_named(this, h.key_expression) >= 0 ? 0 : 1;
+    out->for_expression = h.for_expression;
+    out->collation = h.collation;
+    out->unique = h.unique;
+    out->candidate = h.candidate;
+    out->descending = h.descending;
+    out->binary = h.binary;
+}
+
+// Every tag the directory names, numbered by header offset. A directory
+// that cannot be walked leaves the table without tags.
+void DbfFile::read_tag_directory() {
+    directory_.reset(new Index(cdx_.get(), 0));
+    index_node_st node;
+    key_iterator_st it;
+    directory_->go_top(&node, &it);
+    std::vector<std::unique_ptr<Index>> found;
+    while (it.entry >= 0 && it.entry < node.count) {
+        std::string bytes(reinterpret_cast<char*>(it.key), idx_directory_key_length);
+        while (!bytes.empty() && (bytes.back() == ' ' || bytes.back() == '\0')) bytes.pop_back();
+        String name = String::fromBytes(bytes.data(), bytes.size(), ctx_.charset);
+        bool known = false;
+        for (auto const& t : found) known = known || same_name(t->name(), name);
+        if (!known) {
+            std::unique_ptr<Index> tag(new Index(cdx_.get(), it.record));
+            tag->set_name(name);
+            bind_tag_expression(tag.get());
+            found.push_back(std::move(tag));
+        }
+        directory_->go_next(&node, &it);
+    }
+    std::sort(found.begin(), found.end(),
+              [](auto const& a, auto const& b) { return a->header_offset() < b->header_offset(); });
+    for (size_t i = 0; i < found.size(); ++i) found[i]->set_number(i);
+    tags_ = std::move(found);
+    for (auto const& t : tags_) {
+        internal_indexdef_st d;
+        describe_tag(t.get(), &d);
+        tag_defs_.push_back(d);
+    }
+}
+
+void DbfFile::open_compound_auto_open_index_file(VmStack*) {
+    TARVOKIT_TRACE();
+    if (!has_index_) return;
+    BusyMark busy(this);
+    String path = index_file_path(false);
+    File* f = nullptr;
+    try {
+        f = open_file(path, file_->flags & ~(FileTemporary | FileDeleteOnClose));
+    } catch (...) {
+        throw dbf_cdx_file_missing();
+    }
+    if (f == nullptr) throw dbf_cdx_file_missing();
+    cdx_.reset(new IndexFile(f, ctx_.charset));
+    tags_.clear();
+    tag_defs_.clear();
+    try {
+        read_tag_directory();
+    } catch (dbf_index_file_corrupted const&) {
+        tags_.clear();
+    }
+    // The change mark: under the lock for a writable table, else by a test
+    // that no process holds the lock byte.
+    if (ctx_.writable) {
+        cdx_->lock();
+        cdx_->unlock();
+    } else {
+        cdx_->check_mark();
+    }
+    if (cdx_->damaged()) tags_.clear();
+}
+
+void DbfFile::create_compound_auto_open_index_file(VmStack*) {
+    String path = index_file_path(true);
+    File* f = nullptr;
+    try {
+        f = create_file(path, (file_->flags & ~(FileTemporary | FileDeleteOnClose)) | FileRead | FileWrite);
+    } catch (...) {
+        throw dbf_error_cannot_create_cdx();
+    }
+    cdx_.reset(new IndexFile(f, ctx_.charset));
+    cdx_->lock();
+    try {
+        idx_header_st h;
+        h.key_length = idx_directory_key_length;
+        h.compact = h.compound = h.directory = h.machine = true;
+        h.root = idx_header_size;
+        uint64_t at = cdx_->allocate(idx_header_size + idx_node_size);
+        if (at != 0) throw dbf_error_cannot_create_cdx();
+        cdx_->write_header(&h, 0);
+        directory_.reset(new Index(cdx_.get(), 0));
+        index_node_st root;
+        directory_->init_compact_node(&root, idx_directory_key_length, 0xFFFFFFFFu, 10, 10, true);
+        root.root = true;
+        root.offset = idx_header_size;
+        cdx_->write_node(&root);
+    } catch (...) {
+        cdx_->unlock();
+        throw;
+    }
+    cdx_->unlock();
+    has_index_ = true;
+    update_dbf_header();
+}
+
+// Keys of every record (deleted ones too) in file order, sorted and
+// written as a whole tree; a candidate tag fails on equal neighbours.
+void DbfFile::build_tag_keys(Index* tag) {
+    size_t kl = tag->key_length();
+    uint64_t count = record_count_;
+    if (tag->header().binary) {
+        uint8_t key[idx_max_key];
+        for (uint64_t r = 1; r <= count; ++r) {
+            go_to_in_file(r);
+            tag->eval_key(this, key);
+            tag->insert_key(key, r);
+        }
+        return;
+    }
+    std::vector<uint8_t> keys(count * kl);
+    std::vector<uint64_t> records(count);
+    size_t n = 0;
+    for (uint64_t r = 1; r <= count; ++r) {
+        go_to_in_file(r);
+        if (!tag->eval_filter(this)) continue;
+        tag->eval_key(this, &keys[n * kl]);
+        records[n++] = r;
+    }
+    std::vector<uint32_t> order(n);
+    std::iota(order.begin(), order.end(), 0u);
+    uint8_t const* base = keys.data();
+    std::sort(order.begin(), order.end(), [base, kl](uint32_t a, uint32_t b) {
+        int c = std::memcmp(base + a * kl, base + b * kl, kl);
+        return c != 0 ? c < 0 : a < b;  // records ascend with their index
+    });
+    std::vector<uint8_t> sorted_keys(n * kl);
+    std::vector<uint64_t> sorted_records(n);
+    for (size_t i = 0; i < n; ++i) {
+        std::memcpy(&sorted_keys[i * kl], base + order[i] * kl, kl);
+        sorted_records[i] = records[order[i]];
+        if (tag->header().candidate && i > 0 &&
+            std::memcmp(&sorted_keys[i * kl], &sorted_keys[(i - 1) * kl], kl) == 0)
+            throw dbf_unique_key_violation(tag->name());
+    }
+    tag->build_sorted(sorted_keys.data(), sorted_records.data(), n, count);
+}
+
+void DbfFile::create_index_tag(VmStack* stack, createopts_st const* options,
+                               internal_indexdef_st const* def) {
+    TARVOKIT_TRACE();
+    BusyMark busy(this);
+    if (is_shared()) throw dbf_error_need_exclusive_access();
+    if (!ctx_.writable) throw dbf_error_file_readonly();
+    if (cdx_ && cdx_->damaged()) throw dbf_index_file_corrupted(cdx_.get());
+    Collation* collation = collation_for_group(ctx_.charset, def->collation);
+
+    int64_t field = field_named(this, def->key_expression);
+    if (field < 0) throw dbf_error_not_impl();
+    DbfField const* f = get_field(static_cast<size_t>(field));
+    bool logical = false;
+    uint64_t key_length = field_key_length(f, &logical);
+    if (key_length == 0 && f->type != 'C' && f->type != 'V' && f->type != 'Q')
+        throw dbf_error_type_index_expression();
+    bool nullable = f->is_nullable;
+    if (nullable) ++key_length;
+    if (key_length < 1 || key_length > idx_max_key || (nullable && key_length < 2))
+        throw dbf_invalid_index_key_len();
+    if (def->binary) {
+        if (!logical) throw RuntimeError(2156);
+        if (!def->for_expression.is_empty())
+            throw RuntimeError(1001, String("Binary index with filter"));
+        if (nullable) {
+            --key_length;
+            nullable = false;
+        }
+    }
+    if (!def->for_expression.is_empty()) throw dbf_error_not_impl();
+
+    // The name, upper case, valid and new.
+    name_set names;
+    for (auto const& t : tags_) names.insert(t->name());
+    bool changed = false, numbered = false, truncated = false;
+    size_t limit = 11 - ctx_.charset->get_row().min_bytes;
+    String name = uniqify(names, def->name.upper(), ctx_.charset, limit, &changed, &numbered, &truncated);
+    if (!options || !options->rename_fields) {
+        if (changed) throw dbf_error_index_tag_name_invalid_characters();
+        if (truncated) throw dbf_error_index_tag_name_too_long();
+        if (numbered) throw dbf_error_index_tag_name_duplicate();
+    }
+
+    if (!cdx_) create_compound_auto_open_index_file(stack);
+    uint64_t saved = recno_;
+    bool was_eof = eof_;
+    // Blocks are allocated under the index lock, so that no other user of
+    // the file can be handed the same ones.
+    cdx_->lock();
+    cdx_->begin_changes();
+    // Until the directory names the new tag its blocks are only abandoned
+    // ones: a failure before that leaves the file sound.
+    bool listed = false;
+    try {
+        idx_header_st h;
+        h.collation = collation->get_row()->group == 1 ? String() : def->collation.upper();
+        h.unique = def->unique;
+        h.candidate = def->candidate;
+        h.descending = def->descending;
+        h.nullable = nullable;
+        h.compact = h.compound = true;
+        h.binary = def->binary;
+        h.machine = collation->get_row()->group == 1;
+        h.other_collation = !h.machine;
+        h.key_expression = def->key_expression;
+        h.key_length = def->binary ? 0 : key_length;
+        uint64_t header_at = cdx_->allocate(idx_header_size);
+        h.root = cdx_->allocate(idx_node_size);
+        cdx_->write_header(&h, header_at);
+        std::unique_ptr<Index> tag(new Index(cdx_.get(), header_at));
+        tag->set_name(name);
+        index_node_st root;
+        tag->init_empty_root(&root, record_count_);
+        root.offset = h.root;
+        cdx_->write_node(&root);
+        tag->bind_field(this, static_cast<size_t>(field));
+        build_tag_keys(tag.get());
+        String key = directory_key(name, ctx_.charset);
+        listed = true;
+        directory_->insert_key(reinterpret_cast<uint8_t const*>(key.read()), header_at);
+        tag->set_number(tags_.size());
+        Index* made = tag.get();
+        tags_.push_back(std::move(tag));
+        internal_indexdef_st d;
+        describe_tag(made, &d);
+        tag_defs_.push_back(d);
+        cdx_->end_changes(true);
+        cdx_->unlock();
+        if (was_eof || saved == 0 || saved > record_count_) go_eof();
+        else go_to_in_file(saved);
+        if (!made->header().binary) set_order(made);
+    } catch (...) {
+        abandon_indexes(!listed);
+        if (was_eof || saved == 0 || saved > record_count_) go_eof();
+        else go_to_in_file(saved);
+        throw;
+    }
+}
+
+void DbfFile::abandon_indexes(bool sound) noexcept {
+    if (!cdx_) return;
+    try {
+        cdx_->end_changes(sound);
+        cdx_->unlock();
+    } catch (...) {
+    }
+}
+
+void DbfFile::delete_index_tag(String const& name) {
+    TARVOKIT_TRACE();
+    BusyMark busy(this);
+    if (!has_index_ || !cdx_) return;
+    if (is_shared()) throw dbf_error_need_exclusive_access();
+    if (cdx_->damaged()) throw dbf_index_file_corrupted(cdx_.get());
+    Index* tag = find_tag(name);
+    if (tag == nullptr) throw dbf_error_unknown_index_tag();
+    if (order_ == tag) order_ = nullptr;
+    String key = directory_key(tag->name().upper(), ctx_.charset);
+    cdx_->lock();
+    cdx_->begin_changes();
+    try {
+        if (!directory_->delete_key(reinterpret_cast<uint8_t const*>(key.read()), tag->header_offset()))
+            throw dbf_error_file_corruption();
+        cdx_->end_changes(true);
+        cdx_->unlock();
+    } catch (...) {
+        abandon_indexes();
+        throw;
+    }
+    size_t at = 0;
+    while (tags_[at].get() != tag) ++at;
+    tags_.erase(tags_.begin() + static_cast<long>(at));
+    tag_defs_.erase(tag_defs_.begin() + static_cast<long>(at));
+    for (size_t i = 0; i < tags_.size(); ++i) tags_[i]->set_number(i);
+}
+
+void DbfFile::delete_all_index_tags() {
+    TARVOKIT_TRACE();
+    BusyMark busy(this);
+    if (!has_index_) return;
+    if (is_shared()) throw dbf_error_need_exclusive_access();
+    order_ = nullptr;
+    tags_.clear();
+    tag_defs_.clear();
+    directory_.reset();
+    if (cdx_) {
+        File* f = cdx_->file();
+        f->close();
+        try {
+            f->remove();
+        } catch (...) {
+            cdx_.reset();
+            throw;
+        }
+        cdx_.reset();
+    }
+    has_index_ = false;
+    update_dbf_header();
+}
+
+// A new index file holding the tags of the old one, each built again from
+// the records; the way back from a change cut short.
+void DbfFile::reindex(VmStack* stack) {
+    TARVOKIT_TRACE();
+    if (!has_index_) return;
+    std::vector<internal_indexdef_st> defs = tag_defs_;
+    delete_all_index_tags();
+    createopts_st options{};
+    for (auto const& d : defs) create_index_tag(stack, &options, &d);
+}
+
+void DbfFile::select_index(VmStack* stack, String const& name, SeekDir direction) {
+    Index* tag = nullptr;
+    {
+        BusyMark busy(this);
+        if (cdx_ && cdx_->damaged()) throw dbf_index_file_corrupted(cdx_.get());
+        tag = find_tag(name);
+        if (tag == nullptr) throw dbf_error_unknown_index_tag();
+    }
+    select_index(stack, static_cast<size_t>(tag->number()), direction);
+}
+
+void DbfFile::select_index(VmStack*, size_t number, SeekDir direction) {
+    TARVOKIT_TRACE();
+    BusyMark busy(this);
+    if (cdx_ && cdx_->damaged()) throw dbf_index_file_corrupted(cdx_.get());
+    if (number >= tags_.size()) throw dbf_error_unknown_index_tag();
+    Index* tag = tags_[number].get();
+    if (tag->header().binary) throw dbf_select_binary_index_not_supported();
+    set_order(tag);
+    bool descending = direction == seek_backward || (direction == seek_current && tag->descending());
+    if (descending != descending_travel_) {
+        descending_travel_ = descending;
+        std::swap(top_, bottom_);
+        std::swap(next_, prev_);
+    }
+}
+
+void DbfFile::unselect_index() {
+    BusyMark busy(this);
+    order_ = nullptr;
+}
+
+}  // namespace tarvokit

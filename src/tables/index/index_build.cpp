@@ -1,0 +1,102 @@
+// Building a tag from its entries sorted by key, then record: compact
+// leaves filled from left to right, each interior level made of the last
+// key and record of the nodes below it, and the tag header written once.
+// A million keys become a few thousand sequential block writes instead of
+// a million descents.
+#include <cstring>
+#include <vector>
+
+#include "tables/dbf/byte_order.h"
+#include "tables/dbf/dbf_exception.h"
+#include "tables/index/index.h"
+#include "tables/index/index_file.h"
+#include "tarvokit/trace.h"
+
+namespace tarvokit {
+
+namespace {
+
+// The nodes of one level, left to right, with their last entries.
+struct level_st {
+    std::vector<uint64_t> offsets;
+    std::vector<uint8_t> keys;
+    std::vector<uint64_t> records;
+
+    void add(uint64_t offset, uint8_t const* key, size_t key_length, uint64_t record) {
+        offsets.push_back(offset);
+        keys.insert(keys.end(), key, key + key_length);
+        records.push_back(record);
+    }
+};
+
+}  // namespace
+
+void Index::build_sorted(uint8_t const* keys, uint64_t const* records, size_t count,
+                         uint64_t max_record) {
+    need_lock();
+    if (header_.binary) throw assert_failed_exception();
+    size_t kl = key_length();
+    for (size_t i = 0; i < count; ++i)
+        if (records[i] > max_record) max_record = records[i];
+
+    level_st level;
+    index_node_st leaf;
+    init_empty_root(&leaf, max_record);
+    leaf.root = false;
+    leaf.offset = header_.root;  // the empty root's block takes the first leaf
+    uint8_t const* prev = nullptr;
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t const* key = keys + i * kl;
+        if (compact_append(&leaf, prev, key, records[i], pad_)) {
+            prev = key;
+            continue;
+        }
+        if (leaf.count == 0) throw dbf_error_file_corruption();
+        index_node_st next;
+        clone_node(&leaf, &next);
+        next.offset = alloc(idx_node_size);
+        next.left = leaf.offset;
+        leaf.right = next.offset;
+        file_->write_node(&leaf);
+        level.add(leaf.offset, prev, kl, records[i - 1]);
+        leaf = next;
+        if (!compact_append(&leaf, nullptr, key, records[i], pad_)) throw dbf_error_file_corruption();
+        prev = key;
+    }
+    leaf.root = level.offsets.empty();
+    file_->write_node(&leaf);
+    if (count > 0) level.add(leaf.offset, prev, kl, records[count - 1]);
+
+    // Interior levels until one node remains.
+    size_t per_node = idx_basic_area / (kl + 8);
+    while (level.offsets.size() > 1) {
+        level_st up;
+        size_t n = level.offsets.size();
+        size_t nodes = (n + per_node - 1) / per_node;
+        index_node_st node;
+        for (size_t k = 0; k < nodes; ++k) {
+            uint64_t offset = k == 0 ? alloc(idx_node_size) : node.right;
+            uint64_t left = k == 0 ? idx_no_sibling : node.offset;
+            init_basic_node(&node, kl, false);
+            node.offset = offset;
+            node.left = left;
+            node.root = nodes == 1;
+            size_t begin = k * per_node, end = begin + per_node < n ? begin + per_node : n;
+            for (size_t j = begin; j < end; ++j) {
+                uint8_t* at = node.raw + 12 + (j - begin) * (kl + 8);
+                std::memcpy(at, &level.keys[j * kl], kl);
+                store_be32(at + kl, static_cast<uint32_t>(level.records[j]));
+                store_be32(at + kl + 4, static_cast<uint32_t>(level.offsets[j]));
+            }
+            node.count = static_cast<int32_t>(end - begin);
+            node.right = k + 1 < nodes ? alloc(idx_node_size) : idx_no_sibling;
+            file_->write_node(&node);
+            up.add(node.offset, &level.keys[(end - 1) * kl], kl, level.records[end - 1]);
+        }
+        level = std::move(up);
+    }
+    if (!level.offsets.empty()) header_.root = level.offsets[0];
+    bump_version();
+}
+
+}  // namespace tarvokit

@@ -1,0 +1,467 @@
+// Changes to a tag's B-tree: inserting and deleting (key, record) entries,
+// rewriting a record's bit in a binary tag, splitting full nodes and
+// growing the tree at the root, unlinking emptied nodes, and keeping every
+// parent entry equal to the last key and record of its child.
+//
+// A compact leaf is changed by re-encoding it from its decoded entries:
+// the tails lie packed from the end of the key area in entry order, so the
+// result is the same as moving bytes in place, and the record-number field
+// is widened (only in this leaf) when a record outgrows it.
+#include <cstring>
+
+#include "tables/dbf/byte_order.h"
+#include "tables/dbf/dbf_exception.h"
+#include "tables/index/index.h"
+#include "tables/index/index_file.h"
+#include "tarvokit/trace.h"
+#include "tables/index/split_trace.h"
+
+namespace tarvokit {
+
+split_trace_st& split_trace() noexcept {
+    static thread_local split_trace_st hooks;
+    return hooks;
+}
+
+namespace {
+
+// A compact leaf's left half stays below this many bytes of entries and tails.
+constexpr uint32_t compact_split_bytes = 244;
+
+uint8_t* basic_entry(index_node_st* node, int32_t i) {
+    return node->raw + 12 + static_cast<size_t>(i) * (node->key_length + 8);
+}
+
+void put_basic(uint8_t* at, uint64_t key_length, uint8_t const* key, uint64_t record,
+               uint64_t pointer) {
+    std::memcpy(at, key, key_length);
+    store_be32(at + key_length, static_cast<uint32_t>(record));
+    store_be32(at + key_length + 4, static_cast<uint32_t>(pointer));
+}
+
+}  // namespace
+
+bool compact_append(index_node_st* n, uint8_t const* prev, uint8_t const* key, uint64_t record,
+                    uint8_t pad) {
+    uint32_t kl = static_cast<uint32_t>(n->key_length);
+    if (record > n->record_mask) return false;
+    // The shared prefix never reaches into the trailing pad of either key.
+    uint32_t t = 0;
+    while (t < kl && key[kl - 1 - t] == pad) ++t;
+    if (t > n->trailing_mask) t = n->trailing_mask;
+    uint32_t d = 0;
+    if (prev != nullptr) {
+        uint32_t prev_t = 0;
+        while (prev_t < kl && prev[kl - 1 - prev_t] == pad) ++prev_t;
+        uint32_t limit = kl - (t > prev_t ? t : prev_t);
+        while (d < limit && prev[d] == key[d]) ++d;
+        if (d > n->duplicate_mask) d = n->duplicate_mask;
+    }
+    uint32_t tail = kl - d - t;
+    if (n->bytes_per_entry + tail > n->free_bytes) return false;
+    uint32_t used_tails = static_cast<uint32_t>(idx_compact_area) - n->free_bytes -
+                          static_cast<uint32_t>(n->count) * n->bytes_per_entry;
+    uint32_t at = static_cast<uint32_t>(idx_compact_area_offset + idx_compact_area) - used_tails - tail;
+    std::memcpy(n->raw + at, key + d, tail);
+    write_compact_node_info(n, n->count, record, d, t);
+    n->free_bytes -= n->bytes_per_entry + tail;
+    ++n->count;
+    return true;
+}
+
+void Index::need_lock() const {
+    if (!file_->locked()) throw dbf_error_index_file_not_locked();
+}
+
+uint64_t Index::alloc(uint64_t size) { return file_->allocate(size); }
+
+void Index::bump_version() {
+    header_.version = (header_.version + 1) & 0xFFFFFFFFu;
+    file_->write_header(&header_, header_offset_);
+}
+
+void Index::init_empty_root(index_node_st* node, uint64_t max_record) const {
+    if (header_.binary) {
+        init_bitmap_node(node, 0);
+        node->count = 1;
+    } else {
+        uint64_t kl = key_length();
+        init_compact_node(node, kl, max_record < 255 ? 255 : max_record, kl, kl, true);
+    }
+    node->root = true;
+}
+
+// ---- compact leaves ----
+
+size_t Index::decode_to_scratch(index_node_st const* node) {
+    size_t n = static_cast<size_t>(node->count), kl = node->key_length;
+    scratch_keys_.resize((n + 1) * (kl ? kl : 1));
+    scratch_records_.resize(n + 1);
+    key_iterator_st it;
+    for (int32_t i = 0; i < node->count; ++i) {
+        it.entry = i;
+        decode(node, &it);
+        std::memcpy(&scratch_keys_[static_cast<size_t>(i) * kl], it.key, kl);
+        scratch_records_[static_cast<size_t>(i)] = it.record;
+    }
+    return n;
+}
+
+bool Index::rebuild_compact(index_node_st* node, size_t count, uint64_t max_record) {
+    index_node_st fresh;
+    uint64_t kl = node->key_length;
+    if (max_record > node->record_mask)
+        init_compact_node(&fresh, kl, max_record, node->duplicate_mask, node->trailing_mask, true);
+    else
+        clone_node(node, &fresh);
+    uint8_t const* prev = nullptr;
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t const* key = &scratch_keys_[i * kl];
+        if (!compact_append(&fresh, prev, key, scratch_records_[i], pad_)) return false;
+        prev = key;
+    }
+    std::memcpy(node->raw + idx_compact_area_offset, fresh.raw + idx_compact_area_offset,
+                idx_compact_area);
+    node->count = fresh.count;
+    node->free_bytes = fresh.free_bytes;
+    node->bytes_per_entry = fresh.bytes_per_entry;
+    node->record_mask = fresh.record_mask;
+    node->record_bits = fresh.record_bits;
+    node->duplicate_mask = fresh.duplicate_mask;
+    node->duplicate_bits = fresh.duplicate_bits;
+    node->trailing_mask = fresh.trailing_mask;
+    node->trailing_bits = fresh.trailing_bits;
+    return true;
+}
+
+bool Index::insert_compact_key(index_node_st* node, key_iterator_st* it, uint8_t const* key,
+                               uint64_t record) {
+    size_t n = decode_to_scratch(node), kl = node->key_length;
+    size_t i = it->entry < 0 ? 0 : static_cast<size_t>(it->entry);
+    if (i > n) i = n;
+    std::memmove(&scratch_keys_[(i + 1) * kl], &scratch_keys_[i * kl], (n - i) * kl);
+    std::memmove(&scratch_records_[i + 1], &scratch_records_[i], (n - i) * sizeof(uint64_t));
+    std::memcpy(&scratch_keys_[i * kl], key, kl);
+    scratch_records_[i] = record;
+    uint64_t max_record = record > node->record_mask ? record : node->record_mask;
+    if (!rebuild_compact(node, n + 1, max_record)) return false;
+    goto_key(node, it, static_cast<int32_t>(i));
+    return true;
+}
+
+void Index::delete_compact_key(index_node_st* node, key_iterator_st* it) {
+    size_t n = decode_to_scratch(node), kl = node->key_length;
+    size_t i = static_cast<size_t>(it->entry);
+    std::memmove(&scratch_keys_[i * kl], &scratch_keys_[(i + 1) * kl], (n - i - 1) * kl);
+    std::memmove(&scratch_records_[i], &scratch_records_[i + 1], (n - i - 1) * sizeof(uint64_t));
+    if (!rebuild_compact(node, n - 1, 0)) throw dbf_error_file_corruption();
+    if (it->entry < node->count) goto_key(node, it, it->entry);
+    else it->entry = node->count;
+}
+
+// ---- bitmap leaves and basic nodes ----
+
+bool Index::insert_bitmap_entry(index_node_st* node, key_iterator_st* it, uint8_t const* key,
+                                uint64_t record) const {
+    if (node->count == 0) node->first_record = record;
+    if (record < node->first_record) corrupted();
+    uint64_t bit = record - node->first_record;
+    if (bit >= idx_bitmap_bits) return false;
+    uint8_t& byte = node->raw[16 + bit / 8];
+    uint8_t mask = static_cast<uint8_t>(1u << (bit % 8));
+    if (key[0] == 'T') byte |= mask;
+    else byte &= static_cast<uint8_t>(~mask);
+    if (static_cast<int64_t>(bit) + 1 > node->count) node->count = static_cast<int32_t>(bit + 1);
+    it->entry = static_cast<int32_t>(bit);
+    decode(node, it);
+    return true;
+}
+
+bool Index::insert_basic_key(index_node_st* node, int32_t at, uint8_t const* key, uint64_t record,
+                             uint64_t pointer) const {
+    uint64_t size = node->key_length + 8;
+    if ((static_cast<uint64_t>(node->count) + 1) * size > idx_basic_area) return false;
+    uint8_t* slot = basic_entry(node, at);
+    std::memmove(slot + size, slot, (node->count - at) * size);
+    put_basic(slot, node->key_length, key, record, pointer);
+    ++node->count;
+    return true;
+}
+
+void Index::delete_basic_key(index_node_st* node, key_iterator_st* it) const {
+    uint64_t size = node->key_length + 8;
+    uint8_t* slot = basic_entry(node, it->entry);
+    std::memmove(slot, slot + size, (node->count - it->entry - 1) * size);
+    --node->count;
+    std::memset(basic_entry(node, node->count), 0, size);
+    if (it->entry < node->count) decode(node, it);
+}
+
+bool Index::insert_leaf_key(index_node_st* node, key_iterator_st* it, uint8_t const* key,
+                            uint64_t record) {
+    if (node->bitmap) return insert_bitmap_entry(node, it, key, record);
+    if (node->compact) return insert_compact_key(node, it, key, record);
+    throw assert_failed_exception();
+}
+
+// ---- descent ----
+
+SeekResult Index::internal_seek_record_for_update(uint8_t const* key, uint64_t record,
+                                                  index_node_st* node, key_iterator_st* it) {
+    if (refused_ || file_->damaged()) corrupted();
+    check_version();
+    path_.clear();
+    read_node(header_.root, node);
+    auto scan = [&] {
+        return node->bitmap ? seek_bitmap_entry(node, it, record)
+                            : seek_first_unique_key(node, it, key, record);
+    };
+    SeekResult r = scan();
+    for (int depth = 0; !node->leaf; ++depth) {
+        if (depth >= max_depth || node->count == 0) corrupted();
+        if (r == seek_none) goto_last_key(node, it);
+        path_.push_back(index_waypoint_st{*node, *it});
+        read_node(it->pointer, node);
+        r = scan();
+    }
+    return r;
+}
+
+// ---- splits ----
+
+void Index::last_entry_of(index_node_st const* node, uint8_t* key, uint64_t* record) const {
+    key_iterator_st it;
+    goto_last_key(node, &it);
+    std::memcpy(key, it.key, node->key_length);
+    *record = it.record;
+}
+
+// Both halves of a node that is not split in the append case.
+void Index::split_halves(index_node_st const* node, index_node_st* left, index_node_st* right) {
+    clone_node(node, left);
+    clone_node(node, right);
+    if (node->bitmap || node->count < 2) corrupted();
+    if (node->compact) {
+        size_t n = decode_to_scratch(node), kl = node->key_length;
+        size_t k = 0;
+        uint32_t bytes = 0;
+        for (; k < n; ++k) {
+            compact_entry_st e = read_compact_key_info(node, static_cast<int32_t>(k));
+            bytes += node->bytes_per_entry + static_cast<uint32_t>(kl - e.duplicate - e.trailing);
+            if (bytes >= compact_split_bytes) break;
+        }
+        if (k == 0) k = 1;
+        if (k >= n) k = n - 1;
+        for (size_t i = 0; i < n; ++i) {
+            index_node_st* half = i < k ? left : right;
+            uint8_t const* prev = (i == 0 || i == k) ? nullptr : &scratch_keys_[(i - 1) * kl];
+            if (!compact_append(half, prev, &scratch_keys_[i * kl], scratch_records_[i], pad_))
+                throw dbf_error_file_corruption();
+        }
+        return;
+    }
+    int32_t k = node->count / 2;
+    uint64_t size = node->key_length + 8;
+    std::memcpy(basic_entry(left, 0), basic_entry(const_cast<index_node_st*>(node), 0), k * size);
+    std::memcpy(basic_entry(right, 0), basic_entry(const_cast<index_node_st*>(node), k),
+                (node->count - k) * size);
+    left->count = k;
+    right->count = node->count - k;
+}
+
+void Index::relink(uint64_t offset, bool set_right, uint64_t value) {
+    index_node_st n;
+    read_node(offset, &n);
+    if (set_right) n.right = value;
+    else n.left = value;
+    file_->write_node(&n);
+}
+
+// Splits `node` (at `depth`: the number of waypoints above it) around the
+// insertion point in its iterator. Node and iterator end on the half where
+// the entry belongs; returns the node's depth, one more after a root split.
+size_t Index::split_node_recursive(size_t depth, index_node_st* node, key_iterator_st* it) {
+    int32_t at = it->entry < 0 ? 0 : it->entry;
+    bool append = at >= node->count && node->right == idx_no_sibling;
+    index_node_st left, right;
+    if (append) {
+        left = *node;
+        left.root = false;
+        clone_node(node, &right);
+        right.offset = alloc(idx_node_size);
+        left.right = right.offset;
+        right.left = left.offset;
+        right.right = idx_no_sibling;
+        file_->write_node(&left);
+        file_->write_node(&right);
+        call_split_trace(split_after_halves, node, it);
+    } else {
+        split_halves(node, &left, &right);
+        left.offset = alloc(idx_node_size);
+        right.offset = alloc(idx_node_size);
+        left.left = node->left;
+        left.right = right.offset;
+        right.left = left.offset;
+        right.right = node->right;
+        file_->write_node(&left);
+        file_->write_node(&right);
+        call_split_trace(split_after_halves, node, it);
+        if (node->left != idx_no_sibling) relink(node->left, true, left.offset);
+        call_split_trace(split_after_left_neighbour, node, it);
+        if (node->right != idx_no_sibling) relink(node->right, false, right.offset);
+        call_split_trace(split_after_right_neighbour, node, it);
+    }
+    call_split_trace(split_before_parent, node, it);
+
+    bool to_left = !append && at < left.count;
+    uint8_t left_key[idx_max_key], right_key[idx_max_key];
+    uint64_t left_record = 0, right_record = 0;
+    last_entry_of(&left, left_key, &left_record);
+    if (right.count > 0 && !append) {
+        last_entry_of(&right, right_key, &right_record);
+    } else {
+        std::memcpy(right_key, left_key, node->key_length);
+        right_record = left_record;
+    }
+    uint64_t pkl = header_.binary ? 0 : key_length();
+
+    if (depth == 0) {
+        index_waypoint_st top;
+        init_basic_node(&top.node, key_length(), false);
+        top.node.root = true;
+        top.node.offset = alloc(idx_node_size);
+        put_basic(basic_entry(&top.node, 0), pkl, left_key, left_record, left.offset);
+        put_basic(basic_entry(&top.node, 1), pkl, right_key, right_record, right.offset);
+        top.node.count = 2;
+        file_->write_node(&top.node);
+        header_.root = top.node.offset;
+        goto_key(&top.node, &top.it, to_left ? 0 : 1);
+        path_.insert(path_.begin(), top);
+        depth = 1;
+    } else {
+        index_node_st parent = path_[depth - 1].node;
+        key_iterator_st pit = path_[depth - 1].it;
+        int32_t j = pit.entry;
+        if (j < 0 || j >= parent.count) corrupted();
+        uint8_t* entry = basic_entry(&parent, j);
+        if (load_be32(entry + pkl + 4) != node->offset || std::memcmp(entry, right_key, pkl) != 0 ||
+            load_be32(entry + pkl) != right_record)
+            corrupted();
+        store_be32(entry + pkl + 4, static_cast<uint32_t>(right.offset));
+        size_t parent_depth = depth - 1;
+        if (!insert_basic_key(&parent, j, left_key, left_record, left.offset)) {
+            pit.entry = j;
+            parent_depth = split_node_recursive(parent_depth, &parent, &pit);
+            j = pit.entry;
+            if (!insert_basic_key(&parent, j, left_key, left_record, left.offset)) corrupted();
+        }
+        file_->write_node(&parent);
+        goto_key(&parent, &pit, to_left ? j : j + 1);
+        path_[parent_depth] = index_waypoint_st{parent, pit};
+        depth = parent_depth + 1;
+    }
+
+    if (to_left) {
+        *node = left;
+        it->entry = at;
+    } else {
+        *node = right;
+        it->entry = append ? 0 : at - left.count;
+    }
+    if (node->bitmap) it->entry = node->count;
+    return depth;
+}
+
+// ---- parents ----
+
+void Index::parent_nodes_fixup(size_t depth, index_node_st* node, key_iterator_st* it) {
+    index_node_st* child = node;
+    key_iterator_st* child_it = it;
+    for (size_t d = depth; d > 0; --d) {
+        index_waypoint_st& wp = path_[d - 1];
+        if (wp.it.entry < 0 || wp.it.entry >= wp.node.count) corrupted();
+        uint64_t pkl = wp.node.key_length;
+        uint8_t* entry = basic_entry(&wp.node, wp.it.entry);
+        if (load_be32(entry + pkl + 4) != child->offset) corrupted();
+        if (child_it->entry != child->count - 1) return;
+        if (std::memcmp(entry, child_it->key, pkl) != 0 || load_be32(entry + pkl) != child_it->record) {
+            std::memcpy(entry, child_it->key, pkl);
+            store_be32(entry + pkl, static_cast<uint32_t>(child_it->record));
+            file_->write_node(&wp.node);
+            goto_key(&wp.node, &wp.it, wp.it.entry);
+        }
+        child = &wp.node;
+        child_it = &wp.it;
+    }
+}
+
+void Index::unlink_child_node_recursive(size_t depth, index_node_st* node, key_iterator_st* it) {
+    if (node->count > 1 || depth == 0) {
+        bool was_last = it->entry == node->count - 1;
+        if (node->compact) delete_compact_key(node, it);
+        else if (node->bitmap) throw dbf_error_not_impl();
+        else delete_basic_key(node, it);
+        if (depth == 0 && !node->leaf && node->count == 0) {
+            // An emptied interior root becomes an empty leaf again.
+            uint64_t offset = node->offset;
+            uint8_t attributes[2] = {node->raw[0], node->raw[1]};
+            init_empty_root(node, 0);
+            node->offset = offset;
+            node->raw[0] = attributes[0];
+            node->raw[1] = attributes[1];
+        }
+        file_->write_node(node);
+        if (was_last && node->count > 0 && depth > 0) {
+            goto_last_key(node, it);
+            parent_nodes_fixup(depth, node, it);
+        }
+        return;
+    }
+    // The only entry of a non-root node: the node leaves the level.
+    if (node->left != idx_no_sibling) relink(node->left, true, node->right);
+    if (node->right != idx_no_sibling) relink(node->right, false, node->left);
+    index_waypoint_st& wp = path_[depth - 1];
+    if (wp.it.entry < 0 || wp.it.entry >= wp.node.count || wp.it.pointer != node->offset) corrupted();
+    unlink_child_node_recursive(depth - 1, &wp.node, &wp.it);
+}
+
+// ---- the entry points ----
+
+void Index::insert_key(uint8_t const* key, uint64_t record) {
+    need_lock();
+    index_node_st node;
+    key_iterator_st it;
+    if (internal_seek_record_for_update(key, record, &node, &it) == seek_found && !node.bitmap)
+        corrupted();
+    size_t depth = path_.size();
+    for (int tries = 0; !insert_leaf_key(&node, &it, key, record); ++tries) {
+        if (tries == 2) corrupted();
+        depth = split_node_recursive(depth, &node, &it);
+    }
+    file_->write_node(&node);
+    parent_nodes_fixup(depth, &node, &it);
+    bump_version();
+}
+
+bool Index::delete_key(uint8_t const* key, uint64_t record) {
+    need_lock();
+    index_node_st node;
+    key_iterator_st it;
+    if (internal_seek_record_for_update(key, record, &node, &it) != seek_found) return false;
+    unlink_child_node_recursive(path_.size(), &node, &it);
+    bump_version();
+    return true;
+}
+
+void Index::replace_bit(uint64_t record, uint8_t const* key) {
+    need_lock();
+    index_node_st node;
+    key_iterator_st it;
+    if (internal_seek_record_for_update(key, record, &node, &it) != seek_found || !node.bitmap)
+        corrupted();
+    insert_bitmap_entry(&node, &it, key, record);
+    file_->write_node(&node);
+    bump_version();
+}
+
+}  // namespace tarvokit

@@ -1,0 +1,405 @@
+// Index updates: a seeded random run of inserts, deletes and key changes
+// on tags of every kind against an in-memory ordered set, with a checker
+// that walks the whole file after the steps; and the edge cases of leaf
+// widening, pad-only keys, unlinking and parent entries.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "index_harness.h"
+#include "tables/dbf/byte_order.h"
+#include "tables/index/split_trace.h"
+
+namespace tarvokit::test {
+namespace {
+
+using Entry = std::pair<std::string, uint64_t>;
+
+// Walks every node from the root: keys sorted (equal keys by record),
+// parent entries equal to their child's last entry, siblings linked both
+// ways on every level, every leaf at one depth, root bit only at the root,
+// no node reached twice. Returns the entries in order.
+class TreeChecker {
+public:
+    explicit TreeChecker(Index& tag) : tag_(tag) {}
+
+    std::vector<Entry> run() {
+        levels_.clear();
+        seen_.clear();
+        entries_.clear();
+        leaf_depth_ = -1;
+        visit(tag_.header().root, 0, true);
+        for (auto const& level : levels_) {
+            for (size_t i = 0; i < level.size(); ++i) {
+                EXPECT_EQ(level[i].left, i == 0 ? idx_no_sibling : level[i - 1].offset);
+                EXPECT_EQ(level[i].right, i + 1 == level.size() ? idx_no_sibling : level[i + 1].offset);
+            }
+        }
+        // A binary tag is in record order, the others in key order.
+        for (size_t i = 1; i < entries_.size(); ++i) {
+            if (tag_.header().binary) EXPECT_LT(entries_[i - 1].second, entries_[i].second) << i;
+            else EXPECT_LT(entries_[i - 1], entries_[i]) << i;
+        }
+        return entries_;
+    }
+
+private:
+    struct Link {
+        uint64_t offset, left, right;
+    };
+
+    // The last entry of the subtree (key over the tag's key length).
+    Entry visit(uint64_t offset, size_t depth, bool root) {
+        EXPECT_TRUE(seen_.insert(offset).second) << "node reached twice: " << offset;
+        index_node_st node;
+        tag_.read_node(offset, &node);
+        EXPECT_EQ(node.root, root) << offset;
+        if (levels_.size() <= depth) levels_.resize(depth + 1);
+        levels_[depth].push_back({offset, node.left, node.right});
+        size_t kl = tag_.header().binary ? 0 : tag_.key_length();
+        key_iterator_st it;
+        Entry last;
+        if (node.leaf) {
+            if (leaf_depth_ < 0) leaf_depth_ = static_cast<int>(depth);
+            EXPECT_EQ(leaf_depth_, static_cast<int>(depth));
+            EXPECT_TRUE(root || node.count > 0) << "empty non-root leaf " << offset;
+            for (int32_t i = 0; i < node.count; ++i) {
+                tag_.goto_key(&node, &it, i);
+                last = {std::string(reinterpret_cast<char*>(it.key), node.bitmap ? 1 : kl), it.record};
+                entries_.push_back(last);
+            }
+            return last;
+        }
+        EXPECT_GT(node.count, 0) << offset;
+        for (int32_t i = 0; i < node.count; ++i) {
+            tag_.goto_key(&node, &it, i);
+            Entry mine{std::string(reinterpret_cast<char*>(it.key), kl), it.record};
+            Entry child = visit(it.pointer, depth + 1, false);
+            child.first.resize(kl);
+            EXPECT_EQ(mine, child) << "parent entry " << i << " of " << offset;
+            last = mine;
+        }
+        return last;
+    }
+
+    Index& tag_;
+    std::vector<std::vector<Link>> levels_;
+    std::set<uint64_t> seen_;
+    std::vector<Entry> entries_;
+    int leaf_depth_ = -1;
+};
+
+struct RandomCase {
+    char const* name;
+    uint64_t key_length;
+    bool nullable;
+    bool descending;
+    int kind;  // 0 integer, 1 text with shared prefixes and pad tails, 2 nullable integer
+};
+
+std::string make_key(RandomCase const& c, std::mt19937& rng, uint8_t pad) {
+    std::string k(c.key_length, static_cast<char>(pad));
+    if (c.kind == 0 || c.kind == 2) {
+        size_t at = 0;
+        if (c.kind == 2) {
+            if (rng() % 8 == 0) return std::string(c.key_length, '\0');  // null
+            k[0] = static_cast<char>(0x80);
+            at = 1;
+        }
+        uint32_t v = static_cast<uint32_t>(rng() % 5000) ^ 0x80000000u;
+        for (int b = 3; b >= 0; --b) k[at++] = static_cast<char>(v >> (b * 8));
+        return k;
+    }
+    static char const* prefixes[] = {"", "AB", "ABC", "ABCD", "ZZZZZ", "AAAAAAA"};
+    std::string text = prefixes[rng() % 6];
+    size_t extra = rng() % 4;
+    for (size_t i = 0; i < extra; ++i) text += static_cast<char>('A' + rng() % 3);
+    if (text.size() > c.key_length) text.resize(c.key_length);
+    std::copy(text.begin(), text.end(), k.begin());
+    return k;
+}
+
+class RandomUpdates : public ::testing::TestWithParam<RandomCase> {};
+
+TEST_P(RandomUpdates, EveryStepLeavesAValidTagHoldingTheModel) {
+    RandomCase const& c = GetParam();
+    TagShape shape;
+    shape.key_length = c.key_length;
+    shape.nullable = c.nullable;
+    shape.descending = c.descending;
+    TestTag t(std::string("memory:///random_") + c.name + ".cdx", shape);
+    Index& tag = *t.tag;
+    index_node_st root;
+    tag.init_empty_root(&root, 0);
+    root.offset = tag.header().root;
+    t.file->write_node(&root);
+    ASSERT_TRUE(t.file->lock());
+    TreeChecker checker(tag);
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        std::mt19937 rng(seed);
+        std::set<Entry> model;
+        std::map<uint64_t, std::string> by_record;
+        for (auto const& e : t.walk()) tag.delete_key(reinterpret_cast<uint8_t const*>(e.key.data()), e.record);
+        uint64_t next_record = 1;
+        for (int step = 0; step < 3000; ++step) {
+            int op = static_cast<int>(rng() % 10);
+            if (op < 6 || by_record.empty()) {
+                std::string k = make_key(c, rng, tag.pad());
+                uint64_t r = next_record++;
+                if (rng() % 16 == 0) r += 300;  // record numbers that widen leaves
+                next_record = r + 1;
+                tag.insert_key(reinterpret_cast<uint8_t const*>(k.data()), r);
+                model.insert({k, r});
+                by_record[r] = k;
+            } else {
+                auto it = by_record.begin();
+                std::advance(it, static_cast<long>(rng() % by_record.size()));
+                ASSERT_TRUE(tag.delete_key(reinterpret_cast<uint8_t const*>(it->second.data()), it->first));
+                model.erase({it->second, it->first});
+                if (op < 8) {
+                    by_record.erase(it);
+                } else {  // a changed key: delete, then insert under the new key
+                    std::string k = make_key(c, rng, tag.pad());
+                    tag.insert_key(reinterpret_cast<uint8_t const*>(k.data()), it->first);
+                    model.insert({k, it->first});
+                    it->second = k;
+                }
+            }
+            if (step < 200 || step % 97 == 0) {
+                std::vector<Entry> got = checker.run();
+                ASSERT_EQ(got, std::vector<Entry>(model.begin(), model.end())) << "seed " << seed << " step " << step;
+            }
+        }
+        std::vector<Entry> got = checker.run();
+        ASSERT_EQ(got, std::vector<Entry>(model.begin(), model.end()));
+        // The walk of the reader agrees and the file reads the same from disk.
+        t.file->cache().clear();
+        auto walked = t.walk();
+        ASSERT_EQ(walked.size(), model.size());
+        // Seeks find every entry.
+        index_node_st node;
+        key_iterator_st kit;
+        for (auto const& e : model)
+            ASSERT_EQ(tag.seek_record(reinterpret_cast<uint8_t const*>(e.first.data()), e.second, &node, &kit),
+                      seek_found);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RandomUpdates,
+                         ::testing::Values(RandomCase{"integer", 4, false, false, 0},
+                                           RandomCase{"text", 10, false, false, 1},
+                                           RandomCase{"nullable", 5, true, false, 2},
+                                           RandomCase{"descending", 10, false, true, 1}),
+                         [](auto const& info) { return std::string(info.param.name); });
+
+// A fresh tag in memory with an empty compact root for records up to 255.
+struct Fresh {
+    explicit Fresh(char const* name, uint64_t key_length = 10, bool binary = false) {
+        TagShape shape;
+        shape.key_length = binary ? 0 : key_length;
+        shape.binary = binary;
+        t = std::make_unique<TestTag>(std::string("memory:///") + name + ".cdx", shape);
+        index_node_st root;
+        t->tag->init_empty_root(&root, 0);
+        root.offset = t->tag->header().root;
+        t->file->write_node(&root);
+        t->file->lock();
+    }
+    Index& tag() { return *t->tag; }
+    void insert(std::string const& text, uint64_t record) {
+        std::string k = t->key(text);
+        t->tag->insert_key(reinterpret_cast<uint8_t const*>(k.data()), record);
+    }
+    bool remove(std::string const& text, uint64_t record) {
+        std::string k = t->key(text);
+        return t->tag->delete_key(reinterpret_cast<uint8_t const*>(k.data()), record);
+    }
+    std::vector<index_node_st> leaves() {
+        std::vector<index_node_st> out;
+        index_node_st node;
+        key_iterator_st it;
+        t->tag->go_top(&node, &it);
+        for (;;) {
+            out.push_back(node);
+            if (node.right == idx_no_sibling) break;
+            t->tag->read_node(node.right, &node);
+        }
+        return out;
+    }
+    std::unique_ptr<TestTag> t;
+};
+
+std::string number_text(int i) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "K%06d", i);
+    return buffer;
+}
+
+// Keys that share little with their neighbours, so that leaves fill fast;
+// they ascend with i.
+std::string wide_text(int i) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%c%c%c%06d", 'A' + i / 676 % 26, 'A' + i / 26 % 26,
+                  'A' + i % 26, (i * 7919) % 1000000);
+    return buffer;
+}
+
+TEST(IndexUpdate, AscendingInsertsFillEveryLeafButTheLast) {
+    Fresh f("ascending");
+    for (int i = 1; i <= 3000; ++i) f.insert(number_text(i), static_cast<uint64_t>(i));
+    auto leaves = f.leaves();
+    ASSERT_GT(leaves.size(), 5u);
+    for (size_t i = 0; i + 1 < leaves.size(); ++i) {
+        // The first key of the next leaf no longer fitted behind the last one.
+        key_iterator_st last, first;
+        f.tag().goto_last_key(&leaves[i], &last);
+        f.tag().goto_first_key(&leaves[i + 1], &first);
+        index_node_st copy = leaves[i];
+        EXPECT_FALSE(compact_append(&copy, last.key, first.key, first.record, f.tag().pad())) << i;
+    }
+    EXPECT_EQ(TreeChecker(f.tag()).run().size(), 3000u);
+}
+
+TEST(IndexUpdate, DescendingInsertsLeaveValidPartlyFilledLeaves) {
+    Fresh down("descending_input"), up("ascending_input");
+    for (int i = 3000; i >= 1; --i) down.insert(wide_text(i), static_cast<uint64_t>(i));
+    for (int i = 1; i <= 3000; ++i) up.insert(wide_text(i), static_cast<uint64_t>(i));
+    EXPECT_EQ(TreeChecker(down.tag()).run(), TreeChecker(up.tag()).run());
+    EXPECT_GT(down.leaves().size(), up.leaves().size() * 3 / 2);
+}
+
+TEST(IndexUpdate, Record256WidensOnlyItsLeaf) {
+    Fresh f("widen");
+    for (int i = 1; i <= 120; ++i) f.insert(wide_text(i), static_cast<uint64_t>(i));
+    auto before = f.leaves();
+    ASSERT_GE(before.size(), 2u);
+    for (auto const& leaf : before) ASSERT_EQ(leaf.bytes_per_entry, 2u);
+    f.insert("ZZZ", 256);  // the highest key: into the last leaf, which has room
+    auto after = f.leaves();
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.back().bytes_per_entry, 3u);
+    EXPECT_EQ(after.back().offset, before.back().offset);
+    for (size_t i = 0; i + 1 < after.size(); ++i) {
+        EXPECT_EQ(after[i].bytes_per_entry, 2u);
+        EXPECT_EQ(0, std::memcmp(after[i].raw, before[i].raw, idx_node_size)) << i;
+    }
+    EXPECT_EQ(TreeChecker(f.tag()).run().size(), 121u);
+}
+
+TEST(IndexUpdate, KeyOfPadBytesOnlyStoresNoTail) {
+    Fresh f("pad_only");
+    f.insert("", 1);
+    index_node_st root;
+    f.tag().read_node(f.tag().header().root, &root);
+    ASSERT_EQ(root.count, 1);
+    compact_entry_st e = read_compact_key_info(&root, 0);
+    EXPECT_EQ(e.duplicate, 0u);
+    EXPECT_EQ(e.trailing, 10u);
+    EXPECT_EQ(root.free_bytes, idx_compact_area - root.bytes_per_entry);
+}
+
+TEST(IndexUpdate, UnlinkingTheOnlyKeyOfALeafJoinsItsNeighbours) {
+    Fresh f("unlink");
+    for (int i = 1; i <= 200; ++i) f.insert(wide_text(i), static_cast<uint64_t>(i));
+    auto leaves = f.leaves();
+    ASSERT_GE(leaves.size(), 3u);
+    index_node_st middle = leaves[1];
+    index_node_st root_before;
+    f.tag().read_node(f.tag().header().root, &root_before);
+    key_iterator_st it;
+    std::vector<Entry> in_middle;
+    for (int32_t i = 0; i < middle.count; ++i) {
+        f.tag().goto_key(&middle, &it, i);
+        in_middle.push_back({std::string(reinterpret_cast<char*>(it.key), 10), it.record});
+    }
+    // Its last key first: the parent entry follows the new last key.
+    for (size_t i = in_middle.size(); i-- > 1;) {
+        ASSERT_TRUE(f.t->tag->delete_key(reinterpret_cast<uint8_t const*>(in_middle[i].first.data()),
+                                        in_middle[i].second));
+        index_node_st root;
+        f.tag().read_node(f.tag().header().root, &root);
+        f.tag().goto_key(&root, &it, 1);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(it.key), 10), in_middle[i - 1].first);
+        EXPECT_EQ(it.record, in_middle[i - 1].second);
+    }
+    ASSERT_TRUE(f.t->tag->delete_key(reinterpret_cast<uint8_t const*>(in_middle[0].first.data()),
+                                    in_middle[0].second));
+    auto after = f.leaves();
+    ASSERT_EQ(after.size(), leaves.size() - 1);
+    EXPECT_EQ(after[0].right, leaves[2].offset);
+    EXPECT_EQ(after[1].left, leaves[0].offset);
+    index_node_st root;
+    f.tag().read_node(f.tag().header().root, &root);
+    EXPECT_EQ(root.count, root_before.count - 1);
+    EXPECT_EQ(TreeChecker(f.tag()).run().size(), 200u - in_middle.size());
+    EXPECT_FALSE(f.remove(wide_text(500), 500));
+}
+
+TEST(IndexUpdate, EmptiedTreeBecomesAnEmptyLeafAndTakesKeysAgain) {
+    Fresh f("emptied");
+    for (int i = 1; i <= 300; ++i) f.insert(number_text(i), static_cast<uint64_t>(i));
+    for (int i = 1; i <= 300; ++i) ASSERT_TRUE(f.remove(number_text(i), static_cast<uint64_t>(i)));
+    index_node_st root;
+    f.tag().read_node(f.tag().header().root, &root);
+    EXPECT_TRUE(root.leaf);
+    EXPECT_TRUE(root.root);
+    EXPECT_EQ(root.count, 0);
+    EXPECT_TRUE(f.t->walk().empty());
+    f.insert("again", 7);
+    EXPECT_EQ(TreeChecker(f.tag()).run().size(), 1u);
+}
+
+TEST(IndexUpdate, RefusesADuplicateEntryAndChangesWithoutTheLock) {
+    Fresh f("refusals");
+    f.insert("A", 1);
+    EXPECT_THROW(f.insert("A", 1), dbf_index_file_corrupted);
+    f.insert("A", 2);  // the same key for another record is fine
+    f.t->file->unlock();
+    EXPECT_THROW(f.insert("B", 3), dbf_error_index_file_not_locked);
+    EXPECT_THROW(f.remove("A", 1), dbf_error_index_file_not_locked);
+}
+
+TEST(IndexUpdate, BinaryTagHoldsOneBitPerRecordAcrossLeaves) {
+    Fresh f("binary", 0, true);
+    std::mt19937 rng(7);
+    std::vector<char> model(9001, 'F');
+    for (uint64_t r = 1; r <= 9000; ++r) {
+        uint8_t key = rng() % 3 == 0 ? 'T' : 'F';
+        model[r] = static_cast<char>(key);
+        f.tag().insert_key(&key, r);
+    }
+    for (int i = 0; i < 2000; ++i) {
+        uint64_t r = 1 + rng() % 9000;
+        uint8_t key = rng() % 2 ? 'T' : 'F';
+        model[r] = static_cast<char>(key);
+        f.tag().replace_bit(r, &key);
+    }
+    auto entries = TreeChecker(f.tag()).run();
+    ASSERT_EQ(entries.size(), 9001u);  // record 0 is the root's first bit
+    for (uint64_t r = 1; r <= 9000; ++r) ASSERT_EQ(entries[r].first[0], model[r]) << r;
+    EXPECT_GE(f.leaves().size(), 3u);
+}
+
+// The hooks are called in order during a split.
+TEST(IndexUpdate, SplitTraceHooksRunInOrder) {
+    Fresh f("hooks");
+    std::vector<int> calls;
+    split_trace_st& t = split_trace();
+    t.context = &calls;
+    t.hooks[0] = [](void* c, index_node_st const*, key_iterator_st const*) { static_cast<std::vector<int>*>(c)->push_back(0); };
+    t.hooks[1] = [](void* c, index_node_st const*, key_iterator_st const*) { static_cast<std::vector<int>*>(c)->push_back(1); };
+    t.hooks[2] = [](void* c, index_node_st const*, key_iterator_st const*) { static_cast<std::vector<int>*>(c)->push_back(2); };
+    t.hooks[3] = [](void* c, index_node_st const*, key_iterator_st const*) { static_cast<std::vector<int>*>(c)->push_back(3); };
+    for (int i = 400; i >= 1; --i) f.insert(wide_text(i), static_cast<uint64_t>(i));
+    t = split_trace_st{};
+    ASSERT_GE(calls.size(), 8u);
+    for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i], static_cast<int>(i % 4)) << i;
+}
+
+}  // namespace
+}  // namespace tarvokit::test
