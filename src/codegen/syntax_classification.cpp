@@ -49,7 +49,8 @@ SyntaxClassification* BuildInput::classify_syntax(String const& text) {
         result->macro_spans = parsed.macro_spans;
     }
     for (build_error_st const& e : errors) result->errors.push_back(e.location);
-    append_tokens(&result->spans, preprocessor.comment_tokens, SYNTAXINFO_COMMENT);
+    for (Preprocessor::comment_span_st const& comment : preprocessor.comment_spans)
+        result->spans.push_back({SYNTAXINFO_COMMENT, comment.location});
     append_tokens(&result->spans, preprocessor.macro_use_tokens, SYNTAXINFO_MACRO);
     append_tokens(&result->spans, preprocessor.directive_tokens, SYNTAXINFO_DIRECTIVE);
     return result.release();

@@ -67,13 +67,12 @@ TEST_F(SyntaxInfo, LengthInCharacters) {
 }
 
 TEST_F(SyntaxInfo, RunsPerLine) {
-    // Classes 4444 0020330 4444: the comment line with its line feed, then
-    // "=", "10" and a comment that ends the text.
+    // Classes 4440 0020330 4444: the comment line, then "=", "10" and a
+    // comment that ends the text.
     ASSERT_EQ(run("syntaxinfo2", "* c\nx = 10 && t"), "I:4");
-    EXPECT_EQ(runs(), (std::vector<std::string>{"4 1 1 5", "2 2 3 4", "3 2 5 7", "4 2 8 12"}));
-    // A class running over a line feed is cut at the line.
+    EXPECT_EQ(runs(), (std::vector<std::string>{"4 1 1 4", "2 2 3 4", "3 2 5 7", "4 2 8 12"}));
     ASSERT_EQ(run("syntaxinfo2", "* a\n* b\n"), "I:2");
-    EXPECT_EQ(runs(), (std::vector<std::string>{"4 1 1 5", "4 2 1 5"}));
+    EXPECT_EQ(runs(), (std::vector<std::string>{"4 1 1 4", "4 2 1 4"}));
     EXPECT_EQ(run("syntaxinfo2", "x\n"), "I:0");
     EXPECT_EQ(run("syntaxinfo2", ""), "I:0");
 }

@@ -123,7 +123,7 @@ TEST_F(SyntaxClassificationTest, SpansComeGroupedBySource) {
             groups.push_back(c.spans[i].syntax_class);
     EXPECT_EQ(groups, (std::vector<int32_t>{4, 6, 7}));
 
-    EXPECT_EQ(joined(c, 4), "&& note* all comment\n");
+    EXPECT_EQ(joined(c, 4), "&& note* all comment");
     EXPECT_EQ(of_class(c, 6), std::vector<std::string>{"K"});
     EXPECT_EQ(of_class(c, 0), (std::vector<std::string>{"x", "y"}));
     EXPECT_TRUE(c.errors.empty());

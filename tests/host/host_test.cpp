@@ -129,15 +129,15 @@ TEST_F(HostTest, SyntaxClassificationReachesTheHost) {
     EXPECT_EQ(errors, 0u);
     std::vector<syntax_info_st> records(spans);
     ASSERT_EQ(SyntaxFetchClassifications(handle, records.data(), nullptr, nullptr), 0);
-    // LEN (characters 4 to 7) is a built-in function; the comment's last
-    // word, the last record, ends before the line end.
+    // LEN (characters 4 to 7) is a built-in function; the comment, the
+    // last record, ends before the line end.
     int calls = 0;
     for (syntax_info_st const& r : records)
         if (r.syntax_class == 5 && r.span.start.char_index == 4 && r.span.end.char_index == 7) ++calls;
     EXPECT_EQ(calls, 1);
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.back().syntax_class, 4);
-    EXPECT_EQ(records.back().span.start.char_index, 15);
+    EXPECT_EQ(records.back().span.start.char_index, 12);
     EXPECT_EQ(records.back().span.end.char_index, 18);
 }
 
