@@ -25,3 +25,4 @@
 #include "tarvokit/files.h"
 #include "tarvokit/entry.h"
 #include "tarvokit/shell.h"
+#include "tarvokit/syntax.h"

@@ -205,6 +205,8 @@ void strconv(VmStack*, uint64_t, Variant*);
 void strtofile(VmStack*, uint64_t, Variant*);
 void strtran(VmStack*, uint64_t, Variant*);
 void substr(VmStack*, uint64_t, Variant*);
+void syntaxinfo(VmStack*, uint64_t, Variant*);
+void syntaxinfo2(VmStack*, uint64_t, Variant*);
 void _sys(VmStack*, uint64_t, Variant*);
 void system(VmStack*, uint64_t, Variant*);
 void tan(VmStack*, uint64_t, Variant*);
@@ -494,8 +496,8 @@ builtin_function_st const builtin_function_table[253] = {
     {"strtran", "C?C?|C?", strtran, "C?", 4},
     {"substr", "C?I?|I?", substr, "C?", 4},
     {"substrc", "C?I?|I?", substr, "C?", 0},
-    {"syntaxinfo", "CA@", not_available_function, "I", 0},
-    {"syntaxinfo2", "CA@", not_available_function, "I", 0},
+    {"syntaxinfo", "CA@", syntaxinfo, "I", 0},
+    {"syntaxinfo2", "CA@", syntaxinfo2, "I", 0},
     {"sys", "I|.+", _sys, ".?", 0},
     {"system", "C|.@C", system, "C", 0},
     {"tan", "N?", tan, "N?", 0},

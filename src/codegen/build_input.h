@@ -26,6 +26,7 @@ class Program;
 class Screen;
 class Statement;
 class VmStack;
+struct SyntaxClassification;
 
 // One recorded error: kind 0 preprocessor, 1 parser, 2 compiler.
 struct build_error_st {
@@ -84,6 +85,11 @@ public:
     void parse_module(String const& text, ParseModuleResult* result);
     static void parse_module_callback(void* target, int event, long long value,
                                       document_location_st const& location);
+    // The text's syntax classes, runtime-macro spans and error locations
+    // (codegen/syntax_classification.h), parsed without running or reading
+    // anything. Errors are recorded, never raised. Needs a fresh BuildInput;
+    // the caller owns the result.
+    SyntaxClassification* classify_syntax(String const& text);
 
     // A command text (names, no frame slots) or a script (frame slots) up
     // to its first FUNCTION or class, linked. Every operation carries

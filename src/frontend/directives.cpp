@@ -6,6 +6,10 @@
 // branch that is not taken; the line loop keeps the open conditionals. In
 // an inactive branch directives have no effect besides nesting: their lines
 // only go to the directive tokens.
+//
+// While the preprocessor classifies syntax, #if runs its first branch as
+// active without evaluating its condition and #include reads nothing: the
+// text being classified never runs code or opens files.
 #include "frontend/directives.h"
 
 #include <filesystem>
@@ -157,6 +161,10 @@ int directive_if(Preprocessor* pp, token_st** cur, token_st* stop) {
         put_rest_aside(pp, cur, stop, false);
         return run_branches(pp, cur, stop, false);
     }
+    if (pp->classifying) {
+        put_rest_aside(pp, cur, stop, false);
+        return run_branches(pp, cur, stop, true);
+    }
     token_st* line_start = *cur;
     std::vector<token_st> tokens = expression_tokens(pp, cur, stop);
     if (pp->expansion_refused) return run_branches(pp, cur, stop, false);  // reported
@@ -265,7 +273,7 @@ private:
 
 int directive_include(Preprocessor* pp, token_st** cur, token_st* stop) {
     TARVOKIT_TRACE();
-    if (pp->inactive) {
+    if (pp->inactive || pp->classifying) {
         put_rest_aside(pp, cur, stop, false);
         return DIRECTIVE_DONE;
     }

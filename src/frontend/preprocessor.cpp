@@ -119,6 +119,7 @@ Preprocessor::Preprocessor(VmStack* owner)
     : owner(owner),
       directive_table(nullptr),
       inactive(false),
+      classifying(false),
       callback(nullptr),
       user(nullptr),
       evaluator{nullptr, nullptr},

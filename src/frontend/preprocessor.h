@@ -123,6 +123,10 @@ public:
     std::list<preprocessor_error_st> diagnostics;
     KeywordMap<directive_row_st> const* directive_table;
     bool inactive;                              // inside a branch that is not taken
+    // Set for syntax classification: nothing of the text runs and no file is
+    // read. #if takes its first branch without evaluating the condition and
+    // #include includes nothing; both lines stay directive tokens.
+    bool classifying;
     parse_event_callback callback;              // the owner's events
     void* user;
     std::list<String> generated_texts;          // texts made by predefined macros

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tarvokit/tarvokit.h"
 
@@ -115,6 +116,29 @@ TEST_F(HostTest, StacksAndClasses) {
         EXPECT_EQ(e.number, 1733);
         EXPECT_NE(e.message.u8str().find("nope"), std::string::npos);
     }
+}
+
+TEST_F(HostTest, SyntaxClassificationReachesTheHost) {
+    char const text[] = "x = LEN(y)  && why\n";
+    int64_t handle = 0;
+    unsigned spans = 0, locations = 0, errors = 0;
+    ASSERT_EQ(SyntaxClassifyString(runtime, text, sizeof text - 1, Charset::utf8, &handle, &spans,
+                                   &locations, &errors),
+              0);
+    EXPECT_EQ(locations, 0u);
+    EXPECT_EQ(errors, 0u);
+    std::vector<syntax_info_st> records(spans);
+    ASSERT_EQ(SyntaxFetchClassifications(handle, records.data(), nullptr, nullptr), 0);
+    // LEN (characters 4 to 7) is a built-in function; the comment, the
+    // last record, ends before the line end.
+    int calls = 0;
+    for (syntax_info_st const& r : records)
+        if (r.syntax_class == 5 && r.span.start.char_index == 4 && r.span.end.char_index == 7) ++calls;
+    EXPECT_EQ(calls, 1);
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().syntax_class, 4);
+    EXPECT_EQ(records.back().span.start.char_index, 12);
+    EXPECT_EQ(records.back().span.end.char_index, 18);
 }
 
 TEST_F(HostTest, AssertsSwitch) {
