@@ -45,19 +45,11 @@ constexpr int error_file_exists = 7;
 constexpr int error_variable_not_found = 12;
 constexpr int error_exclusive_needed = 110;
 constexpr int error_cannot_create = 1102;
-constexpr int error_key_length = 112;
-constexpr int error_filter_not_logical = 1127;
-constexpr int error_index_type = 34;
 constexpr int error_column_in_tag = 1531;
 constexpr int error_access_denied = 1705;
 constexpr int error_field_name = 1712;
 constexpr int error_read_only_file = 1718;
 constexpr int error_drop_all_columns = 1871;
-constexpr int error_unique = 1884;
-constexpr int error_recursion = 1887;
-constexpr int error_tag_name_long = 1888;
-constexpr int error_tag_name_dup = 1898;
-constexpr int error_tag_name_invalid = 1899;
 
 std::string text(String const& s) { return std::string(s.read(), s.size()); }
 
@@ -109,35 +101,6 @@ void copy_records(std::vector<column_map_st> const& map, DbfFile* source, DbfFil
         }
         if (deleted) target->delete_record();
         target->update(nullptr);
-    }
-}
-
-// The language errors of building a tag; anything else is the engine's.
-[[noreturn]] void raise_tag_error(char const* operation, DbfFile const* table,
-                                  internal_indexdef_st const* def) {
-    String tag = def != nullptr ? def->name : String();
-    try {
-        throw;
-    } catch (dbf_error_index_tag_name_duplicate const&) {
-        throw RuntimeError(error_tag_name_dup, tag);
-    } catch (dbf_error_index_tag_name_invalid_characters const&) {
-        throw RuntimeError(error_tag_name_invalid, tag);
-    } catch (dbf_error_index_tag_name_too_long const&) {
-        throw RuntimeError(error_tag_name_long, tag);
-    } catch (dbf_illegal_recursion const&) {
-        throw RuntimeError(error_recursion);
-    } catch (dbf_invalid_index_key_len const&) {
-        throw RuntimeError(error_key_length);
-    } catch (dbf_unique_key_violation const& e) {
-        throw RuntimeError(error_unique, e.tag_name);
-    } catch (dbf_index_filter_must_be_logical const&) {
-        throw RuntimeError(error_filter_not_logical);
-    } catch (dbf_error_type_index_expression const&) {
-        throw RuntimeError(error_index_type);
-    } catch (dbf_error_cannot_create_cdx const&) {
-        throw RuntimeError(error_file_exists);
-    } catch (...) {
-        raise_engine_error(operation, table);
     }
 }
 
@@ -220,7 +183,7 @@ void Table_Object_TarvoDbf::build_tags(VmStack* stack, std::vector<internal_inde
         try {
             target->create_index_tag(stack, &options, &d);
         } catch (...) {
-            raise_tag_error("index", target, &d);
+            raise_tag_error("index", target, d.name);
         }
     }
 }

@@ -25,17 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int error_cannot_create = 7;
-constexpr int error_type_of_key = 34;
 constexpr int error_exclusive_needed = 110;
-constexpr int error_key_length = 112;
-constexpr int error_not_logical = 1127;
 constexpr int error_tag_not_found = 1683;
-constexpr int error_unique = 1884;
-constexpr int error_recursion = 1887;
-constexpr int error_tag_name_too_long = 1888;
-constexpr int error_tag_name_duplicate = 1898;
-constexpr int error_tag_name_invalid = 1899;
 
 }  // namespace
 
@@ -70,26 +61,8 @@ void Table_Object_TarvoDbf::create_index(VmStack* stack, createopts_st const* op
     try {
         TableContext context(stack, this);
         dbf_->create_index_tag(stack, options, def);
-    } catch (dbf_error_index_tag_name_duplicate const&) {
-        throw RuntimeError(error_tag_name_duplicate, def->name);
-    } catch (dbf_error_index_tag_name_invalid_characters const&) {
-        throw RuntimeError(error_tag_name_invalid, def->name);
-    } catch (dbf_error_index_tag_name_too_long const&) {
-        throw RuntimeError(error_tag_name_too_long, def->name);
-    } catch (dbf_illegal_recursion const&) {
-        throw RuntimeError(error_recursion);
-    } catch (dbf_invalid_index_key_len const&) {
-        throw RuntimeError(error_key_length);
-    } catch (dbf_unique_key_violation const& e) {
-        throw RuntimeError(error_unique, e.tag_name);
-    } catch (dbf_index_filter_must_be_logical const&) {
-        throw RuntimeError(error_not_logical);
-    } catch (dbf_error_type_index_expression const&) {
-        throw RuntimeError(error_type_of_key);
-    } catch (dbf_error_cannot_create_cdx const&) {
-        throw RuntimeError(error_cannot_create);
     } catch (...) {
-        raise_engine_error("create_index", dbf_);
+        raise_tag_error("create_index", dbf_, def->name);
     }
 }
 

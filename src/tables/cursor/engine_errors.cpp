@@ -71,4 +71,40 @@ void raise_engine_error(char const* operation, DbfFile const* table) {
     }
 }
 
+// The language errors of building a tag; anything else is the engine's.
+[[noreturn]] void raise_tag_error(char const* operation, DbfFile const* table, String const& tag) {
+    constexpr int error_file_exists = 7;
+    constexpr int error_index_type = 34;
+    constexpr int error_key_length = 112;
+    constexpr int error_filter_not_logical = 1127;
+    constexpr int error_unique = 1884;
+    constexpr int error_recursion = 1887;
+    constexpr int error_tag_name_long = 1888;
+    constexpr int error_tag_name_dup = 1898;
+    constexpr int error_tag_name_invalid = 1899;
+    try {
+        throw;
+    } catch (dbf_error_index_tag_name_duplicate const&) {
+        throw RuntimeError(error_tag_name_dup, tag);
+    } catch (dbf_error_index_tag_name_invalid_characters const&) {
+        throw RuntimeError(error_tag_name_invalid, tag);
+    } catch (dbf_error_index_tag_name_too_long const&) {
+        throw RuntimeError(error_tag_name_long, tag);
+    } catch (dbf_illegal_recursion const&) {
+        throw RuntimeError(error_recursion);
+    } catch (dbf_invalid_index_key_len const&) {
+        throw RuntimeError(error_key_length);
+    } catch (dbf_unique_key_violation const& e) {
+        throw RuntimeError(error_unique, e.tag_name);
+    } catch (dbf_index_filter_must_be_logical const&) {
+        throw RuntimeError(error_filter_not_logical);
+    } catch (dbf_error_type_index_expression const&) {
+        throw RuntimeError(error_index_type);
+    } catch (dbf_error_cannot_create_cdx const&) {
+        throw RuntimeError(error_file_exists);
+    } catch (...) {
+        raise_engine_error(operation, table);
+    }
+}
+
 }  // namespace tarvokit

@@ -8,12 +8,17 @@
 namespace tarvokit {
 
 class DbfFile;
+class String;
 
 // Called inside a catch handler: raises the language error of the
 // exception being handled. Interruptions pass unchanged. `table` (may be
 // null) names the files in the messages; `operation` names the operation
 // for errors that are no engine exception at all.
 [[noreturn]] void raise_engine_error(char const* operation, DbfFile const* table);
+
+// The same for building a tag (INDEX ON, the rebuilds of structure
+// operations): the tag's own errors first, naming `tag`, then the rest.
+[[noreturn]] void raise_tag_error(char const* operation, DbfFile const* table, String const& tag);
 
 // Runs `fn`; any failure but an interruption becomes its language error.
 template <class Fn>
