@@ -19,10 +19,19 @@ public:
     void internal_err(String const&) override {}
 };
 
+// The runtime lives as long as the process and is released at its end.
+struct JsonRuntime {
+    QuietScreen screen;
+    Runtime* runtime = Runtime::create_instance(&screen);
+    ~JsonRuntime() {
+        runtime->shutdown();
+        delete runtime;
+    }
+};
+
 VmStack* json_stack() {
-    static QuietScreen screen;
-    static Runtime* runtime = Runtime::create_instance(&screen);
-    return runtime->get_main_stack();
+    static JsonRuntime held;
+    return held.runtime->get_main_stack();
 }
 
 Charset const* pick_charset(uint8_t selector) {
