@@ -1,8 +1,8 @@
 // The table-driven commands: each compiles into one void call of a
 // statement function of the built-in library, its arguments taken from the
-// command's options as the row's argument spec says.
+// command's options as the row's clause layout says.
 //
-// Argument spec items, separated by commas:
+// Clause layout items, separated by commas:
 //   name      the option's value, a null constant when absent
 //   name+     every operand of the option's value list, none when absent
 //   (a,b,c)   one integer: bit i set when the i-th option is present
@@ -45,7 +45,7 @@ command_table_st const& command_table() {
         for (basic_command_st const& row : command_rows) {
             parsed_command_st p;
             p.row = &row;
-            parse_command_signature(row.spec, &p.items);
+            parse_command_signature(row.layout, &p.items);
             t.parsed.push_back(std::move(p));
         }
         for (parsed_command_st const& p : t.parsed)
@@ -61,9 +61,9 @@ bool is_name_char(char c) {
 
 }  // namespace
 
-void parse_command_signature(char const* spec, std::vector<command_item_st>* out) {
+void parse_command_signature(char const* layout, std::vector<command_item_st>* out) {
     out->clear();
-    char const* p = spec;
+    char const* p = layout;
     while (*p) {
         if (*p == ',') {
             ++p;

@@ -1,6 +1,6 @@
 // The table of table-driven commands: per statement kind the statement
 // function of the built-in library and how the command's options become its
-// arguments, with the argument specs parsed once.
+// arguments, with the clause layouts parsed once.
 #pragma once
 
 #include <cstddef>
@@ -17,11 +17,11 @@ class option_ptr_list;
 struct basic_command_st {
     int kind;               // statement kind
     char const* name;       // statement function of the built-in library
-    char const* spec;       // argument spec, possibly empty
+    char const* layout;     // clause layout, possibly empty
     char const* signature;  // the function's parameter signature
 };
 
-// One item of an argument spec: 'N' a named clause, '+' a repeatable clause,
+// One item of a clause layout: 'N' a named clause, '+' a repeatable clause,
 // 'B' a flag group (names with their bit positions).
 struct command_item_st {
     char kind = 'N';
@@ -34,7 +34,7 @@ struct parsed_command_st {
     std::vector<command_item_st> items;
 };
 
-void parse_command_signature(char const* spec, std::vector<command_item_st>* out);
+void parse_command_signature(char const* layout, std::vector<command_item_st>* out);
 // The command of a statement kind, or null.
 parsed_command_st const* find_basic_command(int kind);
 size_t basic_command_count();
