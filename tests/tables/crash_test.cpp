@@ -1,8 +1,14 @@
 // A process killed in the middle of writing a table leaves a table that a
 // read-only open reads in full and a write-open either opens with every
 // committed record intact or refuses with dbf_invalid_reccount_detected.
+//
+// One thing the kernel does not promise: a write cut short by SIGKILL can
+// stop at a page boundary, so a record that spans one may be left with its
+// new bytes before the boundary and its old bytes after it. The random
+// test accepts exactly that image for the record being rewritten.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <sstream>
@@ -40,16 +46,55 @@ std::string make_table(TempDir const& dir, Model* model, int records) {
 // `maybe_name` instead) through an open with `flags`: names, memos, and ids
 // rising with the record number (an id may have been skipped). Answers the
 // number of records the open can reach, one beyond the count included.
+// Where a record lies in the file: the byte offsets of its fields follow
+// the deletion mark (1), the id (4), the name (20) and the memo pointer (4).
+constexpr size_t NAME_AT = 5, NAME_WIDTH = 20, NOTE_AT = 25;
+constexpr uint64_t PAGE = 4096;
+
+// The bytes of `record` that come before the first page boundary inside
+// it, or 0 when no boundary falls inside.
+size_t torn_prefix(DbfFile& t, uint64_t record) {
+    uint64_t start = t.header_length() + (record - 1) * t.record_length();
+    uint64_t boundary = (start / PAGE + 1) * PAGE;
+    return boundary < start + t.record_length() ? static_cast<size_t>(boundary - start) : 0;
+}
+
+// The name a record torn after `prefix` bytes shows: the new name's bytes
+// before the boundary, the old name's after it.
+std::string torn_name(std::string const& now, std::string const& before, size_t prefix) {
+    std::string a = now, b = before;
+    a.resize(NAME_WIDTH, ' ');
+    b.resize(NAME_WIDTH, ' ');
+    size_t cut = prefix <= NAME_AT ? 0 : std::min(prefix - NAME_AT, NAME_WIDTH);
+    std::string mixed = a.substr(0, cut) + b.substr(cut);
+    while (!mixed.empty() && mixed.back() == ' ') mixed.pop_back();
+    return mixed;
+}
+
+// True when record `recno`, which was being rewritten to `now` from
+// `before`, holds the image of a write that stopped at a page boundary.
+// A boundary inside the memo pointer leaves a pointer of two writes, whose
+// value is not checked.
+bool torn_rewrite(DbfFile& t, uint64_t recno, std::string const& now, std::string const& before) {
+    size_t prefix = torn_prefix(t, recno);
+    if (prefix == 0 || text_at(t, NAME) != torn_name(now, before, prefix)) return false;
+    return prefix > NOTE_AT || text_at(t, NOTE) == memo_of(before);
+}
+
 uint64_t check_records(std::string const& path, int flags, Model const& model, uint64_t maybe = 0,
                        std::string const& maybe_name = {}) {
     auto t = open_table(path, flags);
+    EXPECT_EQ(t->record_length(), NOTE_AT + 4);
     int64_t previous_id = 0;
     for (auto const& [recno, name] : model) {
         t->go_to(nullptr, recno);
         std::string found = text_at(*t, NAME);
+        bool torn = recno == maybe && torn_rewrite(*t, recno, maybe_name, name);
         std::string expected = recno == maybe && found == maybe_name ? maybe_name : name;
-        EXPECT_EQ(found, expected) << "record " << recno;
-        EXPECT_EQ(text_at(*t, NOTE), memo_of(expected)) << "record " << recno;
+        if (!torn) {
+            EXPECT_EQ(found, expected) << "record " << recno;
+            EXPECT_EQ(text_at(*t, NOTE), memo_of(expected)) << "record " << recno;
+        }
         EXPECT_GT(int_of(*t, ID), previous_id) << "record " << recno;
         previous_id = int_of(*t, ID);
     }
@@ -225,7 +270,15 @@ TEST(Crash, KilledAtRandomMoments) {
         if (t->reccount() > committed) model[committed + 1] = pending_name;
         if (maybe != 0) {
             t->go_to(nullptr, maybe);
-            model[maybe] = text_at(*t, NAME);
+            if (torn_rewrite(*t, maybe, pending_name, model[maybe])) {
+                // Repair the torn record the way a user would: write it again.
+                t->set_string(NAME, str(pending_name));
+                t->set_string(NOTE, str(memo_of(pending_name)));
+                t->update(nullptr);
+                model[maybe] = pending_name;
+            } else {
+                model[maybe] = text_at(*t, NAME);
+            }
         }
         ASSERT_EQ(t->reccount(), model.size());
         if (HasFailure()) break;
