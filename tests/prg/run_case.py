@@ -8,19 +8,32 @@ CASE.session is fed to `tarsh` on standard input. Both run in the case's
 folder. Standard output must equal CASE.out byte for byte, standard error
 CASE.err (empty when absent), the exit status CASE.status (0 when absent).
 "@DIR@" in expected texts stands for the folder's canonical path.
+
+A case with a CASE.scratch file (its content is ignored) runs in a fresh
+temporary folder instead, so that the tables and files it makes vanish
+afterwards; "@TMP@" in expected texts stands for that folder's canonical
+path. "@FIXTURES@" in CASE.args stands for the shared folder of tables
+written by other programs; when that folder is absent the case is skipped
+(exit status 77).
 """
 import difflib
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
+
+FIXTURES = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                         '..', '..', '..', 'shared', 'fixtures', 'tables'))
+SKIP = 77
 
 
-def expected(base, ext, folder, default):
+def expected(base, ext, folder, default, scratch=''):
     path = base + ext
     if not os.path.exists(path):
         return default
     with open(path, 'rb') as f:
-        return f.read().replace(b'@DIR@', folder.encode())
+        return f.read().replace(b'@DIR@', folder.encode()).replace(b'@TMP@', scratch.encode())
 
 
 def show_diff(what, want, got):
@@ -35,19 +48,35 @@ def main():
     tarsh, case = sys.argv[1], sys.argv[2]
     folder = os.path.realpath(os.path.dirname(case))
     base, ext = os.path.splitext(case)
-    name = os.path.basename(case)
+    extra = expected(base, '.args', folder, b'').decode().split()
+    if any('@FIXTURES@' in word for word in extra):
+        if not os.path.isdir(FIXTURES):
+            print('skipped: no folder ' + FIXTURES)
+            return SKIP
+        extra = [word.replace('@FIXTURES@', FIXTURES) for word in extra]
+    if os.path.exists(base + '.scratch'):
+        scratch = os.path.realpath(tempfile.mkdtemp(prefix='tarvo-prg-'))
+        try:
+            return run_case(tarsh, case, folder, scratch, scratch, extra)
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
+    return run_case(tarsh, case, folder, folder, '', extra)
+
+
+def run_case(tarsh, case, folder, cwd, scratch, extra):
+    base, ext = os.path.splitext(case)
     if ext == '.session':
         with open(case, 'rb') as f:
             stdin = f.read()
         command = [tarsh]
     else:
         stdin = b''
-        extra = expected(base, '.args', folder, b'').decode().split()
-        command = [tarsh, name] + extra
-    run = subprocess.run(command, cwd=folder, input=stdin, capture_output=True, timeout=120)
+        name = os.path.basename(case)
+        command = [tarsh, name if cwd == folder else os.path.join(folder, name)] + extra
+    run = subprocess.run(command, cwd=cwd, input=stdin, capture_output=True, timeout=120)
     ok = True
-    want_out = expected(base, '.out', folder, b'')
-    want_err = expected(base, '.err', folder, b'')
+    want_out = expected(base, '.out', folder, b'', scratch)
+    want_err = expected(base, '.err', folder, b'', scratch)
     want_status = int(expected(base, '.status', folder, b'0').decode().strip() or '0')
     if run.stdout != want_out:
         show_diff('stdout', want_out, run.stdout)
