@@ -194,7 +194,7 @@ int compare_with_sqlite(uint64_t records) {
     }
     std::printf("  engine through the exported functions; SQLite %s through python3's sqlite3\n",
                 version.c_str());
-    std::printf("  %-34s %22s %22s %7s\n", "", "engine", "SQLite", "ratio");
+    std::printf("  %-34s %12s %-9s %12s %-9s %7s\n", "", "engine", "", "SQLite", "", "ratio");
     auto n = static_cast<double>(records);
     row("inserts (SQLite: one transaction)", engine.insert, sqlite.insert, "/s", n);
     row("full scan, one field per record", engine.scan, sqlite.scan, "rec/s", n);
@@ -202,7 +202,8 @@ int compare_with_sqlite(uint64_t records) {
     seconds_row("INDEX ON the C(10) field", engine.index_code, sqlite.index_code);
     row("keyed lookups, one field read", engine.lookup, sqlite.lookup, "/s", n);
     std::printf("  (ratio: SQLite's time / the engine's; above 1 the engine is faster. SQLite's\n"
-                "   lookup figure includes python3's own cost per call.)\n");
+                "   lookup figure includes python3's own cost per call; its scan is one call\n"
+                "   into the library, the engine's three exported calls per record.)\n");
     bool ok = engine.found == records && sqlite.found == records && engine.sum == sqlite.sum;
     if (!ok)
         std::printf("  results differ: found %llu / %llu, sums %lld / %lld\n",
