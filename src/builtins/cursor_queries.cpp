@@ -62,8 +62,10 @@ void check_area_range(Variant const* area) {
     if (n < 0 || n > DataSession_Object::max_area) throw RuntimeError(error_table_number);
 }
 
-// The cursor of the current work area, or of the area argument i.
+// The cursor of the current work area, or of the area argument i; under a
+// table override the argument is not looked at.
 Table_Object* current_cursor(VmStack* stack, uint64_t argc, uint64_t i, bool required) {
+    if (stack->table_override != nullptr) return stack->table_override;
     Variant const* area = area_argument(stack, argc, i);
     check_area_range(area);
     return stack->current_table(area, required);

@@ -165,6 +165,7 @@ TEST_F(CursorQueries, TheTableOverrideWinsOnlyForTheCurrentArea) {
     stack->table_override = other;
     EXPECT_EQ(call("recno"), "I:3");       // current: the override
     EXPECT_EQ(call("recno", {C("plain")}), "I:3");
+    EXPECT_EQ(call("deleted", {I(40000)}), "L:.F.");  // the argument is not read
     EXPECT_EQ(call("reccount"), "I:2");    // selected: the session's table
     EXPECT_EQ(call("alias"), "C:plain");
     stack->table_override = nullptr;
