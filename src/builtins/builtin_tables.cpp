@@ -225,14 +225,20 @@ void val(VmStack*, uint64_t, Variant*);
 void vartype(VmStack*, uint64_t, Variant*);
 void version(VmStack*, uint64_t, Variant*);
 void year(VmStack*, uint64_t, Variant*);
+void void_stackcall_add_columns(VmStack*, uint64_t);
 void void_stackcall_assert(VmStack*, uint64_t);
 void void_stackcall_browse(VmStack*, uint64_t);
 void void_stackcall_cancel(VmStack*, uint64_t);
 void void_stackcall_cd(VmStack*, uint64_t);
 void void_stackcall_clear(VmStack*, uint64_t);
+void void_stackcall_copy_to(VmStack*, uint64_t);
+void void_stackcall_create_table(VmStack*, uint64_t);
 void void_stackcall_declare(VmStack*, uint64_t);
 void void_stackcall_delete_file(VmStack*, uint64_t);
+void void_stackcall_display_structure(VmStack*, uint64_t);
+void void_stackcall_drop_columns(VmStack*, uint64_t);
 void void_stackcall_do(VmStack*, uint64_t);
+void void_stackcall_drop_table(VmStack*, uint64_t);
 void void_stackcall_echo(VmStack*, uint64_t);
 void void_stackcall_echo_linefeed(VmStack*, uint64_t);
 void void_stackcall_error(VmStack*, uint64_t);
@@ -240,6 +246,7 @@ void void_stackcall_mkdir(VmStack*, uint64_t);
 void void_stackcall_modify_command(VmStack*, uint64_t);
 void void_stackcall_private(VmStack*, uint64_t);
 void void_stackcall_quit(VmStack*, uint64_t);
+void void_stackcall_rename_table(VmStack*, uint64_t);
 void void_stackcall_run(VmStack*, uint64_t);
 void void_stackcall_set(VmStack*, uint64_t);
 void void_stackcall_set_century_to(VmStack*, uint64_t);
@@ -525,7 +532,7 @@ builtin_function_st const builtin_function_table[253] = {
 };
 
 builtin_command_st const builtin_command_table[72] = {
-    {"add_columns", "CI|.?+", not_available_statement},
+    {"add_columns", "CI|.?+", void_stackcall_add_columns},
     {"append", "IC?", not_available_statement},
     {"assert", "LC", void_stackcall_assert},
     {"browse", "", void_stackcall_browse},
@@ -534,17 +541,17 @@ builtin_command_st const builtin_command_table[72] = {
     {"cd", "C", void_stackcall_cd},
     {"clear", "", void_stackcall_clear},
     {"continue", "", not_available_statement},
-    {"copy_to", "CI", not_available_statement},
-    {"create_table", "ICI?C?I|.?+", not_available_statement},
+    {"copy_to", "CI", void_stackcall_copy_to},
+    {"create_table", "ICI?C?I|.?+", void_stackcall_create_table},
     {"declare", "CCIC", void_stackcall_declare},
     {"delete_all_tags", "", not_available_statement},
     {"delete_file", "C", void_stackcall_delete_file},
     {"delete_record", "", not_available_statement},
     {"delete_tag", "C", not_available_statement},
-    {"display_structure", "", not_available_statement},
-    {"drop_columns", "CC+", not_available_statement},
+    {"display_structure", "", void_stackcall_display_structure},
+    {"drop_columns", "CC+", void_stackcall_drop_columns},
     {"do", "CC?.?|.?$+", void_stackcall_do},
-    {"drop_table", "C", not_available_statement},
+    {"drop_table", "C", void_stackcall_drop_table},
     {"echo", "|.?+", void_stackcall_echo},
     {"echo_linefeed", "|.?+", void_stackcall_echo_linefeed},
     {"end_transaction", "", not_available_statement},
@@ -564,7 +571,7 @@ builtin_command_st const builtin_command_table[72] = {
     {"quit", "", void_stackcall_quit},
     {"recall_record", "", not_available_statement},
     {"reindex", "", not_available_statement},
-    {"rename_table", "CC", not_available_statement},
+    {"rename_table", "CC", void_stackcall_rename_table},
     {"replace", "C.?.?", not_available_statement},
     {"rollback", "", not_available_statement},
     {"run", "C", void_stackcall_run},
