@@ -1,5 +1,6 @@
 * CREATE TABLE and CURSOR, ALTER TABLE, COPY TO, DROP and RENAME TABLE, and
-* DISPLAY STRUCTURE, whose date of last update is shown as <today>.
+* DISPLAY STRUCTURE, whose date of last update is shown as <today>. Errors
+* print ERROR() and MESSAGE().
 LOCAL s
 
 * Nothing open yet.
@@ -14,7 +15,7 @@ CATCH
    ? "copy:", ERROR(), MESSAGE()
 ENDTRY
 
-CREATE CURSOR c (a C(10))
+CREATE CURSOR c CODEPAGE = 1252 (a C(10))
 DO show
 
 CREATE TABLE t1 CODEPAGE = 1252 (plain C(3), yes C(3) NULL, no C(3) NOT NULL, ;
@@ -45,11 +46,6 @@ TRY
 CATCH
    ? "drop column:", ERROR(), MESSAGE()
 ENDTRY
-TRY
-   ALTER TABLE missing ADD COLUMN b C(1)
-CATCH
-   ? "alter missing:", ERROR(), MESSAGE()
-ENDTRY
 
 * Files only: rename and drop with the memo file.
 COPY TO t3
@@ -76,11 +72,24 @@ CATCH
 ENDTRY
 COPY TO t5
 TRY
-   RENAME TABLE t5 TO no_such_dir/t6
+   RENAME TABLE t5 TO "no_such_dir/t6"
 CATCH
    ? "rename into nowhere:", ERROR(), MESSAGE()
 ENDTRY
 ? "t5 kept:", FILE("t5.dbf")
+
+* A name that is neither an open alias nor a table: the lowest free area
+* has become the current one before the open failed.
+TRY
+   ALTER TABLE missing ADD COLUMN b C(1)
+CATCH
+   ? "alter missing:", ERROR(), MESSAGE()
+ENDTRY
+TRY
+   DISPLAY STRUCTURE
+CATCH
+   ? "after the failed open:", ERROR()
+ENDTRY
 
 PROCEDURE show
    LOCAL s, d
@@ -89,5 +98,10 @@ PROCEDURE show
    DISPLAY STRUCTURE
    s = ob_get_content()
    ob_end_clean()
-   ?? STRTRAN(s, LEFT(d, 4) + "-" + SUBSTR(d, 5, 2) + "-" + RIGHT(d, 2), "<today>")
+   s = STRTRAN(s, LEFT(d, 4) + "-" + SUBSTR(d, 5, 2) + "-" + RIGHT(d, 2), "<today>")
+   * A cursor's file has a made-up name of its own.
+   IF LEFT(s, 35) == "Structure for table:     memory:///"
+      s = LEFT(s, 35) + "<cursor>" + SUBSTR(s, AT(CHR(10), s))
+   ENDIF
+   ?? s
 ENDPROC
