@@ -6,6 +6,8 @@
 //
 // A column definition arrives as seven values: name, type code, width or
 // .NULL., decimals or .NULL., NEXTVALUE or .NULL., STEP or .NULL., flags.
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -27,6 +29,7 @@ namespace tarvokit {
 namespace {
 
 constexpr int error_no_file = 1;
+constexpr int error_file_in_use = 3;
 constexpr int error_invalid_argument = 11;
 constexpr int error_table_number = 17;
 constexpr int error_no_table = 52;
@@ -149,6 +152,29 @@ void table_file_call(String const& name, Fn&& fn) {
     }
 }
 
+// Whether the file COPY TO would write is the file of a table open in the
+// session: replacing it would unlink the open table's file, and whatever
+// the table wrote afterwards would be lost. Files are compared by identity,
+// so another spelling or a link of the same file counts.
+bool is_open_table_file(VmStack* stack, String const& path) {
+    std::filesystem::path target(path.u8str());
+    if (!target.has_extension()) target += ".dbf";
+    struct stat wanted;
+    if (::stat(target.c_str(), &wanted) != 0) return false;
+    for (auto const& entry : stack->data_sessions) {
+        DataSession_Object* session = entry.second;
+        for (int area = 1; area <= DataSession_Object::max_area; ++area) {
+            Table_Object* cursor = session->cursor_in(area);
+            if (cursor == nullptr) continue;
+            struct stat open;
+            if (::stat(cursor->filename().u8str().c_str(), &open) == 0 &&
+                open.st_dev == wanted.st_dev && open.st_ino == wanted.st_ino)
+                return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 // CREATE TABLE | CURSOR name (columns) [CODEPAGE = n] [ENGINE = e]:
@@ -200,13 +226,15 @@ void void_stackcall_rename_table(VmStack* stack, uint64_t) {
     table_file_call(from, [&] { rename_table(stack, from, to); });
 }
 
-// COPY TO file [CDX]: the session's current table, never the override.
+// COPY TO file [CDX]: the session's current table, never the override. A
+// table open in the session is never the target.
 void void_stackcall_copy_to(VmStack* stack, uint64_t) {
     TARVOKIT_TRACE();
     constexpr int64_t copy_cdx = 1;
     Table_Object* cursor = stack->data_session->current_cursor();
     if (cursor == nullptr) throw RuntimeError(error_no_table);
     String const& path = text_argument(stack, 1);
+    if (is_open_table_file(stack, path)) throw RuntimeError(error_file_in_use);
     bool with_indexes = (count_argument(stack, 2) & copy_cdx) != 0;
     cursor->copyto(stack, path, with_indexes);
 }

@@ -231,6 +231,22 @@ TEST_F(DataDefinition, CopyToUsesTheSessionsTableNotTheOverride) {
     EXPECT_EQ(session()->current_cursor(), t);
 }
 
+TEST_F(DataDefinition, CopyToNeverReplacesTheFileOfAnOpenTable) {
+    ASSERT_EQ(create(1, "keep", {{"a", TC, 3}, {"m", TM}}), 0);
+    ASSERT_EQ(create(1, "other", {{"b", TC, 3}}), 0);  // current
+    fs::create_symlink(dir / "keep.dbf", dir / "link.dbf");
+    std::string message;
+    for (char const* target : {"keep", "./keep.dbf", "link", "other"}) {
+        EXPECT_EQ(run("copy_to", {C(target), I(0)}, &message), 3) << target;
+        EXPECT_EQ(message, "File is in use.");
+    }
+    Table_Object* keep = session()->cursor_in(1);
+    ASSERT_EQ(keep->cnt_fields(), 2u);
+    EXPECT_STREQ(field(keep, 1).name, "m");
+    // A file no open table holds is written.
+    ASSERT_EQ(run("copy_to", {C("third"), I(0)}), 0);
+}
+
 // "YYYY-MM-DD" of today, local time.
 std::string today() {
     std::time_t now = std::time(nullptr);

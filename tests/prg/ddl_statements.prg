@@ -41,6 +41,17 @@ ALTER TABLE t2 ADD COLUMN q I
 DO show
 ALTER TABLE t2 DROP COLUMN plain
 DO show
+* Never onto the file of an open table, however it is spelled.
+TRY
+   COPY TO ("./t1.dbf")
+CATCH
+   ? "copy onto an open table:", ERROR(), MESSAGE()
+ENDTRY
+TRY
+   COPY TO t2
+CATCH
+   ? "copy onto itself:", ERROR(), MESSAGE()
+ENDTRY
 TRY
    ALTER TABLE t2 DROP COLUMN nope
 CATCH
