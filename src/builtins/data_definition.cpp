@@ -108,6 +108,7 @@ fielddef_st column_definition(VmStack* stack, uint64_t first, Charset const* nam
 // list holds fewer values than that.
 std::vector<fielddef_st> column_definitions(VmStack* stack, uint64_t argc, uint64_t count_at,
                                             Charset const* name_charset) {
+    if (argc < count_at) throw RuntimeError(error_invalid_argument);
     int64_t count = count_argument(stack, count_at);
     if (count < 0 || static_cast<uint64_t>(count) > (argc - count_at) / values_per_column)
         throw RuntimeError(error_invalid_argument);
