@@ -50,9 +50,9 @@ enum ColumnFlag : int64_t {
 enum TableKind : int64_t { kind_table = 1, kind_cursor = 2 };
 
 // The column name converted to `target` into the definition. A name that
-// cannot be converted, or that does not fit the 88-byte name field with
-// its terminator, is an invalid field name: cutting it could split a
-// character or make two names equal.
+// cannot be converted, that does not fit the 88-byte name field with its
+// terminator, or that holds a zero byte, is an invalid field name: cutting
+// it could split a character or make two names equal.
 void fill_name(fielddef_st& def, Variant const* value, Charset const* target) {
     if (value->type != type_string) throw RuntimeError(error_invalid_argument);
     String name = value->string();
@@ -63,7 +63,8 @@ void fill_name(fielddef_st& def, Variant const* value, Charset const* target) {
     } catch (string_buffer_invalid_exception const&) {
         throw RuntimeError(error_field_name);
     }
-    if (name.size() >= sizeof def.name) throw RuntimeError(error_field_name);
+    if (name.size() >= sizeof def.name || std::memchr(name.read(), 0, name.size()) != nullptr)
+        throw RuntimeError(error_field_name);
     std::memcpy(def.name, name.read(), name.size());
 }
 

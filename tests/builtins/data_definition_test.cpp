@@ -70,7 +70,10 @@ struct DataDefinition : ::testing::Test {
 
     static void add_columns(std::vector<Arg>& args, std::vector<Column> const& columns) {
         for (Column const& c : columns) {
-            args.push_back(C(c.name.c_str()));
+            std::string name = c.name;  // may hold a zero byte
+            args.push_back([name](Variant& x) {
+                x.set(String::fromBytes(name.data(), name.size(), Charset::utf8));
+            });
             args.push_back(I(c.type));
             args.push_back(optional(c.width));
             args.push_back(optional(c.decimals));
@@ -148,6 +151,7 @@ TEST_F(DataDefinition, BadDefinitionsAndKinds) {
     for (int i = 0; i < 100; ++i) long_name += "\xC3\xA9";
     EXPECT_EQ(create(2, "c88", {{long_name, TC, 3}}), 1712);
     EXPECT_EQ(create(2, "c88", {{std::string(88, 'x'), TC, 3}}), 1712);
+    EXPECT_EQ(create(2, "c0", {{std::string("ab\0c", 4), TC, 3}}), 1712);
     EXPECT_EQ(create(3, "k", {{"a", TC, 3}}), 11);
     EXPECT_EQ(create(1, "w", {{"a", TC, 0}}), 1731);
     EXPECT_EQ(create(1, "w", {{"a", TC, -2}}), 1731);
