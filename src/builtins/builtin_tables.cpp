@@ -251,28 +251,63 @@ void val(VmStack*, uint64_t, Variant*);
 void vartype(VmStack*, uint64_t, Variant*);
 void version(VmStack*, uint64_t, Variant*);
 void year(VmStack*, uint64_t, Variant*);
+void void_stackcall_add_columns(VmStack*, uint64_t);
+void void_append_blank(VmStack*, uint64_t);
 void void_stackcall_assert(VmStack*, uint64_t);
 void void_stackcall_browse(VmStack*, uint64_t);
+void void_stackcall_begin_transaction(VmStack*, uint64_t);
 void void_stackcall_cancel(VmStack*, uint64_t);
 void void_stackcall_cd(VmStack*, uint64_t);
 void void_stackcall_clear(VmStack*, uint64_t);
+void void_stackcall_continue(VmStack*, uint64_t);
+void void_stackcall_copy_to(VmStack*, uint64_t);
+void void_stackcall_create_table(VmStack*, uint64_t);
 void void_stackcall_declare(VmStack*, uint64_t);
+void void_stackcall_delete_all_tags(VmStack*, uint64_t);
 void void_stackcall_delete_file(VmStack*, uint64_t);
+void void_stackcall_delete_record(VmStack*, uint64_t);
+void void_stackcall_delete_tag(VmStack*, uint64_t);
+void void_stackcall_display_structure(VmStack*, uint64_t);
+void void_stackcall_drop_columns(VmStack*, uint64_t);
 void void_stackcall_do(VmStack*, uint64_t);
+void void_stackcall_drop_table(VmStack*, uint64_t);
 void void_stackcall_echo(VmStack*, uint64_t);
 void void_stackcall_echo_linefeed(VmStack*, uint64_t);
+void void_stackcall_end_transaction(VmStack*, uint64_t);
 void void_stackcall_error(VmStack*, uint64_t);
+void void_stackcall_gather_from(VmStack*, uint64_t);
+void void_stackcall_gather_memvar(VmStack*, uint64_t);
+void void_stackcall_gather_name(VmStack*, uint64_t);
+void void_stackcall_go_bottom(VmStack*, uint64_t);
+void void_stackcall_go_record(VmStack*, uint64_t);
+void void_stackcall_go_top(VmStack*, uint64_t);
+void void_stackcall_index(VmStack*, uint64_t);
+void void_stackcall_locate(VmStack*, uint64_t);
 void void_stackcall_mkdir(VmStack*, uint64_t);
 void void_stackcall_modify_command(VmStack*, uint64_t);
+void void_stackcall_pack(VmStack*, uint64_t);
 void void_stackcall_private(VmStack*, uint64_t);
 void void_stackcall_quit(VmStack*, uint64_t);
+void void_stackcall_recall_record(VmStack*, uint64_t);
+void void_stackcall_reindex(VmStack*, uint64_t);
+void void_stackcall_rename_table(VmStack*, uint64_t);
+void void_stackcall_replace(VmStack*, uint64_t);
+void void_stackcall_rollback(VmStack*, uint64_t);
 void void_stackcall_run(VmStack*, uint64_t);
+void void_stackcall_scatter_memvar(VmStack*, uint64_t);
+void void_scatter_name(VmStack*, uint64_t);
+void void_stackcall_scatter_to(VmStack*, uint64_t);
+void void_stackcall_seek(VmStack*, uint64_t);
+void void_stackcall_select(VmStack*, uint64_t);
 void void_stackcall_set(VmStack*, uint64_t);
 void void_stackcall_set_century_to(VmStack*, uint64_t);
+void void_stackcall_set_datasession_to(VmStack*, uint64_t);
 void void_stackcall_set_date_to(VmStack*, uint64_t);
 void void_stackcall_set_fdow_to(VmStack*, uint64_t);
+void void_stackcall_set_filter_to(VmStack*, uint64_t);
 void void_stackcall_set_hours_to(VmStack*, uint64_t);
 void void_stackcall_set_library_to(VmStack*, uint64_t);
+void void_stackcall_set_order_to(VmStack*, uint64_t);
 void void_stackcall_set_path_to(VmStack*, uint64_t);
 void void_stackcall_set_point_to(VmStack*, uint64_t);
 void void_stackcall_set_procedure_to(VmStack*, uint64_t);
@@ -280,9 +315,13 @@ void void_stackcall_set_seconds_to(VmStack*, uint64_t);
 void void_stackcall_set_separator_to(VmStack*, uint64_t);
 void void_stackcall_set_sysformats_to(VmStack*, uint64_t);
 void void_stackcall_set_textmerge_to(VmStack*, uint64_t);
+void void_stackcall_skip(VmStack*, uint64_t);
 void void_stackcall_textmerge(VmStack*, uint64_t);
 void void_stackcall_throw(VmStack*, uint64_t);
+void void_stackcall_unlock(VmStack*, uint64_t);
+void void_stackcall_use(VmStack*, uint64_t);
 void void_stackcall_wait(VmStack*, uint64_t);
+void void_stackcall_zap(VmStack*, uint64_t);
 void trim_result_type(uint64_t, compiler_type_info_st const*, Variant const*, compiler_type_info_st*);
 void bintoc_result_type(uint64_t, compiler_type_info_st const*, Variant const*, compiler_type_info_st*);
 void left_result_type(uint64_t, compiler_type_info_st const*, Variant const*, compiler_type_info_st*);
@@ -551,63 +590,63 @@ builtin_function_st const builtin_function_table[253] = {
 };
 
 builtin_command_st const builtin_command_table[72] = {
-    {"add_columns", "CI|.?+", not_available_statement},
-    {"append", "IC?", not_available_statement},
+    {"add_columns", "CI|.?+", void_stackcall_add_columns},
+    {"append", "IC?", void_append_blank},
     {"assert", "LC", void_stackcall_assert},
     {"browse", "", void_stackcall_browse},
-    {"begin_transaction", "", not_available_statement},
+    {"begin_transaction", "", void_stackcall_begin_transaction},
     {"cancel", "", void_stackcall_cancel},
     {"cd", "C", void_stackcall_cd},
     {"clear", "", void_stackcall_clear},
-    {"continue", "", not_available_statement},
-    {"copy_to", "CI", not_available_statement},
-    {"create_table", "ICI?C?I|.?+", not_available_statement},
+    {"continue", "", void_stackcall_continue},
+    {"copy_to", "CI", void_stackcall_copy_to},
+    {"create_table", "ICI?C?I|.?+", void_stackcall_create_table},
     {"declare", "CCIC", void_stackcall_declare},
-    {"delete_all_tags", "", not_available_statement},
+    {"delete_all_tags", "", void_stackcall_delete_all_tags},
     {"delete_file", "C", void_stackcall_delete_file},
-    {"delete_record", "", not_available_statement},
-    {"delete_tag", "C", not_available_statement},
-    {"display_structure", "", not_available_statement},
-    {"drop_columns", "CC+", not_available_statement},
+    {"delete_record", "", void_stackcall_delete_record},
+    {"delete_tag", "C", void_stackcall_delete_tag},
+    {"display_structure", "", void_stackcall_display_structure},
+    {"drop_columns", "CC+", void_stackcall_drop_columns},
     {"do", "CC?.?|.?$+", void_stackcall_do},
-    {"drop_table", "C", not_available_statement},
+    {"drop_table", "C", void_stackcall_drop_table},
     {"echo", "|.?+", void_stackcall_echo},
     {"echo_linefeed", "|.?+", void_stackcall_echo_linefeed},
-    {"end_transaction", "", not_available_statement},
+    {"end_transaction", "", void_stackcall_end_transaction},
     {"error", "..?", void_stackcall_error},
-    {"gather_from", "IA", not_available_statement},
-    {"gather_memvar", "I", not_available_statement},
-    {"gather_name", "IO", not_available_statement},
-    {"go_bottom", "I.?", not_available_statement},
-    {"go_record", ".?I", not_available_statement},
-    {"go_top", "I.?", not_available_statement},
-    {"index", "ICCC?C?", not_available_statement},
-    {"locate", "CC?I", not_available_statement},
+    {"gather_from", "IA", void_stackcall_gather_from},
+    {"gather_memvar", "I", void_stackcall_gather_memvar},
+    {"gather_name", "IO", void_stackcall_gather_name},
+    {"go_bottom", "I.?", void_stackcall_go_bottom},
+    {"go_record", ".?I", void_stackcall_go_record},
+    {"go_top", "I.?", void_stackcall_go_top},
+    {"index", "ICCC?C?", void_stackcall_index},
+    {"locate", "CC?I", void_stackcall_locate},
     {"mkdir", "C", void_stackcall_mkdir},
     {"modify_command", "C", void_stackcall_modify_command},
-    {"pack", "", not_available_statement},
+    {"pack", "", void_stackcall_pack},
     {"private", "CC", void_stackcall_private},
     {"quit", "", void_stackcall_quit},
-    {"recall_record", "", not_available_statement},
-    {"reindex", "", not_available_statement},
-    {"rename_table", "CC", not_available_statement},
-    {"replace", "C.?.?", not_available_statement},
-    {"rollback", "", not_available_statement},
+    {"recall_record", "", void_stackcall_recall_record},
+    {"reindex", "", void_stackcall_reindex},
+    {"rename_table", "CC", void_stackcall_rename_table},
+    {"replace", "C.?.?", void_stackcall_replace},
+    {"rollback", "", void_stackcall_rollback},
     {"run", "C", void_stackcall_run},
-    {"scatter_memvar", "I", not_available_statement},
-    {"scatter_name", "I.@*", not_available_statement},
-    {"scatter_to", "I.@*", not_available_statement},
-    {"seek", "I.?.?I?L?", not_available_statement},
-    {"select", ".", not_available_statement},
+    {"scatter_memvar", "I", void_stackcall_scatter_memvar},
+    {"scatter_name", "I.@*", void_scatter_name},
+    {"scatter_to", "I.@*", void_stackcall_scatter_to},
+    {"seek", "I.?.?I?L?", void_stackcall_seek},
+    {"select", ".", void_stackcall_select},
     {"set", "I.", void_stackcall_set},
     {"set_century_to", "L", void_stackcall_set_century_to},
-    {"set_datasession_to", "I?", not_available_statement},
+    {"set_datasession_to", "I?", void_stackcall_set_datasession_to},
     {"set_date_to", "C", void_stackcall_set_date_to},
     {"set_fdow_to", "I", void_stackcall_set_fdow_to},
-    {"set_filter_to", "C?.?", not_available_statement},
+    {"set_filter_to", "C?.?", void_stackcall_set_filter_to},
     {"set_hours_to", "I", void_stackcall_set_hours_to},
     {"set_library_to", "I|C+", void_stackcall_set_library_to},
-    {"set_order_to", "C?.?I", not_available_statement},
+    {"set_order_to", "C?.?I", void_stackcall_set_order_to},
     {"set_path_to", "I|C+", void_stackcall_set_path_to},
     {"set_point_to", "C", void_stackcall_set_point_to},
     {"set_procedure_to", "I|C+", void_stackcall_set_procedure_to},
@@ -615,13 +654,13 @@ builtin_command_st const builtin_command_table[72] = {
     {"set_separator_to", "C", void_stackcall_set_separator_to},
     {"set_sysformats_to", "L", void_stackcall_set_sysformats_to},
     {"set_textmerge_to", "IC?.?", void_stackcall_set_textmerge_to},
-    {"skip", "I?.?", not_available_statement},
+    {"skip", "I?.?", void_stackcall_skip},
     {"textmerge", "|.?+", void_stackcall_textmerge},
     {"throw", ".", void_stackcall_throw},
-    {"unlock", "II?.?", not_available_statement},
-    {"use", "IC?.?C?C?", not_available_statement},
+    {"unlock", "II?.?", void_stackcall_unlock},
+    {"use", "IC?.?C?C?", void_stackcall_use},
     {"wait", "IC?I?", void_stackcall_wait},
-    {"zap", "", not_available_statement},
+    {"zap", "", void_stackcall_zap},
     {nullptr, nullptr, nullptr},
 };
 
