@@ -131,6 +131,8 @@ TEST_F(TableStatements, SelectResolvesAliasesAndNumbers) {
     EXPECT_EQ(run("select", {C("nope")}), 13);
     EXPECT_EQ(message, "Alias 'nope' is not found.");
     EXPECT_EQ(run("select", {I(40000)}), 17);
+    EXPECT_EQ(run("select", {I((int64_t{1} << 32) + 1)}), 17);  // not area 1
+    EXPECT_EQ(run("select", {I(-1)}), 17);
     EXPECT_EQ(run("select", {I(0)}), 0);
     EXPECT_EQ(session()->current_area(), 2);
     EXPECT_EQ(run("select", {C("T")}), 0);

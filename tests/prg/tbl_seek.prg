@@ -31,6 +31,12 @@ SEEK "ap" EXACT
 ? FOUND(), EOF()
 SEEK "ap" PREFIX
 ? FOUND(), w
+SET EXACT ON
+SEEK "ap"
+? "exact on", FOUND()
+SEEK "ap" PREFIX
+? FOUND()
+SET EXACT OFF
 SEEK "b"
 ? FOUND(), EOF()
 SEEK "b" NEAR ON
