@@ -162,14 +162,19 @@ TEST_F(Settings, ListsChangeWhileOtherThreadsReadThem) {
     std::string proc = (dir / "p.prg");
     write_file(proc, "FUNCTION fromproc\nRETURN 7\n");
     proc = std::filesystem::canonical(proc).string();
+    // Entries too long for a string's inline buffer: a reader copying one
+    // that is being freed reads freed memory.
+    std::string first = "first-entry-of-the-search-path";
+    std::string second = "second-entry-of-the-search-path";
+    std::string third = "third-entry-of-the-search-path";
     std::atomic<bool> done{false};
     std::atomic<int> bad{0};
     std::thread writer([&] {
         VmStack own(rt);
         for (int i = 0; i < 300; ++i) {
-            rt->set_path_to(String("first"), false);
-            rt->set_path_to(String("second"), true);
-            rt->set_path_to(String("third"), true);
+            rt->set_path_to(String(first.c_str()), false);
+            rt->set_path_to(String(second.c_str()), true);
+            rt->set_path_to(String(third.c_str()), true);
             rt->set_procedure_to(&own, String(proc.c_str()), false);
             if (i % 3 == 0) rt->set_procedure_to_null();
             if (i % 5 == 0) rt->set_path_to_null();
@@ -180,8 +185,8 @@ TEST_F(Settings, ListsChangeWhileOtherThreadsReadThem) {
     for (int t = 0; t < 3; ++t)
         readers.emplace_back([&] {
             VmStack own(rt);
-            std::set<std::string> paths = {"C:", "C:first", "C:first;second",
-                                           "C:first;second;third"};
+            std::set<std::string> paths = {"C:", "C:" + first, "C:" + first + ";" + second,
+                                           "C:" + first + ";" + second + ";" + third};
             std::set<std::string> procs = {"C:", "C:" + proc};
             while (!done) {
                 if (!paths.count(call_function_row(rt, &own, "set", {C("PATH")}))) ++bad;

@@ -158,13 +158,13 @@ TEST_F(SplitTraceCallback, ThreadsReplaceTheProgramWhileOthersRunIt) {
         split_trace().hooks[split_before_parent] = [](void*, index_node_st const*,
                                                       key_iterator_st const*) { ++splits_seen; };
         splits_seen = 0;
-        for (int round = 0; round < 30; ++round) {
+        for (int round = 0; round < 200; ++round) {
             char const* name = (round + which) % 2 == 0 ? "DATE" : "SECONDS";
             if (call_function_row(runtime, &stack, "__debug_set_trace_callback",
                                   {C(name), C("")}) != "L:.T.")
                 ++failures;
             try {
-                append(&stack, t.get(), round * 40, 40);
+                append(&stack, t.get(), round * 8, 8);
             } catch (RuntimeError const&) {
                 ++failures;
             }
