@@ -9,12 +9,16 @@
 // then opened exclusively and tags are built on the I field (ID) and the
 // C(10) field (CODE, scattered values), each timed against the scan; and
 // random existing ID keys are sought, each found record read, against the
-// same seeks in the tag alone. Run it on a release build:
+// same seeks in the tag alone. Last, the shell (tarsh, next to this
+// program in the build tree) runs scan_seek.prg on the same table: SCAN ...
+// ENDSCAN over all records and 100,000 random SEEKs, shown beside the
+// figures above. Run it on a release build:
 // bench_tables [records]
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +74,32 @@ uint64_t raw_pass(std::string const& path, uint64_t header, uint64_t length) {
     }
     ::close(fd);
     return sum;
+}
+
+// The shell's figures for the table at `path`: SCAN seconds and ID sum,
+// SEEK seconds and hits. False when tarsh is missing or its output is not
+// the two expected lines.
+struct ShellFigures {
+    double scan_seconds = 0, seek_seconds = 0;
+    long long id_sum = 0, found = 0;
+};
+
+bool run_shell(std::string const& path, uint64_t seeks, ShellFigures* out) {
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return false;
+    self[n] = 0;
+    std::filesystem::path tarsh =
+        std::filesystem::path(self).parent_path().parent_path() / "src/hosts/shell/tarsh";
+    if (!std::filesystem::exists(tarsh)) return false;
+    std::string command = "TARVOKIT_BENCH_TABLE='" + path + "' TARVOKIT_BENCH_SEEKS=" +
+                          std::to_string(seeks) + " '" + tarsh.string() + "' '" +
+                          TARVOKIT_BENCH_DIR + "/scan_seek.prg'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return false;
+    int got = std::fscanf(pipe, " scan %lf %lld seek %lf %lld", &out->scan_seconds, &out->id_sum,
+                          &out->seek_seconds, &out->found);
+    return pclose(pipe) == 0 && got == 4;
 }
 
 }  // namespace
@@ -166,6 +196,9 @@ int main(int argc, char** argv) {
     }
     double tag_seek_seconds = seconds_since(start);
     table.reset();
+    uint64_t shell_seeks = 100000;
+    ShellFigures shell;
+    bool shell_ran = run_shell(path, shell_seeks, &shell);
     std::filesystem::remove(path);
     std::string cdx = path.substr(0, path.size() - 3) + "cdx";
     std::filesystem::remove(cdx);
@@ -191,5 +224,17 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(found));
     std::printf("seek in the tag alone: %.0f per second, %llu found; with record / alone: %.0f%%\n",
                 tag_rate, static_cast<unsigned long long>(tag_found), 100.0 * seek_rate / tag_rate);
-    return seen == records && found == records ? 0 : 1;
+    if (!shell_ran) {
+        std::printf("tarsh: not run (no tarsh beside this program, or unexpected output)\n");
+        return 1;
+    }
+    std::printf("tarsh SCAN ... ENDSCAN: %.3f s, %.0f records per second (id sum %lld); "
+                "%.1f x the file-order scan\n",
+                shell.scan_seconds, static_cast<double>(records) / shell.scan_seconds, shell.id_sum,
+                shell.scan_seconds / scan_seconds);
+    double shell_seek_rate = static_cast<double>(shell_seeks) / shell.seek_seconds;
+    std::printf("tarsh SEEK: %llu in %.3f s, %.0f per second, %lld found; %.1f%% of the cursor-level rate\n",
+                static_cast<unsigned long long>(shell_seeks), shell.seek_seconds, shell_seek_rate,
+                shell.found, 100.0 * shell_seek_rate / seek_rate);
+    return seen == records && found == records && shell.id_sum == id_sum ? 0 : 1;
 }

@@ -13,6 +13,11 @@ void __debugbreak_(VmStack*, uint64_t, Variant*);
 void __debug_set_trace_callback(VmStack*, uint64_t, Variant*);
 void __regression1(VmStack*, uint64_t, Variant*);
 void __test_fcvt(VmStack*, uint64_t, Variant*);
+void __get_key(VmStack*, uint64_t, Variant*);
+void __get_leaf_num_keys(VmStack*, uint64_t, Variant*);
+void __get_leaf_key_num(VmStack*, uint64_t, Variant*);
+void __get_compact_max_prefix(VmStack*, uint64_t, Variant*);
+void __get_compact_max_suffix(VmStack*, uint64_t, Variant*);
 void __init_if_from_macro(VmStack*, uint64_t, Variant*);
 void __init_do_while_from_macro(VmStack*, uint64_t, Variant*);
 void __init_scan_from_macro(VmStack*, uint64_t, Variant*);
@@ -27,8 +32,10 @@ void adir(VmStack*, uint64_t, Variant*);
 void aelement(VmStack*, uint64_t, Variant*);
 void aenv(VmStack*, uint64_t, Variant*);
 void aerror(VmStack*, uint64_t, Variant*);
+void afields(VmStack*, uint64_t, Variant*);
 void ainstance(VmStack*, uint64_t, Variant*);
 void alen(VmStack*, uint64_t, Variant*);
+void alias(VmStack*, uint64_t, Variant*);
 void alines(VmStack*, uint64_t, Variant*);
 void alistallerrors(VmStack*, uint64_t, Variant*);
 void alltrim(VmStack*, uint64_t, Variant*);
@@ -42,6 +49,7 @@ void asqlhandles(VmStack*, uint64_t, Variant*);
 void astackinfo(VmStack*, uint64_t, Variant*);
 void asubscript(VmStack*, uint64_t, Variant*);
 void at(VmStack*, uint64_t, Variant*);
+void ataginfo(VmStack*, uint64_t, Variant*);
 void atan(VmStack*, uint64_t, Variant*);
 void atn2(VmStack*, uint64_t, Variant*);
 void between(VmStack*, uint64_t, Variant*);
@@ -55,6 +63,7 @@ void bitrshift(VmStack*, uint64_t, Variant*);
 void bitset(VmStack*, uint64_t, Variant*);
 void bittest(VmStack*, uint64_t, Variant*);
 void bitwise_xor(VmStack*, uint64_t, Variant*);
+void bof(VmStack*, uint64_t, Variant*);
 void cast(VmStack*, uint64_t, Variant*);
 void cdow(VmStack*, uint64_t, Variant*);
 void ceiling(VmStack*, uint64_t, Variant*);
@@ -65,16 +74,22 @@ void concat(VmStack*, uint64_t, Variant*);
 void cos(VmStack*, uint64_t, Variant*);
 void cpcurrent(VmStack*, uint64_t, Variant*);
 void cpconvert(VmStack*, uint64_t, Variant*);
+void cpdbf(VmStack*, uint64_t, Variant*);
 void createbinary(VmStack*, uint64_t, Variant*);
 void stackcall_createobject(VmStack*, uint64_t, Variant*);
 void cmonth(VmStack*, uint64_t, Variant*);
 void curdir(VmStack*, uint64_t, Variant*);
 void curexe(VmStack*, uint64_t, Variant*);
+void cursorgetprop(VmStack*, uint64_t, Variant*);
+void cursorsetprop(VmStack*, uint64_t, Variant*);
 void date(VmStack*, uint64_t, Variant*);
 void datetime(VmStack*, uint64_t, Variant*);
 void day(VmStack*, uint64_t, Variant*);
+void dbf(VmStack*, uint64_t, Variant*);
 void decrementref(VmStack*, uint64_t, Variant*);
 void defaultext(VmStack*, uint64_t, Variant*);
+void deleted(VmStack*, uint64_t, Variant*);
+void descending(VmStack*, uint64_t, Variant*);
 void _detect_charset(VmStack*, uint64_t, Variant*);
 void dimension(VmStack*, uint64_t, Variant*);
 void directory(VmStack*, uint64_t, Variant*);
@@ -85,6 +100,7 @@ void dtor(VmStack*, uint64_t, Variant*);
 void dtot(VmStack*, uint64_t, Variant*);
 void dtos(VmStack*, uint64_t, Variant*);
 void empty(VmStack*, uint64_t, Variant*);
+void eof(VmStack*, uint64_t, Variant*);
 void error(VmStack*, uint64_t, Variant*);
 void escapearg(VmStack*, uint64_t, Variant*);
 void evaluate(VmStack*, uint64_t, Variant*);
@@ -103,6 +119,7 @@ void floor(VmStack*, uint64_t, Variant*);
 void _fopen(VmStack*, uint64_t, Variant*);
 void forceext(VmStack*, uint64_t, Variant*);
 void forcepath(VmStack*, uint64_t, Variant*);
+void found(VmStack*, uint64_t, Variant*);
 void _fread(VmStack*, uint64_t, Variant*);
 void _fseek(VmStack*, uint64_t, Variant*);
 void _ftell(VmStack*, uint64_t, Variant*);
@@ -131,6 +148,7 @@ void islower(VmStack*, uint64_t, Variant*);
 void isnull(VmStack*, uint64_t, Variant*);
 void isupper(VmStack*, uint64_t, Variant*);
 void isgraph(VmStack*, uint64_t, Variant*);
+void isrlocked(VmStack*, uint64_t, Variant*);
 void _json_encode(VmStack*, uint64_t, Variant*);
 void _json_decode(VmStack*, uint64_t, Variant*);
 void julian(VmStack*, uint64_t, Variant*);
@@ -140,10 +158,12 @@ void _justpath(VmStack*, uint64_t, Variant*);
 void _juststem(VmStack*, uint64_t, Variant*);
 void left(VmStack*, uint64_t, Variant*);
 void len(VmStack*, uint64_t, Variant*);
+void lock(VmStack*, uint64_t, Variant*);
 void log(VmStack*, uint64_t, Variant*);
 void log10(VmStack*, uint64_t, Variant*);
 void lower(VmStack*, uint64_t, Variant*);
 void ltrim(VmStack*, uint64_t, Variant*);
+void lupdate(VmStack*, uint64_t, Variant*);
 void _non_window_max(VmStack*, uint64_t, Variant*);
 void message(VmStack*, uint64_t, Variant*);
 void messagebox(VmStack*, uint64_t, Variant*);
@@ -161,6 +181,7 @@ void ob_end_clean(VmStack*, uint64_t, Variant*);
 void ob_end_flush(VmStack*, uint64_t, Variant*);
 void ob_get_content(VmStack*, uint64_t, Variant*);
 void ob_start(VmStack*, uint64_t, Variant*);
+void order(VmStack*, uint64_t, Variant*);
 void os(VmStack*, uint64_t, Variant*);
 void padl(VmStack*, uint64_t, Variant*);
 void padr(VmStack*, uint64_t, Variant*);
@@ -174,6 +195,8 @@ void pretext(VmStack*, uint64_t, Variant*);
 void program(VmStack*, uint64_t, Variant*);
 void proper(VmStack*, uint64_t, Variant*);
 void _rand(VmStack*, uint64_t, Variant*);
+void reccount(VmStack*, uint64_t, Variant*);
+void recno(VmStack*, uint64_t, Variant*);
 void removeproperty(VmStack*, uint64_t, Variant*);
 void replicate(VmStack*, uint64_t, Variant*);
 void right(VmStack*, uint64_t, Variant*);
@@ -183,6 +206,7 @@ void rtrim(VmStack*, uint64_t, Variant*);
 void scale(VmStack*, uint64_t, Variant*);
 void second(VmStack*, uint64_t, Variant*);
 void seconds(VmStack*, uint64_t, Variant*);
+void select(VmStack*, uint64_t, Variant*);
 void set(VmStack*, uint64_t, Variant*);
 void _setenv(VmStack*, uint64_t, Variant*);
 void sigabort(VmStack*, uint64_t, Variant*);
@@ -212,6 +236,7 @@ void _sys(VmStack*, uint64_t, Variant*);
 void system(VmStack*, uint64_t, Variant*);
 void tan(VmStack*, uint64_t, Variant*);
 void test_asserts_on(VmStack*, uint64_t, Variant*);
+void tagno(VmStack*, uint64_t, Variant*);
 void _time(VmStack*, uint64_t, Variant*);
 void transform(VmStack*, uint64_t, Variant*);
 void ttoc(VmStack*, uint64_t, Variant*);
@@ -221,33 +246,69 @@ void upper(VmStack*, uint64_t, Variant*);
 void umatch(VmStack*, uint64_t, Variant*);
 void _unsetenv(VmStack*, uint64_t, Variant*);
 void ureplace(VmStack*, uint64_t, Variant*);
+void used(VmStack*, uint64_t, Variant*);
 void userhomedir(VmStack*, uint64_t, Variant*);
 void val(VmStack*, uint64_t, Variant*);
 void vartype(VmStack*, uint64_t, Variant*);
 void version(VmStack*, uint64_t, Variant*);
 void year(VmStack*, uint64_t, Variant*);
+void void_stackcall_add_columns(VmStack*, uint64_t);
+void void_append_blank(VmStack*, uint64_t);
 void void_stackcall_assert(VmStack*, uint64_t);
 void void_stackcall_browse(VmStack*, uint64_t);
+void void_stackcall_begin_transaction(VmStack*, uint64_t);
 void void_stackcall_cancel(VmStack*, uint64_t);
 void void_stackcall_cd(VmStack*, uint64_t);
 void void_stackcall_clear(VmStack*, uint64_t);
+void void_stackcall_continue(VmStack*, uint64_t);
+void void_stackcall_copy_to(VmStack*, uint64_t);
+void void_stackcall_create_table(VmStack*, uint64_t);
 void void_stackcall_declare(VmStack*, uint64_t);
+void void_stackcall_delete_all_tags(VmStack*, uint64_t);
 void void_stackcall_delete_file(VmStack*, uint64_t);
+void void_stackcall_delete_record(VmStack*, uint64_t);
+void void_stackcall_delete_tag(VmStack*, uint64_t);
+void void_stackcall_display_structure(VmStack*, uint64_t);
+void void_stackcall_drop_columns(VmStack*, uint64_t);
 void void_stackcall_do(VmStack*, uint64_t);
+void void_stackcall_drop_table(VmStack*, uint64_t);
 void void_stackcall_echo(VmStack*, uint64_t);
 void void_stackcall_echo_linefeed(VmStack*, uint64_t);
+void void_stackcall_end_transaction(VmStack*, uint64_t);
 void void_stackcall_error(VmStack*, uint64_t);
+void void_stackcall_gather_from(VmStack*, uint64_t);
+void void_stackcall_gather_memvar(VmStack*, uint64_t);
+void void_stackcall_gather_name(VmStack*, uint64_t);
+void void_stackcall_go_bottom(VmStack*, uint64_t);
+void void_stackcall_go_record(VmStack*, uint64_t);
+void void_stackcall_go_top(VmStack*, uint64_t);
+void void_stackcall_index(VmStack*, uint64_t);
+void void_stackcall_locate(VmStack*, uint64_t);
 void void_stackcall_mkdir(VmStack*, uint64_t);
 void void_stackcall_modify_command(VmStack*, uint64_t);
+void void_stackcall_pack(VmStack*, uint64_t);
 void void_stackcall_private(VmStack*, uint64_t);
 void void_stackcall_quit(VmStack*, uint64_t);
+void void_stackcall_recall_record(VmStack*, uint64_t);
+void void_stackcall_reindex(VmStack*, uint64_t);
+void void_stackcall_rename_table(VmStack*, uint64_t);
+void void_stackcall_replace(VmStack*, uint64_t);
+void void_stackcall_rollback(VmStack*, uint64_t);
 void void_stackcall_run(VmStack*, uint64_t);
+void void_stackcall_scatter_memvar(VmStack*, uint64_t);
+void void_scatter_name(VmStack*, uint64_t);
+void void_stackcall_scatter_to(VmStack*, uint64_t);
+void void_stackcall_seek(VmStack*, uint64_t);
+void void_stackcall_select(VmStack*, uint64_t);
 void void_stackcall_set(VmStack*, uint64_t);
 void void_stackcall_set_century_to(VmStack*, uint64_t);
+void void_stackcall_set_datasession_to(VmStack*, uint64_t);
 void void_stackcall_set_date_to(VmStack*, uint64_t);
 void void_stackcall_set_fdow_to(VmStack*, uint64_t);
+void void_stackcall_set_filter_to(VmStack*, uint64_t);
 void void_stackcall_set_hours_to(VmStack*, uint64_t);
 void void_stackcall_set_library_to(VmStack*, uint64_t);
+void void_stackcall_set_order_to(VmStack*, uint64_t);
 void void_stackcall_set_path_to(VmStack*, uint64_t);
 void void_stackcall_set_point_to(VmStack*, uint64_t);
 void void_stackcall_set_procedure_to(VmStack*, uint64_t);
@@ -255,9 +316,13 @@ void void_stackcall_set_seconds_to(VmStack*, uint64_t);
 void void_stackcall_set_separator_to(VmStack*, uint64_t);
 void void_stackcall_set_sysformats_to(VmStack*, uint64_t);
 void void_stackcall_set_textmerge_to(VmStack*, uint64_t);
+void void_stackcall_skip(VmStack*, uint64_t);
 void void_stackcall_textmerge(VmStack*, uint64_t);
 void void_stackcall_throw(VmStack*, uint64_t);
+void void_stackcall_unlock(VmStack*, uint64_t);
+void void_stackcall_use(VmStack*, uint64_t);
 void void_stackcall_wait(VmStack*, uint64_t);
+void void_stackcall_zap(VmStack*, uint64_t);
 void trim_result_type(uint64_t, compiler_type_info_st const*, Variant const*, compiler_type_info_st*);
 void bintoc_result_type(uint64_t, compiler_type_info_st const*, Variant const*, compiler_type_info_st*);
 void left_result_type(uint64_t, compiler_type_info_st const*, Variant const*, compiler_type_info_st*);
@@ -274,11 +339,11 @@ builtin_function_st const builtin_function_table[253] = {
     {"__debug_set_trace_callback", "CC", __debug_set_trace_callback, "L", 0},
     {"__regression1", "CI", __regression1, "I", 0},
     {"__test_fcvt", "", __test_fcvt, "L", 0},
-    {"__get_key", "", not_available_function, "C", 0},
-    {"__get_leaf_num_keys", "", not_available_function, "I", 0},
-    {"__get_leaf_key_num", "", not_available_function, "I", 0},
-    {"__get_compact_max_prefix", "", not_available_function, "I", 0},
-    {"__get_compact_max_suffix", "", not_available_function, "I", 0},
+    {"__get_key", "", __get_key, "C", 0},
+    {"__get_leaf_num_keys", "", __get_leaf_num_keys, "I", 0},
+    {"__get_leaf_key_num", "", __get_leaf_key_num, "I", 0},
+    {"__get_compact_max_prefix", "", __get_compact_max_prefix, "I", 0},
+    {"__get_compact_max_suffix", "", __get_compact_max_suffix, "I", 0},
     {"__init_if_from_macro", "C.@", __init_if_from_macro, "L", 0},
     {"__init_do_while_from_macro", "C.@", __init_do_while_from_macro, "L", 0},
     {"__init_scan_from_macro", "C.@.@", __init_scan_from_macro, "L", 0},
@@ -293,10 +358,10 @@ builtin_function_st const builtin_function_table[253] = {
     {"aelement", "AI|I", aelement, "I", 0},
     {"aenv", "A@", aenv, "I", 0},
     {"aerror", ".@*", aerror, "I", 0},
-    {"afields", ".@*|.", not_available_function, "I", 0},
+    {"afields", ".@*|.", afields, "I", 0},
     {"ainstance", "A@C", ainstance, "I", 0},
     {"alen", "A|I", alen, "I", 0},
-    {"alias", "|.", not_available_function, "C", 0},
+    {"alias", "|.", alias, "C", 0},
     {"alines", ".@C|IC+", alines, "I", 0},
     {"alistallerrors", "A@", alistallerrors, "I", 0},
     {"alltrim", "C?|.?", alltrim, "C?", 4},
@@ -310,7 +375,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"astackinfo", "A@", astackinfo, "I", 0},
     {"asubscript", "AII", asubscript, "I", 0},
     {"at", "C?C?|I?", at, "I?", 0},
-    {"ataginfo", ".@*", not_available_function, "I", 0},
+    {"ataginfo", ".@*", ataginfo, "I", 0},
     {"at_c", "C?C?|I?", at, "I?", 0},
     {"atan", "N?", atan, "N?", 0},
     {"atn2", "N?N?", atn2, "N?", 0},
@@ -325,7 +390,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"bitset", "I?I?", bitset, "I?", 0},
     {"bittest", "I?I?", bittest, "L?", 0},
     {"bitxor", "I?I?|I?+", bitwise_xor, "I?", 0},
-    {"bof", "|.", not_available_function, "L", 0},
+    {"bof", "|.", bof, "L", 0},
     {"cast", ".?C|LII", cast, ".?", 0},
     {"cdow", "D?", cdow, "C?", 0},
     {"ceiling", ".?", ceiling, ".?", 4},
@@ -337,22 +402,22 @@ builtin_function_st const builtin_function_table[253] = {
     {"cos", "N?", cos, "N?", 0},
     {"cpcurrent", "", cpcurrent, "I", 0},
     {"cpconvert", "..|.", cpconvert, "C", 0},
-    {"cpdbf", "|.", not_available_function, "I", 0},
+    {"cpdbf", "|.", cpdbf, "I", 0},
     {"createbinary", "C?", createbinary, "C?", 0},
     {"createobject", "C?C?|.?+", stackcall_createobject, "O", 0},
     {"cmonth", "D?", cmonth, "C?", 4},
     {"curdir", "", curdir, "C", 0},
     {"curexe", "", curexe, "C", 0},
-    {"cursorgetprop", "C|.", not_available_function, ".", 0},
-    {"cursorsetprop", "C.|.", not_available_function, "L", 0},
+    {"cursorgetprop", "C|.", cursorgetprop, ".", 0},
+    {"cursorsetprop", "C.|.", cursorsetprop, "L", 0},
     {"date", "|I?I?I?", date, "D?", 0},
     {"datetime", "|I?I?I?I?I?I?", datetime, "T?", 0},
     {"day", "D?", day, "I?", 0},
-    {"dbf", "|.?", not_available_function, "C?", 0},
+    {"dbf", "|.?", dbf, "C?", 0},
     {"decrementref", "O", decrementref, "I", 0},
     {"defaultext", "CC", defaultext, "C", 0},
-    {"deleted", "|.?", not_available_function, "L", 0},
-    {"descending", "", not_available_function, "L", 0},
+    {"deleted", "|.?", deleted, "L", 0},
+    {"descending", "", descending, "L", 0},
     {"detectcharset", "C|.@", _detect_charset, "C", 0},
     {"dimension", "II?.*", dimension, "A", 0},
     {"directory", "C|I", directory, "L", 0},
@@ -363,7 +428,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"dtot", "D?", dtot, "T?", 0},
     {"dtos", "D?", dtos, "C?", 0},
     {"empty", ".?", empty, "L?", 0},
-    {"eof", "|.", not_available_function, "L", 0},
+    {"eof", "|.", eof, "L", 0},
     {"error", "", error, "I", 0},
     {"escapearg", "C", escapearg, "C", 0},
     {"evaluate", "C", evaluate, ".?", 0},
@@ -382,7 +447,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"fopen", "C|IC", _fopen, "I", 0},
     {"forceext", "CC", forceext, "C", 0},
     {"forcepath", "CC", forcepath, "C", 0},
-    {"found", "|.", not_available_function, "L", 0},
+    {"found", "|.", found, "L", 0},
     {"fread", "II", _fread, "C", 0},
     {"fseek", "II|I", _fseek, "I", 0},
     {"ftell", "I", _ftell, "I", 0},
@@ -412,7 +477,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"isnull", ".?", isnull, "L", 0},
     {"isupper", "C?", isupper, "L", 0},
     {"isgraph", "C?", isgraph, "L", 0},
-    {"isrlocked", "|IC?", not_available_function, "L", 0},
+    {"isrlocked", "|IC?", isrlocked, "L", 0},
     {"Json.Encode", ".?", _json_encode, "C", 0},
     {"Json.Decode", "C|.@", _json_decode, ".?", 0},
     {"julian", "D", julian, "I", 0},
@@ -424,12 +489,12 @@ builtin_function_st const builtin_function_table[253] = {
     {"leftc", "C?I?", left, "C?", 0},
     {"len", "C?", len, "I?", 0},
     {"lenc", "C?", len, "I?", 0},
-    {"lock", "", not_available_function, "L", 0},
+    {"lock", "", lock, "L", 0},
     {"log", "N", log, "N", 0},
     {"log10", "N", log10, "N", 0},
     {"lower", "C?", lower, "C?", 0},
     {"ltrim", "C?|.+", ltrim, "C?", 0},
-    {"lupdate", "|.", not_available_function, "D", 0},
+    {"lupdate", "|.", lupdate, "D", 0},
     {"max", ".?.?+", _non_window_max, ".?", 0},
     {"message", "|I", message, "C", 0},
     {"messagebox", "C|ICI", messagebox, "I", 0},
@@ -447,7 +512,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"ob_end_flush", "", ob_end_flush, "L", 0},
     {"ob_get_content", "", ob_get_content, "C", 0},
     {"ob_start", "", ob_start, "L", 0},
-    {"order", "|.", not_available_function, "C", 0},
+    {"order", "|.", order, "C", 0},
     {"os", "|I", os, "C", 0},
     {"padl", "C?I?|C?", padl, "C?", 0},
     {"padr", "C?I?|C?", padr, "C?", 0},
@@ -461,8 +526,8 @@ builtin_function_st const builtin_function_table[253] = {
     {"program", "|I", program, ".", 4},
     {"proper", "C", proper, "C", 0},
     {"rand", "|N", _rand, "N", 0},
-    {"reccount", "|C", not_available_function, "I", 0},
-    {"recno", "|C", not_available_function, "I", 0},
+    {"reccount", "|C", reccount, "I", 0},
+    {"recno", "|C", recno, "I", 0},
     {"removeproperty", "OC", removeproperty, "L", 0},
     {"replicate", "C?I?", replicate, "C?", 4},
     {"right", "C?I?", right, "C?", 0},
@@ -472,7 +537,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"scale", "N", scale, "I", 0},
     {"sec", "T?", second, "I?", 0},
     {"seconds", "", seconds, "N", 4},
-    {"select", "|.", not_available_function, "I", 4},
+    {"select", "|.", select, "I", 4},
     {"set", "C", set, ".?", 0},
     {"setenv", "CC", _setenv, "L", 0},
     {"sigabort", "", sigabort, "L", 0},
@@ -503,7 +568,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"system", "C|.@C", system, "C", 0},
     {"tan", "N?", tan, "N?", 0},
     {"test_asserts_on", "", test_asserts_on, "L", 0},
-    {"tagno", "", not_available_function, "I", 0},
+    {"tagno", "", tagno, "I", 0},
     {"time", "|N?", _time, "C", 0},
     {"transform", ".?|C?", transform, "C", 4},
     {"trim", "C?|.+", rtrim, "C?", 0},
@@ -516,7 +581,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"unsetenv", "C", _unsetenv, "L", 0},
     {"ureg_replace", "C?C?C?|I.@", ureplace, "C?", 0},
     {"ureplace", "C?C?C?|I.@", ureplace, "C?", 0},
-    {"used", ".", not_available_function, "L", 0},
+    {"used", ".", used, "L", 0},
     {"userhomedir", "", userhomedir, "C?", 0},
     {"val", "C?", val, "N?", 0},
     {"vartype", ".?", vartype, "C", 0},
@@ -526,63 +591,63 @@ builtin_function_st const builtin_function_table[253] = {
 };
 
 builtin_command_st const builtin_command_table[72] = {
-    {"add_columns", "CI|.?+", not_available_statement},
-    {"append", "IC?", not_available_statement},
+    {"add_columns", "CI|.?+", void_stackcall_add_columns},
+    {"append", "IC?", void_append_blank},
     {"assert", "LC", void_stackcall_assert},
     {"browse", "", void_stackcall_browse},
-    {"begin_transaction", "", not_available_statement},
+    {"begin_transaction", "", void_stackcall_begin_transaction},
     {"cancel", "", void_stackcall_cancel},
     {"cd", "C", void_stackcall_cd},
     {"clear", "", void_stackcall_clear},
-    {"continue", "", not_available_statement},
-    {"copy_to", "CI", not_available_statement},
-    {"create_table", "ICI?C?I|.?+", not_available_statement},
+    {"continue", "", void_stackcall_continue},
+    {"copy_to", "CI", void_stackcall_copy_to},
+    {"create_table", "ICI?C?I|.?+", void_stackcall_create_table},
     {"declare", "CCIC", void_stackcall_declare},
-    {"delete_all_tags", "", not_available_statement},
+    {"delete_all_tags", "", void_stackcall_delete_all_tags},
     {"delete_file", "C", void_stackcall_delete_file},
-    {"delete_record", "", not_available_statement},
-    {"delete_tag", "C", not_available_statement},
-    {"display_structure", "", not_available_statement},
-    {"drop_columns", "CC+", not_available_statement},
+    {"delete_record", "", void_stackcall_delete_record},
+    {"delete_tag", "C", void_stackcall_delete_tag},
+    {"display_structure", "", void_stackcall_display_structure},
+    {"drop_columns", "CC+", void_stackcall_drop_columns},
     {"do", "CC?.?|.?$+", void_stackcall_do},
-    {"drop_table", "C", not_available_statement},
+    {"drop_table", "C", void_stackcall_drop_table},
     {"echo", "|.?+", void_stackcall_echo},
     {"echo_linefeed", "|.?+", void_stackcall_echo_linefeed},
-    {"end_transaction", "", not_available_statement},
+    {"end_transaction", "", void_stackcall_end_transaction},
     {"error", "..?", void_stackcall_error},
-    {"gather_from", "IA", not_available_statement},
-    {"gather_memvar", "I", not_available_statement},
-    {"gather_name", "IO", not_available_statement},
-    {"go_bottom", "I.?", not_available_statement},
-    {"go_record", ".?I", not_available_statement},
-    {"go_top", "I.?", not_available_statement},
-    {"index", "ICCC?C?", not_available_statement},
-    {"locate", "CC?I", not_available_statement},
+    {"gather_from", "IA", void_stackcall_gather_from},
+    {"gather_memvar", "I", void_stackcall_gather_memvar},
+    {"gather_name", "IO", void_stackcall_gather_name},
+    {"go_bottom", "I.?", void_stackcall_go_bottom},
+    {"go_record", ".?I", void_stackcall_go_record},
+    {"go_top", "I.?", void_stackcall_go_top},
+    {"index", "ICCC?C?", void_stackcall_index},
+    {"locate", "CC?I", void_stackcall_locate},
     {"mkdir", "C", void_stackcall_mkdir},
     {"modify_command", "C", void_stackcall_modify_command},
-    {"pack", "", not_available_statement},
+    {"pack", "", void_stackcall_pack},
     {"private", "CC", void_stackcall_private},
     {"quit", "", void_stackcall_quit},
-    {"recall_record", "", not_available_statement},
-    {"reindex", "", not_available_statement},
-    {"rename_table", "CC", not_available_statement},
-    {"replace", "C.?.?", not_available_statement},
-    {"rollback", "", not_available_statement},
+    {"recall_record", "", void_stackcall_recall_record},
+    {"reindex", "", void_stackcall_reindex},
+    {"rename_table", "CC", void_stackcall_rename_table},
+    {"replace", "C.?.?", void_stackcall_replace},
+    {"rollback", "", void_stackcall_rollback},
     {"run", "C", void_stackcall_run},
-    {"scatter_memvar", "I", not_available_statement},
-    {"scatter_name", "I.@*", not_available_statement},
-    {"scatter_to", "I.@*", not_available_statement},
-    {"seek", "I.?.?I?L?", not_available_statement},
-    {"select", ".", not_available_statement},
+    {"scatter_memvar", "I", void_stackcall_scatter_memvar},
+    {"scatter_name", "I.@*", void_scatter_name},
+    {"scatter_to", "I.@*", void_stackcall_scatter_to},
+    {"seek", "I.?.?I?L?", void_stackcall_seek},
+    {"select", ".", void_stackcall_select},
     {"set", "I.", void_stackcall_set},
     {"set_century_to", "L", void_stackcall_set_century_to},
-    {"set_datasession_to", "I?", not_available_statement},
+    {"set_datasession_to", "I?", void_stackcall_set_datasession_to},
     {"set_date_to", "C", void_stackcall_set_date_to},
     {"set_fdow_to", "I", void_stackcall_set_fdow_to},
-    {"set_filter_to", "C?.?", not_available_statement},
+    {"set_filter_to", "C?.?", void_stackcall_set_filter_to},
     {"set_hours_to", "I", void_stackcall_set_hours_to},
     {"set_library_to", "I|C+", void_stackcall_set_library_to},
-    {"set_order_to", "C?.?I", not_available_statement},
+    {"set_order_to", "C?.?I", void_stackcall_set_order_to},
     {"set_path_to", "I|C+", void_stackcall_set_path_to},
     {"set_point_to", "C", void_stackcall_set_point_to},
     {"set_procedure_to", "I|C+", void_stackcall_set_procedure_to},
@@ -590,13 +655,13 @@ builtin_command_st const builtin_command_table[72] = {
     {"set_separator_to", "C", void_stackcall_set_separator_to},
     {"set_sysformats_to", "L", void_stackcall_set_sysformats_to},
     {"set_textmerge_to", "IC?.?", void_stackcall_set_textmerge_to},
-    {"skip", "I?.?", not_available_statement},
+    {"skip", "I?.?", void_stackcall_skip},
     {"textmerge", "|.?+", void_stackcall_textmerge},
     {"throw", ".", void_stackcall_throw},
-    {"unlock", "II?.?", not_available_statement},
-    {"use", "IC?.?C?C?", not_available_statement},
+    {"unlock", "II?.?", void_stackcall_unlock},
+    {"use", "IC?.?C?C?", void_stackcall_use},
     {"wait", "IC?I?", void_stackcall_wait},
-    {"zap", "", not_available_statement},
+    {"zap", "", void_stackcall_zap},
     {nullptr, nullptr, nullptr},
 };
 

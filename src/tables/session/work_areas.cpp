@@ -111,7 +111,10 @@ int DataSession_Object::select(VmStack* s, Variant const* value) {
         if (!resolve(value->string(), vm_symbol_table(s), &area))
             throw RuntimeError(error_alias_not_found, value->string());
     } else {
-        area = static_cast<int>(static_cast<int64_t>(*value));
+        // A number beyond the area range must not wrap into it.
+        int64_t n = static_cast<int64_t>(*value);
+        if (n < 0 || n > max_area) throw RuntimeError(error_table_number);
+        area = static_cast<int>(n);
     }
     if (area == 0) area = lowest_free_area();
     check_area_number(area);

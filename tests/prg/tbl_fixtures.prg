@@ -1,0 +1,33 @@
+* Tables written by other programs, opened read-only where they lie.
+LPARAMETERS cDir
+IF VARTYPE(cDir) <> "C"
+  * The shell does not hand script arguments on yet: the folder as seen
+  * from this one.
+  cDir = "../../../shared/fixtures/tables"
+ENDIF
+USE (cDir + "/t30-basic") NOUPDATE
+? ALIAS(), RECCOUNT()
+GO TOP
+SCATTER TO row
+? RECNO(), DELETED(), ALEN(row), row[1], row[6]
+GO 2
+SCATTER TO row
+? RECNO(), row[1]
+GO 3
+? RECNO(), DELETED()
+TRY
+  APPEND BLANK
+CATCH
+  ? ERROR()
+ENDTRY
+USE (cDir + "/t30-memo.dbf") NOUPDATE ALIAS memo
+SCATTER TO a MEMO
+? ALIAS(), ALEN(a), a[2]
+SCATTER MEMVAR
+? TYPE("m.memo"), m.char
+TRY
+  USE (cDir + "/t31-autoinc") NOUPDATE
+CATCH
+  ? ERROR(), MESSAGE()
+ENDTRY
+? ALIAS()

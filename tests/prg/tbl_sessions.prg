@@ -1,0 +1,34 @@
+* SEEK ... RECORD and SET DATASESSION, also from inside a method.
+CREATE TABLE t (w C(4))
+APPEND BLANK
+REPLACE w WITH "a"
+APPEND BLANK
+REPLACE w WITH "a"
+APPEND BLANK
+REPLACE w WITH "b"
+INDEX ON w TAG w
+SEEK "a" RECORD 2
+? RECNO()
+GO 3
+SEEK "a" RECORD 1
+? RECNO()
+o = CREATEOBJECT("Session")
+h = CREATEOBJECT("holder")
+? o.DataSessionId
+SET DATASESSION TO 2
+? ALIAS(), SELECT()
+SET DATASESSION TO 1
+? ALIAS()
+h.switch()
+? "after", ALIAS()
+SET DATASESSION TO 1
+h.show()
+DEFINE CLASS holder AS Custom
+  PROCEDURE switch
+    SET DATASESSION TO 2
+    ? "in method", ALIAS()
+  ENDPROC
+  PROCEDURE show
+    ? "later", ALIAS()
+  ENDPROC
+ENDDEFINE

@@ -1,0 +1,3 @@
+* The table both workers share: an autoincrement key and a counter.
+CREATE TABLE counters (id I AUTOINC, cnt I)
+USE
