@@ -2,7 +2,7 @@
 * harness passes as the first argument: connect by connection string, run
 * statements with "?" parameters, read the result cursors, disconnect.
 LPARAMETERS argc, argv
-LOCAL driver, h, h2, key, nm, when, info
+LOCAL driver, h, h2, key, nm, when, info, ids, f, j
 driver = argv[2]
 h = SQLSTRINGCONNECT("Driver=" + driver + ";Database=pass.db")
 ? "handle", h
@@ -19,6 +19,7 @@ when = {^2001-02-03}
 key = 2
 ? SQLEXEC(h, "select name, born from people where id = ?key", "second")
 ? ALLTRIM(name), DTOS(born)
+? ALIAS(), RECCOUNT()
 ? SQLEXEC(h, "select name from people where id = 3")
 ? ISNULL(name)
 key = 1
@@ -30,6 +31,25 @@ DIMENSION info[1]
 ? info[1,2]
 ? SQLEXEC(h, "delete from people where id = 99", "", info)
 ? info[1,2]
+* Every row of a result, walked in order.
+? SQLEXEC(h, "select id from people order by id desc")
+? ALIAS(), RECCOUNT()
+ids = ""
+DO WHILE !EOF()
+   ids = ids + ALLTRIM(STR(id)) + " "
+   SKIP
+ENDDO
+? ALLTRIM(ids)
+* Column types: INTEGER, REAL, VARCHAR(10), TEXT and DATE become fields
+* of the types I, B, C(10), M and D.
+? SQLEXEC(h, "create table kinds (i integer, r real, v varchar(10), t text, d date)")
+? SQLEXEC(h, "insert into kinds values (1, 2.5, 'vv', 'tt', '2020-01-02')")
+? SQLEXEC(h, "select * from kinds", "kinds")
+? AFIELDS(f)
+FOR j = 1 TO ALEN(f, 1)
+   ? f[j, 1], f[j, 2], f[j, 3]
+ENDFOR
+? i, r, ALLTRIM(v), t, DTOS(d)
 * A prepared statement runs again with the parameter's new value.
 key = 1
 ? SQLPREPARE(h, "select id * 10 as v from people where id = ?key")
