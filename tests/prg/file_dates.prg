@@ -1,5 +1,5 @@
-* FDATE() answers a date, or a datetime with kind 1, and the date takes
-* part in date arithmetic; SYS(8999) reports the type tag of any value,
+* FDATE() answers a date, or a datetime with kind 1, and the date works
+* in date arithmetic; SYS(8999) reports the type tag of any value,
 * .NULL. included, while the other SYS() numbers refuse .NULL..
 STRTOFILE("x", "f.txt")
 ? VARTYPE(FDATE("f.txt")), VARTYPE(FDATE("f.txt", 1))
