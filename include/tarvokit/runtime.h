@@ -150,7 +150,7 @@ public:
 
     Screen* screen;                           // output and input of the host; not owned
     Charset const* default_charset = nullptr;  // program files, tables of code page 0
-    bool asserts = false;                     // ASSERT statements run while set
+    std::atomic<bool> asserts{false};         // ASSERT statements run while set; any thread
     int32_t system_first_weekday = 1;         // of the locale, 1 = Sunday
     std::atomic<int32_t> fdow{1};             // SET FDOW; read by DOW on any thread
     RuntimeData* data;                        // private state; owned

@@ -3,6 +3,7 @@
 #include "builtins/builtin_library.h"
 
 #include "builtins/builtin_tables.h"
+#include "builtins/split_trace_callback.h"
 #include "builtins/sql/sql_registry.h"
 #include "objects/builtin_class_table.h"
 #include "runtime/file_handle_table.h"
@@ -28,7 +29,8 @@ void init_builtin_library(module_description_st* description) {
 }
 
 // The runtime's table of low-level file handles and its SQL registry live
-// from registration to release.
+// from registration to release; a split-trace program compiled for the
+// runtime goes with it.
 void attach_runtime(Runtime* runtime) {
     enter_file_handle_table(runtime);
     enter_sql_registry(runtime);
@@ -37,6 +39,7 @@ void attach_runtime(Runtime* runtime) {
 void deattach_runtime(Runtime* runtime) {
     remove_file_handle_table(runtime);
     remove_sql_registry(runtime);
+    drop_split_trace_program(runtime);
 }
 
 }  // namespace tarvokit

@@ -10,6 +10,7 @@ namespace tarvokit {
 
 // Handlers built so far (tools/builtin_handlers.txt).
 void __debugbreak_(VmStack*, uint64_t, Variant*);
+void __debug_set_trace_callback(VmStack*, uint64_t, Variant*);
 void __regression1(VmStack*, uint64_t, Variant*);
 void __test_fcvt(VmStack*, uint64_t, Variant*);
 void __get_key(VmStack*, uint64_t, Variant*);
@@ -335,7 +336,7 @@ void sysv_win(VmStack*, uint64_t, Variant*);
 
 builtin_function_st const builtin_function_table[253] = {
     {"__debugbreak", "", __debugbreak_, "L", 0},
-    {"__debug_set_trace_callback", "CC", not_available_function, "L", 0},
+    {"__debug_set_trace_callback", "CC", __debug_set_trace_callback, "L", 0},
     {"__regression1", "CI", __regression1, "I", 0},
     {"__test_fcvt", "", __test_fcvt, "L", 0},
     {"__get_key", "", __get_key, "C", 0},
@@ -436,7 +437,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"execscript", "C|.+", execscript, ".?", 0},
     {"exp", "N", exp, "N", 0},
     {"fclose", "I", _fclose, "L", 0},
-    {"fdate", "C|I", fdate, "T", 0},
+    {"fdate", "C|I", fdate, ".", 0},
     {"feof", "I", _feof, "L", 0},
     {"ferror", "", _ferror, "I", 0},
     {"fgets", "I|I", _fgets, "C", 0},
@@ -563,7 +564,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"substrc", "C?I?|I?", substr, "C?", 0},
     {"syntaxinfo", "CA@", syntaxinfo, "I", 0},
     {"syntaxinfo2", "CA@", syntaxinfo2, "I", 0},
-    {"sys", "I|.+", _sys, ".?", 0},
+    {"sys", "I|.?+", _sys, ".?", 0},
     {"system", "C|.@C", system, "C", 0},
     {"tan", "N?", tan, "N?", 0},
     {"test_asserts_on", "", test_asserts_on, "L", 0},
@@ -581,7 +582,7 @@ builtin_function_st const builtin_function_table[253] = {
     {"ureg_replace", "C?C?C?|I.@", ureplace, "C?", 0},
     {"ureplace", "C?C?C?|I.@", ureplace, "C?", 0},
     {"used", ".", used, "L", 0},
-    {"userhomedir", "", userhomedir, "C", 0},
+    {"userhomedir", "", userhomedir, "C?", 0},
     {"val", "C?", val, "N?", 0},
     {"vartype", ".?", vartype, "C", 0},
     {"version", "|I", version, "C", 0},

@@ -8,6 +8,7 @@
 // TEXTMERGE) and the runtime (ASSERTS, FDOW, SET PATH), which threads share.
 #include <atomic>
 #include <cstring>
+#include <shared_mutex>
 #include <string>
 
 #include "frontend/scanner.h"
@@ -42,9 +43,7 @@ void set_ascii(Variant* result, char const* text) {
 }
 
 // The flags of the runtime that other threads may change while SET() reads.
-bool runtime_asserts(Runtime* rt) {
-    return std::atomic_ref<bool>(rt->asserts).load(std::memory_order_relaxed);
-}
+bool runtime_asserts(Runtime* rt) { return rt->asserts.load(std::memory_order_relaxed); }
 int32_t runtime_fdow(Runtime* rt) { return rt->fdow.load(std::memory_order_relaxed); }
 
 using reader_fn = void (*)(VmStack*, Variant*);
@@ -96,7 +95,7 @@ void read_separator(VmStack* s, Variant* r) {
 // The SET PATH entries joined by ";", in the runtime's default set.
 void read_path(VmStack* s, Variant* r) {
     std::string joined;
-    for (auto const& entry : s->runtime->data->search_path) {
+    for (auto const& entry : s->runtime->data->search_path_entries()) {
         if (!joined.empty()) joined += ';';
         joined += entry.string();
     }
@@ -118,9 +117,21 @@ void read_sysformats(VmStack* s, Variant* r) {
     set_on_off(r, same);
 }
 
-// SET PROCEDURE keeps no module cache in this runtime yet: reading it is
-// refused as a missing feature.
-void read_not_available(VmStack*, Variant*) { throw RuntimeError(1001); }
+// The program files of SET PROCEDURE joined by ";", in the order of the
+// cache (their full names sorted by code point), as UTF-8: the names are
+// file system names and keep every character.
+void read_procedure(VmStack* s, Variant* r) {
+    std::string joined;
+    {
+        RuntimeData const* data = s->runtime->data;
+        std::shared_lock lock(data->lists_lock);
+        for (auto const& entry : data->procedure_cache.domains) {
+            if (!joined.empty()) joined += ';';
+            joined += entry.second->path.u8str();
+        }
+    }
+    VarSetString(r, String::fromBytes(joined.data(), joined.size(), Charset::utf8));
+}
 
 struct reader_row_st {
     int token;
@@ -144,7 +155,7 @@ constexpr reader_row_st reader_rows[] = {
     {token::KW_NEAR, read_near},
     {token::KW_PATH, read_path},
     {token::KW_POINT, read_point},
-    {token::KW_PROCEDURE, read_not_available},
+    {token::KW_PROCEDURE, read_procedure},
     {token::KW_SECONDS, read_seconds},
     {token::KW_SEPARATOR, read_separator},
     {token::KW_SPACE, read_space},

@@ -2,6 +2,7 @@
 // when missing, else HOMEDRIVE and HOMEPATH of the runtime's environment.
 #include "runtime/home_dir.h"
 
+#include <shared_mutex>
 #include <string>
 
 #include "platform/user_home.h"
@@ -29,6 +30,7 @@ bool choose_home_dir(char const* profile, NameHashMap<String> const& environment
 bool Runtime::create_home_dir(String& dir) {
     std::string home;
     bool have = user_home_directory(&home) && ensure_private_directory(home);
+    std::shared_lock lock(data->environment_lock);
     return choose_home_dir(have ? home.c_str() : nullptr, data->environment, dir);
 }
 

@@ -1,6 +1,8 @@
 // What the late call by name finds in the runtime: the functions of the
 // libraries made active by SET LIBRARY, in the order they were made active,
 // then the functions of the program files of SET PROCEDURE.
+#include <shared_mutex>
+
 #include "runtime/library.h"
 #include "runtime/runtime.h"
 #include "runtime/runtime_data.h"
@@ -10,7 +12,11 @@
 
 namespace tarvokit {
 
+// Under the shared lists lock; what it finds stays valid after it: libraries
+// live as long as the runtime, and a procedure file SET PROCEDURE drops is
+// retired, not freed.
 bool resolve_late_call(VmStack* stack, String const& name, late_call_target_st* out) {
+    std::shared_lock lock(stack->runtime->data->lists_lock);
     for (Library* library : stack->runtime->data->active_libraries) {
         library_func_def_st const* f = library->find_function(name);
         if (!f)

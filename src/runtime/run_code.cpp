@@ -5,6 +5,8 @@
 // Both runners print an escaping RuntimeError and return its number, so a
 // host only looks at the result.
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 
 #include "codegen/build_input.h"
 #include "codegen/program.h"
@@ -132,9 +134,12 @@ void Runtime::load_module(String const& name, VmStack* stack, Module const** out
 
 void Runtime::set_procedure_to(VmStack* stack, String name, bool additive) {
     if (!additive) set_procedure_to_null();
-    data->procedure_cache.load_from_disk(stack, name, CACHE_REUSE_UNCHANGED);
+    data->procedure_cache.load_from_disk(stack, name, CACHE_REUSE_UNCHANGED, &data->lists_lock);
 }
 
-void Runtime::set_procedure_to_null() { data->procedure_cache.retire_all(); }
+void Runtime::set_procedure_to_null() {
+    std::unique_lock lock(data->lists_lock);
+    data->procedure_cache.retire_all();
+}
 
 }  // namespace tarvokit

@@ -60,7 +60,11 @@ Runtime::~Runtime() {
     join_all_threads(data->threads);
     // Programs and classes go before the libraries their code was bound to.
     data->program_cache.clear();
-    data->procedure_cache.clear();
+    {
+        std::unique_lock lock(data->lists_lock);
+        data->procedure_cache.clear();
+        data->active_libraries.clear();
+    }
     data->do_cache.clear();
     for (auto& entry : data->library_cache)
         delete entry.second;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
 #include <vector>
@@ -44,7 +45,18 @@ struct RuntimeData {
     // separators; searched by Runtime::find_file after the current directory.
     std::vector<std::filesystem::path> search_path;
     NameHashMap<Library*> library_cache;   // every plug-in loaded; owned
+    std::mutex library_load_lock;          // one library load at a time
     std::vector<Library*> active_libraries;  // SET LIBRARY, in order; not owned
+    // Guards the three lists threads share: `search_path`,
+    // `active_libraries` and the domains of `procedure_cache`. Shared to
+    // read, exclusive to change; nothing slow (file lookups, compiling,
+    // loading) runs while it is held.
+    mutable std::shared_mutex lists_lock;
+    // A copy of the SET PATH entries, for walking them without the lock.
+    std::vector<std::filesystem::path> search_path_entries() const {
+        std::shared_lock lock(lists_lock);
+        return search_path;
+    }
     NameHashMap<String> environment;
     // Guards `environment` while threads run: shared to read, exclusive to
     // change; readers copy values out before they let go.

@@ -6,6 +6,8 @@
 // loader's search; otherwise, or when neither loads, the name with its
 // extension replaced by ".so" is loaded as given. The current directory is
 // never searched implicitly.
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 
 #include "runtime/library.h"
@@ -39,6 +41,7 @@ LibraryFile* open_library_file(RuntimeData const* data, std::filesystem::path co
 Library* Runtime::load_library(std::filesystem::path const& name) {
     TARVOKIT_TRACE();
     String key = string_from_path(name);
+    std::lock_guard loading(data->library_load_lock);
     auto cached = data->library_cache.find(key);
     if (cached != data->library_cache.end())
         return cached->second;
@@ -74,10 +77,14 @@ void Runtime::set_library_to(VmStack*, String name, bool additive) {
     Library* library = load_library(to_path(name));
     if (!library)
         throw RuntimeError(1, name);
+    std::unique_lock lock(data->lists_lock);
     data->active_libraries.push_back(library);
 }
 
-void Runtime::set_library_to_null() { data->active_libraries.clear(); }
+void Runtime::set_library_to_null() {
+    std::unique_lock lock(data->lists_lock);
+    data->active_libraries.clear();
+}
 
 bool Runtime::find_library(std::filesystem::path const& name, std::filesystem::path& result) {
     TARVOKIT_TRACE();
@@ -85,7 +92,7 @@ bool Runtime::find_library(std::filesystem::path const& name, std::filesystem::p
     result = here / name;
     if (std::filesystem::exists(result))
         return true;
-    for (auto const& entry : data->search_path) {
+    for (auto const& entry : data->search_path_entries()) {
         result = (entry.is_absolute() ? entry : here / entry) / name;
         if (std::filesystem::exists(result))
             return true;

@@ -38,9 +38,10 @@ bool Runtime::set_codepage_by_name(char const* name) {
 }
 
 void Runtime::set_path_to(String path, bool additive) {
+    std::filesystem::path entry = without_trailing_separators(path);
+    std::unique_lock lock(data->lists_lock);
     if (!additive)
         data->search_path.clear();
-    std::filesystem::path entry = without_trailing_separators(path);
     for (auto const& existing : data->search_path) {
         if (existing == entry)
             return;
@@ -48,6 +49,9 @@ void Runtime::set_path_to(String path, bool additive) {
     data->search_path.push_back(std::move(entry));
 }
 
-void Runtime::set_path_to_null() { data->search_path.clear(); }
+void Runtime::set_path_to_null() {
+    std::unique_lock lock(data->lists_lock);
+    data->search_path.clear();
+}
 
 }  // namespace tarvokit

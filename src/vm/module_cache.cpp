@@ -41,8 +41,28 @@ void ModuleCache::retire_all() {
     domains.clear();
 }
 
+namespace {
+
+// Holds `guard` exclusively, when there is one, for its scope.
+class OptionalLock {
+public:
+    explicit OptionalLock(std::shared_mutex* guard) : guard_(guard) {
+        if (guard_) guard_->lock();
+    }
+    ~OptionalLock() {
+        if (guard_) guard_->unlock();
+    }
+    OptionalLock(OptionalLock const&) = delete;
+    OptionalLock& operator=(OptionalLock const&) = delete;
+
+private:
+    std::shared_mutex* guard_;
+};
+
+}  // namespace
+
 Module const* ModuleCache::load_from_disk(VmStack* stack, String const& name,
-                                          CachePolicy policy) {
+                                          CachePolicy policy, std::shared_mutex* guard) {
     Runtime* runtime = stack->runtime;
     std::filesystem::path found;
     if (!runtime->find_file(std::filesystem::path(name.u8str()), found, false, false))
@@ -50,15 +70,25 @@ Module const* ModuleCache::load_from_disk(VmStack* stack, String const& name,
     String key = module_canonical_path(string_from_path(found));
     runtime->screen->on_load_module(stack, key);
 
-    if (auto at = domains.find(key); at != domains.end()) {
-        ModuleDomain* domain = at->second;
-        if (policy == CACHE_ALWAYS_REUSE ||
-            (policy == CACHE_REUSE_UNCHANGED && !domain->is_changed()))
-            return domain->main;
-        retired.push_back(domain);
-        domains.erase(at);
+    {
+        OptionalLock lock(guard);
+        if (auto at = domains.find(key); at != domains.end()) {
+            ModuleDomain* domain = at->second;
+            if (policy == CACHE_ALWAYS_REUSE ||
+                (policy == CACHE_REUSE_UNCHANGED && !domain->is_changed()))
+                return domain->main;
+            retired.push_back(domain);
+            domains.erase(at);
+        }
     }
     ModuleDomain* domain = Module::load_from_disk(key, stack);
+    OptionalLock lock(guard);
+    // Another thread may have loaded the same file meanwhile: the newer
+    // load wins, the other is retired.
+    if (auto at = domains.find(key); at != domains.end()) {
+        retired.push_back(at->second);
+        domains.erase(at);
+    }
     domains.emplace(key, domain);
     return domain->main;
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <map>
+#include <shared_mutex>
 #include <vector>
 
 #include "platform/file_stamp.h"
@@ -57,7 +58,10 @@ public:
     // The module of the program file `name`, found on the search path (no
     // extension added; RuntimeError 1 naming it when absent), loaded or
     // reused by the policy. The screen is told of every load, cached or not.
-    Module const* load_from_disk(VmStack* stack, String const& name, CachePolicy policy);
+    // With a guard, the domains are looked at and changed only under it
+    // (exclusively), and the file is found and compiled without it.
+    Module const* load_from_disk(VmStack* stack, String const& name, CachePolicy policy,
+                                 std::shared_mutex* guard = nullptr);
     // Every current domain is retired; none is found afterwards.
     void retire_all();
     // Destroys every domain, current and retired.

@@ -135,11 +135,12 @@ TEST(BuiltinTables, RowsKeepTheirFamilySignatures) {
         char const* args;
         char const* result;
     };
-    // One row of each way the families write them.
+    // One row of each way the families write them (fdate and sys as
+    // tools/builtin_row_overrides.txt settles them).
     Case const cases[] = {
         {"substr", "C?I?|I?", "C?"},    {"alias", "|.", "C"},   {"pi", "", "N"},
         {"proper", "C", "C"},           {"sec", "T?", "I?"},    {"hour", "T?", "I?"},
-        {"adir", ".@*|CCI", "I"},       {"fdate", "C|I", "T"},  {"sys", "I|.+", ".?"},
+        {"adir", ".@*|CCI", "I"},       {"fdate", "C|I", "."},  {"sys", "I|.?+", ".?"},
         {"Json.Decode", "C|.@", ".?"},  {"messagebox", "C|ICI", "I"},
         {"stackcall_text", ".+", "C"},  {"get_object_enumerator", ".", "O"},
     };

@@ -1,12 +1,19 @@
 // SET(name) and the system variables through the built-in rows.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "builtins/builtin_tables.h"
 #include "runtime/runtime.h"
 #include "runtime/runtime_data.h"
 #include "runtime_rows.h"
+#include "support/temp_dir.h"
+#include "vm/vm_stack.h"
 #include "tables/data_session.h"
 #include "tarvokit/value_interface.h"
 
@@ -127,8 +134,72 @@ TEST_F(Settings, TableSettingsOfTheSession) {
     EXPECT_EQ(set("near"), "C:ON");
 }
 
-TEST_F(Settings, ProcedureListIsNotAvailableYet) {
-    EXPECT_EQ(set("PROCEDURE"), "error 1001");
+// The program files of SET PROCEDURE by their full names, sorted, whatever
+// the order they were given in; emptied by SET PROCEDURE TO.
+TEST_F(Settings, ProcedureListsTheProgramFilesSorted) {
+    TempDir dir;
+    write_file(dir / "b.prg", "FUNCTION fb\nRETURN 2\n");
+    write_file(dir / "a.prg", "FUNCTION fa\nRETURN 1\n");
+    std::string a = std::filesystem::canonical(dir / "a.prg").string();
+    std::string b = std::filesystem::canonical(dir / "b.prg").string();
+    EXPECT_EQ(set("PROC"), "C:");
+    rt->set_procedure_to(stack, String(b.c_str()), false);
+    rt->set_procedure_to(stack, String(a.c_str()), true);
+    EXPECT_EQ(set("PROCEDURE"), "C:" + a + ";" + b);
+    EXPECT_EQ(charset_of_last(), "utf-8");
+    rt->set_procedure_to(stack, String(b.c_str()), false);
+    EXPECT_EQ(set("PROC"), "C:" + b);
+    rt->set_procedure_to_null();
+    EXPECT_EQ(set("PROCEDURE"), "C:");
+}
+
+// One thread changes SET PATH and SET PROCEDURE over and over while others
+// read them through SET(), look files up on the path and call a procedure
+// function by name. Each reader sees whole lists; under AddressSanitizer
+// a list read while it is rebuilt would show.
+TEST_F(Settings, ListsChangeWhileOtherThreadsReadThem) {
+    TempDir dir;
+    std::string proc = (dir / "p.prg");
+    write_file(proc, "FUNCTION fromproc\nRETURN 7\n");
+    proc = std::filesystem::canonical(proc).string();
+    // Entries too long for a string's inline buffer: a reader copying one
+    // that is being freed reads freed memory.
+    std::string first = "first-entry-of-the-search-path";
+    std::string second = "second-entry-of-the-search-path";
+    std::string third = "third-entry-of-the-search-path";
+    std::atomic<bool> done{false};
+    std::atomic<int> bad{0};
+    std::thread writer([&] {
+        VmStack own(rt);
+        for (int i = 0; i < 300; ++i) {
+            rt->set_path_to(String(first.c_str()), false);
+            rt->set_path_to(String(second.c_str()), true);
+            rt->set_path_to(String(third.c_str()), true);
+            rt->set_procedure_to(&own, String(proc.c_str()), false);
+            if (i % 3 == 0) rt->set_procedure_to_null();
+            if (i % 5 == 0) rt->set_path_to_null();
+        }
+        done = true;
+    });
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t)
+        readers.emplace_back([&] {
+            VmStack own(rt);
+            std::set<std::string> paths = {"C:", "C:" + first, "C:" + first + ";" + second,
+                                           "C:" + first + ";" + second + ";" + third};
+            std::set<std::string> procs = {"C:", "C:" + proc};
+            while (!done) {
+                if (!paths.count(call_function_row(rt, &own, "set", {C("PATH")}))) ++bad;
+                if (!procs.count(call_function_row(rt, &own, "set", {C("PROCEDURE")}))) ++bad;
+                std::filesystem::path found;
+                if (rt->find_file("nosuch.prg", found, false, false)) ++bad;
+                std::string called = call_function_row(rt, &own, "evaluate", {C("fromproc()")});
+                if (called != "I:7" && called.rfind("error ", 0) != 0) ++bad;
+            }
+        });
+    writer.join();
+    for (auto& r : readers) r.join();
+    EXPECT_EQ(bad.load(), 0);
 }
 
 // Every row of the descriptor: four readable flags, the rest refused both

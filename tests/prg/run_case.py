@@ -14,7 +14,9 @@ temporary folder instead, so that the tables and files it makes vanish
 afterwards; "@TMP@" in expected texts stands for that folder's canonical
 path. "@FIXTURES@" in CASE.args stands for the shared folder of tables
 written by other programs; when that folder is absent the case is skipped
-(exit status 77).
+(exit status 77). "@SQLITE_ODBC@" in CASE.args stands for the SQLite ODBC
+driver library named by the environment variable TARVOKIT_SQLITE_ODBC_DRIVER;
+when it is unset or empty the case is skipped too.
 """
 import difflib
 import os
@@ -54,6 +56,12 @@ def main():
             print('skipped: no folder ' + FIXTURES)
             return SKIP
         extra = [word.replace('@FIXTURES@', FIXTURES) for word in extra]
+    if any('@SQLITE_ODBC@' in word for word in extra):
+        driver = os.environ.get('TARVOKIT_SQLITE_ODBC_DRIVER', '')
+        if not driver:
+            print('skipped: no SQLite ODBC driver (package libsqliteodbc)')
+            return SKIP
+        extra = [word.replace('@SQLITE_ODBC@', driver) for word in extra]
     if os.path.exists(base + '.scratch'):
         scratch = os.path.realpath(tempfile.mkdtemp(prefix='tarvo-prg-'))
         try:
