@@ -3,13 +3,16 @@
 //
 // A step moves exactly as UTF8::next moves (charset_unicode.cpp): a valid
 // sequence is one step, and so is each invalid unit (the longest start of a
-// valid sequence, at least one byte). Runs of ASCII are passed eight bytes
-// at a time, so plain text costs no call per character.
+// valid sequence, at least one byte). Runs of ASCII and two-byte characters
+// are passed sixteen bytes at a time (SSE2, which every x86-64 has), so
+// plain and Latin text cost no call per character.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include <emmintrin.h>
 
 namespace tarvokit {
 
@@ -43,6 +46,34 @@ inline char const* utf8_step(char const* p, char const* end) {
     return p;
 }
 
+// The character at *p (before end), *p moving past it: as UTF8::next
+// answers, U+FFFD for an invalid unit.
+inline char32_t utf8_decode(char const** p, char const* end) {
+    char const* at = *p;
+    unsigned lead = static_cast<unsigned char>(*at);
+    if (lead < 0x80) {
+        *p = at + 1;
+        return lead;
+    }
+    char const* q = utf8_step(at, end);
+    *p = q;
+    auto cont = [](char b) { return static_cast<char32_t>(static_cast<unsigned char>(b) & 0x3F); };
+    switch (q - at) {
+    case 2:
+        if (lead >= 0xC2 && lead <= 0xDF) return (lead & 0x1F) << 6 | cont(at[1]);
+        break;
+    case 3:
+        if (lead >= 0xE0 && lead <= 0xEF)
+            return (lead & 0x0F) << 12 | cont(at[1]) << 6 | cont(at[2]);
+        break;
+    case 4:
+        return (lead & 0x07) << 18 | cont(at[1]) << 12 | cont(at[2]) << 6 | cont(at[3]);
+    default:
+        break;
+    }
+    return 0xFFFD;
+}
+
 // Whether the eight bytes at p are all ASCII.
 inline bool utf8_ascii8(char const* p) {
     uint64_t w;
@@ -50,13 +81,50 @@ inline bool utf8_ascii8(char const* p) {
     return (w & 0x8080808080808080ull) == 0;
 }
 
+// A block of sixteen bytes at p (which starts a character) taken whole
+// when it holds only ASCII and complete two-byte sequences (C2..DF, each
+// followed by one continuation byte): such bytes step exactly as utf8_step
+// would. A two-byte sequence cut by the block's end is left for the next
+// step, so the block then covers fifteen bytes. Returns the characters
+// covered, with *bytes the bytes covered, or 0 when the block holds
+// anything else.
+inline size_t utf8_block(char const* p, size_t* bytes) {
+    __m128i b = _mm_loadu_si128(reinterpret_cast<__m128i const*>(p));
+    unsigned high = static_cast<unsigned>(_mm_movemask_epi8(b));
+    if (high == 0) {
+        *bytes = 16;
+        return 16;
+    }
+    // As signed bytes: continuation bytes 80..BF are below -64, the leads
+    // C2..DF lie in -62..-33.
+    unsigned continuation =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(b, _mm_set1_epi8(-64))));
+    unsigned lead = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(-63)), _mm_cmplt_epi8(b, _mm_set1_epi8(-32)))));
+    size_t size = 16;
+    if (lead & 0x8000u) {  // a sequence cut by the block's end
+        lead &= 0x7FFFu;
+        high &= 0x7FFFu;
+        size = 15;
+    }
+    if (high != (continuation | lead) || continuation != ((lead << 1) & 0xFFFFu)) return 0;
+    *bytes = size;
+    // The continuation bytes counted without a popcount instruction, which
+    // the baseline x86-64 lacks (the builtin would call the runtime).
+    unsigned x = continuation - ((continuation >> 1) & 0x5555u);
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return size - ((x + (x >> 8)) & 0x1Fu);
+}
+
 // Characters in [p, end).
 inline size_t utf8_count(char const* p, char const* end) {
     size_t n = 0;
     while (p < end) {
-        while (end - p >= 8 && static_cast<unsigned char>(*p) < 0x80 && utf8_ascii8(p)) {
-            p += 8;
-            n += 8;
+        size_t bytes, chars;
+        while (end - p >= 16 && (chars = utf8_block(p, &bytes)) != 0) {
+            p += bytes;
+            n += chars;
         }
         if (p < end) {
             p = utf8_step(p, end);
@@ -69,9 +137,10 @@ inline size_t utf8_count(char const* p, char const* end) {
 // Up to n characters on from p, stopping at end.
 inline char const* utf8_skip(char const* p, char const* end, size_t n) {
     while (n > 0 && p < end) {
-        if (static_cast<unsigned char>(*p) < 0x80 && n >= 8 && end - p >= 8 && utf8_ascii8(p)) {
-            p += 8;
-            n -= 8;
+        size_t bytes, chars = end - p >= 16 ? utf8_block(p, &bytes) : 0;
+        if (chars != 0 && chars <= n) {
+            p += bytes;
+            n -= chars;
         } else {
             p = utf8_step(p, end);
             --n;
