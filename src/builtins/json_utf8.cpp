@@ -32,7 +32,8 @@ char const* valid_sequence(char const* p, char const* end, char const** unit_end
 char const* json_first_invalid_utf8(char const* p, char const* end) {
     auto continuation = [](char b) { return (static_cast<unsigned char>(b) & 0xC0) == 0x80; };
     while (p < end) {
-        while (end - p >= 8 && utf8_ascii8(p)) p += 8;
+        size_t bytes;
+        while (end - p >= 16 && utf8_block(p, &bytes) != 0) p += bytes;
         if (p == end) break;
         unsigned lead = static_cast<unsigned char>(*p);
         ptrdiff_t left = end - p;

@@ -86,13 +86,14 @@ inline bool utf8_ascii8(char const* p) {
 // followed by one continuation byte): such bytes step exactly as utf8_step
 // would. A two-byte sequence cut by the block's end is left for the next
 // step, so the block then covers fifteen bytes. Returns the characters
-// covered, with *bytes the bytes covered, or 0 when the block holds
-// anything else.
-inline size_t utf8_block(char const* p, size_t* bytes) {
+// covered, with *bytes the bytes covered and *starts a bit for each byte
+// that starts one, or 0 when the block holds anything else.
+inline size_t utf8_block(char const* p, size_t* bytes, unsigned* starts) {
     __m128i b = _mm_loadu_si128(reinterpret_cast<__m128i const*>(p));
     unsigned high = static_cast<unsigned>(_mm_movemask_epi8(b));
     if (high == 0) {
         *bytes = 16;
+        *starts = 0xFFFFu;
         return 16;
     }
     // As signed bytes: continuation bytes 80..BF are below -64, the leads
@@ -101,20 +102,26 @@ inline size_t utf8_block(char const* p, size_t* bytes) {
         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(b, _mm_set1_epi8(-64))));
     unsigned lead = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(-63)), _mm_cmplt_epi8(b, _mm_set1_epi8(-32)))));
-    size_t size = 16;
+    unsigned covered = 0xFFFFu;
     if (lead & 0x8000u) {  // a sequence cut by the block's end
         lead &= 0x7FFFu;
         high &= 0x7FFFu;
-        size = 15;
+        covered = 0x7FFFu;
     }
     if (high != (continuation | lead) || continuation != ((lead << 1) & 0xFFFFu)) return 0;
-    *bytes = size;
-    // The continuation bytes counted without a popcount instruction, which
-    // the baseline x86-64 lacks (the builtin would call the runtime).
-    unsigned x = continuation - ((continuation >> 1) & 0x5555u);
+    *bytes = covered == 0xFFFFu ? 16 : 15;
+    *starts = ~continuation & covered;
+    // The starts counted without a popcount instruction, which the
+    // baseline x86-64 lacks (the builtin would call the runtime).
+    unsigned x = *starts - ((*starts >> 1) & 0x5555u);
     x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
     x = (x + (x >> 4)) & 0x0F0Fu;
-    return size - ((x + (x >> 8)) & 0x1Fu);
+    return (x + (x >> 8)) & 0x1Fu;
+}
+
+inline size_t utf8_block(char const* p, size_t* bytes) {
+    unsigned starts;
+    return utf8_block(p, bytes, &starts);
 }
 
 // Characters in [p, end).
@@ -134,16 +141,23 @@ inline size_t utf8_count(char const* p, char const* end) {
     return n;
 }
 
-// Up to n characters on from p, stopping at end.
+// Up to n characters on from p, stopping at end. In a block taken whole
+// that holds more than n characters, the start of character n is read from
+// the block's bits.
 inline char const* utf8_skip(char const* p, char const* end, size_t n) {
     while (n > 0 && p < end) {
-        size_t bytes, chars = end - p >= 16 ? utf8_block(p, &bytes) : 0;
-        if (chars != 0 && chars <= n) {
+        size_t bytes;
+        unsigned starts;
+        size_t chars = end - p >= 16 ? utf8_block(p, &bytes, &starts) : 0;
+        if (chars == 0) {
+            p = utf8_step(p, end);
+            --n;
+        } else if (chars <= n) {
             p += bytes;
             n -= chars;
         } else {
-            p = utf8_step(p, end);
-            --n;
+            for (; n > 0; --n) starts &= starts - 1;
+            return p + __builtin_ctz(starts);
         }
     }
     return p;
