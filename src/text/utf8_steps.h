@@ -82,10 +82,12 @@ inline bool utf8_ascii8(char const* p) {
 }
 
 // A block of sixteen bytes at p (which starts a character) taken whole
-// when it holds only ASCII and complete two-byte sequences (C2..DF, each
-// followed by one continuation byte): such bytes step exactly as utf8_step
-// would. A two-byte sequence cut by the block's end is left for the next
-// step, so the block then covers fifteen bytes. Returns the characters
+// when it holds only ASCII, complete two-byte sequences (C2..DF and one
+// continuation byte) and complete three-byte sequences whose lead accepts
+// any continuation byte after it (E1..EC, EE, EF; E0 and ED bound their
+// second byte and are left to utf8_step): such bytes step exactly as
+// utf8_step would. A sequence cut by the block's end is left for the next
+// step, so the block then covers fewer bytes. Returns the characters
 // covered, with *bytes the bytes covered and *starts a bit for each byte
 // that starts one, or 0 when the block holds anything else.
 inline size_t utf8_block(char const* p, size_t* bytes, unsigned* starts) {
@@ -97,26 +99,34 @@ inline size_t utf8_block(char const* p, size_t* bytes, unsigned* starts) {
         return 16;
     }
     // As signed bytes: continuation bytes 80..BF are below -64, the leads
-    // C2..DF lie in -62..-33.
-    unsigned continuation =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(b, _mm_set1_epi8(-64))));
-    unsigned lead = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(-63)), _mm_cmplt_epi8(b, _mm_set1_epi8(-32)))));
+    // C2..DF lie in -62..-33, E1..EF in -31..-17 (ED is -19).
+    auto mask = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
+    unsigned continuation = mask(_mm_cmplt_epi8(b, _mm_set1_epi8(-64)));
+    unsigned lead2 = mask(_mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(-63)),
+                                        _mm_cmplt_epi8(b, _mm_set1_epi8(-32))));
+    unsigned lead3 = mask(_mm_andnot_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(-19)),
+                                           _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(-32)),
+                                                         _mm_cmplt_epi8(b, _mm_set1_epi8(-16)))));
     unsigned covered = 0xFFFFu;
-    if (lead & 0x8000u) {  // a sequence cut by the block's end
-        lead &= 0x7FFFu;
-        high &= 0x7FFFu;
-        covered = 0x7FFFu;
-    }
-    if (high != (continuation | lead) || continuation != ((lead << 1) & 0xFFFFu)) return 0;
-    *bytes = covered == 0xFFFFu ? 16 : 15;
+    unsigned cut = (lead2 & 0x8000u) | (lead3 & 0xC000u);  // sequences the end cuts
+    if (cut != 0) covered = (1u << __builtin_ctz(cut)) - 1;
+    high &= covered;
+    continuation &= covered;
+    lead2 &= covered;
+    lead3 &= covered;
+    unsigned expected = ((lead2 << 1) | (lead3 << 1) | (lead3 << 2)) & 0xFFFFu;
+    if (high != (continuation | lead2 | lead3) || continuation != expected) return 0;
     *starts = ~continuation & covered;
-    // The starts counted without a popcount instruction, which the
-    // baseline x86-64 lacks (the builtin would call the runtime).
-    unsigned x = *starts - ((*starts >> 1) & 0x5555u);
-    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
-    x = (x + (x >> 4)) & 0x0F0Fu;
-    return (x + (x >> 8)) & 0x1Fu;
+    // The bytes and starts counted without a popcount instruction, which
+    // the baseline x86-64 lacks (the builtin would call the runtime).
+    auto count = [](unsigned v) {
+        v = v - ((v >> 1) & 0x5555u);
+        v = (v & 0x3333u) + ((v >> 2) & 0x3333u);
+        v = (v + (v >> 4)) & 0x0F0Fu;
+        return static_cast<size_t>((v + (v >> 8)) & 0x1Fu);
+    };
+    *bytes = count(covered);
+    return count(*starts);
 }
 
 inline size_t utf8_block(char const* p, size_t* bytes) {

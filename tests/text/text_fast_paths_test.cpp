@@ -65,17 +65,19 @@ TEST(TextFastPaths, CountAndSkipMoveAsTheDecoder) {
     }
 }
 
-// Latin-like text: ASCII and two-byte characters, with the bytes that must
+// Latin-like text: ASCII, two- and three-byte characters, with the bytes that must
 // stop a block step (C0 and C1 leads, lone leads and continuation
 // bytes, longer sequences) now and then, in texts of a few words.
 std::string two_byte_text(std::mt19937& random) {
     static char const* const common[] = {"a", "bc", " ", "\xC3\xA4", "\xC2\x80", "\xDF\xBF",
-                                         "\xC3\xBC", "xyz12"};
+                                         "\xC3\xBC", "xyz12", "\xE6\x97\xA5", "\xE2\x82\xAC",
+                                         "\xEE\x80\x80", "\xEF\xBF\xBF"};
     static char const* const rare[] = {"\xC0\x80", "\xC1\xBF", "\xC3", "\x80", "\xBF",
-                                       "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xE0\x80", "\xFF"};
+                                       "\xF0\x9F\x98\x80", "\xE0\x80", "\xFF", "\xE6\x97",
+                                       "\xED\x9F\xBF", "\xED\xA0\x80", "\xE0\xA0\x80", "\xE1"};
     std::string s;
     for (size_t k = random() % 40; k > 0; --k)
-        s += random() % 12 == 0 ? rare[random() % 9] : common[random() % 8];
+        s += random() % 12 == 0 ? rare[random() % 13] : common[random() % 12];
     return s;
 }
 
