@@ -14,6 +14,8 @@
 // ours (above 1: faster than python3).
 //
 //   bench_json [--runs N] [--only records|numbers|strings|nested]
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -46,14 +48,28 @@ public:
 
 char const* const documents[] = {"records.json", "numbers.json", "strings.json", "nested.json"};
 
+double cpu_seconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The best wall time and the best processor time of the runs.
+struct Best {
+    double wall = 1e30;
+    double cpu = 1e30;
+};
+
 template <typename F>
-double best_of(int runs, F&& f) {
-    double best = 1e30;
+Best best_of(int runs, F&& f) {
+    Best best;
     for (int i = 0; i < runs; ++i) {
         auto start = std::chrono::steady_clock::now();
+        double start_cpu = cpu_seconds();
         f();
         std::chrono::duration<double> d = std::chrono::steady_clock::now() - start;
-        best = std::min(best, d.count());
+        best.wall = std::min(best.wall, d.count());
+        best.cpu = std::min(best.cpu, cpu_seconds() - start_cpu);
     }
     return best;
 }
@@ -98,16 +114,18 @@ int main(int argc, char** argv) {
     for (char const* d : documents)
         if (only.empty() || only == d) command += " '" + (folder / d).string() + "'";
     std::string python_out = run_command(command);
-    std::map<std::string, std::pair<double, double>> python;
+    std::map<std::string, std::vector<double>> python;  // loads, dumps, their processor times
     std::string python_version = "?";
     {
         char name[128];
-        double loads, dumps;
+        double loads, dumps, loads_cpu, dumps_cpu;
         char const* p = python_out.c_str();
         char version[64];
         if (std::sscanf(p, "python %63s", version) == 1) python_version = version;
         for (char const* line = std::strchr(p, '\n'); line && line[1]; line = std::strchr(line + 1, '\n'))
-            if (std::sscanf(line + 1, "%127s %lf %lf", name, &loads, &dumps) == 3) python[name] = {loads, dumps};
+            if (std::sscanf(line + 1, "%127s %lf %lf %lf %lf", name, &loads, &dumps, &loads_cpu,
+                            &dumps_cpu) == 5)
+                python[name] = {loads, dumps, loads_cpu, dumps_cpu};
     }
 
     QuietScreen screen;
@@ -116,8 +134,8 @@ int main(int argc, char** argv) {
 
     std::printf("JSON benchmark: best of %d, %u cores, python3 %s\n", runs,
                 std::thread::hardware_concurrency(), python_version.c_str());
-    std::printf("%-10s %6s | %9s %9s %6s | %9s %9s %6s\n", "document", "MB", "decode", "loads", "ratio",
-                "encode", "dumps", "ratio");
+    std::printf("%-10s %6s | %9s %9s %6s %6s | %9s %9s %6s %6s\n", "document", "MB", "decode", "loads",
+                "ratio", "cpu", "encode", "dumps", "ratio", "cpu");
     int status = 0;
     for (char const* d : documents) {
         if (!only.empty() && only != d) continue;
@@ -130,22 +148,24 @@ int main(int argc, char** argv) {
             status = 1;
             continue;
         }
-        double decode = best_of(runs, [&] {
+        Best decode = best_of(runs, [&] {
             Variant v;
             json_decode(stack, text, &v);
             v.release(stack);
         });
         size_t encoded_size = 0;
-        double encode = best_of(runs, [&] { encoded_size = json_encode(stack, &value).size(); });
+        Best encode = best_of(runs, [&] { encoded_size = json_encode(stack, &value).size(); });
         value.release(stack);
         auto found = python.find(d);
-        double loads = found != python.end() ? found->second.first : 0;
-        double dumps = found != python.end() ? found->second.second : 0;
-        std::printf("%-10.*s %6.2f | %7.1f/s %7.1f/s %6.2f | %7.1f/s %7.1f/s %6.2f   (encoded %zu bytes)\n",
-                    static_cast<int>(std::strlen(d) - 5), d, mb, mb / decode, loads > 0 ? mb / loads : 0,
-                    loads / decode, mb / encode, dumps > 0 ? mb / dumps : 0, dumps / encode, encoded_size);
+        std::vector<double> peer = found != python.end() ? found->second : std::vector<double>(4, 0.0);
+        std::printf("%-10.*s %6.2f | %7.1f/s %7.1f/s %6.2f %6.2f | %7.1f/s %7.1f/s %6.2f %6.2f   (encoded %zu bytes)\n",
+                    static_cast<int>(std::strlen(d) - 5), d, mb, mb / decode.wall,
+                    peer[0] > 0 ? mb / peer[0] : 0, peer[0] / decode.wall, peer[2] / decode.cpu,
+                    mb / encode.wall, peer[1] > 0 ? mb / peer[1] : 0, peer[1] / encode.wall,
+                    peer[3] / encode.cpu, encoded_size);
     }
-    std::printf("MB/s of the document's size; ratio = python3's time / ours (above 1: faster)\n");
+    std::printf("MB/s of the document's size (wall time); ratio = python3's time / ours (above 1:\n"
+                "faster), cpu = the same ratio of processor times, which a busy machine disturbs less\n");
     rt->shutdown();
     delete rt;
     return status;

@@ -2,7 +2,8 @@
 """python3's side of the JSON benchmark: for each document given, the best
 of N timings of json.loads and of json.dumps(..., ensure_ascii=False,
 separators=(",", ":")). Prints one line per document:
-name seconds_loads seconds_dumps, and first the python version."""
+name seconds_loads seconds_dumps cpu_loads cpu_dumps (wall and processor
+seconds), and first the python version."""
 import json
 import os
 import platform
@@ -11,12 +12,14 @@ import time
 
 
 def best(fn, runs):
-    t = float("inf")
+    """The best wall time and the best processor time of the runs."""
+    t, cpu = float("inf"), float("inf")
     for _ in range(runs):
-        start = time.perf_counter()
+        start, start_cpu = time.perf_counter(), time.process_time()
         fn()
         t = min(t, time.perf_counter() - start)
-    return t
+        cpu = min(cpu, time.process_time() - start_cpu)
+    return t, cpu
 
 
 def main():
@@ -28,7 +31,7 @@ def main():
         value = json.loads(text)
         loads = best(lambda: json.loads(text), runs)
         dumps = best(lambda: json.dumps(value, ensure_ascii=False, separators=(",", ":")), runs)
-        print(os.path.basename(path), loads, dumps)
+        print(os.path.basename(path), loads[0], dumps[0], loads[1], dumps[1])
 
 
 main()

@@ -61,6 +61,9 @@ public:
 
     charset_st const& get_row() const noexcept { return row; }
     bool is_fixed() const noexcept { return fixed; }
+    // The code point of each byte for a single-byte set that decodes by a
+    // table (what next() answers for that byte), else null.
+    char16_t const* single_byte_map() const noexcept { return byte_table; }
     bool is_nocptrans() const noexcept { return nocptrans; }
 
     static Charset const* ascii;
@@ -73,6 +76,7 @@ protected:
     charset_st row;
     bool fixed;
     bool nocptrans;
+    char16_t const* byte_table = nullptr;
 };
 
 // ---- registry ----

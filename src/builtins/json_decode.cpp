@@ -45,22 +45,23 @@ constexpr int error_not_available = 1001;
     throw RuntimeError(error_not_available, String("json_decode escape sequence"));
 }
 
-void append_utf8(uint32_t c, std::string* out) {
+char* put_utf8(uint32_t c, char* out) {
     if (c < 0x80) {
-        out->push_back(static_cast<char>(c));
+        *out++ = static_cast<char>(c);
     } else if (c < 0x800) {
-        out->push_back(static_cast<char>(0xC0 | c >> 6));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *out++ = static_cast<char>(0xC0 | c >> 6);
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        out->push_back(static_cast<char>(0xE0 | c >> 12));
-        out->push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *out++ = static_cast<char>(0xE0 | c >> 12);
+        *out++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        out->push_back(static_cast<char>(0xF0 | c >> 18));
-        out->push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *out++ = static_cast<char>(0xF0 | c >> 18);
+        *out++ = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    return out;
 }
 
 // The UTF-16 unit of a \u escape at p (which points at the "u"); 1001
@@ -76,25 +77,26 @@ uint32_t unicode_unit(char const* p, char const* end) {
     return unit;
 }
 
-// The string between the quotes with its escapes replaced. A surrogate
-// escape without its partner stands for U+FFFD.
-void unescape(char const* p, char const* end, std::string* out) {
-    out->clear();
+// The string between the quotes with its escapes replaced, written at out;
+// returns the end of what was written. No escape writes more bytes than
+// it spans (a \u escape of six bytes gives at most three, a pair of twelve
+// four), so out needs at most end - p bytes. A surrogate escape without its
+// partner stands for U+FFFD.
+char* unescape(char const* p, char const* end, char* out) {
     while (p < end) {
         char const* b = static_cast<char const*>(std::memchr(p, '\\', static_cast<size_t>(end - p)));
-        if (b == nullptr) {
-            out->append(p, end);
-            return;
-        }
-        out->append(p, b);
+        if (b == nullptr) b = end;
+        std::memcpy(out, p, static_cast<size_t>(b - p));
+        out += b - p;
+        if (b == end) break;
         p = b + 1;  // the lexer guarantees a character after each backslash
         switch (*p) {
-        case '"': case '/': case '\\': out->push_back(*p); break;
-        case 'b': out->push_back('\b'); break;
-        case 'f': out->push_back('\f'); break;
-        case 'n': out->push_back('\n'); break;
-        case 'r': out->push_back('\r'); break;
-        case 't': out->push_back('\t'); break;
+        case '"': case '/': case '\\': *out++ = *p; break;
+        case 'b': *out++ = '\b'; break;
+        case 'f': *out++ = '\f'; break;
+        case 'n': *out++ = '\n'; break;
+        case 'r': *out++ = '\r'; break;
+        case 't': *out++ = '\t'; break;
         case 'u': {
             uint32_t c = unicode_unit(p, end);
             p += 4;
@@ -106,13 +108,14 @@ void unescape(char const* p, char const* end, std::string* out) {
                 }
             }
             if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-            append_utf8(c, out);
+            out = put_utf8(c, out);
             break;
         }
         default: bad_escape();
         }
         ++p;
     }
+    return out;
 }
 
 struct Decoder {
@@ -127,7 +130,9 @@ struct Decoder {
     bool array(Variant* out);
     bool object(Variant* out);
     int next() { return jsonlex(&pos, end, &token); }
-    unsigned symbol(char const* begin, char const* stop);
+    void valid_token_bytes(char const** begin, char const** stop);
+    String string_value();
+    unsigned symbol();
     void add_members(Object* object, size_t base, size_t name_base);
     void drop_values(size_t base) {
         while (values.size() > base) {
@@ -143,31 +148,54 @@ struct Decoder {
     int depth = 0;
     std::vector<Variant> values;   // elements and member values being collected
     std::vector<unsigned> names;   // member symbols, beside their values
-    std::string scratch;           // unescaped string bytes
+    std::string repaired;          // a string's bytes with U+FFFD for invalid units
     std::unordered_map<std::string_view, unsigned> symbols;  // member names seen
 };
 
-unsigned Decoder::symbol(char const* begin, char const* stop) {
-    std::string_view name(begin, static_cast<size_t>(stop - begin));
+// The current string token's bytes, as valid UTF-8: invalid units are
+// replaced by U+FFFD in a copy (they never hide a quote or a backslash,
+// which are ASCII, so the token's extent stays as the lexer found it).
+void Decoder::valid_token_bytes(char const** begin, char const** stop) {
+    *begin = token.start;
+    *stop = token.end;
+    if (token.ascii || json_first_invalid_utf8(token.start, token.end) == token.end) return;
+    repaired.clear();
+    json_append_valid_utf8(token.start, token.end, &repaired);
+    *begin = repaired.data();
+    *stop = repaired.data() + repaired.size();
+}
+
+// The current string token as a UTF-8 value, built in one buffer.
+String Decoder::string_value() {
+    char const* b;
+    char const* e;
+    valid_token_bytes(&b, &e);
+    size_t size = static_cast<size_t>(e - b);
+    if (!token.escaped) return String::fromBytes(b, size, Charset::utf8);
+    String s(size, Charset::utf8);
+    char* out = s.write();
+    s.resize(static_cast<size_t>(unescape(b, e, out) - out));
+    return s;
+}
+
+// The symbol of the current string token as a member name; each distinct
+// name of valid UTF-8 is looked up once per call.
+unsigned Decoder::symbol() {
+    std::string_view name(token.start, static_cast<size_t>(token.end - token.start));
     auto found = symbols.find(name);
     if (found != symbols.end()) return found->second;
+    char const* b;
+    char const* e;
+    valid_token_bytes(&b, &e);
     unsigned id = stack->runtime->data->symbols.symbolize(
-        String::fromBytes(begin, name.size(), Charset::utf8));
-    symbols.emplace(name, id);
+        String::fromBytes(b, static_cast<size_t>(e - b), Charset::utf8));
+    if (b == token.start) symbols.emplace(name, id);
     return id;
 }
 
 bool Decoder::item(int kind, Variant* out) {
     switch (kind) {
-    case json_string:
-        if (!token.escaped) {
-            out->set(String::fromBytes(token.start, static_cast<size_t>(token.end - token.start),
-                                       Charset::utf8));
-        } else {
-            unescape(token.start, token.end, &scratch);
-            out->set(String::fromBytes(scratch.data(), scratch.size(), Charset::utf8));
-        }
-        return true;
+    case json_string: out->set(string_value()); return true;
     case json_true: out->set_true(); return true;
     case json_false: out->set_false(); return true;
     case json_null: out->set_null(); return true;
@@ -213,7 +241,7 @@ bool Decoder::object(Variant* out) {
         Variant value;
         bool ok = kind == json_string;
         if (ok) {
-            names.push_back(symbol(token.start, token.end));
+            names.push_back(symbol());
             ok = next() == ':' && item(next(), &value);
         }
         if (!ok) {
@@ -258,19 +286,15 @@ void Decoder::add_members(Object* object, size_t base, size_t name_base) {
 
 bool json_decode(VmStack* stack, String const& text, Variant* out) {
     TARVOKIT_TRACE();
-    // The text as UTF-8, up to its first NUL, with U+FFFD for invalid units.
+    // The text as UTF-8, up to its first NUL. Invalid units matter only
+    // inside strings, where each reads as U+FFFD (see valid_token_bytes);
+    // elsewhere any byte beyond ASCII starts no token either way.
     String u8 = text;
     if (u8.get_charset() != Charset::utf8 && u8.get_charset() != Charset::binary)
         u8.convert(Charset::utf8);
     char const* begin = u8.read();
     char const* stop = u8.read() + u8.size();
     if (auto nul = static_cast<char const*>(std::memchr(begin, 0, u8.size()))) stop = nul;
-    std::string repaired;
-    if (json_first_invalid_utf8(begin, stop) != stop) {
-        json_append_valid_utf8(begin, stop, &repaired);
-        begin = repaired.data();
-        stop = begin + repaired.size();
-    }
     Decoder d(stack);
     d.pos = begin;
     d.end = stop;

@@ -9,6 +9,8 @@
 // and "nan" are not numbers.
 #include "builtins/json_lex.h"
 
+#include <emmintrin.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -27,37 +29,48 @@ bool literal(char const* p, char const* end, char const* word, size_t n) {
     return true;
 }
 
-// Whether any byte of the word equals c.
-inline bool has_byte(uint64_t word, unsigned char c) {
-    uint64_t v = word ^ (0x0101010101010101ull * c);
-    return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0;
-}
-
+// The string's closing quote is sought sixteen bytes at a time: a block
+// without quote or backslash is passed whole, noting whether any of its
+// bytes lies beyond ASCII.
 int lex_string(char const** pos, char const* end, jsonstype_st* value) {
     char const* p = *pos + 1;
     bool escaped = false;
+    unsigned high = 0;
+    __m128i const quote = _mm_set1_epi8('"');
+    __m128i const backslash = _mm_set1_epi8('\\');
     while (p < end) {
-        // Eight bytes at a time while none is a quote or a backslash.
-        while (end - p >= 8) {
-            uint64_t word;
-            std::memcpy(&word, p, 8);
-            if (has_byte(word, '"') || has_byte(word, '\\')) break;
-            p += 8;
+        while (end - p >= 16) {
+            __m128i block = _mm_loadu_si128(reinterpret_cast<__m128i const*>(p));
+            unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash))));
+            unsigned beyond = static_cast<unsigned>(_mm_movemask_epi8(block));
+            if (stops != 0) {
+                int k = __builtin_ctz(stops);
+                high |= beyond & ((1u << k) - 1);
+                p += k;
+                break;
+            }
+            high |= beyond;
+            p += 16;
         }
         if (p == end) break;
-        if (*p == '"') {
+        char c = *p;
+        if (c == '"') {
             value->start = *pos + 1;
             value->end = p;
             value->escaped = escaped;
+            value->ascii = high == 0;
             *pos = p + 1;
             return json_string;
         }
-        if (*p == '\\') {
+        if (c == '\\') {
             escaped = true;
             if (end - p < 2) break;
+            high |= static_cast<unsigned char>(p[1]) & 0x80;
             p += 2;
             continue;
         }
+        high |= static_cast<unsigned char>(c) & 0x80;
         ++p;
     }
     return json_no_token;

@@ -25,6 +25,7 @@ struct jsonstype_st {
     char const* start;  // string: the bytes between the quotes
     char const* end;
     bool escaped;       // string: holds at least one backslash
+    bool ascii;         // string: holds only ASCII bytes
     int64_t integer;
     double number;
     uint64_t decimals;  // number: digits after the point, 0 with an exponent

@@ -31,9 +31,16 @@ char const* valid_sequence(char const* p, char const* end, char const** unit_end
 
 char const* json_first_invalid_utf8(char const* p, char const* end) {
     auto continuation = [](char b) { return (static_cast<unsigned char>(b) & 0xC0) == 0x80; };
+    // After a block that could not be taken whole, the next sixteen bytes
+    // or so go sequence by sequence before another block is tried.
+    char const* next_block = p;
     while (p < end) {
-        while (end - p >= 8 && utf8_ascii8(p)) p += 8;
-        if (p == end) break;
+        size_t bytes;
+        if (p >= next_block) {
+            while (end - p >= 16 && utf8_block(p, &bytes) != 0) p += bytes;
+            if (p == end) break;
+            next_block = p + 16;
+        }
         unsigned lead = static_cast<unsigned char>(*p);
         ptrdiff_t left = end - p;
         if (lead < 0x80) {

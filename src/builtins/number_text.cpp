@@ -225,15 +225,16 @@ void add_digit(int64_t* n, char32_t c) {
         throw RuntimeError(error_numeric_overflow);
 }
 
-void _val_str(String const& text, char32_t point, decimal_st* out) {
-    Charset const* cs = text.get_charset();
-    char const* p = text.read();
-    char const* end = text.end();
+// The reading of the number over characters given one by one by `next`,
+// which answers 0 at the end of the text and tells by `more` whether any
+// character follows the last one it gave.
+template <typename Next, typename More>
+void read_decimal(Next next, More more, char32_t point, decimal_st* out) {
     char32_t c = 0;
-    auto advance = [&] { c = p < end ? cs->next(&p, end) : 0; };
+    auto advance = [&] { c = next(); };
     advance();
     while (c == U' ') advance();
-    if (c == U'-' && p < end) {
+    if (c == U'-' && more()) {
         out->negative = true;
         advance();
         while (c == U' ') advance();
@@ -242,7 +243,7 @@ void _val_str(String const& text, char32_t point, decimal_st* out) {
         add_digit(&out->integral, c);
         advance();
     }
-    if (c == point && p < end) {
+    if (c == point && more()) {
         advance();
         while (c >= U'0' && c <= U'9') {
             add_digit(&out->fraction, c);
@@ -250,6 +251,26 @@ void _val_str(String const& text, char32_t point, decimal_st* out) {
             advance();
         }
     }
+}
+
+void _val_str(String const& text, char32_t point, decimal_st* out) {
+    Charset const* cs = text.get_charset();
+    char const* p = text.read();
+    char const* end = text.end();
+    // In UTF-8 and ASCII every character the number is made of is one ASCII
+    // byte, and any other byte ends it: the bytes are read as they stand.
+    if ((cs == Charset::utf8 || cs == Charset::ascii) && point < 0x80) {
+        auto next = [&]() -> char32_t { return p < end ? static_cast<unsigned char>(*p++) : 0; };
+        return read_decimal(next, [&] { return p < end; }, point, out);
+    }
+    if (char16_t const* map = cs->single_byte_map()) {
+        auto next = [&]() -> char32_t {
+            return p < end ? map[static_cast<unsigned char>(*p++)] : 0;
+        };
+        return read_decimal(next, [&] { return p < end; }, point, out);
+    }
+    auto next = [&]() -> char32_t { return p < end ? cs->next(&p, end) : 0; };
+    read_decimal(next, [&] { return p < end; }, point, out);
 }
 
 // ---- TRANSFORM ----

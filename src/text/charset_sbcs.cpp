@@ -14,6 +14,7 @@ constexpr char16_t undefined_unit = 0xFFFD;
 Manual_SBCSCharset::Manual_SBCSCharset(charset_st const& row, bool nocptrans,
                                        char16_t const* map, unsigned char substitution)
     : Charset(row, nocptrans), map_(map), substitution_(substitution) {
+    byte_table = map;
     for (int b = 0; b < 256; ++b)
         if (map[b] != undefined_unit) reverse_.emplace(map[b], static_cast<unsigned char>(b));
 }

@@ -100,6 +100,13 @@ bool decoded_match(Charset const* cs, char const* at, char const* end,
     return false;
 }
 
+// Whether every byte of the needle is ASCII.
+bool ascii_needle(const_string_st const& needle) {
+    unsigned char any = 0;
+    for (char const* p = needle.begin; p < needle.end; ++p) any |= static_cast<unsigned char>(*p);
+    return any < 0x80;
+}
+
 // Whether a UTF-8 needle may be sought byte for byte in UTF-8 text: it
 // decodes without U+FFFD, so it starts with no continuation byte (every
 // byte match begins where a character of the text begins) and no invalid
@@ -111,34 +118,78 @@ bool plain_utf8_needle(const_string_st const& needle) {
     return true;
 }
 
-// One plain needle in UTF-8 text: memmem finds the matches, the characters
-// between them are counted by the ASCII-run steps.
-int scan_utf8_bytes(String const& text, const_string_st const& needle, size_t needle_index,
-                    size_t& pos, string_scan_callback callback, void* ctx) {
+// How a single needle may be sought with memmem in the text's bytes: not at
+// all, in text of one byte per character, or in UTF-8 text. A needle of
+// ASCII bytes in ASCII or UTF-8 means the same characters in either set;
+// a byte beyond ASCII in ASCII text reads as U+FFFD and matches no ASCII
+// character, as no byte of a match can be one.
+enum class ByteSearch { none, single_bytes, utf8 };
+
+ByteSearch byte_search(Charset const* cs, const_string_st const& needle) {
+    if (needle.begin >= needle.end) return ByteSearch::none;
+    bool ascii_family = needle.charset == Charset::ascii || needle.charset == Charset::utf8;
+    if (cs == Charset::utf8) {
+        if (plain_utf8_needle(needle) || (ascii_family && ascii_needle(needle)))
+            return ByteSearch::utf8;
+        return ByteSearch::none;
+    }
+    if (!cs->is_fixed() || max_bytes(cs) != 1) return ByteSearch::none;
+    if (needle.charset == cs) return ByteSearch::single_bytes;
+    if (cs == Charset::ascii && ascii_family && ascii_needle(needle)) return ByteSearch::single_bytes;
+    return ByteSearch::none;
+}
+
+// Characters in [p, end) of text the byte search runs in.
+size_t chars_between(ByteSearch kind, char const* p, char const* end) {
+    return kind == ByteSearch::utf8 ? utf8_count(p, end) : static_cast<size_t>(end - p);
+}
+
+// One needle found by memmem; the characters between matches are counted
+// by arithmetic or by the UTF-8 word steps.
+int scan_bytes(ByteSearch kind, String const& text, const_string_st const& needle,
+               size_t needle_index, size_t& pos, string_scan_callback callback, void* ctx) {
     size_t size = static_cast<size_t>(needle.end - needle.begin);
-    size_t chars = utf8_count(needle.begin, needle.end);
+    size_t chars = chars_between(kind, needle.begin, needle.end);
     int count = 0;
     char const* p = text.read();
     char const* end = text.end();
-    while (p < end) {
+    while (static_cast<size_t>(end - p) >= size) {
         auto* hit = static_cast<char const*>(
             memmem(p, static_cast<size_t>(end - p), needle.begin, size));
         if (hit == nullptr) break;
-        pos += utf8_count(p, hit);
+        pos += chars_between(kind, p, hit);
         ++count;
         if (!callback(text, hit, hit + size, pos, needle_index, chars, ctx)) return count;
         pos += chars;
         p = hit + size;
     }
-    pos += utf8_count(p, end);
+    pos += chars_between(kind, p, end);
     return count;
+}
+
+// Calls on_match(hit) for each match of a needle the byte search may take,
+// left to right, without counting characters.
+template <typename OnMatch>
+void each_byte_match(char const* p, char const* end, const_string_st const& needle,
+                     OnMatch on_match) {
+    size_t size = static_cast<size_t>(needle.end - needle.begin);
+    while (static_cast<size_t>(end - p) >= size) {
+        auto* hit = static_cast<char const*>(
+            memmem(p, static_cast<size_t>(end - p), needle.begin, size));
+        if (hit == nullptr) return;
+        on_match(hit);
+        p = hit + size;
+    }
 }
 
 int scan_needles(String const& text, const_string_st const* needles, size_t n,
                  size_t needle_base, size_t& pos, string_scan_callback callback, void* ctx) {
     Charset const* cs = text.get_charset();
-    if (n == 1 && cs == Charset::utf8 && plain_utf8_needle(needles[0]))
-        return scan_utf8_bytes(text, needles[0], needle_base, pos, callback, ctx);
+    if (n == 1) {
+        ByteSearch kind = byte_search(cs, needles[0]);
+        if (kind != ByteSearch::none)
+            return scan_bytes(kind, text, needles[0], needle_base, pos, callback, ctx);
+    }
     bool raw = cs->is_fixed();
     for (size_t i = 0; raw && i < n; ++i) raw = needles[i].charset == cs;
     size_t width = raw ? min_bytes(cs) : 0;
@@ -312,6 +363,27 @@ String String::strmultitran(const_string_st* search, size_t n, const_string_st* 
         starts[i] = at;
         replace[i].charset->convert(replace[i].begin, replace[i].end, converted + at,
                                     converted + at + sizes[i], charset_, CstranSubstitute);
+    }
+
+    // One needle the byte search takes: the matches are counted, then the
+    // pieces between them copied, with no character counted.
+    if (n == 1 && byte_search(charset_, search[0]) != ByteSearch::none) {
+        size_t found = 0;
+        size_t needle = static_cast<size_t>(search[0].end - search[0].begin);
+        each_byte_match(data_, end(), search[0], [&](char const*) { ++found; });
+        String result(size_ - found * needle + found * sizes[0], charset_);
+        if (result.size() == 0) return result;
+        char* out = result.write();
+        char const* copied = data_;
+        each_byte_match(data_, end(), search[0], [&](char const* hit) {
+            std::memcpy(out, copied, static_cast<size_t>(hit - copied));
+            out += hit - copied;
+            std::memcpy(out, converted, sizes[0]);
+            out += sizes[0];
+            copied = hit + needle;
+        });
+        std::memcpy(out, copied, static_cast<size_t>(end() - copied));
+        return result;
     }
 
     struct Pass {

@@ -11,6 +11,7 @@
 #include "tarvokit/collation.h"
 #include "tarvokit/string.h"
 #include "tarvokit/trace.h"
+#include "text/utf8_steps.h"
 
 namespace tarvokit {
 namespace {
@@ -116,28 +117,78 @@ bool all_ascii(String const& s) {
     return any < 0x80;
 }
 
-// UTF-8 (and ASCII text that is all ASCII) maps straight into one buffer, sized by a first pass: ASCII bytes
-// by arithmetic, other characters through ICU; an invalid unit becomes
-// U+FFFD, as the conversion from UTF-32 writes it.
-String map_utf8_case(String const& s, bool to_upper) {
-    Charset const* cs = s.get_charset();
+// Eight ASCII bytes with their letters of one case mapped to the other:
+// a byte gets 0x20 flipped when it lies in [first, first + 26).
+uint64_t map_ascii8(uint64_t w, bool to_upper) {
+    constexpr uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
+    uint64_t first = to_upper ? 'a' : 'A';
+    uint64_t at_or_above = w + ones * (0x80 - first);        // high bit: byte >= first
+    uint64_t above = w + ones * (0x80 - (first + 26));       // high bit: byte > last
+    return w ^ ((at_or_above & ~above & high) >> 2);
+}
+
+// Writes the mapping of UTF-8 [p, end) at out, as long as it fits before
+// out_end; returns where the writing stopped, or null when it did not fit.
+// ASCII runs are mapped eight bytes at a time, other characters through
+// ICU; an invalid unit becomes U+FFFD, as the conversion from UTF-32 writes
+// it.
+char* map_utf8_into(char const* p, char const* end, char* out, char const* out_end,
+                    bool to_upper) {
+    while (p < end) {
+        if (end - p >= 8 && out_end - out >= 8 && utf8_ascii8(p)) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            w = map_ascii8(w, to_upper);
+            std::memcpy(out, &w, 8);
+            p += 8;
+            out += 8;
+            continue;
+        }
+        if (static_cast<unsigned char>(*p) < 0x80) {
+            if (out == out_end) return nullptr;
+            *out++ = map_ascii(*p++, to_upper);
+            continue;
+        }
+        char32_t mapped = map_char(utf8_decode(&p, end), to_upper);
+        if (static_cast<size_t>(out_end - out) < utf8_width(mapped)) return nullptr;
+        out = put_utf8(mapped, out);
+    }
+    return out;
+}
+
+// The bytes the mapping of UTF-8 [p, end) takes.
+size_t mapped_utf8_size(char const* p, char const* end, bool to_upper) {
     size_t size = 0;
-    for (char const* p = s.read(); p < s.end();) {
+    while (p < end) {
         if (static_cast<unsigned char>(*p) < 0x80) {
             ++p;
             ++size;
         } else {
-            size += utf8_width(map_char(cs->next(&p, s.end()), to_upper));
+            size += utf8_width(map_char(utf8_decode(&p, end), to_upper));
         }
     }
-    String out(size, cs);
-    if (size == 0) return out;
+    return size;
+}
+
+// UTF-8 (and ASCII text that is all ASCII) maps straight into one buffer.
+// Nearly every mapping keeps each character's width, so the text's own size
+// is tried first; only when the result outgrows it (U+0250 maps to U+2C6F,
+// an invalid byte becomes the three of U+FFFD) is it sized by a first pass.
+String map_utf8_case(String const& s, bool to_upper) {
+    Charset const* cs = s.get_charset();
+    if (s.size() == 0) return String(size_t{0}, cs);
+    String out(s.size(), cs);
     char* q = out.write();
-    for (char const* p = s.read(); p < s.end();) {
-        if (static_cast<unsigned char>(*p) < 0x80) *q++ = map_ascii(*p++, to_upper);
-        else q = put_utf8(map_char(cs->next(&p, s.end()), to_upper), q);
+    char* stop = map_utf8_into(s.read(), s.end(), q, q + s.size(), to_upper);
+    if (stop != nullptr) {
+        out.resize(static_cast<size_t>(stop - q));
+        return out;
     }
-    return out;
+    size_t size = mapped_utf8_size(s.read(), s.end(), to_upper);
+    String grown(size, cs);
+    q = grown.write();
+    map_utf8_into(s.read(), s.end(), q, q + size, to_upper);
+    return grown;
 }
 
 // The characters are mapped one by one into UTF-32LE, sized by length(),
@@ -191,10 +242,15 @@ void String::rtrim(bool (*pred)(char32_t)) {
 
 // UTF-8 and ASCII text trims its ASCII blanks (space and tab, the only
 // ASCII characters u_isblank accepts) byte by byte; at a byte beyond ASCII
-// the character walk takes over.
+// the character walk takes over. A single-byte set with a table reads each
+// byte's character from it.
 namespace {
 bool byte_ordered(Charset const* cs) { return cs == Charset::utf8 || cs == Charset::ascii; }
 bool ascii_blank(char c) { return c == ' ' || c == '\t'; }
+bool mapped_blank(char16_t const* map, char c) {
+    char16_t u = map[static_cast<unsigned char>(c)];
+    return u == u' ' || u == u'\t' || (u >= 0x80 && is_blank(u));
+}
 }  // namespace
 
 void String::ltrim() {
@@ -204,6 +260,12 @@ void String::ltrim() {
         size_ -= static_cast<uint64_t>(p - data_);
         data_ = p;
         if (p == end() || static_cast<unsigned char>(*p) < 0x80) return;
+    } else if (char16_t const* map = charset_->single_byte_map()) {
+        char const* p = data_;
+        while (p < end() && mapped_blank(map, *p)) ++p;
+        size_ -= static_cast<uint64_t>(p - data_);
+        data_ = p;
+        return;
     }
     ltrim(is_blank);
 }
@@ -214,6 +276,11 @@ void String::rtrim() {
         while (p > data_ && ascii_blank(p[-1])) --p;
         size_ = static_cast<uint64_t>(p - data_);
         if (p == data_ || static_cast<unsigned char>(p[-1]) < 0x80) return;
+    } else if (char16_t const* map = charset_->single_byte_map()) {
+        char const* p = end();
+        while (p > data_ && mapped_blank(map, p[-1])) --p;
+        size_ = static_cast<uint64_t>(p - data_);
+        return;
     }
     rtrim(is_blank);
 }

@@ -3,13 +3,16 @@
 //
 // A step moves exactly as UTF8::next moves (charset_unicode.cpp): a valid
 // sequence is one step, and so is each invalid unit (the longest start of a
-// valid sequence, at least one byte). Runs of ASCII are passed eight bytes
-// at a time, so plain text costs no call per character.
+// valid sequence, at least one byte). Runs of ASCII and two-byte characters
+// are passed sixteen bytes at a time (SSE2, which every x86-64 has), so
+// plain and Latin text cost no call per character.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include <emmintrin.h>
 
 namespace tarvokit {
 
@@ -43,6 +46,34 @@ inline char const* utf8_step(char const* p, char const* end) {
     return p;
 }
 
+// The character at *p (before end), *p moving past it: as UTF8::next
+// answers, U+FFFD for an invalid unit.
+inline char32_t utf8_decode(char const** p, char const* end) {
+    char const* at = *p;
+    unsigned lead = static_cast<unsigned char>(*at);
+    if (lead < 0x80) {
+        *p = at + 1;
+        return lead;
+    }
+    char const* q = utf8_step(at, end);
+    *p = q;
+    auto cont = [](char b) { return static_cast<char32_t>(static_cast<unsigned char>(b) & 0x3F); };
+    switch (q - at) {
+    case 2:
+        if (lead >= 0xC2 && lead <= 0xDF) return (lead & 0x1F) << 6 | cont(at[1]);
+        break;
+    case 3:
+        if (lead >= 0xE0 && lead <= 0xEF)
+            return (lead & 0x0F) << 12 | cont(at[1]) << 6 | cont(at[2]);
+        break;
+    case 4:
+        return (lead & 0x07) << 18 | cont(at[1]) << 12 | cont(at[2]) << 6 | cont(at[3]);
+    default:
+        break;
+    }
+    return 0xFFFD;
+}
+
 // Whether the eight bytes at p are all ASCII.
 inline bool utf8_ascii8(char const* p) {
     uint64_t w;
@@ -50,13 +81,67 @@ inline bool utf8_ascii8(char const* p) {
     return (w & 0x8080808080808080ull) == 0;
 }
 
+// A block of sixteen bytes at p (which starts a character) taken whole
+// when it holds only ASCII, complete two-byte sequences (C2..DF and one
+// continuation byte) and complete three-byte sequences whose lead accepts
+// any continuation byte after it (E1..EC, EE, EF; E0 and ED bound their
+// second byte and are left to utf8_step): such bytes step exactly as
+// utf8_step would. A sequence cut by the block's end is left for the next
+// step, so the block then covers fewer bytes. Returns the characters
+// covered, with *bytes the bytes covered and *starts a bit for each byte
+// that starts one, or 0 when the block holds anything else.
+inline size_t utf8_block(char const* p, size_t* bytes, unsigned* starts) {
+    __m128i b = _mm_loadu_si128(reinterpret_cast<__m128i const*>(p));
+    unsigned high = static_cast<unsigned>(_mm_movemask_epi8(b));
+    if (high == 0) {
+        *bytes = 16;
+        *starts = 0xFFFFu;
+        return 16;
+    }
+    // As signed bytes: continuation bytes 80..BF are below -64, the leads
+    // C2..DF lie in -62..-33, E1..EF in -31..-17 (ED is -19).
+    auto mask = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
+    unsigned continuation = mask(_mm_cmplt_epi8(b, _mm_set1_epi8(-64)));
+    unsigned lead2 = mask(_mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(-63)),
+                                        _mm_cmplt_epi8(b, _mm_set1_epi8(-32))));
+    unsigned lead3 = mask(_mm_andnot_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(-19)),
+                                           _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(-32)),
+                                                         _mm_cmplt_epi8(b, _mm_set1_epi8(-16)))));
+    unsigned covered = 0xFFFFu;
+    unsigned cut = (lead2 & 0x8000u) | (lead3 & 0xC000u);  // sequences the end cuts
+    if (cut != 0) covered = (1u << __builtin_ctz(cut)) - 1;
+    high &= covered;
+    continuation &= covered;
+    lead2 &= covered;
+    lead3 &= covered;
+    unsigned expected = ((lead2 << 1) | (lead3 << 1) | (lead3 << 2)) & 0xFFFFu;
+    if (high != (continuation | lead2 | lead3) || continuation != expected) return 0;
+    *starts = ~continuation & covered;
+    // The bytes and starts counted without a popcount instruction, which
+    // the baseline x86-64 lacks (the builtin would call the runtime).
+    auto count = [](unsigned v) {
+        v = v - ((v >> 1) & 0x5555u);
+        v = (v & 0x3333u) + ((v >> 2) & 0x3333u);
+        v = (v + (v >> 4)) & 0x0F0Fu;
+        return static_cast<size_t>((v + (v >> 8)) & 0x1Fu);
+    };
+    *bytes = count(covered);
+    return count(*starts);
+}
+
+inline size_t utf8_block(char const* p, size_t* bytes) {
+    unsigned starts;
+    return utf8_block(p, bytes, &starts);
+}
+
 // Characters in [p, end).
 inline size_t utf8_count(char const* p, char const* end) {
     size_t n = 0;
     while (p < end) {
-        while (end - p >= 8 && static_cast<unsigned char>(*p) < 0x80 && utf8_ascii8(p)) {
-            p += 8;
-            n += 8;
+        size_t bytes, chars;
+        while (end - p >= 16 && (chars = utf8_block(p, &bytes)) != 0) {
+            p += bytes;
+            n += chars;
         }
         if (p < end) {
             p = utf8_step(p, end);
@@ -66,15 +151,23 @@ inline size_t utf8_count(char const* p, char const* end) {
     return n;
 }
 
-// Up to n characters on from p, stopping at end.
+// Up to n characters on from p, stopping at end. In a block taken whole
+// that holds more than n characters, the start of character n is read from
+// the block's bits.
 inline char const* utf8_skip(char const* p, char const* end, size_t n) {
     while (n > 0 && p < end) {
-        if (static_cast<unsigned char>(*p) < 0x80 && n >= 8 && end - p >= 8 && utf8_ascii8(p)) {
-            p += 8;
-            n -= 8;
-        } else {
+        size_t bytes;
+        unsigned starts;
+        size_t chars = end - p >= 16 ? utf8_block(p, &bytes, &starts) : 0;
+        if (chars == 0) {
             p = utf8_step(p, end);
             --n;
+        } else if (chars <= n) {
+            p += bytes;
+            n -= chars;
+        } else {
+            for (; n > 0; --n) starts &= starts - 1;
+            return p + __builtin_ctz(starts);
         }
     }
     return p;

@@ -2,10 +2,13 @@
 // and the other number kinds.
 #include "values/numeric.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 #include "tarvokit/charset.h"
 #include "tarvokit/trace.h"
@@ -168,12 +171,32 @@ int string_to_money(char const* text, size_t size, Charset const* cs, money_type
     }
 }
 
+// The digits are written out and read back as the nearest double, without
+// the C library's formatted output or its locale. Leading zeros of the
+// fraction can be any number (VAL("1.000...")), so a long text is built on
+// the heap.
 void Decimal::to_numeric(numeric_type_st* out) const {
-    char text[64];
-    std::snprintf(text, sizeof text, negative ? "-%lld.%0*lld" : "%lld.%0*lld",
-                  static_cast<long long>(integral), static_cast<int>(count),
-                  static_cast<long long>(fraction));
-    out->value = std::atof(text);
+    char local[80];
+    std::string heap;
+    size_t zeros_room = count > 0 ? static_cast<size_t>(count) : 0;
+    char* text = local;
+    if (zeros_room > 32) {
+        heap.resize(zeros_room + 48);
+        text = heap.data();
+    }
+    char* p = text;
+    if (negative) *p++ = '-';
+    p = std::to_chars(p, p + 24, integral).ptr;
+    if (count > 0) {
+        *p++ = '.';
+        char digits[24];
+        char* digits_end = std::to_chars(digits, digits + sizeof digits, fraction).ptr;
+        auto written = static_cast<int32_t>(digits_end - digits);
+        for (int32_t i = written; i < count; ++i) *p++ = '0';
+        std::memcpy(p, digits, static_cast<size_t>(written));
+        p += written;
+    }
+    std::from_chars(text, p, out->value);
     out->decimals = static_cast<uint64_t>(static_cast<int64_t>(count));
 }
 

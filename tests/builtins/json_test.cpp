@@ -96,6 +96,41 @@ TEST_F(Json, DecodesScalarsLeniently) {
     for (Case const& c : cases) EXPECT_EQ(decode(c.text), c.value) << c.text;
 }
 
+// The string scan takes sixteen bytes at a time: every kind of byte it must
+// stop at or note (quote and backslash of escapes, bytes beyond ASCII,
+// invalid ones) is put at every offset of strings of many lengths, next to
+// the closing quote and in the string after it.
+TEST_F(Json, StringsDecodeAlikeAtEveryOffset) {
+    struct Special {
+        char const* json;
+        char const* value;
+    } const specials[] = {
+        {"\\\"", "\""}, {"\\\\", "\\"}, {"\\n", "\n"}, {"\xC3\xA9", "\xC3\xA9"},
+        {"\xFF", "\xEF\xBF\xBD"}, {"\\u00e9", "\xC3\xA9"}, {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"\xE2\x82", "\xEF\xBF\xBD"},
+    };
+    for (Special const& sp : specials) {
+        for (size_t length = 0; length <= 34; ++length) {
+            for (size_t at = 0; at <= length; ++at) {
+                std::string fill(length, 'a');
+                std::string json = "[\"" + fill.substr(0, at) + sp.json + fill.substr(at) + "\",\"" +
+                                   sp.json + "\"]";
+                std::string want = "[C:" + fill.substr(0, at) + sp.value + fill.substr(at) + ",C:" +
+                                   sp.value + "]";
+                ASSERT_EQ(decode(json), want) << json;
+            }
+        }
+    }
+}
+
+// Member names are read as valid UTF-8 too: an invalid byte names the same
+// member as U+FFFD written out, so the second is a repeat.
+TEST_F(Json, MemberNamesWithInvalidBytesAreRepaired) {
+    EXPECT_EQ(decode("{\"a\xFF\":1,\"a\xEF\xBF\xBD\":2,\"b\":3}"),
+              decode("{\"a\xEF\xBF\xBD\":1,\"b\":3}"));
+    EXPECT_EQ(decode("{\"\xFF\":1,\"\xFE\":2}"), decode("{\"\xEF\xBF\xBD\":1}"));
+}
+
 TEST_F(Json, MalformedTextIsNull) {
     for (char const* text : {"", "-", "-inf", "nan", ".5", "[", "[1,", "{\"a\"", "{\"a\":}",
                              "{1:2}", "\"abc", "\"abc\\", "]", ",", "tru", "{\"a\" 1}"})

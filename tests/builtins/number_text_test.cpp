@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "row_fixture.h"
+#include "tarvokit/charset.h"
+#include "tarvokit/string.h"
 
 using namespace tarvokit;
 using namespace tarvokit::test;
@@ -133,6 +135,40 @@ TEST_F(NumberText, ValReadsTheNumberAtTheStart) {
     EXPECT_EQ(last.n.value, 1.5);
     EXPECT_EQ(last.n.decimals, 1u);
     EXPECT_EQ(call("val", {C("1.5")}), "I:1");
+}
+
+// VAL reads UTF-8, ASCII and table-decoded single-byte text by its bytes:
+// each must answer as the character walk does for the same text in
+// UTF-16, bytes beyond ASCII and the session's point included.
+TEST_F(NumberText, ValReadsEverySetAsTheCharacterWalk) {
+    Charset const* latin1 = GetCharsetByWindowsCodepage(1252);
+    ASSERT_NE(latin1, nullptr);
+    std::string const zeros(60, '0');
+    char const* const texts[] = {"  12345.678", "-0.5", " - 3.25x", "12.", "7\xA0" "8", "1\xE9" "2",
+                                 "\t5", "0.000", "", "  ", "42,5", "-", "3.1.4"};
+    for (char32_t point : {U'.', U','}) {
+        set_point(point == U'.' ? "." : ",", point);
+        std::vector<std::string> inputs(std::begin(texts), std::end(texts));
+        inputs.push_back("1." + zeros + "5");
+        for (std::string const& text : inputs) {
+            String wide = String::fromBytes(text.data(), text.size(), latin1);
+            wide.convert(Charset::utf16le);
+            std::string walked = call("val", {Cs(std::string(wide.read(), wide.size()), Charset::utf16le)});
+            EXPECT_EQ(call("val", {Cs(text, latin1)}), walked) << text;
+            String u8 = String::fromBytes(text.data(), text.size(), latin1);
+            u8.convert(Charset::utf8);
+            EXPECT_EQ(call("val", {Cs(std::string(u8.read(), u8.size()), Charset::utf8)}), walked) << text;
+            if (text.find_first_of("\xA0\xE9") == std::string::npos)
+                EXPECT_EQ(call("val", {Cs(text, Charset::ascii)}), walked) << text;
+        }
+    }
+    // Sixty zeros before the last digit: the value is read from all of them.
+    set_point(".", U'.');
+    ASSERT_EQ(keep("val", {Cs("1." + zeros + "5", Charset::utf8)}), 0);
+    EXPECT_EQ(last.n.value, 1.0);
+    EXPECT_EQ(last.n.decimals, 61u);
+    ASSERT_EQ(keep("val", {C("-12345.678")}), 0);
+    EXPECT_EQ(last.n.value, -12345.678);
 }
 
 TEST_F(NumberText, TransformFillsDigitPositions) {
