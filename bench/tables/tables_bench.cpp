@@ -9,10 +9,11 @@
 // then opened exclusively and tags are built on the I field (ID) and the
 // C(10) field (CODE, scattered values), each timed against the scan; and
 // random existing ID keys are sought, each found record read, against the
-// same seeks in the tag alone. Last, the shell (tarsh, next to this
-// program in the build tree) runs scan_seek.prg on the same table: SCAN ...
-// ENDSCAN over all records and 100,000 random SEEKs, shown beside the
-// figures above. Run it on a release build:
+// same seeks in the tag alone. Then the same work through the exported
+// table functions is set against SQLite (sqlite_compare.cpp). Last, the
+// shell (tarsh, next to this program in the build tree) runs scan_seek.prg
+// on the same table: SCAN ... ENDSCAN over all records and 100,000 random
+// SEEKs, shown beside the figures above. Run it on a release build:
 // bench_tables [records]
 #include <fcntl.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "runtime/file.h"
+#include "sqlite_compare.h"
 #include "tables/dbf/dbf_file.h"
 #include "tables/dbf/dbf_tags.h"
 #include "tables/index/index.h"
@@ -224,6 +226,7 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(found));
     std::printf("seek in the tag alone: %.0f per second, %llu found; with record / alone: %.0f%%\n",
                 tag_rate, static_cast<unsigned long long>(tag_found), 100.0 * seek_rate / tag_rate);
+    int compared = compare_with_sqlite(records);
     if (!shell_ran) {
         std::printf("tarsh: not run (no tarsh beside this program, or unexpected output)\n");
         return 1;
@@ -236,5 +239,6 @@ int main(int argc, char** argv) {
     std::printf("tarsh SEEK: %llu in %.3f s, %.0f per second, %lld found; %.1f%% of the cursor-level rate\n",
                 static_cast<unsigned long long>(shell_seeks), shell.seek_seconds, shell_seek_rate,
                 shell.found, 100.0 * shell_seek_rate / seek_rate);
-    return seen == records && found == records && shell.id_sum == id_sum ? 0 : 1;
+    return seen == records && found == records && compared == 0 && shell.id_sum == id_sum ? 0
+                                                                                           : 1;
 }
