@@ -21,6 +21,7 @@
 
 #include "tables/dbf/dbf_format.h"
 #include "tables/dbf/dbf_tags.h"
+#include "tables/dbf/record_map.h"
 #include "tables/fields/dbf_field.h"
 #include "tables/fields/field_setup.h"
 #include "tables/index/index.h"
@@ -311,6 +312,8 @@ private:
     uint64_t window_count_ = 0;
     uint64_t window_capacity_ = 0;
     std::unique_ptr<uint8_t[]> window_;
+    // single records of a table opened exclusively
+    RecordMap records_;
 
     // files and images
     File* file_ = nullptr;
