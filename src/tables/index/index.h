@@ -189,6 +189,7 @@ private:
                                      uint8_t const* key, uint64_t record) const;
     SeekResult seek_bitmap_entry(index_node_st const* node, key_iterator_st* it,
                                  uint64_t record) const;
+    int32_t interior_entry(index_node_st const* node, uint8_t const* key, size_t length) const;
     SeekResult internal_seek(uint8_t const* key, size_t length, index_node_st* node,
                              key_iterator_st* it);
     SeekResult internal_seek_record(uint8_t const* key, uint64_t record, index_node_st* node,

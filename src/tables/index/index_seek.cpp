@@ -154,22 +154,49 @@ SeekResult Index::seek_bitmap_entry(index_node_st const* node, key_iterator_st* 
     return seek_found;
 }
 
+// The entry of an interior node whose child holds the first key not below
+// `key`: a binary search over the fixed-size entries, the last entry when
+// every key is below. Only the child is needed on the way down, so nothing
+// is decoded.
+int32_t Index::interior_entry(index_node_st const* node, uint8_t const* key, size_t length) const {
+    size_t kl = node->key_length;
+    size_t n = length > kl ? kl : length;
+    size_t size = kl + 8;
+    uint8_t const* base = node->raw + 12;
+    int32_t lo = 0, hi = node->count;
+    if (n == 4) {
+        uint32_t sought = load_be32(key);
+        while (lo < hi) {
+            int32_t mid = lo + (hi - lo) / 2;
+            if (load_be32(base + mid * size) < sought) lo = mid + 1;
+            else hi = mid;
+        }
+    } else {
+        while (lo < hi) {
+            int32_t mid = lo + (hi - lo) / 2;
+            if (compare_key(base + mid * size, key, n) < 0) lo = mid + 1;
+            else hi = mid;
+        }
+    }
+    return lo < node->count ? lo : node->count - 1;
+}
+
 SeekResult Index::internal_seek(uint8_t const* key, size_t length, index_node_st* node,
                                 key_iterator_st* it) {
     if (refused_ || file_->damaged()) corrupted();
     check_version();
     // Down through the cached nodes themselves; only the leaf is copied.
     index_node_st const* at = file_->node_view(this, header_.root);
-    SeekResult r = seek_first_key(at, it, key, length);
     double p = 1.0, w = 1.0;
     for (int depth = 0; !at->leaf; ++depth) {
         if (depth >= max_depth || at->count == 0) corrupted();
-        if (r == seek_none) goto_last_key(at, it);
-        p = position_of(p, w, it->entry, at->count);
+        int32_t entry = interior_entry(at, key, length);
+        p = position_of(p, w, entry, at->count);
         w /= at->count;
-        at = file_->node_view(this, it->pointer);
-        r = seek_first_key(at, it, key, length);
+        size_t kl = at->key_length;
+        at = file_->node_view(this, load_be32(at->raw + 12 + entry * (kl + 8) + kl + 4));
     }
+    SeekResult r = seek_first_key(at, it, key, length);
     *node = *at;
     if (it->entry < node->count) {
         it->position = position_of(p, w, it->entry, node->count);
