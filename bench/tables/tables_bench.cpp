@@ -9,7 +9,9 @@
 // then opened exclusively and tags are built on the I field (ID) and the
 // C(10) field (CODE, scattered values), each timed against the scan; and
 // random existing ID keys are sought, each found record read, against the
-// same seeks in the tag alone. Run it on a release build:
+// same seeks in the tag alone. Then the same work through the exported
+// table functions is set against SQLite (sqlite_compare.cpp). Run it on a
+// release build:
 // bench_tables [records]
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "runtime/file.h"
+#include "sqlite_compare.h"
 #include "tables/dbf/dbf_file.h"
 #include "tables/dbf/dbf_tags.h"
 #include "tables/index/index.h"
@@ -209,5 +212,6 @@ int main(int argc, char** argv) {
                 tag_rate, static_cast<unsigned long long>(tag_found), 100.0 * seek_rate / tag_rate);
     std::printf("per cpu second: SEEK with record read %.0f, in the tag alone %.0f\n",
                 static_cast<double>(records) / seek_cpu, static_cast<double>(records) / tag_seek_cpu);
-    return seen == records && found == records ? 0 : 1;
+    int compared = compare_with_sqlite(records);
+    return seen == records && found == records && compared == 0 ? 0 : 1;
 }
