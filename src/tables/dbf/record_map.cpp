@@ -40,7 +40,10 @@ void RecordMap::found(uint64_t size) noexcept {
     length = (length + map_granule - 1) / map_granule * map_granule;
     if (length > SIZE_MAX) return;
     void const* block = os_map_read(fd_, static_cast<size_t>(length));
-    if (block == nullptr) return;  // reads keep going to the file
+    if (block == nullptr) {
+        reset();  // not to be tried at every read: all reads go to the file
+        return;
+    }
     os_unmap(base_, mapped_);
     base_ = static_cast<uint8_t const*>(block);
     mapped_ = length;
