@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <climits>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,14 @@ fielddef_st def(int code, char const* name, uint64_t width = 0, int64_t decimals
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// CPU time of this thread: on a loaded machine the wall clock also counts
+// the time other programs held the core.
+double cpu_seconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 String text(char const* s) { return String::fromBytes(s, std::strlen(s), Charset::utf8); }
@@ -162,15 +171,17 @@ int main(int argc, char** argv) {
     // Tags: built on a table opened exclusively.
     table.reset(DbfFile::open(open_file(text(path.c_str()), FileRead | FileWrite)));
     createopts_st tag_opts{};
-    double index_seconds[2];
+    double index_seconds[2], index_cpu[2];
     char const* tag_fields[2] = {"ID", "CODE"};
     for (int i = 0; i < 2; ++i) {
         internal_indexdef_st d;
         d.name = text(tag_fields[i]);
         d.key_expression = text(tag_fields[i]);
         start = std::chrono::steady_clock::now();
+        double cpu = cpu_seconds();
         table->create_index_tag(nullptr, &tag_opts, &d);
         index_seconds[i] = seconds_since(start);
+        index_cpu[i] = cpu_seconds() - cpu;
     }
     table->select_index(nullptr, text("ID"), seek_current);
     Index* id_tag = table->get_order();
@@ -179,9 +190,11 @@ int main(int argc, char** argv) {
     uint64_t found = 0, tag_found = 0;
     index_node_st node;
     key_iterator_st it;
+    double seek_cpu = 0;
     for (int pass = 0; pass < 2; ++pass) {  // the first pass fills the node cache
         found = 0;
         start = std::chrono::steady_clock::now();
+        seek_cpu = cpu_seconds();
         for (uint64_t n = 0; n < records; ++n) {
             keyI4(integer_type_st{static_cast<int64_t>(1 + random() % records)}, key, 4);
             if (table->seek(key, 4, seek_exact, seek_forward, false)) {
@@ -191,12 +204,15 @@ int main(int argc, char** argv) {
         }
     }
     double seek_seconds = seconds_since(start);
+    seek_cpu = cpu_seconds() - seek_cpu;
     start = std::chrono::steady_clock::now();
+    double tag_seek_cpu = cpu_seconds();
     for (uint64_t n = 0; n < records; ++n) {
         keyI4(integer_type_st{static_cast<int64_t>(1 + random() % records)}, key, 4);
         tag_found += id_tag->seek(key, 4, &node, &it, seek_forward, seek_exact) == seek_found;
     }
     double tag_seek_seconds = seconds_since(start);
+    tag_seek_cpu = cpu_seconds() - tag_seek_cpu;
     table.reset();
     uint64_t shell_seeks = 100000;
     ShellFigures shell;
@@ -218,14 +234,16 @@ int main(int argc, char** argv) {
                 static_cast<long long>(id_sum));
     std::printf("scan / raw: %.0f%%\n", 100.0 * scan_rate / raw_rate);
     for (int i = 0; i < 2; ++i)
-        std::printf("INDEX ON %s: %.3f s (%.1f x the scan; target under 2 s)\n", tag_fields[i],
-                    index_seconds[i], index_seconds[i] / scan_seconds);
+        std::printf("INDEX ON %s: %.3f s, cpu %.3f s (%.1f x the scan; target under 2 s)\n",
+                    tag_fields[i], index_seconds[i], index_cpu[i], index_seconds[i] / scan_seconds);
     double seek_rate = static_cast<double>(records) / seek_seconds;
     double tag_rate = static_cast<double>(records) / tag_seek_seconds;
     std::printf("SEEK with record read: %.0f per second, %llu found (target 1,000,000)\n", seek_rate,
                 static_cast<unsigned long long>(found));
     std::printf("seek in the tag alone: %.0f per second, %llu found; with record / alone: %.0f%%\n",
                 tag_rate, static_cast<unsigned long long>(tag_found), 100.0 * seek_rate / tag_rate);
+    std::printf("per cpu second: SEEK with record read %.0f, in the tag alone %.0f\n",
+                static_cast<double>(records) / seek_cpu, static_cast<double>(records) / tag_seek_cpu);
     bool shell_ok = shell_ran;
     if (!shell_ran) {
         std::printf("tarsh: not run (no tarsh beside this program, or unexpected output)\n");

@@ -2,6 +2,8 @@
 #include "platform/file_io.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,6 +17,25 @@ int os_open(char const* path, int oflags) {
         fd = ::open(path, oflags | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     return fd < 0 ? -errno : fd;
+}
+
+int os_open_scratch(char const* directory) {
+    int fd;
+    do {
+        fd = ::open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) return fd;
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -errno;
+    std::string pattern = std::string(directory) + "/.tarvokit-XXXXXX";
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return -errno;
+    ::unlink(pattern.c_str());
+    return fd;
+}
+
+char const* os_scratch_directory() noexcept {
+    char const* env = std::getenv("TMPDIR");
+    return env != nullptr && *env != 0 ? env : "/tmp";
 }
 
 void os_close(int fd) noexcept {

@@ -24,6 +24,14 @@ int64_t os_pwrite(int fd, void const* data, size_t n, int64_t offset);
 int64_t os_read(int fd, void* buffer, size_t n);
 int64_t os_write(int fd, void const* data, size_t n);
 
+// A new file without a name in `directory`, open for reading and writing
+// (O_TMPFILE; where the file system lacks it, a unique name unlinked at
+// once): it vanishes when the descriptor is closed or the process dies.
+// The descriptor or -errno.
+int os_open_scratch(char const* directory);
+// Where scratch files go: TMPDIR when set and not empty, else /tmp.
+char const* os_scratch_directory() noexcept;
+
 // Tells the kernel that reads will jump around (no read-ahead); a hint.
 void os_advise_random(int fd) noexcept;
 

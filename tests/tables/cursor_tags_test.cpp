@@ -106,6 +106,30 @@ TEST_F(CursorTags, ExpressionTagsReopenAndKeepBeingMaintained) {
     EXPECT_EQ(walk(t), (Names{"0", "c", "d"}));  // NUM 1, 2, 1
 }
 
+// Expression keys under a FOR, sorted in runs on a scratch file (a budget
+// of a few dozen keys) or in memory: the same index file, byte for byte.
+TEST_F(CursorTags, ForTagsSortedInRunsEqualTagsSortedInMemory) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 900; ++i) names.push_back((i % 2 ? "x" : "Y") + std::to_string(i * 7919 % 97));
+    std::string files[2];
+    for (int budget = 0; budget < 2; ++budget) {
+        std::string path = make_table(budget ? "runs" : "memory", names);
+        auto t = Table_Object::use(stack, String(path.c_str()), false, false);
+        if (budget) static_cast<Table_Object_TarvoDbf*>(t.get())->dbf()->set_sort_budget(1500);
+        ASSERT_EQ(index_on(t, "up", "UPPER(name)", "num > 100").number, 0);
+        ASSERT_EQ(index_on(t, "few", "num", "num < 50").number, 0);
+        std::vector<std::string> few = walk(t);
+        ASSERT_EQ(few.size(), 49u);
+        EXPECT_EQ(few.front(), names[0]);
+        t->select_index_tag(stack, String("up"), seek_current);
+        EXPECT_EQ(walk(t).size(), 800u);
+        t->close(false);
+        files[budget] = read_file(path.substr(0, path.size() - 3) + "cdx");
+    }
+    EXPECT_FALSE(files[0].empty());
+    EXPECT_EQ(files[0], files[1]);
+}
+
 TEST_F(CursorTags, RecordsMoveInAndOutOfAForOnChange) {
     auto t = open_table({"a", "b", "c", "d"});  // NUM 1..4
     ASSERT_EQ(index_on(t, "big", "name", "num > 2").number, 0);

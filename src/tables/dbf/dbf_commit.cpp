@@ -134,6 +134,7 @@ void DbfFile::commit_changed_record() {
 // Removes what a failed append wrote past `count` records. A failure here
 // leaves the extra bytes, which the next write-open reports.
 void DbfFile::cut_back_to(uint64_t count) noexcept {
+    records_.cut(data_offset_ + count * record_length_);
     try {
         file_->truncate(static_cast<int64_t>(data_offset_ + count * record_length_));
     } catch (...) {

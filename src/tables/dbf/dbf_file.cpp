@@ -69,6 +69,7 @@ DbfFile* DbfFile::open(File* file) {
 
 // Closing drops the file's byte locks with its descriptor.
 void DbfFile::close() {
+    records_.reset();
     locked_.clear();
     order_ = nullptr;
     tags_.clear();
@@ -234,6 +235,11 @@ void DbfFile::setup_readahead() {
     window_.reset(new uint8_t[window_capacity_ * record_length_]);
     window_first_ = 0;
     window_count_ = 0;
+    // Nobody else writes a table opened exclusively: its single records
+    // are read through a mapping.
+    records_.reset();
+    if (!is_shared())
+        if (auto* disk = dynamic_cast<DiskFile*>(file_)) records_.attach(disk->descriptor());
 }
 
 // The file must hold every record the header counts; opened for writing,

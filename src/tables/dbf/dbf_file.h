@@ -21,9 +21,11 @@
 
 #include "tables/dbf/dbf_format.h"
 #include "tables/dbf/dbf_tags.h"
+#include "tables/dbf/record_map.h"
 #include "tables/fields/dbf_field.h"
 #include "tables/fields/field_setup.h"
 #include "tables/index/index.h"
+#include "tables/index/key_sorter.h"
 #include "tarvokit/string.h"
 #include "tarvokit/value_types.h"
 
@@ -141,6 +143,10 @@ public:
     Index* find_tag(String const& name) const;
     IndexFile* get_index_file() const noexcept { return cdx_.get(); }
     void describe_tag(Index const* tag, internal_indexdef_st* out) const;
+    // The memory a tag build sorts its keys in; beyond it the keys are
+    // sorted in runs on a scratch file and merged.
+    void set_sort_budget(size_t bytes) noexcept { sort_budget_ = bytes; }
+    size_t sort_budget() const noexcept { return sort_budget_; }
     // The tags as the index file described them when opened (kept when a
     // change mark leaves the table without usable tags), for a rebuild.
     std::vector<internal_indexdef_st> const& tag_descriptions() const noexcept { return tag_defs_; }
@@ -257,6 +263,8 @@ private:
     void build_tag_keys(Index* tag);
     void sample_expression(Program const* program, Variant* out);
     void check_candidate(Index* tag, uint8_t const* key);
+    // Drops the blocks of a tag that failed to build, from `end` on.
+    void cut_index_back(uint64_t end) noexcept;
     // Unlocks the index after a failure; the change mark stays unless the
     // file is known to be sound.
     void abandon_indexes(bool sound = false) noexcept;
@@ -304,6 +312,8 @@ private:
     uint64_t window_count_ = 0;
     uint64_t window_capacity_ = 0;
     std::unique_ptr<uint8_t[]> window_;
+    // single records of a table opened exclusively
+    RecordMap records_;
 
     // files and images
     File* file_ = nullptr;
@@ -334,6 +344,7 @@ private:
     std::vector<std::unique_ptr<Index>> tags_;  // in tag-number order
     std::vector<internal_indexdef_st> tag_defs_;  // as read, for a rebuild
     bool directory_unreadable_ = false;
+    size_t sort_budget_ = KeySorter::default_budget;
 
     bool busy_ = false;
 };

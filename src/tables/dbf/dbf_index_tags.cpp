@@ -245,13 +245,13 @@ void DbfFile::create_compound_auto_open_index_file(VmStack*) {
     update_dbf_header();
 }
 
-// Keys of every record (deleted ones too) in file order, sorted and
-// written as a whole tree; a candidate tag fails on equal neighbours.
+// Keys of every record (deleted ones too) in file order, sorted within
+// the sort budget and written as a whole tree; a candidate tag fails on
+// equal keys.
 void DbfFile::build_tag_keys(Index* tag) {
-    size_t kl = tag->key_length();
     uint64_t count = record_count_;
+    uint8_t key[idx_max_key];
     if (tag->header().binary) {
-        uint8_t key[idx_max_key];
         for (uint64_t r = 1; r <= count; ++r) {
             go_to_in_file(r);
             tag->eval_key(this, key);
@@ -259,32 +259,15 @@ void DbfFile::build_tag_keys(Index* tag) {
         }
         return;
     }
-    std::vector<uint8_t> keys(count * kl);
-    std::vector<uint64_t> records(count);
-    size_t n = 0;
+    KeySorter sorter(tag->key_length(), sort_budget_);
     for (uint64_t r = 1; r <= count; ++r) {
         go_to_in_file(r);
         if (!tag->eval_filter(this)) continue;
-        tag->eval_key(this, &keys[n * kl]);
-        records[n++] = r;
+        tag->eval_key(this, key);
+        sorter.add(key, r);
     }
-    std::vector<uint32_t> order(n);
-    std::iota(order.begin(), order.end(), 0u);
-    uint8_t const* base = keys.data();
-    std::sort(order.begin(), order.end(), [base, kl](uint32_t a, uint32_t b) {
-        int c = std::memcmp(base + a * kl, base + b * kl, kl);
-        return c != 0 ? c < 0 : a < b;  // records ascend with their index
-    });
-    std::vector<uint8_t> sorted_keys(n * kl);
-    std::vector<uint64_t> sorted_records(n);
-    for (size_t i = 0; i < n; ++i) {
-        std::memcpy(&sorted_keys[i * kl], base + order[i] * kl, kl);
-        sorted_records[i] = records[order[i]];
-        if (tag->header().candidate && i > 0 &&
-            std::memcmp(&sorted_keys[i * kl], &sorted_keys[(i - 1) * kl], kl) == 0)
-            throw dbf_unique_key_violation(tag->name());
-    }
-    tag->build_sorted(sorted_keys.data(), sorted_records.data(), n, count);
+    sorter.finish();
+    tag->build_sorted(&sorter, count);
 }
 
 // Runs `program` on the first record, or on the blank record of an empty
@@ -379,8 +362,10 @@ void DbfFile::create_index_tag(VmStack* stack, createopts_st const* options,
     cdx_->lock();
     cdx_->begin_changes();
     // Until the directory names the new tag its blocks are only abandoned
-    // ones: a failure before that leaves the file sound.
+    // ones: a failure before that leaves the file sound, and cut back to
+    // its former end (the table is ours alone).
     bool listed = false;
+    uint64_t former_end = cdx_->end_offset();
     try {
         idx_header_st h;
         h.collation = collation->get_row()->group == 1 ? String() : def->collation.upper();
@@ -424,10 +409,20 @@ void DbfFile::create_index_tag(VmStack* stack, createopts_st const* options,
         else go_to_in_file(saved);
         if (!made->header().binary) set_order(made);
     } catch (...) {
+        if (!listed) cut_index_back(former_end);
         abandon_indexes(!listed);
         if (was_eof || saved == 0 || saved > record_count_) go_eof();
         else go_to_in_file(saved);
         throw;
+    }
+}
+
+void DbfFile::cut_index_back(uint64_t end) noexcept {
+    try {
+        cdx_->file()->truncate(static_cast<int64_t>(end));
+        cdx_->refresh_end();
+        cdx_->cache().clear();
+    } catch (...) {
     }
 }
 

@@ -1,6 +1,7 @@
 // Moving through a table in file order: top, bottom, next, previous, a
-// record by number, end of file; records are read one at a time or, for
-// forward scans, through the read-ahead window.
+// record by number, end of file; records are read one at a time (from the
+// mapping of a table opened exclusively, see RecordMap) or, for forward
+// scans, through the read-ahead window.
 //
 // A read finding fewer bytes than a record at a record's place means the
 // record does not exist when the place lies beyond the header's count
@@ -63,12 +64,16 @@ bool DbfFile::go(uint64_t recno, uint8_t* buffer, int flags) {
     }
     if (flags & ReadaheadDirect) {
         if (recno == 0) throw dbf_error_record_out_of_range();
-        size_t got = file_->readex(
-            static_cast<int64_t>(data_offset_ + (recno - 1) * record_length_), buffer,
-            record_length_);
-        if (got < record_length_) {
-            if (short_read_is_end(recno, got)) return false;
-            throw dbf_error_file_corruption();
+        uint64_t at = data_offset_ + (recno - 1) * record_length_;
+        if (uint8_t const* mapped = records_.find(at, record_length_)) {
+            std::memcpy(buffer, mapped, record_length_);
+        } else {
+            size_t got = file_->readex(static_cast<int64_t>(at), buffer, record_length_);
+            if (got < record_length_) {
+                if (short_read_is_end(recno, got)) return false;
+                throw dbf_error_file_corruption();
+            }
+            records_.found(at + record_length_);
         }
         if (recno > record_count_) record_count_ = recno;
         update_buffer(recno, buffer);

@@ -22,6 +22,7 @@ namespace tarvokit {
 class Collation;
 class DbfFile;
 class IndexFile;
+class KeySorter;
 class Program;
 class Variant;
 
@@ -149,11 +150,11 @@ public:
     bool delete_key(uint8_t const* key, uint64_t record);
     // Sets (key "T") or clears the record's bit in a binary tag.
     void replace_bit(uint64_t record, uint8_t const* key);
-    // Writes a tag over `count` entries sorted by key, then record: full
-    // leaves left to right, interior levels above them, the header once.
-    // The tag must be empty.
-    void build_sorted(uint8_t const* keys, uint64_t const* records, size_t count,
-                      uint64_t max_record);
+    // Writes a tag over the sorter's entries (no record above
+    // `max_record`): full leaves left to right, interior levels above
+    // them, the header once. The tag must be empty; a candidate tag throws
+    // dbf_unique_key_violation on equal keys.
+    void build_sorted(KeySorter* entries, uint64_t max_record);
     // The empty root a tag starts with (and returns to when emptied).
     void init_empty_root(index_node_st* node, uint64_t max_record) const;
 
@@ -188,6 +189,7 @@ private:
                                      uint8_t const* key, uint64_t record) const;
     SeekResult seek_bitmap_entry(index_node_st const* node, key_iterator_st* it,
                                  uint64_t record) const;
+    int32_t interior_entry(index_node_st const* node, uint8_t const* key, size_t length) const;
     SeekResult internal_seek(uint8_t const* key, size_t length, index_node_st* node,
                              key_iterator_st* it);
     SeekResult internal_seek_record(uint8_t const* key, uint64_t record, index_node_st* node,

@@ -2,7 +2,8 @@
 // leaves filled from left to right, each interior level made of the last
 // key and record of the nodes below it, and the tag header written once.
 // A million keys become a few thousand sequential block writes instead of
-// a million descents.
+// a million descents. The entries come from a KeySorter; a candidate tag
+// fails on the first two equal keys.
 #include <cstring>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "tables/dbf/dbf_exception.h"
 #include "tables/index/index.h"
 #include "tables/index/index_file.h"
+#include "tables/index/key_sorter.h"
 #include "tarvokit/trace.h"
 
 namespace tarvokit {
@@ -31,41 +33,44 @@ struct level_st {
 
 }  // namespace
 
-void Index::build_sorted(uint8_t const* keys, uint64_t const* records, size_t count,
-                         uint64_t max_record) {
+void Index::build_sorted(KeySorter* entries, uint64_t max_record) {
     need_lock();
     if (header_.binary) throw assert_failed_exception();
     size_t kl = key_length();
-    for (size_t i = 0; i < count; ++i)
-        if (records[i] > max_record) max_record = records[i];
+    bool candidate = header_.candidate;
 
     level_st level;
     index_node_st leaf;
     init_empty_root(&leaf, max_record);
     leaf.root = false;
     leaf.offset = header_.root;  // the empty root's block takes the first leaf
-    uint8_t const* prev = nullptr;
-    for (size_t i = 0; i < count; ++i) {
-        uint8_t const* key = keys + i * kl;
-        if (compact_append(&leaf, prev, key, records[i], pad_)) {
-            prev = key;
-            continue;
+    // The previous entry, kept here: the sorter's memory moves on.
+    uint8_t prev[idx_max_key];
+    uint64_t prev_record = 0;
+    bool any = false;
+    uint8_t const* key;
+    uint64_t record;
+    while (entries->next(&key, &record)) {
+        if (any && candidate && std::memcmp(key, prev, kl) == 0) throw dbf_unique_key_violation(name_);
+        if (!compact_append(&leaf, any ? prev : nullptr, key, record, pad_)) {
+            if (leaf.count == 0) throw dbf_error_file_corruption();
+            index_node_st next;
+            clone_node(&leaf, &next);
+            next.offset = alloc(idx_node_size);
+            next.left = leaf.offset;
+            leaf.right = next.offset;
+            file_->write_node(&leaf);
+            level.add(leaf.offset, prev, kl, prev_record);
+            leaf = next;
+            if (!compact_append(&leaf, nullptr, key, record, pad_)) throw dbf_error_file_corruption();
         }
-        if (leaf.count == 0) throw dbf_error_file_corruption();
-        index_node_st next;
-        clone_node(&leaf, &next);
-        next.offset = alloc(idx_node_size);
-        next.left = leaf.offset;
-        leaf.right = next.offset;
-        file_->write_node(&leaf);
-        level.add(leaf.offset, prev, kl, records[i - 1]);
-        leaf = next;
-        if (!compact_append(&leaf, nullptr, key, records[i], pad_)) throw dbf_error_file_corruption();
-        prev = key;
+        std::memcpy(prev, key, kl);
+        prev_record = record;
+        any = true;
     }
     leaf.root = level.offsets.empty();
     file_->write_node(&leaf);
-    if (count > 0) level.add(leaf.offset, prev, kl, records[count - 1]);
+    if (any) level.add(leaf.offset, prev, kl, prev_record);
 
     // Interior levels until one node remains.
     size_t per_node = idx_basic_area / (kl + 8);

@@ -64,9 +64,10 @@ struct idx_header_st {
     bool descending = false;
 };
 
+// The parsed fields come first and the block after them, so that a seek
+// finds the fields and the first entries of a node in one cache line.
 struct index_node_st {
     uint64_t offset = 0;
-    uint8_t raw[idx_node_size] = {};
     int32_t count = 0;
     uint64_t key_length = 0;  // the tag's; 0 in binary tags
     uint64_t left = idx_no_sibling;
@@ -86,6 +87,7 @@ struct index_node_st {
     uint8_t trailing_bits = 0;
     // bitmap leaves
     uint64_t first_record = 0;
+    uint8_t raw[idx_node_size] = {};
 };
 
 // Bit geometry of the entries of a compact leaf.

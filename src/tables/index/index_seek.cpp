@@ -18,14 +18,40 @@ double position_of(double p, double w, int32_t i, int32_t n) {
     return p - (1.0 - static_cast<double>(i + 1) / n) * w;
 }
 
+// Copies the n bytes of a key tail: small tails as one fixed 16-byte move
+// where both buffers have room for it (the bytes past the tail are
+// overwritten later or lie past the key), others byte-exact.
+void copy_tail(uint8_t* to, size_t to_room, uint8_t const* from, size_t from_room,
+               uint32_t n) noexcept {
+    if (n <= 16 && to_room >= 16 && from_room >= 16) std::memcpy(to, from, 16);
+    else if (n <= 16)
+        for (uint32_t i = 0; i < n; ++i) to[i] = from[i];
+    else std::memcpy(to, from, n);
+}
+
+// memcmp's order of two keys of n bytes, without a call for the short keys
+// of most tags.
+int compare_key(uint8_t const* a, uint8_t const* b, size_t n) noexcept {
+    for (; n >= 4; a += 4, b += 4, n -= 4) {
+        uint32_t x = load_be32(a), y = load_be32(b);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    for (; n > 0; ++a, ++b, --n)
+        if (*a != *b) return *a < *b ? -1 : 1;
+    return 0;
+}
+
 }  // namespace
 
 // The first entry of a compact leaf whose key is not below `key` over
 // `length` bytes. Keys ascend, so while the previous key is below the
 // sought one and shares m bytes with it, an entry that shares more than m
-// bytes with the previous key is below as well (no bytes compared); the
-// others are compared from the bytes they share with it. The iterator's
-// key is kept whole on the way.
+// bytes with the previous key is below as well: it is passed over without
+// decoding its key (the first m + 1 bytes of the iterator's key stay those
+// of every such entry, and an entry that shares m bytes or fewer needs no
+// more of them). The others are decoded on top of the iterator's key and
+// compared from the bytes they share with it; the entry found is decoded
+// whole.
 SeekResult Index::seek_compact_leaf(index_node_st const* node, key_iterator_st* it,
                                     uint8_t const* key, size_t length) const {
     uint32_t const kl = static_cast<uint32_t>(node->key_length);
@@ -33,6 +59,8 @@ SeekResult Index::seek_compact_leaf(index_node_st const* node, key_iterator_st* 
     uint8_t const rbits = node->record_bits, dbits = node->duplicate_bits;
     uint64_t const rmask = node->record_mask, dmask = node->duplicate_mask, tmask = node->trailing_mask;
     uint8_t const* raw = node->raw;
+    uint8_t* const out = it->key;
+    uint8_t const pad = pad_;
     uint32_t area = idx_compact_area_offset + idx_compact_area;
     size_t m = 0;
     for (int32_t i = 0; i < node->count; ++i) {
@@ -44,15 +72,14 @@ SeekResult Index::seek_compact_leaf(index_node_st const* node, key_iterator_st* 
         uint32_t t = static_cast<uint32_t>((v >> (rbits + dbits)) & tmask);
         uint32_t tail = kl - d - t;
         area -= tail;
-        std::memcpy(it->key + d, raw + area, tail);
-        for (uint32_t j = d + tail; j < kl; ++j) it->key[j] = pad_;
+        if (d > m) continue;  // below, like the previous key
+        copy_tail(out + d, idx_max_key - d, raw + area, idx_node_size - area, tail);
+        for (uint32_t j = d + tail; j < kl; ++j) out[j] = pad;
+        m = d;
+        while (m < length && out[m] == key[m]) ++m;
         SeekResult r = seek_none;
-        if (d <= m) {
-            m = d;
-            while (m < length && it->key[m] == key[m]) ++m;
-            if (m == length) r = seek_found;
-            else if (it->key[m] > key[m]) r = seek_nearest;
-        }
+        if (m == length) r = seek_found;
+        else if (out[m] > key[m]) r = seek_nearest;
         if (r != seek_none) {
             it->entry = i;
             it->area_offset = area;
@@ -78,13 +105,13 @@ SeekResult Index::seek_first_key(index_node_st const* node, key_iterator_st* it,
         int32_t lo = 0, hi = node->count;
         while (lo < hi) {
             int32_t mid = lo + (hi - lo) / 2;
-            if (std::memcmp(node->raw + 12 + mid * size, key, n) < 0) lo = mid + 1;
+            if (compare_key(node->raw + 12 + mid * size, key, n) < 0) lo = mid + 1;
             else hi = mid;
         }
         it->entry = lo;
         if (lo == node->count) return seek_none;
         decode(node, it);
-        return std::memcmp(it->key, key, n) == 0 ? seek_found : seek_nearest;
+        return compare_key(it->key, key, n) == 0 ? seek_found : seek_nearest;
     }
     // A binary tag's interior entries carry no key bytes.
     size_t n = in_place && length > node->key_length ? node->key_length : length;
@@ -127,22 +154,49 @@ SeekResult Index::seek_bitmap_entry(index_node_st const* node, key_iterator_st* 
     return seek_found;
 }
 
+// The entry of an interior node whose child holds the first key not below
+// `key`: a binary search over the fixed-size entries, the last entry when
+// every key is below. Only the child is needed on the way down, so nothing
+// is decoded.
+int32_t Index::interior_entry(index_node_st const* node, uint8_t const* key, size_t length) const {
+    size_t kl = node->key_length;
+    size_t n = length > kl ? kl : length;
+    size_t size = kl + 8;
+    uint8_t const* base = node->raw + 12;
+    int32_t lo = 0, hi = node->count;
+    if (n == 4) {
+        uint32_t sought = load_be32(key);
+        while (lo < hi) {
+            int32_t mid = lo + (hi - lo) / 2;
+            if (load_be32(base + mid * size) < sought) lo = mid + 1;
+            else hi = mid;
+        }
+    } else {
+        while (lo < hi) {
+            int32_t mid = lo + (hi - lo) / 2;
+            if (compare_key(base + mid * size, key, n) < 0) lo = mid + 1;
+            else hi = mid;
+        }
+    }
+    return lo < node->count ? lo : node->count - 1;
+}
+
 SeekResult Index::internal_seek(uint8_t const* key, size_t length, index_node_st* node,
                                 key_iterator_st* it) {
     if (refused_ || file_->damaged()) corrupted();
     check_version();
     // Down through the cached nodes themselves; only the leaf is copied.
     index_node_st const* at = file_->node_view(this, header_.root);
-    SeekResult r = seek_first_key(at, it, key, length);
     double p = 1.0, w = 1.0;
     for (int depth = 0; !at->leaf; ++depth) {
         if (depth >= max_depth || at->count == 0) corrupted();
-        if (r == seek_none) goto_last_key(at, it);
-        p = position_of(p, w, it->entry, at->count);
+        int32_t entry = interior_entry(at, key, length);
+        p = position_of(p, w, entry, at->count);
         w /= at->count;
-        at = file_->node_view(this, it->pointer);
-        r = seek_first_key(at, it, key, length);
+        size_t kl = at->key_length;
+        at = file_->node_view(this, load_be32(at->raw + 12 + entry * (kl + 8) + kl + 4));
     }
+    SeekResult r = seek_first_key(at, it, key, length);
     *node = *at;
     if (it->entry < node->count) {
         it->position = position_of(p, w, it->entry, node->count);
@@ -176,10 +230,11 @@ SeekResult Index::internal_seek_record(uint8_t const* key, uint64_t record, inde
 SeekResult Index::seek(uint8_t const* key, size_t length, index_node_st* node, key_iterator_st* it,
                        SeekDir direction, int acceptance) {
     if (length > key_length()) throw dbf_invalid_index_key_len();
+    bool forward = direction == seek_forward;
+    if (forward && (acceptance & 3) != seek_beyond) return internal_seek(key, length, node, it);
     uint8_t sought[idx_max_key];
     std::memcpy(sought, key, length);
     char* raw = reinterpret_cast<char*>(sought);
-    bool forward = direction == seek_forward;
     // Strictly beyond: the next key in the direction of travel, inclusive.
     // A key that wraps has nothing beyond it.
     if ((acceptance & 3) == seek_beyond && !(forward ? IncreaseRawKey(raw, length)

@@ -1,7 +1,7 @@
 // The node cache of an index file: a vector of nodes, their use order as a
 // list threaded through a separate vector of links, and an open-addressing
 // table from node offset to slot (linear probing, deletion by shifting the
-// following entries back).
+// following entries back; offset and slot side by side, one cache line).
 #include "tables/index/node_cache.h"
 
 #include <algorithm>
@@ -21,38 +21,36 @@ void NodeCache::set_capacity(size_t nodes) {
     clear();
     nodes_.shrink_to_fit();
     links_.shrink_to_fit();
-    bucket_offsets_.clear();
-    bucket_slots_.clear();
-    bucket_offsets_.shrink_to_fit();
-    bucket_slots_.shrink_to_fit();
+    buckets_.clear();
+    buckets_.shrink_to_fit();
     mask_ = 0;
 }
 
 void NodeCache::clear() {
     nodes_.clear();
     links_.clear();
-    std::fill(bucket_offsets_.begin(), bucket_offsets_.end(), empty_bucket);
+    for (Bucket& b : buckets_) b.offset = empty_bucket;
     head_ = tail_ = none;
 }
 
 size_t NodeCache::bucket_of(uint64_t offset) const noexcept {
     size_t b = static_cast<size_t>((offset >> 9) * 0x9E3779B97F4A7C15ull >> 20) & mask_;
-    while (bucket_offsets_[b] != empty_bucket && bucket_offsets_[b] != offset) b = (b + 1) & mask_;
+    while (buckets_[b].offset != empty_bucket && buckets_[b].offset != offset) b = (b + 1) & mask_;
     return b;
 }
 
 // Removes the entry of a bucket, moving back the entries after it that
 // would no longer be found.
 void NodeCache::erase_bucket(size_t hole) {
-    bucket_offsets_[hole] = empty_bucket;
-    for (size_t b = (hole + 1) & mask_; bucket_offsets_[b] != empty_bucket; b = (b + 1) & mask_) {
-        uint64_t offset = bucket_offsets_[b];
+    buckets_[hole].offset = empty_bucket;
+    for (size_t b = (hole + 1) & mask_; buckets_[b].offset != empty_bucket; b = (b + 1) & mask_) {
+        uint64_t offset = buckets_[b].offset;
         size_t home = static_cast<size_t>((offset >> 9) * 0x9E3779B97F4A7C15ull >> 20) & mask_;
         // Moves when its home lies cyclically at or before the hole.
         if (((b - home) & mask_) >= ((b - hole) & mask_)) {
-            bucket_offsets_[hole] = offset;
-            bucket_slots_[hole] = bucket_slots_[b];
-            bucket_offsets_[b] = empty_bucket;
+            buckets_[hole].offset = offset;
+            buckets_[hole].slot = buckets_[b].slot;
+            buckets_[b].offset = empty_bucket;
             hole = b;
         }
     }
@@ -62,14 +60,13 @@ void NodeCache::erase_bucket(size_t hole) {
 void NodeCache::grow_table() {
     size_t want = 16;
     while (want < capacity_ * 2) want *= 2;
-    if (bucket_offsets_.size() >= want) return;
-    bucket_offsets_.assign(want, empty_bucket);
-    bucket_slots_.assign(want, 0);
+    if (buckets_.size() >= want) return;
+    buckets_.assign(want, Bucket{empty_bucket, 0});
     mask_ = want - 1;
     for (uint32_t slot = 0; slot < nodes_.size(); ++slot) {
         size_t b = bucket_of(nodes_[slot].offset);
-        bucket_offsets_[b] = nodes_[slot].offset;
-        bucket_slots_[b] = slot;
+        buckets_[b].offset = nodes_[slot].offset;
+        buckets_[b].slot = slot;
     }
 }
 
@@ -94,8 +91,8 @@ void NodeCache::push_front(uint32_t slot) {
 index_node_st const* NodeCache::find(uint64_t offset) {
     if (nodes_.empty()) return nullptr;
     size_t b = bucket_of(offset);
-    if (bucket_offsets_[b] != offset) return nullptr;
-    uint32_t slot = bucket_slots_[b];
+    if (buckets_[b].offset != offset) return nullptr;
+    uint32_t slot = buckets_[b].slot;
     if (slot != head_) {
         unlink(slot);
         push_front(slot);
@@ -107,22 +104,22 @@ void NodeCache::store(index_node_st const& node) {
     grow_table();
     size_t b = bucket_of(node.offset);
     uint32_t slot;
-    if (bucket_offsets_[b] == node.offset) {
-        slot = bucket_slots_[b];
+    if (buckets_[b].offset == node.offset) {
+        slot = buckets_[b].slot;
         unlink(slot);
     } else if (nodes_.size() < capacity_) {
         slot = static_cast<uint32_t>(nodes_.size());
         nodes_.push_back(node);
         links_.push_back(Link{none, none});
-        bucket_offsets_[b] = node.offset;
-        bucket_slots_[b] = slot;
+        buckets_[b].offset = node.offset;
+        buckets_[b].slot = slot;
     } else {
         slot = tail_;
         unlink(slot);
         erase_bucket(bucket_of(nodes_[slot].offset));
         b = bucket_of(node.offset);
-        bucket_offsets_[b] = node.offset;
-        bucket_slots_[b] = slot;
+        buckets_[b].offset = node.offset;
+        buckets_[b].slot = slot;
     }
     nodes_[slot] = node;
     push_front(slot);

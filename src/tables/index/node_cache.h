@@ -49,8 +49,11 @@ private:
     size_t capacity_;
     std::vector<index_node_st> nodes_;
     std::vector<Link> links_;
-    std::vector<uint64_t> bucket_offsets_;  // empty_bucket when unused
-    std::vector<uint32_t> bucket_slots_;
+    struct Bucket {
+        uint64_t offset;  // empty_bucket when unused
+        uint32_t slot;
+    };
+    std::vector<Bucket> buckets_;
     size_t mask_ = 0;
     uint32_t head_ = none;
     uint32_t tail_ = none;
