@@ -186,6 +186,26 @@ TEST_F(TableStatements, TheOverrideCountsForSomeStatementsOnly) {
     other.release_internal(stack);
 }
 
+// SET ORDER TO ... ASCENDING or DESCENDING travels the tag that way,
+// whatever the tag's own order; neither follows the tag.
+TEST_F(TableStatements, SetOrderDirectionOverridesTheTag) {
+    std::string path = make_table("t", {"b", "c", "a"});
+    ASSERT_EQ(use(path, 16), 0);
+    ASSERT_EQ(run("index", {I(16), C("name"), C("name"), Null(), Null()}), 0);
+    struct Case {
+        int64_t flags;
+        char const* first;
+    };
+    for (Case c : {Case{0, "c"}, Case{1, "a"}, Case{2, "c"}}) {
+        ASSERT_EQ(run("set_order_to", {C("name"), Null(), I(c.flags)}), 0);
+        ASSERT_EQ(run("go_top", {I(1), Null()}), 0);
+        EXPECT_EQ(name_of(current()), c.first) << c.flags;
+    }
+    ASSERT_EQ(run("set_order_to", {Null(), Null(), I(0)}), 0);
+    ASSERT_EQ(run("go_top", {I(1), Null()}), 0);
+    EXPECT_EQ(name_of(current()), "b");
+}
+
 TEST_F(TableStatements, AppendBlankAndReplace) {
     std::string path = make_table("t", {"a"});
     ASSERT_EQ(use(path), 0);
