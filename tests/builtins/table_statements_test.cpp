@@ -166,6 +166,14 @@ TEST_F(TableStatements, SkipMovesAndRefusesZero) {
     EXPECT_EQ(recno(), 4u);
     ASSERT_EQ(run("go_top", {I(1), C("t")}), 0);
     EXPECT_EQ(recno(), 1u);
+    // IN names an area: unknown alias 13, a number outside the areas 17,
+    // an empty area 13.
+    EXPECT_EQ(run("skip", {I(1), C("nope")}), 13);
+    EXPECT_EQ(message, "Alias 'nope' is not found.");
+    EXPECT_EQ(run("skip", {I(1), I(40000)}), 17);
+    EXPECT_EQ(run("skip", {I(1), I(5)}), 13);
+    EXPECT_EQ(message, "Alias is not found.");
+    EXPECT_EQ(run("go_top", {I(1), I(40000)}), 17);
 }
 
 // SKIP takes the table override; GO and INDEX read the session only.
