@@ -9,10 +9,11 @@
 // then opened exclusively and tags are built on the I field (ID) and the
 // C(10) field (CODE, scattered values), each timed against the scan; and
 // random existing ID keys are sought, each found record read, against the
-// same seeks in the tag alone. Last, the shell (tarsh, next to this
-// program in the build tree) runs scan_seek.prg on the same table: SCAN ...
+// same seeks in the tag alone. The shell (tarsh, next to this program in
+// the build tree) then runs scan_seek.prg on the same table: SCAN ...
 // ENDSCAN over all records and 100,000 random SEEKs, shown beside the
-// figures above. Run it on a release build:
+// figures above. Then the same work through the exported table functions
+// is set against SQLite (sqlite_compare.cpp). Run it on a release build:
 // bench_tables [records]
 #include <fcntl.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "runtime/file.h"
+#include "sqlite_compare.h"
 #include "tables/dbf/dbf_file.h"
 #include "tables/dbf/dbf_tags.h"
 #include "tables/index/index.h"
@@ -226,15 +228,17 @@ int main(int argc, char** argv) {
                 tag_rate, static_cast<unsigned long long>(tag_found), 100.0 * seek_rate / tag_rate);
     if (!shell_ran) {
         std::printf("tarsh: not run (no tarsh beside this program, or unexpected output)\n");
-        return 1;
+    } else {
+        std::printf("tarsh SCAN ... ENDSCAN: %.3f s, %.0f records per second (id sum %lld); "
+                    "%.1f x the file-order scan\n",
+                    shell.scan_seconds, static_cast<double>(records) / shell.scan_seconds, shell.id_sum,
+                    shell.scan_seconds / scan_seconds);
+        double shell_seek_rate = static_cast<double>(shell_seeks) / shell.seek_seconds;
+        std::printf("tarsh SEEK: %llu in %.3f s, %.0f per second, %lld found; %.1f%% of the cursor-level rate\n",
+                    static_cast<unsigned long long>(shell_seeks), shell.seek_seconds, shell_seek_rate,
+                    shell.found, 100.0 * shell_seek_rate / seek_rate);
     }
-    std::printf("tarsh SCAN ... ENDSCAN: %.3f s, %.0f records per second (id sum %lld); "
-                "%.1f x the file-order scan\n",
-                shell.scan_seconds, static_cast<double>(records) / shell.scan_seconds, shell.id_sum,
-                shell.scan_seconds / scan_seconds);
-    double shell_seek_rate = static_cast<double>(shell_seeks) / shell.seek_seconds;
-    std::printf("tarsh SEEK: %llu in %.3f s, %.0f per second, %lld found; %.1f%% of the cursor-level rate\n",
-                static_cast<unsigned long long>(shell_seeks), shell.seek_seconds, shell_seek_rate,
-                shell.found, 100.0 * shell_seek_rate / seek_rate);
-    return seen == records && found == records && shell.id_sum == id_sum ? 0 : 1;
+    int compared = compare_with_sqlite(records);
+    bool shell_right = shell_ran && shell.id_sum == id_sum;
+    return seen == records && found == records && shell_right && compared == 0 ? 0 : 1;
 }

@@ -86,11 +86,23 @@ TARVOKIT_API size_t GetAutoIncStep(void* table, size_t field);
 TARVOKIT_API size_t GetNextAutoInc(void* table, size_t field);
 TARVOKIT_API Charset const* GetTableCharset(void* table);
 TARVOKIT_API size_t GetTableFileSize(void* table);
+// Times of the table's file in seconds since 1970-01-01 UTC; 0 when the
+// file system does not keep them (and for in-memory tables).
+TARVOKIT_API int64_t TableCreateTime(void* table);
+TARVOKIT_API int64_t TableLastModified(void* table);
 TARVOKIT_API void GetFieldVariant(void* table, size_t field, Variant* out);
 TARVOKIT_API bool IsFieldNull(void* table, size_t field);
 TARVOKIT_API bool GetFieldLogical(void* table, size_t field);
 TARVOKIT_API int GetFieldInt32(void* table, size_t field);
 TARVOKIT_API double GetFieldDouble(void* table, size_t field);
+// A date field (GetFieldDateYMD) or a datetime field (GetFieldDateTimeYMDHIS)
+// split into its Gregorian parts; an empty value gives zeros, milliseconds
+// are dropped, a value of another type raises 107. The bool* is not written.
+TARVOKIT_API void GetFieldDateYMD(void* table, size_t field, size_t* year, size_t* month,
+                                  size_t* day, bool* unused);
+TARVOKIT_API void GetFieldDateTimeYMDHIS(void* table, size_t field, size_t* year, size_t* month,
+                                         size_t* day, size_t* hour, size_t* minute,
+                                         size_t* second, bool* unused);
 TARVOKIT_API void GetFieldText(void* table, size_t field, char* buffer, size_t* length,
                                Charset const** charset);
 TARVOKIT_API void GetFieldMoneyString(void* table, size_t field, char* buffer, size_t* length);
@@ -100,9 +112,18 @@ TARVOKIT_API void SetFieldNull(void* table, size_t field);
 TARVOKIT_API void SetFieldLogical(void* table, size_t field, bool value);
 TARVOKIT_API void SetFieldInt32(void* table, size_t field, int value);
 TARVOKIT_API void SetFieldDouble(void* table, size_t field, double value);
+// Currency text in UTF-8 with "." as the decimal point; text that is not a
+// currency value raises its error number.
+TARVOKIT_API void SetFieldMoneyString(void* table, size_t field, char const* text, size_t length);
 TARVOKIT_API void SetFieldText(void* table, size_t field, char const* text, size_t length,
                                Charset const* charset);
 TARVOKIT_API void SetFieldBinary(void* table, size_t field, char const* bytes, size_t length);
+// Dates from Gregorian parts (0, 0, 0 is the empty date); parts that make
+// no date raise 2034. The last argument of SetFieldDateYMD is not used.
+TARVOKIT_API void SetFieldDateYMD(void* table, size_t field, int64_t year, size_t month,
+                                  size_t day, bool unused);
+TARVOKIT_API void SetFieldDateTimeYMDHIS(void* table, size_t field, int64_t year, size_t month,
+                                         size_t day, size_t hour, size_t minute, size_t second);
 TARVOKIT_API void SetFieldReadonly(void* table, size_t field, bool readonly);
 
 // Records and locks.

@@ -47,12 +47,39 @@ void mark_fused_sequences(VmOp** code, uint64_t count) {
     }
 }
 
+// A plain name, a path root or an array named by a name of the program's
+// locals reaches the frame slot directly (a plain name after the
+// table-field check) instead of searching the locals map at every use; the
+// slot is the one the map gives while the program runs in its frame.
+template <class T>
+void resolve_slot(VmOp* op, locals_map const& locals) {
+    auto* o = static_cast<T*>(op);
+    if (o->slot != 0) return;
+    auto it = locals.find(o->symbol);
+    if (it != locals.end()) o->slot = it->second;
+}
+
+void resolve_name_slots(VmOp** code, uint64_t count, locals_map const& locals) {
+    if (locals.empty()) return;
+    for (uint64_t i = 0; i < count; ++i) {
+        if (code[i]->opcode == OP_READ_BY_NAME)
+            resolve_slot<VmOpReadByName>(code[i], locals);
+        else if (code[i]->opcode == OP_READ_FILE_OBJECT_OR_MEMVAR)
+            resolve_slot<VmOpReadFileObjectOrMemvarByName>(code[i], locals);
+        else if (code[i]->opcode == OP_READ_ITEM)
+            resolve_slot<VmOpReadMemvarArrayItemByName>(code[i], locals);
+        else if (code[i]->opcode == OP_WRITE_ITEM)
+            resolve_slot<VmOpWriteMemvarArrayItemByName>(code[i], locals);
+    }
+}
+
 }  // namespace
 
 Program::Program(String n, VmOp** c, uint64_t cnt, uint64_t params, locals_map const& l,
                  ProgramDebugInfo* d, compiler_type_info_st rt)
     : module(nullptr), name(static_cast<String&&>(n)), code(c), count(cnt), parameters(params),
       result_type(rt), locals(l), frame_slots(l.size()), debug(d) {
+    resolve_name_slots(code, count, locals);
     mark_fused_sequences(code, count);
 }
 

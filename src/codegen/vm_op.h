@@ -224,6 +224,17 @@ public:
     VmOpWithSymbolCount(uint32_t s, uint64_t n) noexcept : VmOpSymbolCountShape(O, s, n) {}
 };
 
+// An array element by the array's name (subscripts counted). The slot,
+// when not 0, is the name's frame slot, set when the program is made; it
+// replaces the locals-map lookup while it holds the frame's own variable.
+template <uint8_t O>
+class VmOpWithSymbolCountSlot : public VmOpSymbolCountShape {
+public:
+    VmOpWithSymbolCountSlot(uint32_t s, uint64_t n, uint64_t sl = 0) noexcept
+        : VmOpSymbolCountShape(O, s, n), slot(sl) {}
+    uint64_t slot;
+};
+
 template <uint8_t O>
 class VmOpWithSlotCount : public VmOpSlotCountShape {
 public:
@@ -366,9 +377,18 @@ public:
 
 using VmOpReadMemvarByName = VmOpWithSymbol<OP_READ_MEMVAR>;
 using VmOpTryReadMemvarByName = VmOpWithSymbol<OP_TRY_READ_MEMVAR>;
-using VmOpReadFileObjectOrMemvarByName = VmOpWithSymbol<OP_READ_FILE_OBJECT_OR_MEMVAR>;
+// The root name of a member path: the variable. The slot, when not 0, is
+// the name's frame slot and replaces the locals-map lookup while it holds a
+// live local.
+class VmOpReadFileObjectOrMemvarByName : public VmOp {
+public:
+    explicit VmOpReadFileObjectOrMemvarByName(uint32_t s, uint64_t sl = 0) noexcept
+        : VmOp(OP_READ_FILE_OBJECT_OR_MEMVAR), symbol(s), slot(sl) {}
+    uint32_t symbol;
+    uint64_t slot;
+};
 using VmOpReadLocalMemvarByOffset = VmOpWithSlot<OP_READ_LOCAL>;
-using VmOpReadMemvarArrayItemByName = VmOpWithSymbolCount<OP_READ_ITEM>;
+using VmOpReadMemvarArrayItemByName = VmOpWithSymbolCountSlot<OP_READ_ITEM>;
 using VmOpReadLocalMemvarArrayItemByOffset = VmOpWithSlotCount<OP_READ_LOCAL_ITEM>;
 using VmOpReadConstTrue = VmOpPlain<OP_CONST_TRUE>;
 using VmOpReadConstFalse = VmOpPlain<OP_CONST_FALSE>;
@@ -438,7 +458,7 @@ using VmOpUnaryNeg = VmOpPlain<OP_NEG>;
 using VmOpTestTextmergeOn = VmOpPlain<OP_TEST_TEXTMERGE>;
 using VmOpWriteMemarByName = VmOpWithSymbol<OP_WRITE_MEMVAR>;
 using VmOpWriteMemvarByOffset = VmOpWithSlot<OP_WRITE_LOCAL>;
-using VmOpWriteMemvarArrayItemByName = VmOpWithSymbolCount<OP_WRITE_ITEM>;
+using VmOpWriteMemvarArrayItemByName = VmOpWithSymbolCountSlot<OP_WRITE_ITEM>;
 using VmOpWriteLocalMemvarArrayItemByOffset = VmOpWithSlotCount<OP_WRITE_LOCAL_ITEM>;
 using VmOpWriteProperty = VmOpWithSymbolCount<OP_WRITE_PROPERTY>;
 

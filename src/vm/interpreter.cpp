@@ -36,7 +36,14 @@
 // logical tests of 29-33 and 41, scalar copies (tags below 10 need no
 // acquire) for reads of frame slots and constants, and writes of scalars
 // into frame slots, LPARAMETERS and scalar returns. Writes whose source
-// slot dies (78, 79, 48) move the payload instead of copying it. Two
+// slot dies (78, 79, 48) move the payload instead of copying it. Plain
+// names (51) and path roots (54) of the program's locals carry their frame
+// slot (set when the program is made): a plain name reads it while no
+// table is current (a field of the name comes first), and both read it
+// while it holds a local, or the frame's private that is the name's visible
+// binding; arrays by name (56, 80) find their variable the same way.
+// Array elements with one integer subscript inside the array move scalars
+// in and out of the element (56, 57, 80, 81). Two
 // sequences the code generator emits in every FOR loop run as one while
 // their values are integers: an integer slot read followed by 73 (the step,
 // and `s = s + i`), taking the jump back to the test that follows it, and
@@ -48,6 +55,8 @@
 
 #include <cstring>
 
+#include "tables/data_session.h"
+#include "tarvokit/array.h"
 #include "tarvokit/trace.h"  // throw_assert_failed
 #include "values/operators.h"
 #include "vm/member_ops.h"
@@ -64,6 +73,14 @@ inline void copy_bits(Variant* dst, Variant const* src) noexcept {
 
 inline bool is_logical_or_null(uint8_t t) noexcept { return t <= type_true; }
 
+// A plain name is a field of the current table before it is a variable, so
+// the frame slot is read directly only while no table is current: no
+// override and no cursor in the selected work area of the current session.
+inline bool no_current_table(VmStack const* stack) noexcept {
+    return stack->table_override == nullptr &&
+           (stack->data_session == nullptr || stack->data_session->current_cursor() == nullptr);
+}
+
 // Sequences the code generator emits together run as one while their
 // values are integers; anything else takes the operations one by one, so
 // errors and their positions are unchanged. The program marked the first
@@ -74,8 +91,7 @@ inline bool is_logical_or_null(uint8_t t) noexcept { return t <= type_true; }
 inline bool add_to_next_local(VmOp const* const*& ip, Memvar* base, int64_t value,
                               VmStack const* stack) noexcept {
     VmOp const* next = ip[1];
-    if (static_cast<VmOpReadAddWriteLocal const*>(next)->plain_read &&
-        stack->table_override != nullptr)
+    if (static_cast<VmOpReadAddWriteLocal const*>(next)->plain_read && !no_current_table(stack))
         return false;
     Variant* v = &(base - static_cast<VmOpReadAddWriteLocal const*>(next)->slot)->value;
     int64_t r;
@@ -94,7 +110,7 @@ inline Variant const* integer_counter(VmOp const* op, Memvar* base, VmStack* sta
         m = base - static_cast<VmOpReadLocalMemvarByOffset const*>(op)->slot;
     } else if (op->opcode == OP_READ_BY_NAME) {
         uint64_t slot = static_cast<VmOpReadByName const*>(op)->slot;
-        if (slot == 0 || stack->table_override != nullptr) return nullptr;
+        if (slot == 0 || !no_current_table(stack)) return nullptr;
         m = base - slot;
         if (m->state != memvar_local) return nullptr;
     } else {
@@ -127,6 +143,62 @@ inline void for_test_here(VmOp const* const*& ip, Memvar* base, VmStack* stack) 
     int finished = for_test_ahead(ip, base, stack, step->i.value);
     if (finished < 0) return;
     ip = finished ? static_cast<VmOpTargetShape const*>(ip[3])->target.position : ip + 4;
+}
+
+// A frame slot that holds a PRIVATE or PARAMETERS variable of this frame is
+// the name's value only while the name's visible binding is that slot
+// (PRIVATE ALL LIKE may hide it).
+inline bool is_visible_binding(VmStack const* stack, uint32_t symbol, Memvar const* m) {
+    if (m->state != memvar_bound) return false;
+    auto it = stack->visible.find(symbol);
+    return it != stack->visible.end() && it->second == m;
+}
+
+// The variable of a name by its frame slot (0: none): a local, or the
+// frame's private that is the visible binding; null when the name must be
+// looked up.
+inline Memvar* own_variable(VmStack const* stack, Memvar* base, uint64_t slot, uint32_t symbol) {
+    if (slot == 0) return nullptr;
+    Memvar* m = base - slot;
+    return m->state == memvar_local || is_visible_binding(stack, symbol, m) ? m : nullptr;
+}
+
+// An array value held by a variable, through a reference; null otherwise.
+inline Array* array_of(Memvar* m) noexcept {
+    Variant* v = &m->value;
+    if (v->type == type_pointer) v = v->p.target;
+    return v->type == type_array ? &v->array() : nullptr;
+}
+
+// a[i] with one integer subscript inside the array and a scalar element:
+// the element goes into the result slot above the subscript. False when
+// the general path must run (it raises the errors).
+inline bool read_item_fast(Memvar* variable, Memvar* sp) noexcept {
+    Array const* a = array_of(variable);
+    if (a == nullptr || sp->value.type != type_integer) return false;
+    uint64_t n = static_cast<uint64_t>(sp->value.i.value);
+    if (n - 1 >= a->count) return false;
+    Variant const* element = &a->storage->items[n - 1];
+    Variant* result = &sp[1].value;
+    if (element->type > 9 || result->type > 9) return false;
+    copy_bits(result, element);
+    sp->value.type = type_false;
+    return true;
+}
+
+// a[i] = value with one integer subscript inside an unshared array, and
+// scalars on both sides: the value goes into the element.
+inline bool write_item_fast(Memvar* variable, Memvar* sp) noexcept {
+    Array* a = array_of(variable);
+    if (a == nullptr || sp->value.type != type_integer || a->storage->refs != 1) return false;
+    uint64_t n = static_cast<uint64_t>(sp->value.i.value);
+    if (n - 1 >= a->count) return false;
+    Variant* element = &a->storage->items[n - 1];
+    Variant const* value = &sp[1].value;
+    if (element->type > 9 || value->type > 9) return false;
+    copy_bits(element, value);
+    sp[0].value.type = sp[1].value.type = type_false;
+    return true;
 }
 
 // Releases the top operand; `sp` moves up. Releasing an object may run its
@@ -508,27 +580,48 @@ op_50:
 
 op_51: {  // a plain name: table field, else the variable
     auto const* o = AS(VmOpReadByName);
-    if (o->slot != 0 && stack->table_override == nullptr) {
+    if (o->slot != 0 && no_current_table(stack)) {
         Memvar const* m = base - o->slot;
-        if (m->state == memvar_local && m->value.type < 10) {
+        if (m->state == memvar_local) {
             if (op->fused == fused_add_to_local && m->value.type == type_integer &&
                 add_to_next_local(ip, base, m->value.i.value, stack)) {
                 for_test_here(ip, base, stack);
                 DISPATCH();
             }
-            PUSH_ROOM();
+        } else if (!is_visible_binding(stack, o->symbol, m)) {
+            SLOW(op_read_name(stack, OP_READ_BY_NAME, o->symbol, o->slot));
+        }
+        PUSH_ROOM();
+        if (m->value.type < 10) {
             --sp;
             copy_bits(&sp->value, &m->value);
             NEXT();
         }
+        SLOW(op_push_copy(stack, &m->value));
     }
     SLOW(op_read_name(stack, OP_READ_BY_NAME, o->symbol, o->slot));
 }
 
 op_52:
 op_53:
-op_54:
     SLOW(op_read_name(stack, op->opcode, AS(VmOpSymbolShape)->symbol, 0));
+
+op_54: {  // the root of a path (THIS, an object variable): the frame's own by its slot
+    auto const* o = AS(VmOpReadFileObjectOrMemvarByName);
+    if (o->slot != 0) {
+        Memvar const* m = base - o->slot;
+        if (m->state == memvar_local || is_visible_binding(stack, o->symbol, m)) {
+            PUSH_ROOM();
+            if (m->value.type < 10) {
+                --sp;
+                copy_bits(&sp->value, &m->value);
+                NEXT();
+            }
+            SLOW(op_push_copy(stack, &m->value));
+        }
+    }
+    SLOW(op_read_name(stack, OP_READ_FILE_OBJECT_OR_MEMVAR, o->symbol, 0));
+}
 
 op_55: {
     Memvar const* m = base - AS(VmOpReadLocalMemvarByOffset)->slot;
@@ -557,16 +650,25 @@ op_55: {
 op_56: {
     auto const* o = AS(VmOpReadMemvarArrayItemByName);
     SYNC();
-    Memvar* m;
-    if (!stack->get_memvar(o->symbol, &m)) vm_throw_named(stack, 12, o->symbol);
+    Memvar* m = own_variable(stack, base, o->slot, o->symbol);
+    if (m == nullptr && !stack->get_memvar(o->symbol, &m)) vm_throw_named(stack, 12, o->symbol);
+    if (o->count == 1 && read_item_fast(m, sp)) {
+        ++sp;
+        NEXT();
+    }
     op_read_item(stack, m, o->count);
     sp = stack->esp;
     NEXT();
 }
 
-op_57:
-    SLOW(op_read_item(stack, base - AS(VmOpReadLocalMemvarArrayItemByOffset)->slot,
-                      AS(VmOpReadLocalMemvarArrayItemByOffset)->count));
+op_57: {
+    auto const* o = AS(VmOpReadLocalMemvarArrayItemByOffset);
+    if (o->count == 1 && read_item_fast(base - o->slot, sp)) {
+        ++sp;
+        NEXT();
+    }
+    SLOW(op_read_item(stack, base - o->slot, o->count));
+}
 
 op_58:
     PUSH_ROOM();
@@ -654,7 +756,7 @@ op_72: {
 
 op_73: {
     // A table override may hold a field of the name (the plain read).
-    if (AS(VmOpReadAddWriteLocal)->plain_read && stack->table_override != nullptr)
+    if (AS(VmOpReadAddWriteLocal)->plain_read && !no_current_table(stack))
         SLOW(op_read_add_write_plain(stack, AS(VmOpReadAddWriteLocal)->symbol,
                                      AS(VmOpReadAddWriteLocal)->slot));
     Variant* v = &(base - AS(VmOpReadAddWriteLocal)->slot)->value;
@@ -712,16 +814,25 @@ op_79: {
 op_80: {
     auto const* o = AS(VmOpWriteMemvarArrayItemByName);
     SYNC();
-    Memvar* m;
-    if (!stack->get_memvar(o->symbol, &m)) vm_throw_named(stack, 12, o->symbol);
+    Memvar* m = own_variable(stack, base, o->slot, o->symbol);
+    if (m == nullptr && !stack->get_memvar(o->symbol, &m)) vm_throw_named(stack, 12, o->symbol);
+    if (o->count == 1 && write_item_fast(m, sp)) {
+        sp += 2;
+        NEXT();
+    }
     op_write_item(stack, m, o->count);
     sp = stack->esp;
     NEXT();
 }
 
-op_81:
-    SLOW(op_write_item(stack, base - AS(VmOpWriteLocalMemvarArrayItemByOffset)->slot,
-                       AS(VmOpWriteLocalMemvarArrayItemByOffset)->count));
+op_81: {
+    auto const* o = AS(VmOpWriteLocalMemvarArrayItemByOffset);
+    if (o->count == 1 && write_item_fast(base - o->slot, sp)) {
+        sp += 2;
+        NEXT();
+    }
+    SLOW(op_write_item(stack, base - o->slot, o->count));
+}
 
 op_82:
     SLOW(vm_write_property(stack, AS(VmOpWriteProperty)->symbol, AS(VmOpWriteProperty)->count));

@@ -162,9 +162,11 @@ void VmStack::define_public(uint64_t slot_number, uint32_t symbol) {
 }
 
 void VmStack::init_parameter(uint64_t slot_number, uint32_t symbol) {
-    Memvar* bound = find_visible(this, symbol);
+    // A binding the parameter hides is replaced in its map entry: a call
+    // whose parameter hides the caller's (recursion) allocates nothing.
+    auto hidden = visible.find(symbol);
+    Memvar* bound = hidden == visible.end() ? nullptr : hidden->second;
     alloc_undo_memvar(symbol, bound);
-    if (bound != nullptr) visible.erase(symbol);
     Memvar* m;
     if (slot_number == 0) {
         // No argument slot: the name gets a new private of the frame.
@@ -180,7 +182,10 @@ void VmStack::init_parameter(uint64_t slot_number, uint32_t symbol) {
         m = frame_slot(slot_number);
     }
     m->state = memvar_bound;
-    visible.emplace(symbol, m);
+    if (bound != nullptr)
+        hidden->second = m;
+    else
+        visible.emplace(symbol, m);
 }
 
 void VmStack::init_lparameters(uint64_t count) {
@@ -200,9 +205,14 @@ void __release_variables(VmStack* stack, UndoMemvar* saved_undo_top, Memvar* sav
             Memvar* m = it->second;
             m->value.release(stack);
             if (m->state == memvar_public) delete m;
-            stack->visible.erase(it);
+            // The hidden binding comes back into the same entry.
+            if (u->hidden != nullptr)
+                it->second = u->hidden;
+            else
+                stack->visible.erase(it);
+        } else if (u->hidden != nullptr) {
+            stack->visible.emplace(u->symbol, u->hidden);
         }
-        if (u->hidden != nullptr) stack->visible.emplace(u->symbol, u->hidden);
         u->symbol = 0;
         u->hidden = nullptr;
         ++stack->undo_top;

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "codegen/statements.h"
+#include "tables/data_session.h"
+#include "tarvokit/table_defs.h"
 #include "objects/member_stack.h"
 #include "support/temp_dir.h"
 #include "tarvokit/value_interface.h"
@@ -249,6 +251,69 @@ TEST_F(FieldN, AddingToANameReadsItLikeAnyPlainName) {
         // The FOR step adds to the variable only.
         {"FOR i = 1 TO 3\n?? i\nENDFOR", "123"},
         {"s = 0\nFOR i = 1 TO 3\ns = s + i\nENDFOR\n?? s", "6"},
+    };
+    run_rows(*this, rows);
+}
+
+// The same field N, this time of a cursor open in the selected work area
+// (no override). Reads of locals by their slots must still meet the field
+// first: plain reads, the FOR test and step, `n = n + x`.
+struct FieldNInWorkArea : StatementFixture {
+    FieldNInWorkArea() : saved_reader(vm_table_field_by_name) {
+        vm_table_field_by_name = FieldN::read_field;
+        fielddef_st field{};
+        field.type = 2;  // C(1) Q: the reader above answers for N only
+        field.name[0] = 'Q';
+        field.width = 1;
+        field.decimals_omitted = 1;
+        field.null_mode = 2;
+        createopts_st options{};
+        options.codepage = 1252;
+        options.blocksize = 64;
+        options.cursor = 1;
+        stack->data_session->create(stack, String("c"), &options, &field, 1);
+    }
+    ~FieldNInWorkArea() override {
+        stack->data_session->close(stack->data_session->current_area());
+        vm_table_field_by_name = saved_reader;
+    }
+    table_field_by_name_reader saved_reader;
+};
+
+TEST_F(FieldNInWorkArea, PlainNamesReadTheFieldBeforeALocal) {
+    ASSERT_NE(stack->data_session->current_cursor(), nullptr);
+    static statement_row_st const rows[] = {
+        {"LOCAL n\nn = 1\n?? n, M.n", "100 1"},
+        {"LOCAL n, i\nn = 1\nFOR i = 1 TO 2\nn = n + i\nENDFOR\n?? M.n", "102"},
+        {"LOCAL n, x\nn = 1\nx = 5\nn = n + x\n?? M.n", "105"},
+        // The counter is read by its plain name in the loop test: the field.
+        {"LOCAL n\nFOR n = 1 TO 3\n?? M.n\nENDFOR\n?? \"end\"", "end"},
+        {"LOCAL s, i\ns = 0\nFOR i = 1 TO 3\ns = s + i\nENDFOR\n?? s", "6"},
+    };
+    run_rows(*this, rows);
+    stack->data_session->close(stack->data_session->current_area());
+    static statement_row_st const closed[] = {
+        {"LOCAL n\nn = 1\n?? n, M.n", "1 1"},
+        {"LOCAL n\nFOR n = 1 TO 3\n?? n\nENDFOR", "123"},
+    };
+    run_rows(*this, closed);
+}
+
+// Elements with one subscript take a short path while the subscript is an
+// integer inside the array and both values are scalars; everything else
+// (errors, shared arrays, strings, references) must behave the same.
+TEST_F(Statements, ArrayElementsOnTheShortAndTheLongPath) {
+    static statement_row_st const rows[] = {
+        {"LOCAL a[3], i\nFOR i = 1 TO 3\na[i] = i * i\nENDFOR\n?? a[1], a[2], a[3]", "1 4 9"},
+        {"DIMENSION a[3]\na[2] = 7\n?? a[2], a[1]", "7 false"},
+        {"LOCAL a[2]\na[1] = \"x\"\na[2] = a[1] + \"y\"\n?? a[2]", "xy"},
+        {"LOCAL a[2]\na[2.0] = 3\n?? a[2.0]", "3"},
+        {"LOCAL a[2], b\na[1] = 1\nb = a\nb[1] = 2\n?? a[1], b[1]", "1 2"},
+        {"LOCAL a[2]\n?? a[3]", " | error 1234"},
+        {"LOCAL a[2]\na[0] = 1", " | error 1234"},
+        {"LOCAL a[2]\na[-1] = 1", " | error 1234"},
+        {"LOCAL a\na = 5\n?? a[1]", " | error 232"},
+        {"DIMENSION a[2, 2]\na[3] = 5\n?? a[2, 1], a[3]", "5 5"},
     };
     run_rows(*this, rows);
 }

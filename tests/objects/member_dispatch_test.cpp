@@ -247,6 +247,7 @@ TEST_F(Dispatch, MembersRunInTheSessionOfObjectsMadeOnTheSameStack) {
         {stack->id + 1000, 2, 1},   // made on another stack: unchanged
         {0, 2, 1},                  // made outside object creation: unchanged
         {stack->id, 9, 1},          // its session is gone: unchanged
+        {stack->id, 1, 1},          // its session is the current one
     };
     for (Case const& c : cases) {
         first->creator_stack = c.creator;

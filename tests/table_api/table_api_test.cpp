@@ -1,12 +1,17 @@
 // The exported table functions through the public headers alone: creating
 // and opening tables, appending, reading fields into caller buffers, the
 // refusals of bad field numbers and skips, tag descriptions handed out and
-// given back, and autoincrement fields.
+// given back, autoincrement fields, dates, currency text, file times and
+// scopes over a selected tag.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -37,7 +42,7 @@ fielddef_st field(int code, char const* name, uint64_t width = 0, int64_t decima
     return d;
 }
 
-enum { C = 2, I = 3, Y = 4, N = 11 };
+enum { C = 2, I = 3, Y = 4, D = 5, T = 6, N = 11 };
 
 struct RaisedError {
     int number = 0;
@@ -216,6 +221,173 @@ TEST_F(TableApi, AutoincrementFieldsCountByTheirStep) {
     }
     EXPECT_EQ(GetAutoIncStep(t, 0), 5u);
     EXPECT_EQ(GetNextAutoInc(t, 0), 115u);
+    CloseTable(stack, t);
+}
+
+// DAY D, STAMP T, CASH Y, NAME C(10); one blank record appended.
+struct Dated : TableApi {
+    Dated() {
+        std::vector<fielddef_st> defs = {field(D, "day"), field(T, "stamp"), field(Y, "cash"),
+                                         field(C, "name", 10)};
+        createopts_st opts{};
+        opts.codepage = 1252;
+        t = CreateTable(stack, path("dated.dbf"), &opts, defs.data(), defs.size(), nullptr, 0);
+        BeginAppendRecord(t, 0);
+        TableUpdate(stack, t, 0);
+    }
+    ~Dated() override { CloseTable(stack, t); }
+
+    std::vector<size_t> date_of(size_t f) {
+        std::vector<size_t> p(3, 99);
+        bool untouched = true;
+        GetFieldDateYMD(t, f, &p[0], &p[1], &p[2], &untouched);
+        EXPECT_TRUE(untouched);
+        return p;
+    }
+    std::vector<size_t> stamp_of(size_t f) {
+        std::vector<size_t> p(6, 99);
+        bool untouched = true;
+        GetFieldDateTimeYMDHIS(t, f, &p[0], &p[1], &p[2], &p[3], &p[4], &p[5], &untouched);
+        EXPECT_TRUE(untouched);
+        return p;
+    }
+    std::string money_of(size_t f) {
+        char buffer[40];
+        size_t length = sizeof buffer;
+        GetFieldMoneyString(t, f, buffer, &length);
+        return std::string(buffer, length);
+    }
+
+    void* t = nullptr;
+};
+
+using Parts = std::vector<size_t>;
+
+TEST_F(Dated, DatesAndDatetimesRoundTripThroughTheirParts) {
+    EXPECT_EQ(date_of(0), (Parts{0, 0, 0}));  // a blank field is the empty date
+    EXPECT_EQ(stamp_of(1), (Parts{0, 0, 0, 0, 0, 0}));
+
+    SetFieldDateYMD(t, 0, 2024, 2, 29, false);
+    SetFieldDateTimeYMDHIS(t, 1, 1999, 12, 31, 23, 59, 58);
+    TableUpdate(stack, t, 0);
+    GotoTop(stack, t);
+    EXPECT_EQ(date_of(0), (Parts{2024, 2, 29}));
+    EXPECT_EQ(stamp_of(1), (Parts{1999, 12, 31, 23, 59, 58}));
+
+    SetFieldDateYMD(t, 0, 0, 0, 0, true);  // 0, 0, 0 empties the field
+    TableUpdate(stack, t, 0);
+    EXPECT_EQ(date_of(0), (Parts{0, 0, 0}));
+}
+
+TEST_F(Dated, DatePartsOfTheWrongTypeAreRefused) {
+    size_t y, m, d, h, mi, s;
+    for (size_t f : {size_t{1}, size_t{2}, size_t{3}})
+        EXPECT_EQ(raised([&] { GetFieldDateYMD(t, f, &y, &m, &d, nullptr); }).number, 107) << f;
+    for (size_t f : {size_t{0}, size_t{2}, size_t{3}})
+        EXPECT_EQ(raised([&] {
+                      GetFieldDateTimeYMDHIS(t, f, &y, &m, &d, &h, &mi, &s, nullptr);
+                  }).number,
+                  107)
+            << f;
+}
+
+TEST_F(Dated, PartsThatMakeNoDateRaise2034AndChangeNothing) {
+    SetFieldDateYMD(t, 0, 2001, 2, 3, false);
+    SetFieldDateTimeYMDHIS(t, 1, 2001, 2, 3, 4, 5, 6);
+    TableUpdate(stack, t, 0);
+    struct Case {
+        int64_t year;
+        size_t month, day, hour;
+    };
+    // Parts beyond 32 bits must not be cut into valid ones (2^32 + 1 is not
+    // month 1, 2^32 + 2001 is not year 2001).
+    for (Case c : {Case{2023, 2, 0, 0}, Case{2023, 0, 5, 0}, Case{0, 1, 1, 0},
+                   Case{(int64_t{1} << 32) + 2001, 1, 1, 0}, Case{2023, (size_t{1} << 32) + 1, 1, 0},
+                   Case{2023, 1, (size_t{1} << 32) + 1, 0}, Case{2023, 1, 1, 24},
+                   Case{2023, 1, 1, (size_t{1} << 32) + 1}}) {
+        RaisedError e = raised([&] {
+            if (c.hour == 0) SetFieldDateYMD(t, 0, c.year, c.month, c.day, false);
+            else SetFieldDateTimeYMDHIS(t, 1, c.year, c.month, c.day, c.hour, 0, 0);
+        });
+        EXPECT_EQ(e.number, 2034) << c.year << "-" << c.month << "-" << c.day << " " << c.hour;
+        EXPECT_EQ(e.message, "Date / datetime evaluated to an invalid value.");
+    }
+    EXPECT_EQ(date_of(0), (Parts{2001, 2, 3}));
+    EXPECT_EQ(stamp_of(1), (Parts{2001, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(raised([&] { SetFieldDateYMD(t, 65536, 2001, 1, 1, false); }).number, 11);
+}
+
+TEST_F(Dated, CurrencyTextIsWrittenAndReadBack) {
+    struct Case {
+        char const* in;
+        char const* out;
+    };
+    for (Case c : {Case{"-1234.5678", "-1234.5678"}, Case{"12.3", "12.3000"},
+                   Case{"  7", "7.0000"}, Case{"0.00005", ".0001"}}) {
+        SetFieldMoneyString(t, 2, c.in, std::strlen(c.in));
+        TableUpdate(stack, t, 0);
+        EXPECT_EQ(money_of(2), c.out) << c.in;
+    }
+    // Amounts beyond the currency range raise and leave the field alone; the
+    // length bounds the text (no terminator is needed).
+    for (char const* bad : {"99999999999999999999", "922337203685478", "-922337203685478"})
+        EXPECT_EQ(raised([&] { SetFieldMoneyString(t, 2, bad, std::strlen(bad)); }).number, 1988)
+            << bad;
+    EXPECT_EQ(money_of(2), ".0001");
+    SetFieldMoneyString(t, 2, "42.5junk", 4);
+    EXPECT_EQ(money_of(2), "42.5000");
+}
+
+TEST_F(Dated, FileTimesAreTheTableFilesOwn) {
+    std::time_t now = std::time(nullptr);
+    int64_t modified = TableLastModified(t);
+    EXPECT_GE(modified, now - 5);
+    EXPECT_LE(modified, now + 5);
+    int64_t created = TableCreateTime(t);  // 0 where the file system keeps no birth time
+    if (created != 0) {
+        EXPECT_GE(created, now - 5);
+        EXPECT_LE(created, modified);
+    }
+    // A time set from outside is what the function reports.
+    timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir + "/dated.dbf").c_str(), times, 0), 0);
+    EXPECT_EQ(TableLastModified(t), 1000000000);
+}
+
+// With the NUM tag selected, a low bound from a record's own key limits the
+// view; SeekRng 0 on the same side removes it again.
+TEST_F(TableApi, ScopeOverASelectedTag) {
+    indexdef_st tag{};
+    tag.name = const_cast<char*>("num");
+    tag.key_expression = const_cast<char*>("num");
+    void* t = people({tag});
+    for (int n : {5, 3, 1, 4, 2}) {
+        BeginAppendRecord(t, 0);
+        SetFieldInt32(t, 1, n);
+        TableUpdate(stack, t, 0);
+    }
+    SelectIndex(stack, t, 0);
+    GotoRecord(stack, t, 2);  // NUM 3
+    char key[64];
+    size_t length = sizeof key;
+    EvalIndexKey(stack, t, key, &length);
+    ASSERT_GT(length, 0u);
+
+    auto walk = [&] {
+        std::vector<int> seen;
+        for (GotoTop(stack, t); !Eof(t); Skip(stack, t, skip_forward, 1))
+            seen.push_back(GetFieldInt32(t, 1));
+        return seen;
+    };
+    SetScope(stack, t, key, length, seek_forward, seek_equal_or_beyond);
+    EXPECT_EQ(walk(), (std::vector<int>{3, 4, 5}));
+    SetScope(stack, t, nullptr, 0, seek_forward, static_cast<SeekRng>(0));
+    EXPECT_EQ(walk(), (std::vector<int>{1, 2, 3, 4, 5}));
+    ClearScope(stack, t);
+    SetScope(stack, t, key, length, seek_backward, seek_equal_or_beyond);
+    EXPECT_EQ(walk(), (std::vector<int>{1, 2, 3}));
+    ClearScope(stack, t);  // changes nothing: the high bound stays
+    EXPECT_EQ(walk(), (std::vector<int>{1, 2, 3}));
     CloseTable(stack, t);
 }
 

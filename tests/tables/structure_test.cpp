@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -322,6 +324,119 @@ TEST_F(Structure, ReindexFailingOnACandidateLeavesTheOldIndexByteForByte) {
     EXPECT_EQ(read_all(path), dbf);
     EXPECT_EQ(read_all(dir / "t.cdx"), cdx);
     EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"t.dbf", "t.fpt", "t.cdx"}));
+}
+
+// A tag header that cannot be read leaves no description to rebuild from:
+// REINDEX, PACK and ZAP refuse with 2066 before anything is made.
+TEST_F(Structure, AnUnreadableTagHeaderRaises2066AndChangesNothing) {
+    for (int op = 0; op < 3; ++op) {
+        std::string path = make(4, {2});
+        uint64_t header = 0;
+        {
+            auto d = open_table(path, FileRead);
+            d->open_compound_auto_open_index_file(nullptr);
+            ASSERT_EQ(d->cnt_tags(), 2u);
+            header = d->get_tag(1)->header_offset();
+        }
+        {
+            // A key length of 0 in a tag that is not binary.
+            std::fstream cdx(dir / "t.cdx", std::ios::in | std::ios::out | std::ios::binary);
+            cdx.seekp(static_cast<std::streamoff>(header + 12));
+            cdx.write("\0\0", 2);
+        }
+        std::string dbf = read_all(path), fpt = read_all(dir / "t.fpt"),
+                    cdx = read_all(dir / "t.cdx");
+        object_ptr<Table_Object> t = use(path);
+        RaisedError e = raised([&] {
+            if (op == 0) t->reindex(stack);
+            else if (op == 1) t->pack(stack, session());
+            else t->zap(stack, session());
+        });
+        EXPECT_EQ(e.number, 2066) << op;
+        EXPECT_NE(e.message.find("t.cdx"), std::string::npos) << e.message;
+        EXPECT_EQ(t->reccount(), 4u);
+        t->close(false);
+        EXPECT_EQ(read_all(path), dbf) << op;
+        EXPECT_EQ(read_all(dir / "t.fpt"), fpt) << op;
+        EXPECT_EQ(read_all(dir / "t.cdx"), cdx) << op;
+        EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"t.dbf", "t.fpt", "t.cdx"}));
+        for (auto const& f : files_in(dir.path())) fs::remove(dir / f);
+    }
+}
+
+TEST_F(Structure, DropColumnReadByATagsForExpressionIsRefused) {
+    std::string path = make(3, {}, false);
+    {
+        object_ptr<Table_Object> t = use(path);
+        internal_indexdef_st def;
+        def.name = String("byname");
+        def.key_expression = String("name");
+        def.for_expression = String("num > 1");
+        createopts_st o{};
+        t->create_index(stack, &o, &def);
+        t->close(false);
+    }
+    std::string dbf = read_all(path), cdx = read_all(dir / "t.cdx");
+    object_ptr<Table_Object> t = use(path);
+    RaisedError e = raised([&] { t->drop_column(stack, session(), String("NUM")); });
+    EXPECT_EQ(e.number, 1531);
+    EXPECT_NE(e.message.find("BYNAME"), std::string::npos) << e.message;
+    EXPECT_EQ(t->cnt_fields(), 3u);
+    t->close(false);
+    EXPECT_EQ(read_all(path), dbf);
+    EXPECT_EQ(read_all(dir / "t.cdx"), cdx);
+}
+
+// The takeover's k-th rename fails, for every k: the files already moved go
+// back, the old table stays as it was and usable, and the error names the
+// file. One past the last rename, the change goes through.
+int renames_seen = 0, failing_rename = 0;
+
+int rename_failing_once(char const* from, char const* to) {
+    if (++renames_seen == failing_rename) {
+        errno = EACCES;
+        return -1;
+    }
+    return std::rename(from, to);
+}
+
+TEST_F(Structure, AFailedRenameInTheTakeoverPutsTheOldTableBack) {
+    std::string path = make(3, {2});
+    std::string dbf = read_all(path), fpt = read_all(dir / "t.fpt"), cdx = read_all(dir / "t.cdx");
+    takeover_rename = rename_failing_once;
+    struct Restore {
+        ~Restore() { takeover_rename = std::rename; }
+    } restore;
+    for (failing_rename = 1;; ++failing_rename) {
+        renames_seen = 0;
+        object_ptr<Table_Object> t = use(path);
+        fielddef_st added = def(I, "EXTRA");
+        RaisedError e = raised([&] { t->add_column(stack, session(), &added); });
+        if (e.number == 0) {
+            // .dbf aside, .fpt and .cdx aside, new .fpt, .cdx, .dbf in.
+            EXPECT_EQ(failing_rename, 7);
+            EXPECT_EQ(t->cnt_fields(), 4u);
+            break;
+        }
+        EXPECT_EQ(e.number, 1705) << failing_rename;
+        EXPECT_EQ(e.message.rfind("File access denied", 0), 0u) << e.message;
+        char const* moved[] = {"", ".dbf", ".fpt", ".cdx", ".fpt", ".cdx", ".dbf"};
+        if (failing_rename < 7)
+            EXPECT_NE(e.message.find(moved[failing_rename]), std::string::npos) << e.message;
+        EXPECT_EQ(t->cnt_fields(), 3u);
+        t->go(stack, 2);
+        EXPECT_EQ(name_of(t.get()), "n2");
+        EXPECT_TRUE(t->deleted());
+        t->close(false);
+        EXPECT_EQ(read_all(path), dbf) << failing_rename;
+        EXPECT_EQ(read_all(dir / "t.fpt"), fpt) << failing_rename;
+        EXPECT_EQ(read_all(dir / "t.cdx"), cdx) << failing_rename;
+        EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"t.dbf", "t.fpt", "t.cdx"}));
+        ASSERT_LT(failing_rename, 10);
+    }
+    EXPECT_EQ(records_of(path),
+              (std::vector<std::string>{"n1|1|memo 1|0|", "n2|2|memo 2|0|*", "n3|3|memo 3|0|"}));
+    EXPECT_EQ(tags_of(path), (std::vector<std::string>{"NAME", "NUM"}));
 }
 
 // A child rebuilding the table over and over is killed at random moments:

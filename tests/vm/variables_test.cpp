@@ -51,6 +51,53 @@ TEST_F(Variables, ByNameAndBySlotWithReadAddWrite) {
     expect_clean();
 }
 
+// A plain name or a path root that is one of the program's locals gets its
+// frame slot when the program is made; other names keep none. The slot is
+// read only while it holds a live local: before LOCAL runs, the name is
+// looked up as before (here a private of the caller).
+TEST_F(Variables, NamesOfLocalsGetTheirSlotsWhenTheProgramIsMade) {
+    b.local(a, 2);
+    b.add<VmOpReadByName>(a);
+    b.add<VmOpReadFileObjectOrMemvarByName>(a);
+    b.add<VmOpReadByName>(x);
+    b.add<VmOpReadFileObjectOrMemvarByName>(x);
+    b.add<VmOpReadMemvarArrayItemByName>(a, 1);
+    b.add<VmOpWriteMemvarArrayItemByName>(a, 1);
+    b.add<VmOpReadMemvarArrayItemByName>(x, 1);
+    b.add<VmOpReturn>();
+    std::unique_ptr<Program> p(b.build());
+    EXPECT_EQ(static_cast<VmOpReadByName const*>(p->code[0])->slot, 2u);
+    EXPECT_EQ(static_cast<VmOpReadFileObjectOrMemvarByName const*>(p->code[1])->slot, 2u);
+    EXPECT_EQ(static_cast<VmOpReadByName const*>(p->code[2])->slot, 0u);
+    EXPECT_EQ(static_cast<VmOpReadFileObjectOrMemvarByName const*>(p->code[3])->slot, 0u);
+    EXPECT_EQ(static_cast<VmOpReadMemvarArrayItemByName const*>(p->code[4])->slot, 2u);
+    EXPECT_EQ(static_cast<VmOpWriteMemvarArrayItemByName const*>(p->code[5])->slot, 2u);
+    EXPECT_EQ(static_cast<VmOpReadMemvarArrayItemByName const*>(p->code[6])->slot, 0u);
+    p.reset();
+
+    // inner: a (private of main) + a (after LOCAL a = 10, the local), both roots.
+    b.local(a, 1);
+    b.add<VmOpReadFileObjectOrMemvarByName>(a);
+    b.add<VmOpDefLocalOffset>(1, a);
+    b.add<VmOpReadConstInteger>(10);
+    b.add<VmOpWriteMemvarByOffset>(1);
+    b.add<VmOpReadFileObjectOrMemvarByName>(a);
+    b.add<VmOpBinaryAdd>();
+    b.add<VmOpReadByName>(a);
+    b.add<VmOpBinaryAdd>();
+    b.add<VmOpReturnValue>();
+    UserFunction inner(b.build("inner"));
+
+    b.add<VmOpDefPrivateSymbol>(a);
+    b.add<VmOpReadConstInteger>(5);
+    b.add<VmOpWriteMemarByName>(a);
+    b.add<VmOpEspAlloc>();
+    b.add<VmOpCallUserFunction>(&inner, 0);
+    b.add<VmOpReturnValue>();
+    EXPECT_EQ(run(b.build()), "I:25");  // 5 (the private), then 10 twice (the local)
+    expect_clean();
+}
+
 TEST_F(Variables, UndefinedNamesRaise12ButTheTolerantReadGivesFalse) {
     b.add<VmOpTryReadMemvarByName>(x);
     b.add<VmOpReturnValue>();

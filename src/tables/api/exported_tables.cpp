@@ -6,6 +6,7 @@
 #include "tarvokit/tables.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 
@@ -16,6 +17,8 @@
 #include "tables/dbf/dbf_tags.h"
 #include "tables/dbf/table_files.h"
 #include "runtime/file.h"
+#include "values/date.h"
+#include "values/numeric.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
@@ -63,6 +66,21 @@ int status_of(Fn&& fn) noexcept {
     } catch (...) {
         return -1;
     }
+}
+
+// The table's file, or null for a cursor without one.
+File* table_file(void* table) { return const_cast<File*>(cursor(table)->get_file()); }
+
+// A year or a calendar part wider than the date converter takes makes no
+// date (rather than being cut to another one).
+int year_part(int64_t year) {
+    if (year < INT32_MIN || year > INT32_MAX) throw RuntimeError(date_invalid_error);
+    return static_cast<int>(year);
+}
+
+unsigned date_part(size_t part) {
+    if (part > UINT32_MAX) throw RuntimeError(date_invalid_error);
+    return static_cast<unsigned>(part);
 }
 
 String utf8(char const* text) { return text != nullptr ? String(text) : String(); }
@@ -334,6 +352,18 @@ size_t GetTableFileSize(void* table) {
     return file != nullptr ? static_cast<size_t>(const_cast<File*>(file)->size()) : 0;
 }
 
+int64_t TableCreateTime(void* table) {
+    TraceGuard trace("TableCreateTime");
+    File* file = table_file(table);
+    return file != nullptr ? file->creation_time() : 0;
+}
+
+int64_t TableLastModified(void* table) {
+    TraceGuard trace("TableLastModified");
+    File* file = table_file(table);
+    return file != nullptr ? file->last_write_time() : 0;
+}
+
 void GetFieldVariant(void* table, size_t field, Variant* out) {
     TraceGuard trace("GetFieldVariant");
     cursor(table)->get_value(field16(field), out);
@@ -362,6 +392,30 @@ double GetFieldDouble(void* table, size_t field) {
     TraceGuard trace("GetFieldDouble");
     Variant v = field_value(table, field);
     return static_cast<double>(v);
+}
+
+void GetFieldDateYMD(void* table, size_t field, size_t* year, size_t* month, size_t* day, bool*) {
+    TraceGuard trace("GetFieldDateYMD");
+    date_st date = field_value(table, field);  // another type: 107
+    int y, m, d;
+    unserial_julian_date(date, &y, &m, &d);
+    *year = static_cast<size_t>(static_cast<int64_t>(y));
+    *month = static_cast<size_t>(m);
+    *day = static_cast<size_t>(d);
+}
+
+void GetFieldDateTimeYMDHIS(void* table, size_t field, size_t* year, size_t* month, size_t* day,
+                            size_t* hour, size_t* minute, size_t* second, bool*) {
+    TraceGuard trace("GetFieldDateTimeYMDHIS");
+    datetime_st stamp = field_value(table, field);  // another type: 107
+    int y, mo, d, h, mi, s, ms;
+    unserial_julian_date(stamp, &y, &mo, &d, &h, &mi, &s, &ms);
+    *year = static_cast<size_t>(static_cast<int64_t>(y));
+    *month = static_cast<size_t>(mo);
+    *day = static_cast<size_t>(d);
+    *hour = static_cast<size_t>(h);
+    *minute = static_cast<size_t>(mi);
+    *second = static_cast<size_t>(s);
 }
 
 void GetFieldText(void* table, size_t field, char* buffer, size_t* length,
@@ -418,6 +472,14 @@ void SetFieldDouble(void* table, size_t field, double value) {
     cursor(table)->set_field_numeric(field16(field), numeric_type_st{value, ~uint64_t{0}});
 }
 
+void SetFieldMoneyString(void* table, size_t field, char const* text, size_t length) {
+    TraceGuard trace("SetFieldMoneyString");
+    unsigned short f = field16(field);
+    money_type_st money;
+    if (int rc = string_to_money(text, length, Charset::utf8, &money, U'.')) throw RuntimeError(rc);
+    cursor(table)->set_field_money(f, money);
+}
+
 void SetFieldText(void* table, size_t field, char const* text, size_t length,
                   Charset const* charset) {
     TraceGuard trace("SetFieldText");
@@ -429,6 +491,26 @@ void SetFieldText(void* table, size_t field, char const* text, size_t length,
 void SetFieldBinary(void* table, size_t field, char const* bytes, size_t length) {
     TraceGuard trace("SetFieldBinary");
     cursor(table)->set_field_string(field16(field), String::fromBytes(bytes, length, Charset::binary));
+}
+
+void SetFieldDateYMD(void* table, size_t field, int64_t year, size_t month, size_t day, bool) {
+    TraceGuard trace("SetFieldDateYMD");
+    unsigned short f = field16(field);
+    date_st date;
+    if (int rc = serial_julian_date(year_part(year), date_part(month), date_part(day), &date))
+        throw RuntimeError(rc);
+    cursor(table)->set_field_date(f, date);
+}
+
+void SetFieldDateTimeYMDHIS(void* table, size_t field, int64_t year, size_t month, size_t day,
+                            size_t hour, size_t minute, size_t second) {
+    TraceGuard trace("SetFieldDateTimeYMDHIS");
+    unsigned short f = field16(field);
+    datetime_st stamp;
+    if (int rc = serial_julian_date(year_part(year), date_part(month), date_part(day),
+                                    date_part(hour), date_part(minute), date_part(second), &stamp))
+        throw RuntimeError(rc);
+    cursor(table)->set_field_datetime(f, stamp);
 }
 
 void SetFieldReadonly(void* table, size_t field, bool readonly) {

@@ -237,13 +237,15 @@ void Table_Object_TarvoDbf::rebuild(VmStack* stack, DataSession_Object* session,
     movefirst(stack);
 }
 
+int (*takeover_rename)(char const* from, char const* to) = std::rename;
+
 // Moves files one by one and can move them all back.
 class FileShuffle {
 public:
     // Moves `from` to `to`; on failure moves back what was moved and raises
     // 1705 naming the file that could not be moved.
     void move(std::string const& from, std::string const& to) {
-        if (std::rename(from.c_str(), to.c_str()) != 0) {
+        if (takeover_rename(from.c_str(), to.c_str()) != 0) {
             undo();
             throw RuntimeError(error_access_denied, String(from.c_str()));
         }
@@ -251,7 +253,7 @@ public:
     }
     void undo() noexcept {
         for (auto it = done_.rbegin(); it != done_.rend(); ++it)
-            std::rename(it->second.c_str(), it->first.c_str());
+            takeover_rename(it->second.c_str(), it->first.c_str());
         done_.clear();
     }
 

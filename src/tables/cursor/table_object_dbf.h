@@ -169,4 +169,8 @@ private:
 // directory; ".dbf" when there is no extension.
 std::filesystem::path makeDbfPath(String text, bool plain_name);
 
+// The rename a rebuild's takeover moves files with (std::rename); tests put
+// a failing one in its place to check that every step can be undone.
+extern int (*takeover_rename)(char const* from, char const* to);
+
 }  // namespace tarvokit
