@@ -114,14 +114,11 @@ Table_Object* VmStack::current_table(Variant const* alias, bool required) {
     if (table_override != nullptr) return table_override;
     DataSession_Object* session = data_session;
     if (alias != nullptr && alias->type != type_false && alias->type != type_null) {
-        int area = 0;
-        Table_Object* table = nullptr;
-        if (session != nullptr && session->resolve(this, alias, &area)) table = session->cursor_in(area);
-        if (table == nullptr) {
-            if (alias->is_string()) throw RuntimeError(error_no_alias, String(*alias));
-            throw RuntimeError(error_no_alias);
-        }
-        return table;
+        // An unknown alias 13 with its name, a number outside the areas 17,
+        // an empty area 13.
+        if (session != nullptr) return session->select_file(this, alias);
+        if (alias->is_string()) throw RuntimeError(error_no_alias, String(*alias));
+        throw RuntimeError(error_no_alias);
     }
     Table_Object* table = session != nullptr ? session->current_cursor() : nullptr;
     if (table == nullptr && required) throw RuntimeError(error_no_table);

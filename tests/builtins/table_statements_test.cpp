@@ -166,6 +166,14 @@ TEST_F(TableStatements, SkipMovesAndRefusesZero) {
     EXPECT_EQ(recno(), 4u);
     ASSERT_EQ(run("go_top", {I(1), C("t")}), 0);
     EXPECT_EQ(recno(), 1u);
+    // IN names an area: unknown alias 13, a number outside the areas 17,
+    // an empty area 13.
+    EXPECT_EQ(run("skip", {I(1), C("nope")}), 13);
+    EXPECT_EQ(message, "Alias 'nope' is not found.");
+    EXPECT_EQ(run("skip", {I(1), I(40000)}), 17);
+    EXPECT_EQ(run("skip", {I(1), I(5)}), 13);
+    EXPECT_EQ(message, "Alias is not found.");
+    EXPECT_EQ(run("go_top", {I(1), I(40000)}), 17);
 }
 
 // SKIP takes the table override; GO and INDEX read the session only.
@@ -184,6 +192,26 @@ TEST_F(TableStatements, TheOverrideCountsForSomeStatementsOnly) {
     EXPECT_EQ(other->recno(), 2u);
     EXPECT_EQ(recno(), 3u);
     other.release_internal(stack);
+}
+
+// SET ORDER TO ... ASCENDING or DESCENDING travels the tag that way,
+// whatever the tag's own order; neither follows the tag.
+TEST_F(TableStatements, SetOrderDirectionOverridesTheTag) {
+    std::string path = make_table("t", {"b", "c", "a"});
+    ASSERT_EQ(use(path, 16), 0);
+    ASSERT_EQ(run("index", {I(16), C("name"), C("name"), Null(), Null()}), 0);
+    struct Case {
+        int64_t flags;
+        char const* first;
+    };
+    for (Case c : {Case{0, "c"}, Case{1, "a"}, Case{2, "c"}}) {
+        ASSERT_EQ(run("set_order_to", {C("name"), Null(), I(c.flags)}), 0);
+        ASSERT_EQ(run("go_top", {I(1), Null()}), 0);
+        EXPECT_EQ(name_of(current()), c.first) << c.flags;
+    }
+    ASSERT_EQ(run("set_order_to", {Null(), Null(), I(0)}), 0);
+    ASSERT_EQ(run("go_top", {I(1), Null()}), 0);
+    EXPECT_EQ(name_of(current()), "b");
 }
 
 TEST_F(TableStatements, AppendBlankAndReplace) {

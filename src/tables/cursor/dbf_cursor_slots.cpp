@@ -343,12 +343,13 @@ void Table_Object_TarvoDbf::movelast_lowlevel() {
 
 // ---- order, keys and seek ----
 
-void Table_Object_TarvoDbf::select_index_tag(VmStack* stack, String tag, SeekDir) {
+void Table_Object_TarvoDbf::select_index_tag(VmStack* stack, String tag, SeekDir dir) {
     Index* found_tag = tag_named(tag);
     if (found_tag == nullptr) throw RuntimeError(error_tag_not_found, tag);
     try {
         TableContext context(stack, this);
-        dbf_->set_order(found_tag);
+        // The direction asked for (ASCENDING, DESCENDING) overrides the tag's own.
+        dbf_->select_index(stack, tag, dir);
     } catch (dbf_error_unknown_index_tag const&) {
         throw RuntimeError(error_tag_not_found, tag);
     } catch (dbf_select_binary_index_not_supported const&) {
@@ -358,11 +359,11 @@ void Table_Object_TarvoDbf::select_index_tag(VmStack* stack, String tag, SeekDir
     }
 }
 
-void Table_Object_TarvoDbf::select_index(VmStack* stack, size_t tag, SeekDir) {
+void Table_Object_TarvoDbf::select_index(VmStack* stack, size_t tag, SeekDir dir) {
     if (tag >= tag_count()) throw RuntimeError(error_tag_not_found);
     try {
         TableContext context(stack, this);
-        dbf_->set_order(tag_at(tag));
+        dbf_->select_index(stack, tag, dir);
     } catch (dbf_error_unknown_index_tag const&) {
         throw RuntimeError(error_tag_not_found);
     } catch (...) {
