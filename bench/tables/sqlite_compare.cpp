@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_fields.h"
 #include "tables/cursor/table_object.h"
 #include "tables/dbf/dbf_tags.h"
 #include "tables/index/key_codecs.h"
@@ -39,17 +40,7 @@ public:
     void internal_err(String const&) override {}
 };
 
-fielddef_st def(int code, char const* name, uint64_t width = 0, int64_t decimals = -1) {
-    fielddef_st d{};
-    d.type = static_cast<uint8_t>(code);
-    std::strncpy(d.name, name, sizeof d.name - 1);
-    d.width_omitted = width == 0;
-    d.width = width;
-    d.decimals_omitted = decimals < 0;
-    d.decimals = decimals < 0 ? 0 : static_cast<uint64_t>(decimals);
-    d.null_mode = 2;
-    return d;
-}
+using tarvokit::bench::def;
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

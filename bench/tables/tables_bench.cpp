@@ -32,6 +32,7 @@
 
 #include "runtime/file.h"
 #include "sqlite_compare.h"
+#include "bench_fields.h"
 #include "tables/dbf/dbf_file.h"
 #include "tables/dbf/dbf_tags.h"
 #include "tables/index/index.h"
@@ -44,17 +45,7 @@ using namespace tarvokit;
 
 namespace {
 
-fielddef_st def(int code, char const* name, uint64_t width = 0, int64_t decimals = -1) {
-    fielddef_st d{};
-    d.type = static_cast<uint8_t>(code);
-    std::strncpy(d.name, name, sizeof d.name - 1);
-    d.width_omitted = width == 0;
-    d.width = width;
-    d.decimals_omitted = decimals < 0;
-    d.decimals = decimals < 0 ? 0 : static_cast<uint64_t>(decimals);
-    d.null_mode = 2;
-    return d;
-}
+using tarvokit::bench::def;
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -1,11 +1,11 @@
 * The query functions on tables written by other programs, opened
 * read-only where they lie.
-LPARAMETERS cDir
+* The shell hands the script name and its arguments on in argv: the
+* folder of the tables is the first argument.
+LPARAMETERS argc, argv
+LOCAL cDir
+cDir = argv[2]
 LOCAL e, f, n
-IF VARTYPE(cDir) <> "C"
-  * When no folder is handed on: the shared folder as seen from this one.
-  cDir = "../../../shared/fixtures/tables"
-ENDIF
 USE (cDir + "/t30-basic") NOUPDATE
 ? ALIAS(), RECCOUNT(), CPDBF(), DTOS(LUPDATE()), SELECT()
 ? "[" + ORDER() + "]", TAGNO(), FOUND(), DESCENDING()

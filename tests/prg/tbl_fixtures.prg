@@ -1,10 +1,9 @@
 * Tables written by other programs, opened read-only where they lie.
-LPARAMETERS cDir
-IF VARTYPE(cDir) <> "C"
-  * The shell does not hand script arguments on yet: the folder as seen
-  * from this one.
-  cDir = "../../../shared/fixtures/tables"
-ENDIF
+* The shell hands the script name and its arguments on in argv: the
+* folder of the tables is the first argument.
+LPARAMETERS argc, argv
+LOCAL cDir
+cDir = argv[2]
 USE (cDir + "/t30-basic") NOUPDATE
 ? ALIAS(), RECCOUNT()
 GO TOP

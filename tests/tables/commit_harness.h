@@ -19,6 +19,7 @@
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "table_harness.h"
+#include "tables/dbf/dbf_tags.h"
 #include "tarvokit/charset.h"
 
 namespace tarvokit::test {
@@ -157,5 +158,14 @@ inline std::string text_at(DbfFile& t, size_t n) {
 }
 
 inline void set_int(DbfFile& t, size_t n, int64_t value) { t.set_integer(n, integer_type_st{value}); }
+
+// The description of a tag named `name` on the key expression `key`, every
+// other setting at its default.
+inline internal_indexdef_st tag_def(char const* name, char const* key) {
+    internal_indexdef_st d;
+    d.name = String(name);
+    d.key_expression = String(key);
+    return d;
+}
 
 }  // namespace tarvokit::test

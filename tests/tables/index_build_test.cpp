@@ -122,13 +122,6 @@ std::string make_table(std::string const& path, int records) {
     return path;
 }
 
-internal_indexdef_st tag_def(char const* name, char const* key) {
-    internal_indexdef_st d;
-    d.name = String(name);
-    d.key_expression = String(key);
-    return d;
-}
-
 void create_tag(DbfFile* t, internal_indexdef_st const& d) {
     createopts_st o{};
     t->create_index_tag(nullptr, &o, &d);

@@ -52,13 +52,6 @@ std::unique_ptr<DbfFile> open_with_tags(std::string const& path, int flags) {
     return t;
 }
 
-internal_indexdef_st tag_def(char const* name, char const* key) {
-    internal_indexdef_st d;
-    d.name = String(name);
-    d.key_expression = String(key);
-    return d;
-}
-
 void create_tag(DbfFile* t, internal_indexdef_st const& d, bool rename = false) {
     createopts_st o{};
     o.rename_fields = rename ? 1 : 0;

@@ -227,7 +227,9 @@ TEST_F(Structure, WriteChecksComeFirst) {
             raised([&] { t->drop_column(stack, session(), String("nosuch")); })};
         for (RaisedError const& e : got) {
             EXPECT_EQ(e.number, c.number);
-            if (c.number == 1718) EXPECT_EQ(e.message, "File " + canonical + " is read-only.");
+            if (c.number == 1718) {
+                EXPECT_EQ(e.message, "File " + canonical + " is read-only.");
+            }
         }
         t->close(false);
     }
@@ -421,8 +423,9 @@ TEST_F(Structure, AFailedRenameInTheTakeoverPutsTheOldTableBack) {
         EXPECT_EQ(e.number, 1705) << failing_rename;
         EXPECT_EQ(e.message.rfind("File access denied", 0), 0u) << e.message;
         char const* moved[] = {"", ".dbf", ".fpt", ".cdx", ".fpt", ".cdx", ".dbf"};
-        if (failing_rename < 7)
+        if (failing_rename < 7) {
             EXPECT_NE(e.message.find(moved[failing_rename]), std::string::npos) << e.message;
+        }
         EXPECT_EQ(t->cnt_fields(), 3u);
         t->go(stack, 2);
         EXPECT_EQ(name_of(t.get()), "n2");
