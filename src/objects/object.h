@@ -55,6 +55,11 @@ public:
     virtual void virtual_access(VmStack* stack, unsigned symbol, size_t argc, Variant* result);
     virtual void virtual_access_ref(VmStack* stack, unsigned symbol, size_t argc, Variant* result);
     virtual void virtual_assign(VmStack* stack, unsigned symbol, size_t argc);
+    // A read of a plain property of a user class (no access hook), visible
+    // to the running code: its value copied into the cleared *result
+    // without the member context, since no code runs. False, with *result
+    // untouched, for every other member, which needs virtual_access.
+    bool read_plain_property(VmStack* stack, unsigned symbol, Variant* result);
     // Every member of this part's list in use, in order.
     virtual int enum_properties(enum_properties_fn fn, void* user);
     // Automation objects hand out their dispatch interface (one reference

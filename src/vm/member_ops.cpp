@@ -93,6 +93,14 @@ void vm_write_property(VmStack* stack, uint32_t member, size_t argc) {
     pop_arguments(stack, argc + 1);
 }
 
+bool vm_read_root_property(VmStack* stack, Variant const* root, uint32_t member, Variant* result) {
+    if (root->type != type_object || result->type > 9) return false;
+    object_ctl_st const* control = root->o.control;
+    if (control == nullptr || control->strong.load(std::memory_order_acquire) == 0) return false;
+    result->type = type_false;
+    return root->o.object->read_plain_property(stack, member, result);
+}
+
 void vm_object_subscript_read(VmStack* stack, size_t n, Variant* container, Variant* result) {
     TARVOKIT_TRACE();
     Memvar* saved = stack->esp;
