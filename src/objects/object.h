@@ -12,9 +12,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <shared_mutex>
 
 #include "objects/class_member.h"
+#include "objects/part_lock.h"
 #include "tarvokit/object.h"
 #include "tarvokit/string.h"
 
@@ -90,7 +90,7 @@ public:
     void removeproperty(VmStack* stack, String name);
 
     object_ctl_st* control = nullptr;  // first part only, from its first reference
-    std::shared_mutex lock;
+    PartLock lock;
     Class* cls;
     Object* next = nullptr;  // owned
     SymbolMap<AddedMember*> added;  // owned members
