@@ -103,6 +103,13 @@ bool Object::read_plain_property(VmStack* stack, unsigned symbol, Variant* resul
     return user_class_copy_property(static_cast<UserObject*>(m.part), symbol, result);
 }
 
+bool Object::write_plain_property(VmStack* stack, unsigned symbol, Variant const* value) {
+    member_view_st m;
+    if (!find_member(symbol, &m) || m.assign != user_class_generic_write || !visible(stack, this, m))
+        return false;
+    return user_class_store_property(static_cast<UserObject*>(m.part), symbol, value);
+}
+
 void Object::virtual_assign(VmStack* stack, unsigned symbol, size_t argc) {
     TARVOKIT_TRACE();
     member_view_st m;

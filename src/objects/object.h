@@ -60,6 +60,10 @@ public:
     // without the member context, since no code runs. False, with *result
     // untouched, for every other member, which needs virtual_access.
     bool read_plain_property(VmStack* stack, unsigned symbol, Variant* result);
+    // The same for a write of *value without subscripts, taken only when
+    // the value it replaces can be released without running code (no
+    // object or array); false, nothing changed, otherwise.
+    bool write_plain_property(VmStack* stack, unsigned symbol, Variant const* value);
     // Every member of this part's list in use, in order.
     virtual int enum_properties(enum_properties_fn fn, void* user);
     // Automation objects hand out their dispatch interface (one reference

@@ -224,6 +224,32 @@ TEST_F(UserClasses, DirectReadsTakeOnlyPlainVisibleProperties) {
     o.release(stack);
 }
 
+// The direct write takes plain properties holding values whose release runs
+// no code; hooks, other members and held objects or arrays go the full way.
+TEST_F(UserClasses, DirectWritesTakeOnlyPlainPropertiesWithPlainValues) {
+    UserClass* cls = thing();
+    Variant o = create(cls, {int_value(1), text_value("two")});
+    Object* self = static_cast<Object*>(o);
+    Variant nine = int_value(9);
+    EXPECT_TRUE(self->write_plain_property(stack, sym("a"), &nine));
+    EXPECT_TRUE(self->write_plain_property(stack, sym("b"), &nine));  // a string replaced
+    EXPECT_FALSE(self->write_plain_property(stack, sym("value"), &nine));  // Value_ASSIGN
+    EXPECT_FALSE(self->write_plain_property(stack, sym("greet"), &nine));
+    EXPECT_FALSE(self->write_plain_property(stack, sym("missing"), &nine));
+    EXPECT_EQ(show(read(o, "a")), "I:9");
+    EXPECT_EQ(show(read(o, "b")), "I:9");
+    EXPECT_EQ(show(read(o, "value")), "L:.F.");
+    Variant held = create(cls);
+    write(o, "a", held);
+    EXPECT_FALSE(self->write_plain_property(stack, sym("a"), &nine));  // an object held
+    Variant still = read(o, "a");
+    EXPECT_EQ(still.type, type_object);
+    still.release(stack);
+    EXPECT_TRUE(stack_empty());
+    held.release(stack);
+    o.release(stack);
+}
+
 TEST_F(UserClasses, DirectReadsKeepProtectedAndHiddenPropertiesInside) {
     UserClass* cls = new_class("Guarded");
     property(cls, "Open", int_value(1));

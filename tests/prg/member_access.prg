@@ -1,5 +1,6 @@
-* Property reads straight from a variable or THIS: hooks, visibility,
-* properties added and removed, one read site seeing several classes.
+* Property reads straight from a variable or THIS and plain writes: hooks,
+* visibility, properties added and removed, one site seeing several
+* classes, a held object replaced.
 LOCAL o, k, a1, a2, a3, i, e
 o = CREATEOBJECT("base")
 ? "plain:", o.n, o.Peek(), o.PeekHidden()
@@ -44,6 +45,21 @@ CATCH TO e
 ENDTRY
 k = CREATEOBJECT("base")
 ? "again:", k.n
+o.n = "text"
+o.n = o.n + "!"
+? "written:", o.n
+k = CREATEOBJECT("hooked")
+k.n = 3
+? "assign hook:", k.Stored()
+o.n = CREATEOBJECT("noisy")
+o.n = 1
+? "held object replaced:", o.n
+TRY
+    o.secret = 5
+CATCH TO e
+    ? "protected write from outside:", e.ErrorNo
+ENDTRY
+? "protected write inside:", o.SetSecret(8)
 ? "done"
 
 DEFINE CLASS base AS Custom
@@ -58,13 +74,24 @@ DEFINE CLASS base AS Custom
     FUNCTION PeekHidden
         RETURN THIS.hid
     ENDFUNC
+    FUNCTION SetSecret(v)
+        THIS.secret = v
+        RETURN THIS.secret
+    ENDFUNC
 ENDDEFINE
 
 DEFINE CLASS hooked AS base
     n = 7
+    m = 0
     FUNCTION PeekParentHidden
         RETURN THIS.hid
     ENDFUNC
+    FUNCTION Stored
+        RETURN THIS.m
+    ENDFUNC
+    PROCEDURE n_assign(v)
+        THIS.m = v * 10
+    ENDPROC
     FUNCTION n_access
         RETURN THIS.n * 100
     ENDFUNC
@@ -72,4 +99,10 @@ ENDDEFINE
 
 DEFINE CLASS other AS Custom
     n = "x"
+ENDDEFINE
+
+DEFINE CLASS noisy AS Custom
+    PROCEDURE Destroy
+        ? "noisy destroyed"
+    ENDPROC
 ENDDEFINE
