@@ -8,6 +8,7 @@
 #include "objects/class.h"
 #include "objects/member_scope.h"
 #include "objects/object.h"
+#include "objects/user_class.h"
 #include "runtime/runtime.h"
 #include "runtime/runtime_data.h"
 #include "tables/data_session.h"
@@ -93,6 +94,20 @@ void Object::virtual_access_ref(VmStack* stack, unsigned symbol, size_t argc, Va
     MemberCallScope scope(stack);
     enter(scope, this, m, symbol, ACCESS_READ, ACCESS_INNER_READ);
     m.access_ref(stack, argc, result);
+}
+
+bool Object::read_plain_property(VmStack* stack, unsigned symbol, Variant* result) {
+    member_view_st m;
+    if (!find_member(symbol, &m) || m.access != user_class_generic_read || !visible(stack, this, m))
+        return false;
+    return user_class_copy_property(static_cast<UserObject*>(m.part), symbol, result);
+}
+
+bool Object::write_plain_property(VmStack* stack, unsigned symbol, Variant const* value) {
+    member_view_st m;
+    if (!find_member(symbol, &m) || m.assign != user_class_generic_write || !visible(stack, this, m))
+        return false;
+    return user_class_store_property(static_cast<UserObject*>(m.part), symbol, value);
 }
 
 void Object::virtual_assign(VmStack* stack, unsigned symbol, size_t argc) {

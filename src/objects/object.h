@@ -12,9 +12,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <shared_mutex>
 
 #include "objects/class_member.h"
+#include "objects/part_lock.h"
 #include "tarvokit/object.h"
 #include "tarvokit/string.h"
 
@@ -55,6 +55,15 @@ public:
     virtual void virtual_access(VmStack* stack, unsigned symbol, size_t argc, Variant* result);
     virtual void virtual_access_ref(VmStack* stack, unsigned symbol, size_t argc, Variant* result);
     virtual void virtual_assign(VmStack* stack, unsigned symbol, size_t argc);
+    // A read of a plain property of a user class (no access hook), visible
+    // to the running code: its value copied into the cleared *result
+    // without the member context, since no code runs. False, with *result
+    // untouched, for every other member, which needs virtual_access.
+    bool read_plain_property(VmStack* stack, unsigned symbol, Variant* result);
+    // The same for a write of *value without subscripts, taken only when
+    // the value it replaces can be released without running code (no
+    // object or array); false, nothing changed, otherwise.
+    bool write_plain_property(VmStack* stack, unsigned symbol, Variant const* value);
     // Every member of this part's list in use, in order.
     virtual int enum_properties(enum_properties_fn fn, void* user);
     // Automation objects hand out their dispatch interface (one reference
@@ -85,7 +94,7 @@ public:
     void removeproperty(VmStack* stack, String name);
 
     object_ctl_st* control = nullptr;  // first part only, from its first reference
-    std::shared_mutex lock;
+    PartLock lock;
     Class* cls;
     Object* next = nullptr;  // owned
     SymbolMap<AddedMember*> added;  // owned members

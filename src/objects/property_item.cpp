@@ -67,7 +67,7 @@ void read_property_item(VmStack* stack, size_t argc, Variant const* stored, Vari
 }
 
 void write_property_item(VmStack* stack, size_t argc, Variant* stored,
-                         std::unique_lock<std::shared_mutex>& lock) {
+                         std::unique_lock<PartLock>& lock) {
     TARVOKIT_TRACE();
     if (stored->type == type_array) {
         if (argc > 3) throw RuntimeError(error_invalid_argument);

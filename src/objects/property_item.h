@@ -9,8 +9,8 @@
 
 #include <cstddef>
 #include <mutex>
-#include <shared_mutex>
 
+#include "objects/part_lock.h"
 #include "tarvokit/variant.h"
 
 namespace tarvokit {
@@ -26,6 +26,6 @@ void read_property_item(VmStack* stack, size_t argc, Variant const* stored, Vari
 // `stored` and is held exclusive on entry; it is released before an object's
 // member runs, and the old element is released after it.
 void write_property_item(VmStack* stack, size_t argc, Variant* stored,
-                         std::unique_lock<std::shared_mutex>& lock);
+                         std::unique_lock<PartLock>& lock);
 
 }  // namespace tarvokit

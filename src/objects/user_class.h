@@ -92,5 +92,12 @@ void user_class_generic_assign(VmStack* stack, size_t argc);
 void user_class_generic_read(VmStack* stack, size_t argc, Variant* result);
 void user_class_generic_read_ref(VmStack* stack, size_t argc, Variant* result);
 void user_class_generic_write(VmStack* stack, size_t argc);
+// Copies the property's value into the cleared *out under the part's lock;
+// false when the part has no such property.
+bool user_class_copy_property(UserObject* part, uint32_t symbol, Variant* out);
+// Replaces the property's value with a copy of *value under the part's lock
+// when the old one is a plain value or a string, whose release runs no
+// code; false, nothing changed, otherwise or when there is no property.
+bool user_class_store_property(UserObject* part, uint32_t symbol, Variant const* value);
 
 }  // namespace tarvokit

@@ -100,6 +100,26 @@ void user_class_generic_read(VmStack* stack, size_t argc, Variant* result) {
     held.release(stack);
 }
 
+bool user_class_copy_property(UserObject* part, uint32_t symbol, Variant* out) {
+    std::shared_lock guard(part->lock);
+    Variant const* v = part->property(symbol);
+    if (v == nullptr) return false;
+    v->copy(out);
+    return true;
+}
+
+bool user_class_store_property(UserObject* part, uint32_t symbol, Variant const* value) {
+    std::unique_lock guard(part->lock);
+    Variant* stored = part->property(symbol);
+    if (stored == nullptr || stored->type > type_string) return false;
+    Variant old;
+    move_value(&old, stored);
+    value->copy(stored);
+    guard.unlock();
+    old.release(nullptr);
+    return true;
+}
+
 void user_class_generic_read_ref(VmStack* stack, size_t argc, Variant* result) {
     TARVOKIT_TRACE();
     if (argc != 0) throw RuntimeError(error_no_pointer);

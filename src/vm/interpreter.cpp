@@ -201,6 +201,18 @@ inline bool write_item_fast(Memvar* variable, Memvar* sp) noexcept {
     return true;
 }
 
+// A path root followed by a property read without subscripts: the plain
+// property lands in the result slot at the top, `sp` unchanged, both
+// operations done. The registers are stored first for the visibility check.
+inline bool read_root_property(VmStack* stack, Variant const* root, VmOp const* next,
+                               Memvar* sp) {
+    if (next->opcode != OP_READ_PROPERTY) return false;
+    auto const* read = static_cast<VmOpReadProperty const*>(next);
+    if (read->count != 0) return false;
+    stack->esp = sp;
+    return vm_read_root_property(stack, root, read->symbol, &sp->value);
+}
+
 // Releases the top operand; `sp` moves up. Releasing an object may run its
 // DESTROY, so the registers are stored first.
 #define POP()                                                         \
@@ -617,6 +629,10 @@ op_54: {  // the root of a path (THIS, an object variable): the frame's own by i
                 copy_bits(&sp->value, &m->value);
                 NEXT();
             }
+            if (read_root_property(stack, &m->value, ip[1], sp)) {
+                ip += 2;
+                DISPATCH();
+            }
             SLOW(op_push_copy(stack, &m->value));
         }
     }
@@ -643,6 +659,10 @@ op_55: {
         --sp;
         copy_bits(&sp->value, &m->value);
         NEXT();
+    }
+    if (read_root_property(stack, &m->value, ip[1], sp)) {
+        ip += 2;
+        DISPATCH();
     }
     SLOW(op_push_copy(stack, &m->value));
 }

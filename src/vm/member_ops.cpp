@@ -20,6 +20,12 @@ constexpr int error_overflow = 9010;
 // The object the operation applies to: 1924 unless the slot holds one.
 Object* object_in(Memvar const* slot) { return static_cast<Object*>(slot->value); }
 
+// The value a write stores: a reference followed.
+Variant const* assigned(Memvar const* slot) {
+    Variant const* v = &slot->value;
+    return v->type == type_pointer ? v->pointer_target() : v;
+}
+
 void move_into(VmStack* stack, Variant* dst, Variant* src) {
     dst->release(stack);
     std::memcpy(static_cast<void*>(dst), static_cast<void const*>(src), sizeof(Variant));
@@ -89,8 +95,17 @@ void vm_read_property(VmStack* stack, uint32_t member, size_t argc, bool pointer
 void vm_write_property(VmStack* stack, uint32_t member, size_t argc) {
     TARVOKIT_TRACE();
     Object* o = object_in(stack->esp + argc);
-    o->virtual_assign(stack, member, argc);
+    if (argc != 1 || !o->write_plain_property(stack, member, assigned(stack->esp)))
+        o->virtual_assign(stack, member, argc);
     pop_arguments(stack, argc + 1);
+}
+
+bool vm_read_root_property(VmStack* stack, Variant const* root, uint32_t member, Variant* result) {
+    if (root->type != type_object || result->type > 9) return false;
+    object_ctl_st const* control = root->o.control;
+    if (control == nullptr || control->strong.load(std::memory_order_acquire) == 0) return false;
+    result->type = type_false;
+    return root->o.object->read_plain_property(stack, member, result);
 }
 
 void vm_object_subscript_read(VmStack* stack, size_t n, Variant* container, Variant* result) {

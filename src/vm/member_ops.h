@@ -20,6 +20,11 @@ void vm_call_method(VmStack* stack, uint32_t member, size_t argc, bool pointer);
 void vm_read_property(VmStack* stack, uint32_t member, size_t argc, bool pointer);
 // [object][value][subscripts] -> nothing; argc counts value and subscripts.
 void vm_write_property(VmStack* stack, uint32_t member, size_t argc);
+// A path root held by a frame slot and read at once by a property read
+// without subscripts: the value of a plain property goes straight into the
+// result slot, without a counted copy of the object pushed and popped.
+// False, nothing changed, when the full push and read are needed.
+bool vm_read_root_property(VmStack* stack, Variant const* root, uint32_t member, Variant* result);
 
 }  // namespace tarvokit
 

@@ -198,5 +198,74 @@ TEST_F(UserClasses, AClassOfTheRunningModuleHidesTheBuiltInOne) {
     module.classes.clear();
 }
 
+// The direct read answers only plain properties visible from here; every
+// other member is left to the full read (result untouched).
+TEST_F(UserClasses, DirectReadsTakeOnlyPlainVisibleProperties) {
+    UserClass* cls = thing();
+    Variant o = create(cls, {int_value(1), text_value("two")});
+    Object* self = static_cast<Object*>(o);
+    struct Case {
+        char const* member;
+        bool direct;
+        char const* shown;
+    };
+    Case const cases[] = {
+        {"a", true, "I:1"},          {"B", true, "C:two"},
+        {"name", false, "L:.F."},    {"class", false, "L:.F."},
+        {"greet", false, "L:.F."},   {"missing", false, "L:.F."},
+    };
+    for (Case const& c : cases) {
+        Variant result;
+        EXPECT_EQ(self->read_plain_property(stack, sym(c.member), &result), c.direct) << c.member;
+        EXPECT_EQ(show(result), c.shown) << c.member;
+        result.release(stack);
+    }
+    EXPECT_TRUE(stack_empty());
+    o.release(stack);
+}
+
+// The direct write takes plain properties holding values whose release runs
+// no code; hooks, other members and held objects or arrays go the full way.
+TEST_F(UserClasses, DirectWritesTakeOnlyPlainPropertiesWithPlainValues) {
+    UserClass* cls = thing();
+    Variant o = create(cls, {int_value(1), text_value("two")});
+    Object* self = static_cast<Object*>(o);
+    Variant nine = int_value(9);
+    EXPECT_TRUE(self->write_plain_property(stack, sym("a"), &nine));
+    EXPECT_TRUE(self->write_plain_property(stack, sym("b"), &nine));  // a string replaced
+    EXPECT_FALSE(self->write_plain_property(stack, sym("value"), &nine));  // Value_ASSIGN
+    EXPECT_FALSE(self->write_plain_property(stack, sym("greet"), &nine));
+    EXPECT_FALSE(self->write_plain_property(stack, sym("missing"), &nine));
+    EXPECT_EQ(show(read(o, "a")), "I:9");
+    EXPECT_EQ(show(read(o, "b")), "I:9");
+    EXPECT_EQ(show(read(o, "value")), "L:.F.");
+    Variant held = create(cls);
+    write(o, "a", held);
+    EXPECT_FALSE(self->write_plain_property(stack, sym("a"), &nine));  // an object held
+    Variant still = read(o, "a");
+    EXPECT_EQ(still.type, type_object);
+    still.release(stack);
+    EXPECT_TRUE(stack_empty());
+    held.release(stack);
+    o.release(stack);
+}
+
+TEST_F(UserClasses, DirectReadsKeepProtectedAndHiddenPropertiesInside) {
+    UserClass* cls = new_class("Guarded");
+    property(cls, "Open", int_value(1));
+    property(cls, "Kept", int_value(2))->visibility = VISIBLE_PROTECTED;
+    property(cls, "Secret", int_value(3))->visibility = VISIBLE_HIDDEN;
+    link(cls, {});
+    Variant o = create(cls);
+    Object* self = static_cast<Object*>(o);
+    Variant result;
+    EXPECT_TRUE(self->read_plain_property(stack, sym("open"), &result));
+    EXPECT_EQ(show(result), "I:1");
+    result.release(stack);
+    EXPECT_FALSE(self->read_plain_property(stack, sym("kept"), &result));
+    EXPECT_FALSE(self->read_plain_property(stack, sym("secret"), &result));
+    EXPECT_EQ(show(result), "L:.F.");
+    o.release(stack);
+}
 }  // namespace
 }  // namespace tarvokit::test
