@@ -165,6 +165,12 @@ void fixup_target(VmOp** code, VmOp* op) {
     jump_fixup(code, &static_cast<VmOpTargetShape*>(op)->target);
 }
 
+void fixup_for_step(VmOp** code, VmOp* op) {
+    VmOpForStep* step = static_cast<VmOpForStep*>(op);
+    jump_fixup(code, &step->target);
+    jump_fixup(code, &step->exit);
+}
+
 void fixup_try(VmOp** code, VmOp* op) {
     VmOpTry* t = static_cast<VmOpTry*>(op);
     jump_fixup(code, &t->start);
@@ -185,6 +191,7 @@ constexpr fixup_table_st make_fixups() {
     t.by_opcode[OP_FOR_COND] = fixup_target;
     t.by_opcode[OP_JUMP] = fixup_target;
     t.by_opcode[OP_TRY] = fixup_try;
+    t.by_opcode[OP_FOR_STEP] = fixup_for_step;
     return t;
 }
 

@@ -9,7 +9,10 @@
 //
 // DO WHILE: condition: cond | false-jump enddo | body | jump condition | enddo:
 // FOR:      from->counter | to->tmp | step->tmp | condition: step, limit,
-//           counter, for-test->endfor | body | step add | jump condition | endfor:
+//           counter, for-test->endfor | body: ... | [for-step->body,endfor]
+//           step add | jump condition | endfor:
+//           (the one-operation step where the counter is a LOCAL; it runs
+//           the general step after it when its values are not integers)
 // FOR EACH: enumerator->tmp | next: MoveNext false-jump endfor | [key] [value]
 //           | body: ... | jump next | endfor:
 // SCAN:     SELECT()->tmp | [GO TOP] | condition: select | EOF() true-jump
@@ -96,6 +99,32 @@ void compile_command(int kind, document_location_st const& at, option_ptr_list* 
     compile_basic_command(&command, collection, path);
 }
 
+// After the loop test's read of the counter (the last operation compiled):
+// a counter that is a declared LOCAL, read there by its slot or by its
+// plain name, lets the loop end with VmOpForStep. The operation reads the
+// limit and step temporaries by their slots, as the test does.
+void note_for_step(CodePath& loop, uint32_t counter, uint32_t limit,
+                   CompiledCodeCollection* collection) {
+    Compiler* c = loop.compiler;
+    if (!(c->mode & MODE_FRAME_SLOTS) || !loop.declared.count(counter)) return;
+    auto slot = c->locals.find(counter);
+    auto limit_slot = c->locals.find(limit);
+    if (slot == c->locals.end() || limit_slot == c->locals.end() ||
+        !c->locals.count(loop.loop_symbol) || collection->records.empty() ||
+        collection->records.back()->kind != RECORD_OPERATION)
+        return;
+    VmOp const* read = static_cast<VmOpRecord const*>(collection->records.back())->operation;
+    if (read->opcode == OP_READ_LOCAL &&
+        static_cast<VmOpReadLocalMemvarByOffset const*>(read)->slot == slot->second)
+        loop.loop_test_by_name = false;
+    else if (read->opcode == OP_READ_BY_NAME &&
+             static_cast<VmOpReadByName const*>(read)->symbol == counter)
+        loop.loop_test_by_name = true;
+    else
+        return;
+    loop.loop_limit_slot = limit_slot->second;
+}
+
 }  // namespace
 
 int compile_dowhile_loop(document_location_st const&, CompiledCodeCollection* collection,
@@ -110,10 +139,18 @@ int compile_for_loop(document_location_st const& at, CompiledCodeCollection* col
     auto const* counter = static_cast<Variable const*>(node->counter);
     uint32_t symbol = current.symbolize(counter->name);
     document_location_st const& where = counter->location;
-    read_temp(where, loop->loop_symbol, collection, current);
     Compiler* c = current.compiler;
     auto slot = c->locals.find(symbol);
-    if ((c->mode & MODE_FRAME_SLOTS) && slot != c->locals.end() && current.declared.count(symbol))
+    bool local =
+        (c->mode & MODE_FRAME_SLOTS) && slot != c->locals.end() && current.declared.count(symbol);
+    if (local && loop->loop_limit_slot != 0) {
+        auto* step = new VmOpForStep(slot->second, c->locals.at(loop->loop_symbol),
+                                     loop->loop_limit_slot, loop->loop_test_by_name);
+        step->exit.label = loop->loop_labels[LABEL_END]->id();
+        push_jump(collection, where, step, loop->loop_labels[LABEL_BODY]);
+    }
+    read_temp(where, loop->loop_symbol, collection, current);
+    if (local)
         collection->push_back(where, new VmOpReadAddWriteLocal(slot->second));
     else
         collection->push_back(where, new VmOpReadAddWrite(symbol));
@@ -191,7 +228,7 @@ int compile_stmt_for(StatementIter end, StatementIter& pos, CompiledCodeCollecti
     }
     CodePath loop(path);
     loop.loop_node = node;
-    make_labels(loop, "for condition", nullptr, "endfor");
+    make_labels(loop, "for condition", "for body", "endfor");
     loop.loop_kind = LOOP_FOR;
     auto const* counter = static_cast<Variable const*>(node->counter);
     uint32_t counter_symbol = loop.symbolize(counter->name);
@@ -215,7 +252,9 @@ int compile_stmt_for(StatementIter end, StatementIter& pos, CompiledCodeCollecti
     read_temp(node->step->location, loop.loop_symbol, collection, loop);
     read_temp(node->to->location, limit_symbol, collection, loop);
     compile_value(node->counter, collection, loop);
+    note_for_step(loop, counter_symbol, limit_symbol, collection);
     push_jump(collection, at, new VmOpForCondFalseJump(), loop.loop_labels[LABEL_END]);
+    collection->push_label(loop.loop_labels[LABEL_BODY]);
     compile_statement_list(end, pos, collection, loop);
     check_closed(loop, LOOP_FOR, at, collection);
     return 0;

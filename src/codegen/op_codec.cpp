@@ -147,6 +147,16 @@ void encode_call_unresolved(VmOp const* const& op, module_writer& w) {
     w.write_u32(static_cast<uint32_t>(o->argc));
 }
 
+void encode_for_step(VmOp const* const& op, module_writer& w) {
+    auto const* o = as<VmOpForStep>(op);
+    w.write_u64(o->counter);
+    w.write_u64(o->step);
+    w.write_u64(o->limit);
+    w.write_u8(o->test_by_name ? 1 : 0);
+    w.write_jump_target(static_cast<int64_t>(o->target.label));
+    w.write_jump_target(static_cast<int64_t>(o->exit.label));
+}
+
 // ---- decoders ----
 
 template <typename T>
@@ -210,6 +220,21 @@ void deccode_call_unresolved(opcode_decoder_stack_st&, std::istream& in, VmOp** 
     String name = read_string(in);
     uint32_t argc = read_u32(in);
     *out = new VmOpUnresolvedCall(name, argc);
+}
+
+void decode_for_step(opcode_decoder_stack_st& stack, std::istream& in, VmOp** out) {
+    uint64_t counter = read_u64(in);
+    uint64_t step = read_u64(in);
+    uint64_t limit = read_u64(in);
+    bool by_name = read_u8(in) != 0;
+    uint64_t body = read_u64(in);
+    uint64_t exit = read_u64(in);
+    auto op = std::make_unique<VmOpForStep>(counter, step, limit, by_name);
+    op->target.label = body;
+    op->exit.label = exit;
+    stack.jumps.push_back(&op->target);
+    stack.jumps.push_back(&op->exit);
+    *out = op.release();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // VmOp: one operation of the virtual machine, and its classes for opcodes
-// 0-85 (67 is not used).
+// 0-86 (67 is not used).
 //
 // The interpreter dispatches on the opcode byte alone and reads the operands
 // in place; the classes exist for construction and destruction (the virtual
@@ -112,7 +112,8 @@ enum Opcode : uint8_t {
     OP_UNRESOLVED_CALL = 83,
     OP_TRY = 84,
     OP_READ_FIELD_BY_INDEX = 85,
-    OPCODE_COUNT = 86,
+    OP_FOR_STEP = 86,
+    OPCODE_COUNT = 87,
 };
 
 // Sequences of operations the interpreter may run as one (while their
@@ -343,6 +344,29 @@ using VmOpDefPublicOffset = VmOpWithSlotSymbol<OP_DEF_PUBLIC>;
 using VmOpEspAlloc = VmOpPlain<OP_ESP_ALLOC>;
 using VmOpEspFree = VmOpPlain<OP_ESP_FREE>;
 using VmOpForCondFalseJump = VmOpWithTarget<OP_FOR_COND>;
+
+// The end of a FOR loop whose counter is a LOCAL, in one operation: while
+// the counter, step and limit slots hold integers and the sum fits, the
+// step goes into the counter and the loop test runs at once, jumping to
+// the body (`target`) or past the loop (`exit`). Otherwise it does nothing
+// and the general step that follows it runs: read the step, add it to the
+// counter (73), jump back to the test. With test_by_name the test reads the
+// counter as a plain name (a field of the current table first), so the
+// short path also needs no table current and the slot's local alive.
+class VmOpForStep : public VmOpTargetShape {
+public:
+    VmOpForStep(uint64_t counter_slot, uint64_t step_slot, uint64_t limit_slot,
+                bool by_name) noexcept
+        : VmOpTargetShape(OP_FOR_STEP), counter(counter_slot), step(step_slot),
+          limit(limit_slot), test_by_name(by_name) {
+        exit.label = 0;
+    }
+    uint64_t counter;
+    uint64_t step;
+    uint64_t limit;
+    bool test_by_name;
+    op_target_u exit;
+};
 
 class VmOpInitLParameters : public VmOp {
 public:

@@ -6,7 +6,7 @@
 // points at the current element. Each operation ends with one indexed jump
 // through an 86-entry label table on the opcode byte (GCC computed goto), so
 // there is no virtual call, no switch bounds check and no function call for
-// the hot operations. Opcode 67 and any byte past 85 land on a label that
+// the hot operations. Opcode 67 and any byte past 86 land on a label that
 // breaks an invariant.
 //
 // Slot stack. Values live in 48-byte Memvar slots (a Variant, then the slot
@@ -49,8 +49,11 @@
 // and `s = s + i`), taking the jump back to the test that follows it, and
 // the test itself (55, 55, 51 or 55, 41). They look ahead read-only and
 // fall back to the single operations otherwise, so errors, error positions
-// and results are those of the plain sequence. Everything else calls
-// operations.cpp.
+// and results are those of the plain sequence. A loop whose counter is a
+// LOCAL ends with 86, the step and the test in one operation while counter,
+// step and limit are integers; otherwise the general step after it runs
+// (and the sequences above with it). A fused addition that ends a loop body
+// runs the 86 after it at once. Everything else calls operations.cpp.
 #include "vm/interpreter.h"
 
 #include <cstring>
@@ -85,6 +88,33 @@ inline bool no_current_table(VmStack const* stack) noexcept {
 // values are integers; anything else takes the operations one by one, so
 // errors and their positions are unchanged. The program marked the first
 // operation of each sequence (FusedSequence) when it was made.
+
+// The FOR step of a LOCAL counter (op 86 at ip) with integers in the
+// counter, step and limit slots: the step goes into the counter, the loop
+// test runs and ip moves to the body or past the loop. False, with nothing
+// changed, when the general step after the operation must run.
+[[gnu::always_inline]] inline bool for_step_integers(VmOp const* const*& ip, Memvar* base,
+                                                     VmStack const* stack) noexcept {
+    auto const* o = static_cast<VmOpForStep const*>(*ip);
+    Memvar* m = base - o->counter;
+    Variant const* step = &(base - o->step)->value;
+    Variant const* lim = &(base - o->limit)->value;
+    int64_t r;
+    if (m->value.type != type_integer || step->type != type_integer ||
+        lim->type != type_integer || __builtin_add_overflow(m->value.i.value, step->i.value, &r))
+        return false;
+    // The test reads the counter by its plain name: a field of the current
+    // table, or a slot whose local is gone, take the general path.
+    if (o->test_by_name && (m->state != memvar_local || !no_current_table(stack))) return false;
+    m->value.i.value = r;
+    int c = (r > lim->i.value) - (r < lim->i.value);
+    int s = (step->i.value > 0) - (step->i.value < 0);
+    if (c == s)
+        ip = o->exit.position;
+    else
+        ip = o->target.position;
+    return true;
+}
 
 // An integer read followed by op 73 (`s = s + i`, the FOR step): the sum
 // goes straight into the frame slot. False when the pair does not apply.
@@ -143,6 +173,17 @@ inline void for_test_here(VmOp const* const*& ip, Memvar* base, VmStack* stack) 
     int finished = for_test_ahead(ip, base, stack, step->i.value);
     if (finished < 0) return;
     ip = finished ? static_cast<VmOpTargetShape const*>(ip[3])->target.position : ip + 4;
+}
+
+// After a fused addition: the FOR test it jumped back to, or the FOR step
+// of a LOCAL counter that follows a loop body ending with the addition,
+// runs at once when its values allow.
+[[gnu::always_inline]] inline void loop_end_here(VmOp const* const*& ip, Memvar* base,
+                                                 VmStack* stack) noexcept {
+    if ((*ip)->opcode == OP_FOR_STEP)
+        for_step_integers(ip, base, stack);
+    else
+        for_test_here(ip, base, stack);
 }
 
 // A frame slot that holds a PRIVATE or PARAMETERS variable of this frame is
@@ -240,11 +281,11 @@ void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result) 
         L(50), L(51), L(52), L(53), L(54), L(55), L(56), L(57), L(58), L(59),
         L(60), L(61), L(62), L(63), L(64), L(65), L(66), &&op_bad, L(68), L(69),
         L(70), L(71), L(72), L(73), L(74), L(75), L(76), L(77), L(78), L(79),
-        L(80), L(81), L(82), L(83), L(84), L(85),
+        L(80), L(81), L(82), L(83), L(84), L(85), L(86),
 #undef L
 #define B &&op_bad
 #define B10 B, B, B, B, B, B, B, B, B, B
-        B, B, B, B, B, B, B, B, B, B, B10, B10, B10, B10, B10, B10, B10, B10, B10, B10,
+        B, B, B, B, B, B, B, B, B, B10, B10, B10, B10, B10, B10, B10, B10, B10, B10,
         B10, B10, B10, B10, B10, B10,
 #undef B10
 #undef B
@@ -597,7 +638,7 @@ op_51: {  // a plain name: table field, else the variable
         if (m->state == memvar_local) {
             if (op->fused == fused_add_to_local && m->value.type == type_integer &&
                 add_to_next_local(ip, base, m->value.i.value, stack)) {
-                for_test_here(ip, base, stack);
+                loop_end_here(ip, base, stack);
                 DISPATCH();
             }
         } else if (!is_visible_binding(stack, o->symbol, m)) {
@@ -644,7 +685,7 @@ op_55: {
     if (op->fused != fused_none && m->value.type == type_integer) {
         if (op->fused == fused_add_to_local) {
             if (add_to_next_local(ip, base, m->value.i.value, stack)) {
-                for_test_here(ip, base, stack);
+                loop_end_here(ip, base, stack);
                 DISPATCH();
             }
         } else if (int finished = for_test_ahead(ip, base, stack, m->value.i.value);
@@ -869,6 +910,10 @@ op_84:
 op_85:
     PUSH_ROOM();
     SLOW(op_read_field(stack, AS(VmOpReadFieldByIndex)->field));
+
+op_86:  // the FOR step of a LOCAL counter; the general step follows it
+    if (for_step_integers(ip, base, stack)) DISPATCH();
+    NEXT();
 
 op_bad:
     SYNC();

@@ -107,6 +107,40 @@ TEST_F(StatementLayout, DeclarationsByNameAndBySlot) {
     EXPECT_EQ(layout_of_text("RETURN 1", AS_COMMAND), "60 48");
 }
 
+// A LOCAL counter's loop ends with the one-operation step (86) before the
+// general step it falls back on; other counters keep the general step only.
+TEST_F(StatementLayout, ForStepOfALocalCounter) {
+    struct row_st {
+        char const* text;
+        char const* layout;
+    };
+    static row_st const rows[] = {
+        // Slots: counter 1, limit 2, step 3; the test reads the counter by
+        // name (51); the body at 13, the loop's end at 19.
+        {"LOCAL i\nFOR i = 1 TO 3\n?? i\nENDFOR",
+         "36 60 79 36 60 79 36 60 79 55 55 51 41 51 18 86:1/3/2n>13>19 55 73 44>9 50"},
+        // M.i: the test reads the slot (55).
+        {"LOCAL i\nFOR M.i = 3 TO 1 STEP -1\n?? i\nENDFOR",
+         "36 60 79 36 60 79 36 60 79 55 55 55 41 51 18 86:1/3/2>13>19 55 73 44>9 50"},
+        // LOOP steps like the end of the loop, then leaves by the loop's end.
+        {"LOCAL i\nFOR i = 1 TO 3\nLOOP\nENDFOR",
+         "36 60 79 36 60 79 36 60 79 55 55 51 41 86:1/3/2n>13>21 55 73 44>9 "
+         "86:1/3/2n>13>21 55 73 44>9 50"},
+        {"LOCAL i, j\nFOR i = 1 TO 2\nFOR j = i TO 2\nENDFOR\nENDFOR",
+         "36 36 60 79 36 60 79 36 60 79 55 55 51 41 51 79 36 60 79 36 60 79 55 55 51 41 "
+         "86:2/6/5n>26>30 55 73 44>22 86:1/4/3n>14>34 55 73 44>10 50"},
+        // Undeclared and PRIVATE counters: the general step by name (72).
+        {"FOR i = 1 TO 3\n?? i\nENDFOR", "60 78 36 60 79 36 60 79 55 55 51 41 51 18 55 72 44>8 50"},
+        {"PRIVATE i\nFOR i = 1 TO 3\n?? i\nENDFOR",
+         "37 60 78 36 60 79 36 60 79 55 55 51 41 51 18 55 72 44>9 50"},
+    };
+    for (row_st const& row : rows)
+        EXPECT_EQ(layout_of_text(row.text, AS_SCRIPT), row.layout) << row.text;
+    // Without frame slots the counter is a name: no 86.
+    EXPECT_EQ(layout_of_text("LOCAL i\nFOR i = 1 TO 3\n?? i\nENDFOR", AS_COMMAND),
+              "35 60 78 35 60 78 35 60 78 52 52 51 41 51 18 52 72 44>9 50");
+}
+
 TEST_F(StatementLayout, NativeCommandArguments) {
     struct row_st {
         char const* text;
