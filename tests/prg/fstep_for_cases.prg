@@ -257,6 +257,10 @@ FOR i = 1 TO 5
   n = n + 1
 ENDFOR
 ? "by reference:", i, n
+n = 10
+? "reference as the counter:", count_through(@n), n
+k = "text"
+? "reference to a string:", count_through(@k), k
 
 FUNCTION sum_to(m)
   LOCAL t, c
@@ -285,3 +289,14 @@ FUNCTION private_sum(m)
 FUNCTION bump(x)
   x = x + 1
   RETURN .T.
+
+* The counter is a parameter passed by reference: the loop runs on the
+* caller's variable.
+FUNCTION count_through
+  LPARAMETERS c
+  LOCAL t
+  t = 0
+  FOR c = 1 TO 3
+    t = t + c
+  ENDFOR
+  RETURN t
