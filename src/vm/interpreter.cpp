@@ -92,9 +92,11 @@ inline bool no_current_table(VmStack const* stack) noexcept {
 // The FOR step of a LOCAL counter (op 86 at ip) with integers in the
 // counter, step and limit slots: the step goes into the counter, the loop
 // test runs and ip moves to the body or past the loop. False, with nothing
-// changed, when the general step after the operation must run.
+// changed, when the general step after the operation must run. With
+// `no_table` the caller has just seen no table current.
 [[gnu::always_inline]] inline bool for_step_integers(VmOp const* const*& ip, Memvar* base,
-                                                     VmStack const* stack) noexcept {
+                                                     VmStack const* stack,
+                                                     bool no_table = false) noexcept {
     auto const* o = static_cast<VmOpForStep const*>(*ip);
     Memvar* m = base - o->counter;
     Variant const* step = &(base - o->step)->value;
@@ -105,7 +107,9 @@ inline bool no_current_table(VmStack const* stack) noexcept {
         return false;
     // The test reads the counter by its plain name: a field of the current
     // table, or a slot whose local is gone, take the general path.
-    if (o->test_by_name && (m->state != memvar_local || !no_current_table(stack))) return false;
+    if (o->test_by_name &&
+        (m->state != memvar_local || !(no_table || no_current_table(stack))))
+        return false;
     m->value.i.value = r;
     int c = (r > lim->i.value) - (r < lim->i.value);
     int s = (step->i.value > 0) - (step->i.value < 0);
@@ -177,11 +181,11 @@ inline void for_test_here(VmOp const* const*& ip, Memvar* base, VmStack* stack) 
 
 // After a fused addition: the FOR test it jumped back to, or the FOR step
 // of a LOCAL counter that follows a loop body ending with the addition,
-// runs at once when its values allow.
+// runs at once when its values allow. `no_table` as for the step.
 [[gnu::always_inline]] inline void loop_end_here(VmOp const* const*& ip, Memvar* base,
-                                                 VmStack* stack) noexcept {
+                                                 VmStack* stack, bool no_table) noexcept {
     if ((*ip)->opcode == OP_FOR_STEP)
-        for_step_integers(ip, base, stack);
+        for_step_integers(ip, base, stack, no_table);
     else
         for_test_here(ip, base, stack);
 }
@@ -638,7 +642,7 @@ op_51: {  // a plain name: table field, else the variable
         if (m->state == memvar_local) {
             if (op->fused == fused_add_to_local && m->value.type == type_integer &&
                 add_to_next_local(ip, base, m->value.i.value, stack)) {
-                loop_end_here(ip, base, stack);
+                loop_end_here(ip, base, stack, true);
                 DISPATCH();
             }
         } else if (!is_visible_binding(stack, o->symbol, m)) {
@@ -685,7 +689,7 @@ op_55: {
     if (op->fused != fused_none && m->value.type == type_integer) {
         if (op->fused == fused_add_to_local) {
             if (add_to_next_local(ip, base, m->value.i.value, stack)) {
-                loop_end_here(ip, base, stack);
+                loop_end_here(ip, base, stack, false);
                 DISPATCH();
             }
         } else if (int finished = for_test_ahead(ip, base, stack, m->value.i.value);
