@@ -122,10 +122,12 @@ inline bool no_current_table(VmStack const* stack) noexcept {
 
 // An integer read followed by op 73 (`s = s + i`, the FOR step): the sum
 // goes straight into the frame slot. False when the pair does not apply.
+// With `no_table` the caller has just seen no table current.
 inline bool add_to_next_local(VmOp const* const*& ip, Memvar* base, int64_t value,
-                              VmStack const* stack) noexcept {
+                              VmStack const* stack, bool no_table) noexcept {
     VmOp const* next = ip[1];
-    if (static_cast<VmOpReadAddWriteLocal const*>(next)->plain_read && !no_current_table(stack))
+    if (static_cast<VmOpReadAddWriteLocal const*>(next)->plain_read && !no_table &&
+        !no_current_table(stack))
         return false;
     Variant* v = &(base - static_cast<VmOpReadAddWriteLocal const*>(next)->slot)->value;
     int64_t r;
@@ -641,7 +643,7 @@ op_51: {  // a plain name: table field, else the variable
         Memvar const* m = base - o->slot;
         if (m->state == memvar_local) {
             if (op->fused == fused_add_to_local && m->value.type == type_integer &&
-                add_to_next_local(ip, base, m->value.i.value, stack)) {
+                add_to_next_local(ip, base, m->value.i.value, stack, true)) {
                 loop_end_here(ip, base, stack, true);
                 DISPATCH();
             }
@@ -688,7 +690,7 @@ op_55: {
     Memvar const* m = base - AS(VmOpReadLocalMemvarByOffset)->slot;
     if (op->fused != fused_none && m->value.type == type_integer) {
         if (op->fused == fused_add_to_local) {
-            if (add_to_next_local(ip, base, m->value.i.value, stack)) {
+            if (add_to_next_local(ip, base, m->value.i.value, stack, false)) {
                 loop_end_here(ip, base, stack, false);
                 DISPATCH();
             }
