@@ -299,6 +299,37 @@ TEST_F(FieldNInWorkArea, PlainNamesReadTheFieldBeforeALocal) {
     run_rows(*this, closed);
 }
 
+// A LOCAL counter's loop steps in one operation as a script (frame slots)
+// and by the general step as a command text: both must agree, also where
+// the short path gives way (a numeric or changed counter, the end of the
+// 64-bit range, a string, .NULL., STEP 0).
+TEST_F(Statements, ForStepOfALocalCounterAgreesWithTheGeneralStep) {
+    static statement_row_st const rows[] = {
+        {"LOCAL i\nFOR i = 1 TO 3\n?? i\nENDFOR\n?? '/', i", "123/ 4"},
+        {"LOCAL i\nFOR i = 4 TO -4 STEP -3\n?? i, ''\nENDFOR\n?? i", "4 1 -2 -5"},
+        {"LOCAL i\nFOR i = 2 TO 1\n?? i\nENDFOR\n?? i", "2"},
+        {"LOCAL i, s\ns = 0\nFOR i = 1 TO 4\ns = s + i\nENDFOR\n?? s, i", "10 5"},
+        {"LOCAL i\nFOR i = 1 TO 2 STEP 0.5\n?? i, ''\nENDFOR", "1 1.5 2.0 "},
+        {"LOCAL i\nFOR i = 1 TO 9\n?? i\ni = i + 3\nENDFOR", "159"},
+        {"LOCAL i\nFOR i = 1 TO 4\n?? i, ''\ni = i + 0.5\nENDFOR", "1 2.5 4.0 "},
+        {"LOCAL i, n\nn = 0\nFOR i = 1 TO 3 STEP 0\nn = n + 1\nIF n = 3\nEXIT\nENDIF\nENDFOR\n?? i, n",
+         "1 3"},
+        {"LOCAL i\nFOR i = 1 TO 3\ni = .NULL.\nENDFOR\n?? i", "null"},
+        {"LOCAL i\nFOR i = 1 TO 3\n?? i\ni = 'x'\nENDFOR", "1 | error 107"},
+        {"LOCAL i\nFOR i = 1 TO 3\n?? i\ni = DATE()\nENDFOR", "1 | error 107"},
+        {"LOCAL i, n\nn = 0\nFOR i = 9223372036854775806 TO 9223372036854775807\n?? i, ''\n"
+         "n = n + 1\nIF n = 3\nEXIT\nENDIF\nENDFOR",
+         "9223372036854775806 9223372036854775807 9.223372E+18 "},
+        {"LOCAL i\nFOR i = -9223372036854775807 TO -9223372036854775807 - 1 STEP -1\n?? i, ''\n"
+         "IF i < -9223372036854775807\nEXIT\nENDIF\nENDFOR",
+         "-9223372036854775807 -9223372036854775808 "},
+        {"LOCAL i, j, s\ns = ''\nFOR i = 1 TO 2\nFOR j = i TO 2\ns = s + STR(i, 1) + STR(j, 1)\n"
+         "ENDFOR\nENDFOR\n?? s, j",
+         "111222 3"},
+    };
+    run_rows(*this, rows);
+}
+
 // Elements with one subscript take a short path while the subscript is an
 // integer inside the array and both values are scalars; everything else
 // (errors, shared arrays, strings, references) must behave the same.
