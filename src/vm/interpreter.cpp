@@ -50,8 +50,9 @@
 // the test itself (55, 55, 51 or 55, 41). They look ahead read-only and
 // fall back to the single operations otherwise, so errors, error positions
 // and results are those of the plain sequence. A loop whose counter is a
-// LOCAL ends with 86, the step and the test in one operation while counter,
-// step and limit are integers; otherwise the general step after it runs
+// LOCAL ends with 86, the step and the test in one operation while counter
+// and step are integers and the limit a number; otherwise the general step
+// after it runs
 // (and the sequences above with it). A fused addition that ends a loop body
 // runs the 86 after it at once. Everything else calls operations.cpp.
 #include "vm/interpreter.h"
@@ -90,9 +91,10 @@ inline bool no_current_table(VmStack const* stack) noexcept {
 // operation of each sequence (FusedSequence) when it was made.
 
 // The FOR step of a LOCAL counter (op 86 at ip) with integers in the
-// counter, step and limit slots: the step goes into the counter, the loop
-// test runs and ip moves to the body or past the loop. False, with nothing
-// changed, when the general step after the operation must run. With
+// counter and step slots and an integer or numeric limit: the step goes
+// into the counter, the loop test runs (a numeric limit compared as the
+// test compares it) and ip moves to the body or past the loop. False, with
+// nothing changed, when the general step after the operation must run. With
 // `no_table` the caller has just seen no table current.
 [[gnu::always_inline]] inline bool for_step_integers(VmOp const* const*& ip, Memvar* base,
                                                      VmStack const* stack,
@@ -103,7 +105,14 @@ inline bool no_current_table(VmStack const* stack) noexcept {
     Variant const* lim = &(base - o->limit)->value;
     int64_t r;
     if (m->value.type != type_integer || step->type != type_integer ||
-        lim->type != type_integer || __builtin_add_overflow(m->value.i.value, step->i.value, &r))
+        __builtin_add_overflow(m->value.i.value, step->i.value, &r))
+        return false;
+    int c;
+    if (lim->type == type_integer)
+        c = (r > lim->i.value) - (r < lim->i.value);
+    else if (lim->type == type_numeric)
+        c = cmp_double_with_tollerance(static_cast<double>(r), lim->n.value);
+    else
         return false;
     // The test reads the counter by its plain name: a field of the current
     // table, or a slot whose local is gone, take the general path.
@@ -111,7 +120,6 @@ inline bool no_current_table(VmStack const* stack) noexcept {
         (m->state != memvar_local || !(no_table || no_current_table(stack))))
         return false;
     m->value.i.value = r;
-    int c = (r > lim->i.value) - (r < lim->i.value);
     int s = (step->i.value > 0) - (step->i.value < 0);
     if (c == s)
         ip = o->exit.position;

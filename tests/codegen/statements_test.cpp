@@ -310,6 +310,10 @@ TEST_F(Statements, ForStepOfALocalCounterAgreesWithTheGeneralStep) {
         {"LOCAL i\nFOR i = 2 TO 1\n?? i\nENDFOR\n?? i", "2"},
         {"LOCAL i, s\ns = 0\nFOR i = 1 TO 4\ns = s + i\nENDFOR\n?? s, i", "10 5"},
         {"LOCAL i\nFOR i = 1 TO 2 STEP 0.5\n?? i, ''\nENDFOR", "1 1.5 2.0 "},
+        // Numeric limits: compared within the comparison's tolerance.
+        {"LOCAL i\nFOR i = 1 TO 2.9999999999999996\n?? i\nENDFOR\n?? '/', i", "123/ 4"},
+        {"LOCAL i\nFOR i = 1 TO 2.9999999999\n?? i\nENDFOR\n?? '/', i", "12/ 3"},
+        {"LOCAL i\nFOR i = 3 TO 0.5 STEP -2\n?? i\nENDFOR\n?? '/', i", "31/ -1"},
         {"LOCAL i\nFOR i = 1 TO 9\n?? i\ni = i + 3\nENDFOR", "159"},
         {"LOCAL i\nFOR i = 1 TO 4\n?? i, ''\ni = i + 0.5\nENDFOR", "1 2.5 4.0 "},
         {"LOCAL i, n\nn = 0\nFOR i = 1 TO 3 STEP 0\nn = n + 1\nIF n = 3\nEXIT\nENDIF\nENDFOR\n?? i, n",

@@ -148,6 +148,29 @@ FOR d = {^2024-02-27} TO {^2024-03-01}
 ENDFOR
 ? "  after:", DAY(d)
 
+* Numeric limits with integer counters: compared as numbers are, within
+* the comparison's tolerance (2.9999999999999996 counts as 3).
+?? "limit 2.9999999999999996:"
+FOR i = 1 TO 2.9999999999999996
+  ?? "", i
+ENDFOR
+? "  after:", i
+?? "limit 2.9999999999:"
+FOR i = 1 TO 2.9999999999
+  ?? "", i
+ENDFOR
+? "  after:", i
+?? "down to 1.0000000000000002:"
+FOR i = 3 TO 1.0000000000000002 STEP -1
+  ?? "", i
+ENDFOR
+? "  after:", i
+?? "down to 0.5:"
+FOR i = 3 TO 0.5 STEP -2
+  ?? "", i
+ENDFOR
+? "  after:", i
+
 * .NULL. limits and steps end the loop at once.
 n = 0
 FOR i = 1 TO .NULL.
