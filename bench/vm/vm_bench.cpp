@@ -48,6 +48,7 @@ public:
         return op;
     }
     uint64_t here() const { return ops_.size(); }
+    void track(op_target_u* target) { jumps_.push_back(target); }
     void local(uint32_t symbol, uint64_t slot) { locals_[symbol] = slot; }
     Program* build(char const* name, uint64_t parameters) {
         size_t n = ops_.size();
@@ -105,7 +106,9 @@ Bench fib_bench(Symtable& symbols) {
 }
 
 // The FOR layout: counter = FROM; "forto" = TO; "forstep" = STEP; test:
-// step, limit, counter, op 41; body; step, op 73, jump to the test.
+// step, limit, counter, op 41; body; the LOCAL counter's step and test in
+// one (86), then the general step it falls back on: step, op 73, jump to
+// the test.
 void for_loop(Builder& b, uint64_t counter, uint32_t counter_symbol, int64_t to,
               void (*body)(Builder&)) {
     b.add<VmOpReadConstInteger>(1);
@@ -119,11 +122,17 @@ void for_loop(Builder& b, uint64_t counter, uint32_t counter_symbol, int64_t to,
     b.add<VmOpReadLocalMemvarByOffset>(counter + 1);
     b.add<VmOpReadByName>(counter_symbol, counter);
     auto* done = b.jump<VmOpForCondFalseJump>();
+    uint64_t first = b.here();
     body(b);
+    auto* step = b.add<VmOpForStep>(counter, counter + 2, counter + 1, true);
+    step->target.label = first;
+    b.track(&step->target);
+    b.track(&step->exit);
     b.add<VmOpReadLocalMemvarByOffset>(counter + 2);
     b.add<VmOpReadAddWriteLocal>(counter);
     b.jump<VmOpJump>()->target.label = test;
     done->target.label = b.here();
+    step->exit.label = b.here();
 }
 
 // LOCAL s, i: s = <init>: FOR i = 1 TO n: <body>: ENDFOR: RETURN s
@@ -144,8 +153,8 @@ Bench loop_bench(Symtable& symbols, char const* name, char const* script, int64_
     b.add<VmOpReadByName>(s, 1);
     b.add<VmOpReturnValue>();
     auto f = std::make_unique<UserFunction>(b.build(name, 0));
-    // Per iteration: the test (4), the body, the step (3).
-    return {name, script, static_cast<double>(n) * (7 + body_ops), std::move(f)};
+    // Per iteration: the body, then the step and the test in one (86).
+    return {name, script, static_cast<double>(n) * (1 + body_ops), std::move(f)};
 }
 
 void sum_body(Builder& b) {  // s = s + i

@@ -12,7 +12,7 @@
 //           counter, for-test->endfor | body: ... | [for-step->body,endfor]
 //           step add | jump condition | endfor:
 //           (the one-operation step where the counter is a LOCAL; it runs
-//           the general step after it when its values are not integers)
+//           the general step after it unless counter and step are integers)
 // FOR EACH: enumerator->tmp | next: MoveNext false-jump endfor | [key] [value]
 //           | body: ... | jump next | endfor:
 // SCAN:     SELECT()->tmp | [GO TOP] | condition: select | EOF() true-jump

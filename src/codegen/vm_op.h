@@ -346,13 +346,14 @@ using VmOpEspFree = VmOpPlain<OP_ESP_FREE>;
 using VmOpForCondFalseJump = VmOpWithTarget<OP_FOR_COND>;
 
 // The end of a FOR loop whose counter is a LOCAL, in one operation: while
-// the counter, step and limit slots hold integers and the sum fits, the
-// step goes into the counter and the loop test runs at once, jumping to
-// the body (`target`) or past the loop (`exit`). Otherwise it does nothing
-// and the general step that follows it runs: read the step, add it to the
-// counter (73), jump back to the test. With test_by_name the test reads the
-// counter as a plain name (a field of the current table first), so the
-// short path also needs no table current and the slot's local alive.
+// the counter and step slots hold integers, the sum fits and the limit is
+// a number, the step goes into the counter and the loop test runs at once,
+// jumping to the body (`target`) or past the loop (`exit`). Otherwise it
+// does nothing and the general step that follows it runs: read the step,
+// add it to the counter (73), jump back to the test. With test_by_name the
+// test reads the counter as a plain name (a field of the current table
+// first), so the short path also needs no table current and the slot's
+// local alive.
 class VmOpForStep : public VmOpTargetShape {
 public:
     VmOpForStep(uint64_t counter_slot, uint64_t step_slot, uint64_t limit_slot,

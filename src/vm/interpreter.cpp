@@ -4,7 +4,7 @@
 // ------
 // Dispatch. A program is a null-terminated array of VmOp pointers; `ip`
 // points at the current element. Each operation ends with one indexed jump
-// through an 86-entry label table on the opcode byte (GCC computed goto), so
+// through an 87-entry label table on the opcode byte (GCC computed goto), so
 // there is no virtual call, no switch bounds check and no function call for
 // the hot operations. Opcode 67 and any byte past 86 land on a label that
 // breaks an invariant.
@@ -52,9 +52,9 @@
 // and results are those of the plain sequence. A loop whose counter is a
 // LOCAL ends with 86, the step and the test in one operation while counter
 // and step are integers and the limit a number; otherwise the general step
-// after it runs
-// (and the sequences above with it). A fused addition that ends a loop body
-// runs the 86 after it at once. Everything else calls operations.cpp.
+// after it runs (and the sequences above with it). A fused addition that
+// ends a loop body runs the 86 after it at once. Everything else calls
+// operations.cpp.
 #include "vm/interpreter.h"
 
 #include <cstring>
@@ -96,7 +96,7 @@ inline bool no_current_table(VmStack const* stack) noexcept {
 // test compares it) and ip moves to the body or past the loop. False, with
 // nothing changed, when the general step after the operation must run. With
 // `no_table` the caller has just seen no table current.
-[[gnu::always_inline]] inline bool for_step_integers(VmOp const* const*& ip, Memvar* base,
+[[gnu::always_inline]] inline bool for_step_short(VmOp const* const*& ip, Memvar* base,
                                                      VmStack const* stack,
                                                      bool no_table = false) noexcept {
     auto const* o = static_cast<VmOpForStep const*>(*ip);
@@ -195,7 +195,7 @@ inline void for_test_here(VmOp const* const*& ip, Memvar* base, VmStack* stack) 
 [[gnu::always_inline]] inline void loop_end_here(VmOp const* const*& ip, Memvar* base,
                                                  VmStack* stack, bool no_table) noexcept {
     if ((*ip)->opcode == OP_FOR_STEP)
-        for_step_integers(ip, base, stack, no_table);
+        for_step_short(ip, base, stack, no_table);
     else
         for_test_here(ip, base, stack);
 }
@@ -926,7 +926,7 @@ op_85:
     SLOW(op_read_field(stack, AS(VmOpReadFieldByIndex)->field));
 
 op_86:  // the FOR step of a LOCAL counter; the general step follows it
-    if (for_step_integers(ip, base, stack)) DISPATCH();
+    if (for_step_short(ip, base, stack)) DISPATCH();
     NEXT();
 
 op_bad:
