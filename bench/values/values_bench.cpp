@@ -240,9 +240,9 @@ int main(int argc, char** argv) {
 #endif
 
     // Copy and release of a string Variant: one increment and one decrement
-    // of the buffer's count, plain while the process has one thread, as a
-    // shared_ptr's copy; then both again once a thread has been started,
-    // when every count change is atomic.
+    // of the buffer's count, plain while the process has one thread (as a
+    // shared_ptr's copy, which reads the same flag); then again once a
+    // thread has been started, when every count change is atomic.
     {
         Variant s = string_value("a text held by one value");
         auto copy_release = [&] {
@@ -259,9 +259,20 @@ int main(int argc, char** argv) {
             });
         };
         double engine = copy_release();
-        double plain = shared_copy_release();
-        report("copy + release of a string Variant", engine, "shared_ptr copy + release", plain,
+        // The floor: the same two changes of a count in memory, each waiting
+        // for the one before.
+        int64_t count_in_memory = 1;
+        double plain = ns_per_op([&](long) {
+            in_memory(count_in_memory);
+            ++count_in_memory;
+            in_memory(count_in_memory);
+            if (--count_in_memory == 0) std::abort();
+            in_memory(count_in_memory);
+        });
+        report("copy + release of a string Variant", engine, "plain increment + decrement", plain,
                "target < 5 ns");
+        plain = shared_copy_release();
+        report("", engine, "shared_ptr copy + release", plain, "");
 
         std::thread([] {}).join();  // the process has had a second thread from here on
         engine = copy_release();
@@ -274,8 +285,7 @@ int main(int argc, char** argv) {
             if (count.fetch_sub(1, std::memory_order_acq_rel) == 1) std::abort();
             keep(count);
         });
-        report("  the same, once a thread has run", engine, "atomic increment + decrement", plain,
-               "");
+        report("", engine, "atomic increment + decrement", plain, "");
     }
     return 0;
 }
