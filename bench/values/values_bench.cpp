@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 #include "tarvokit/charset.h"
 #include "tarvokit/string.h"
@@ -237,22 +239,53 @@ int main(int argc, char** argv) {
     }
 #endif
 
-    // Copy and release of a string Variant: one atomic increment and one
-    // decrement, as a shared pointer's copy.
+    // Copy and release of a string Variant: one increment and one decrement
+    // of the buffer's count, plain while the process has one thread (as a
+    // shared_ptr's copy, which reads the same flag); then again once a
+    // thread has been started, when every count change is atomic.
     {
         Variant s = string_value("a text held by one value");
-        double engine = ns_per_op([&](long) {
-            Variant copy(s);
-            keep(copy);
-        });
-        std::atomic<int64_t> count{1};
+        auto copy_release = [&] {
+            return ns_per_op([&](long) {
+                Variant copy(s);
+                keep(copy);
+            });
+        };
+        auto shared = std::make_shared<int>(1);
+        auto shared_copy_release = [&] {
+            return ns_per_op([&](long) {
+                std::shared_ptr<int> copy(shared);
+                keep(copy);
+            });
+        };
+        double engine = copy_release();
+        // The floor: the same two changes of a count in memory, each waiting
+        // for the one before.
+        int64_t count_in_memory = 1;
         double plain = ns_per_op([&](long) {
+            in_memory(count_in_memory);
+            ++count_in_memory;
+            in_memory(count_in_memory);
+            if (--count_in_memory == 0) std::abort();
+            in_memory(count_in_memory);
+        });
+        report("copy + release of a string Variant", engine, "plain increment + decrement", plain,
+               "target < 5 ns");
+        plain = shared_copy_release();
+        report("", engine, "shared_ptr copy + release", plain, "");
+
+        std::thread([] {}).join();  // the process has had a second thread from here on
+        engine = copy_release();
+        plain = shared_copy_release();
+        report("  the same, once a thread has run", engine, "shared_ptr copy + release", plain,
+               "");
+        std::atomic<int64_t> count{1};
+        plain = ns_per_op([&](long) {
             count.fetch_add(1, std::memory_order_relaxed);
             if (count.fetch_sub(1, std::memory_order_acq_rel) == 1) std::abort();
             keep(count);
         });
-        report("copy + release of a string Variant", engine, "atomic increment + decrement",
-               plain, "target < 5 ns");
+        report("", engine, "atomic increment + decrement", plain, "");
     }
     return 0;
 }

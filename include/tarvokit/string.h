@@ -12,6 +12,7 @@
 #include <iosfwd>  // declares std::string and std::u16string for u8str and u16str
 
 #include "tarvokit/export.h"
+#include "tarvokit/ref_count.h"
 
 namespace tarvokit {
 
@@ -19,23 +20,9 @@ class Charset;
 class Collation;
 class String;
 
-// The reference count of a shared buffer: changed only by atomic read-modify-
-// write operations, so Strings sharing a buffer may live on different
-// threads. The compiler's atomic built-ins keep <atomic> out of this header.
-class RefCount {
-public:
-    constexpr RefCount(int64_t n) noexcept : n_(n) {}
-    RefCount(RefCount const&) = delete;
-    RefCount& operator=(RefCount const&) = delete;
-    int64_t load() const noexcept { return __atomic_load_n(&n_, __ATOMIC_ACQUIRE); }
-    operator int64_t() const noexcept { return load(); }
-    void increment() noexcept { __atomic_fetch_add(&n_, 1, __ATOMIC_RELAXED); }
-    // True when this took the count to 0.
-    bool decrement() noexcept { return __atomic_sub_fetch(&n_, 1, __ATOMIC_ACQ_REL) == 0; }
-
-private:
-    int64_t n_;
-};
+// The reference count of a shared buffer: Strings sharing a buffer may live
+// on different threads (see ref_count.h for when its changes are atomic).
+using RefCount = Counter<int64_t>;
 
 // The shared byte buffer behind String values.
 struct StringBuffer {
@@ -115,7 +102,7 @@ public:
     String(char32_t const* text);
     String(char16_t const* text);   // UTF-16LE units, zero-terminated
     String(wchar_t const* text);    // UTF-32LE units here (32-bit wchar_t)
-    // Copies share the buffer (one atomic increment; none for the empty one).
+    // Copies share the buffer (one count increment; none for the empty one).
     String(String const& s) noexcept
         : data_(s.data_), charset_(s.charset_), buffer_(s.buffer_), size_(s.size_) {
         acquire_buffer(buffer_);

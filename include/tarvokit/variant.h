@@ -48,13 +48,15 @@ enum VariantType : uint8_t {
 // live references (the last one frees the block); strong counts those that
 // keep the object alive (0: the object no longer exists, and stays so).
 // program_refs counts the strong references that programs added by hand
-// (INCREMENTREF), the only ones a program may drop by hand.
+// (INCREMENTREF), the only ones a program may drop by hand. The three counts
+// are atomic only once the process has threads (ref_count.h); destroying
+// hands a destruction over between threads and is atomic always.
 struct object_ctl_st {
-    std::atomic<int64_t> handles;
-    std::atomic<int64_t> strong;
+    Counter<int64_t> handles;
+    Counter<int64_t> strong;
     std::atomic<bool> destroying;
     bool destroy_failed;
-    std::atomic<int32_t> program_refs{0};
+    Counter<int32_t> program_refs{0};
 };
 static_assert(sizeof(object_ctl_st) == 24);
 
@@ -232,7 +234,7 @@ public:
     // whose property it is no longer exists.
     Variant* pointer_target() const {
         if (p.owner_control != nullptr &&
-            p.owner_control->strong.load(std::memory_order_acquire) == 0)
+            p.owner_control->strong.load() == 0)
             throw_dead_object();
         return p.target;
     }

@@ -149,7 +149,7 @@ void set_kind_name(Variant* item, int32_t kind) {
 // being destroyed.
 bool handed_out(Variant const& v) {
     object_ctl_st const* c = v.o.control;
-    return c != nullptr && c->strong.load(std::memory_order_acquire) > 0 &&
+    return c != nullptr && c->strong.load() > 0 &&
            !c->destroying.load(std::memory_order_acquire);
 }
 

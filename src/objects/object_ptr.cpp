@@ -40,7 +40,7 @@ void object_ptr<T>::add_ref_internal() {
 template <typename T>
 T* object_ptr<T>::get_internal() const {
     if (control == nullptr) return nullptr;
-    TARVOKIT_ASSERT(control->strong.load(std::memory_order_acquire) != 0);
+    TARVOKIT_ASSERT(control->strong.load() != 0);
     return object;
 }
 
@@ -77,7 +77,7 @@ void object_ptr<T>::release_internal(VmStack* stack) {
     // Emptied, so that the destructor cannot drop the same reference again.
     control = nullptr;
     object = nullptr;
-    if (released->handles.fetch_sub(1, std::memory_order_acq_rel) == 1) delete released;
+    if (released->handles.decrement()) delete released;
 }
 
 template <typename T>

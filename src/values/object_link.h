@@ -26,10 +26,8 @@ int64_t object_release_reference(object_ctl_st* control, Object* object, VmStack
 // strong + 1 unless it is 0 (a reference to a destroyed object keeps only
 // the block alive), then handles + 1.
 inline void object_add_reference(object_ctl_st* control) noexcept {
-    int64_t s = control->strong.load(std::memory_order_relaxed);
-    while (s != 0 && !control->strong.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel)) {
-    }
-    control->handles.fetch_add(1, std::memory_order_relaxed);
+    control->strong.increment_unless_zero();
+    control->handles.increment();
 }
 
 }  // namespace tarvokit

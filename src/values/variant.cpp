@@ -21,7 +21,7 @@ namespace {
 // the handle; the last handle frees the block.
 void drop_object_reference(object_ctl_st* control, Object* object, VmStack* stack) {
     object_release_reference(control, object, stack);
-    if (control->handles.fetch_sub(1, std::memory_order_acq_rel) == 1) delete control;
+    if (control->handles.decrement()) delete control;
 }
 
 }  // namespace
@@ -180,7 +180,7 @@ void Variant::throw_dead_object() { throw RuntimeError(1924); }
 // (its strong count is 0 for good); it must never reach the freed object.
 void Variant::val_object(Object** out) const {
     if (type != type_object || o.control == nullptr ||
-        o.control->strong.load(std::memory_order_acquire) == 0)
+        o.control->strong.load() == 0)
         throw_dead_object();
     *out = o.object;
 }

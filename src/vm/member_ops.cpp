@@ -103,7 +103,7 @@ void vm_write_property(VmStack* stack, uint32_t member, size_t argc) {
 bool vm_read_root_property(VmStack* stack, Variant const* root, uint32_t member, Variant* result) {
     if (root->type != type_object || result->type > 9) return false;
     object_ctl_st const* control = root->o.control;
-    if (control == nullptr || control->strong.load(std::memory_order_acquire) == 0) return false;
+    if (control == nullptr || control->strong.load() == 0) return false;
     result->type = type_false;
     return root->o.object->read_plain_property(stack, member, result);
 }

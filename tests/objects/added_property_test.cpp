@@ -197,7 +197,7 @@ TEST_F(Added, HeldObjectsAndTheDefaultMember) {
     Variant holder = make("Empty");
     Variant inner = make("Custom");
     object_ctl_st* inner_block = inner.o.control;
-    ++inner_block->handles;  // keep the block to look at it afterwards
+    inner_block->handles.increment();  // keep the block to look at it afterwards
     static_cast<Object*>(holder)->addproperty(stack, String("child"), &inner);
     inner.release(stack);
     EXPECT_EQ(inner_block->strong, 1);

@@ -303,8 +303,8 @@ TEST(Variant, ReferencesKeepTheirOwnerAlive) {
     Variant first;
     first.p = {&property, block, nullptr};
     first.type = type_pointer;
-    block->handles += 1;  // what ref() with an owner counts
-    block->strong += 1;
+    block->handles.increment();  // what ref() with an owner counts
+    block->strong.increment();
     Variant second;
     first.ref(nullptr, &second, nullptr);
     EXPECT_EQ(second.p.owner_control, block);
