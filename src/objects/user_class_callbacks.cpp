@@ -108,15 +108,39 @@ bool user_class_copy_property(UserObject* part, uint32_t symbol, Variant* out) {
     return true;
 }
 
-bool user_class_store_property(UserObject* part, uint32_t symbol, Variant const* value) {
-    std::unique_lock guard(part->lock);
-    Variant* stored = part->property(symbol);
-    if (stored == nullptr || stored->type > type_string) return false;
+namespace {
+
+// Replaces *stored (a plain value or a string) with a copy of *value; the
+// part's lock is held exclusive by `guard` and given up before the old
+// value goes.
+void store_plain(std::unique_lock<PartLock>& guard, Variant* stored, Variant const* value) {
     Variant old;
     move_value(&old, stored);
     value->copy(stored);
     guard.unlock();
     old.release(nullptr);
+}
+
+}  // namespace
+
+bool user_class_store_property(UserObject* part, uint32_t symbol, Variant const* value) {
+    std::unique_lock guard(part->lock);
+    Variant* stored = part->property(symbol);
+    if (stored == nullptr || stored->type > type_string) return false;
+    store_plain(guard, stored, value);
+    return true;
+}
+
+void user_class_copy_value(UserObject* part, size_t index, Variant* out) {
+    std::shared_lock guard(part->lock);
+    part->value_at(index)->copy(out);
+}
+
+bool user_class_store_value(UserObject* part, size_t index, Variant const* value) {
+    std::unique_lock guard(part->lock);
+    Variant* stored = part->value_at(index);
+    if (stored->type > type_string) return false;
+    store_plain(guard, stored, value);
     return true;
 }
 

@@ -210,7 +210,7 @@ inline bool read_root_property(VmStack* stack, Variant const* root, VmOp const* 
     auto const* read = static_cast<VmOpReadProperty const*>(next);
     if (read->count != 0) return false;
     stack->esp = sp;
-    return vm_read_root_property(stack, root, read->symbol, &sp->value);
+    return vm_read_root_property(stack, root, read, &sp->value);
 }
 
 // Releases the top operand; `sp` moves up. Releasing an object may run its
@@ -564,7 +564,7 @@ op_45:
     NEXT();
 
 op_46:
-    SLOW(vm_call_method(stack, AS(VmOpCallMethod)->symbol, AS(VmOpCallMethod)->count, false));
+    SLOW(vm_call_method_at(stack, AS(VmOpCallMethod)));
 
 op_47:
     SLOW(vm_call_method(stack, AS(VmOpCallMethodPointer)->symbol,
@@ -855,7 +855,7 @@ op_81: {
 }
 
 op_82:
-    SLOW(vm_write_property(stack, AS(VmOpWriteProperty)->symbol, AS(VmOpWriteProperty)->count));
+    SLOW(vm_write_property_at(stack, AS(VmOpWriteProperty)));
 
 op_83:
     SYNC();
