@@ -103,8 +103,7 @@ bool user_class_copy_property(UserObject* part, uint32_t symbol, Variant* out);
 // when the old one is a plain value or a string, whose release runs no
 // code; false, nothing changed, otherwise or when there is no property.
 bool user_class_store_property(UserObject* part, uint32_t symbol, Variant const* value);
-// The same two for the property value at `index` in the part.
-void user_class_copy_value(UserObject* part, size_t index, Variant* out);
+// The same for the property value at `index` in the part.
 bool user_class_store_value(UserObject* part, size_t index, Variant const* value);
 
 }  // namespace tarvokit

@@ -5,6 +5,7 @@
 // part) and the member in the member symbol. The part's lock is held only
 // while a value is copied in or out; values that leave a property are
 // released after it, so DESTROY of a released object never runs under it.
+#include <cstring>
 #include <mutex>
 #include <shared_mutex>
 
@@ -131,15 +132,15 @@ bool user_class_store_property(UserObject* part, uint32_t symbol, Variant const*
     return true;
 }
 
-void user_class_copy_value(UserObject* part, size_t index, Variant* out) {
-    std::shared_lock guard(part->lock);
-    part->value_at(index)->copy(out);
-}
-
 bool user_class_store_value(UserObject* part, size_t index, Variant const* value) {
     std::unique_lock guard(part->lock);
     Variant* stored = part->value_at(index);
     if (stored->type > type_string) return false;
+    if (stored->type < type_string && value->type < type_string) {
+        // Plain values on both sides: nothing to count or give back.
+        std::memcpy(static_cast<void*>(stored), static_cast<void const*>(value), sizeof(Variant));
+        return true;
+    }
     store_plain(guard, stored, value);
     return true;
 }

@@ -58,6 +58,7 @@
 #include "tables/data_session.h"
 #include "tarvokit/array.h"
 #include "tarvokit/trace.h"  // throw_assert_failed
+#include "values/object_link.h"
 #include "values/operators.h"
 #include "vm/member_ops.h"
 #include "vm/operations.h"
@@ -211,6 +212,14 @@ inline bool read_root_property(VmStack* stack, Variant const* root, VmOp const* 
     if (read->count != 0) return false;
     stack->esp = sp;
     return vm_read_root_property(stack, root, read, &sp->value);
+}
+
+// Pushes a copy of an object value (room checked): the object and its
+// block gain a reference, as Variant::copy does, without the calls.
+inline void push_object_value(Memvar*& sp, Variant const* v) noexcept {
+    --sp;
+    copy_bits(&sp->value, v);
+    object_add_reference(v->o.control);
 }
 
 // Releases the top operand; `sp` moves up. Releasing an object may run its
@@ -633,6 +642,10 @@ op_54: {  // the root of a path (THIS, an object variable): the frame's own by i
                 ip += 2;
                 DISPATCH();
             }
+            if (m->value.type == type_object) {
+                push_object_value(sp, &m->value);
+                NEXT();
+            }
             SLOW(op_push_copy(stack, &m->value));
         }
     }
@@ -663,6 +676,10 @@ op_55: {
     if (read_root_property(stack, &m->value, ip[1], sp)) {
         ip += 2;
         DISPATCH();
+    }
+    if (m->value.type == type_object) {
+        push_object_value(sp, &m->value);
+        NEXT();
     }
     SLOW(op_push_copy(stack, &m->value));
 }

@@ -13,6 +13,7 @@
 #include "vm/member_ops.h"
 
 #include <cstring>
+#include <shared_mutex>
 #include <typeinfo>
 
 #include "codegen/program.h"
@@ -261,7 +262,9 @@ bool vm_read_root_property(VmStack* stack, Variant const* root, VmOpReadProperty
     Object* part = site_part(op->site, op->symbol, false, self, &e);
     if (part == nullptr) return self->read_plain_property(stack, op->symbol, result);
     if (e->index == no_index || !visible_to(stack, self, part, e->visibility)) return false;
-    user_class_copy_value(static_cast<UserObject*>(part), e->index, result);
+    auto* holder = static_cast<UserObject*>(part);
+    std::shared_lock guard(holder->lock);
+    holder->value_at(e->index)->copy(result);
     return true;
 }
 
