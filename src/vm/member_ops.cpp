@@ -36,6 +36,17 @@ constexpr uint64_t no_index = ~uint64_t{0};
 // The object the operation applies to: 1924 unless the slot holds one.
 Object* object_in(Memvar const* slot) { return static_cast<Object*>(slot->value); }
 
+// A value holding an object that is still alive.
+inline bool holds_live_object(Variant const* v) {
+    return v->type == type_object && v->o.control != nullptr &&
+           v->o.control->strong.load(std::memory_order_acquire) != 0;
+}
+
+// object_in with the usual case inline.
+inline Object* live_object_in(Memvar const* slot) {
+    return holds_live_object(&slot->value) ? slot->value.o.object : object_in(slot);
+}
+
 // The value a write stores: a reference followed.
 Variant const* assigned(Memvar const* slot) {
     Variant const* v = &slot->value;
@@ -175,7 +186,7 @@ void vm_call_method_at(VmStack* stack, VmOpCallMethod const* op) {
     TARVOKIT_TRACE();
     size_t argc = op->count;
     Memvar* result = stack->esp + argc + 1;
-    Object* self = object_in(stack->esp + argc);
+    Object* self = live_object_in(stack->esp + argc);
     MemberSiteEntry const* e = nullptr;
     Object* part = cached_part(op->site, self, &e);
     if (part == nullptr) part = learn_method(op, self, &e);
@@ -236,7 +247,7 @@ void vm_write_property(VmStack* stack, uint32_t member, size_t argc) {
 void vm_write_property_at(VmStack* stack, VmOpWriteProperty const* op) {
     TARVOKIT_TRACE();
     size_t argc = op->count;
-    Object* self = object_in(stack->esp + argc);
+    Object* self = live_object_in(stack->esp + argc);
     bool done = false;
     if (argc == 1) {
         MemberSiteEntry const* e = nullptr;
@@ -253,9 +264,7 @@ void vm_write_property_at(VmStack* stack, VmOpWriteProperty const* op) {
 
 bool vm_read_root_property(VmStack* stack, Variant const* root, VmOpReadProperty const* op,
                            Variant* result) {
-    if (root->type != type_object || result->type > 9) return false;
-    object_ctl_st const* control = root->o.control;
-    if (control == nullptr || control->strong.load(std::memory_order_acquire) == 0) return false;
+    if (!holds_live_object(root) || result->type > 9) return false;
     result->type = type_false;
     Object* self = root->o.object;
     MemberSiteEntry const* e = nullptr;
