@@ -41,7 +41,8 @@
 // slot (set when the program is made): a plain name reads it while no
 // table is current (a field of the name comes first), and both read it
 // while it holds a local, or the frame's private that is the name's visible
-// binding; arrays by name (56, 80) find their variable the same way.
+// binding; arrays by name (56, 80) find their variable the same way. An
+// object value those two push takes its reference inline.
 // Array elements with one integer subscript inside the array move scalars
 // in and out of the element (56, 57, 80, 81). Two
 // sequences the code generator emits in every FOR loop run as one while
