@@ -4,7 +4,8 @@
 // The interpreter dispatches on the opcode byte alone and reads the operands
 // in place; the classes exist for construction and destruction (the virtual
 // destructor is the only virtual member). Operations are immutable once
-// their program is linked. Jump targets and TRY ranges are positions in the
+// their program is linked, but for the member sites of member operations
+// (codegen/member_site.h). Jump targets and TRY ranges are positions in the
 // owning program's operation array; while compiling they hold label ids.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "codegen/member_site.h"
 #include "tarvokit/string.h"
 #include "tarvokit/value_types.h"
 
@@ -384,7 +386,12 @@ public:
     uint64_t word;  // always 1; not read when running
 };
 
-using VmOpCallMethod = VmOpWithSymbolCount<OP_CALL_METHOD>;
+// A method call; `site` keeps what the lookup found for recent classes.
+class VmOpCallMethod : public VmOpWithSymbolCount<OP_CALL_METHOD> {
+public:
+    using VmOpWithSymbolCount::VmOpWithSymbolCount;
+    MemberSite site;
+};
 using VmOpCallMethodPointer = VmOpWithSymbolCount<OP_CALL_METHOD_POINTER>;
 using VmOpReturnValue = VmOpPlain<OP_RETURN_VALUE>;
 using VmOpReturnPointer = VmOpPlain<OP_RETURN_POINTER>;
@@ -455,7 +462,11 @@ public:
 };
 
 using VmOpReadConstNull = VmOpPlain<OP_CONST_NULL>;
-using VmOpReadProperty = VmOpWithSymbolCount<OP_READ_PROPERTY>;
+class VmOpReadProperty : public VmOpWithSymbolCount<OP_READ_PROPERTY> {
+public:
+    using VmOpWithSymbolCount::VmOpWithSymbolCount;
+    MemberSite site;
+};
 using VmOpReadPropertyPointer = VmOpWithSymbolCount<OP_READ_PROPERTY_POINTER>;
 using VmOpReadMemvarPointerByName = VmOpWithSymbol<OP_READ_POINTER>;
 using VmOpReadLocalMemvarPointerByOffset = VmOpWithSlot<OP_READ_LOCAL_POINTER>;
@@ -485,7 +496,11 @@ using VmOpWriteMemarByName = VmOpWithSymbol<OP_WRITE_MEMVAR>;
 using VmOpWriteMemvarByOffset = VmOpWithSlot<OP_WRITE_LOCAL>;
 using VmOpWriteMemvarArrayItemByName = VmOpWithSymbolCountSlot<OP_WRITE_ITEM>;
 using VmOpWriteLocalMemvarArrayItemByOffset = VmOpWithSlotCount<OP_WRITE_LOCAL_ITEM>;
-using VmOpWriteProperty = VmOpWithSymbolCount<OP_WRITE_PROPERTY>;
+class VmOpWriteProperty : public VmOpWithSymbolCount<OP_WRITE_PROPERTY> {
+public:
+    using VmOpWithSymbolCount::VmOpWithSymbolCount;
+    MemberSite site;
+};
 
 class VmOpUnresolvedCall : public VmOp {
 public:

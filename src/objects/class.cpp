@@ -1,6 +1,8 @@
 // Class: members by name and by symbol, compilation, instances.
 #include "objects/class.h"
 
+#include <atomic>
+
 #include "frontend/ast_declaration.h"
 #include "objects/object.h"
 #include "runtime/runtime.h"
@@ -12,9 +14,12 @@ namespace tarvokit {
 
 namespace {
 constexpr int error_class_abstract = 9005;
-}
 
-Class::Class(SymbolName const& name, AsClause* parent) : name(name), parent(parent) {}
+std::atomic<uint64_t> last_serial{0};
+}  // namespace
+
+Class::Class(SymbolName const& name, AsClause* parent)
+    : serial(last_serial.fetch_add(1, std::memory_order_relaxed) + 1), name(name), parent(parent) {}
 
 Class::~Class() {
     for (ClassMember* m : members) delete m;  // defaults released without a stack

@@ -47,6 +47,9 @@ public:
     std::map<String, size_t, StringLessThan_Unicode_Machine_CI> member_names;
     member_symbol_map symbols;
     Module* module = nullptr;
+    // Unique among every class the process ever makes: member sites know a
+    // class by it, never by an address a later class may reuse.
+    uint64_t const serial;
     SymbolName name;
     AsClause* parent;
     class_factory_fn factory = nullptr;

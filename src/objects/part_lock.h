@@ -6,6 +6,12 @@
 // system's default reader/writer lock does), so a thread may take shared
 // access again while it holds it.
 //
+// While the process has one thread (glibc's __libc_single_threaded, cleared
+// before any other thread is created), the state moves by plain loads and
+// stores: nothing else looks at it, no section is held when a thread is
+// created (sections never run code that could create one), and creating
+// the thread orders those stores before anything the new thread does.
+//
 // It has the members std::shared_lock and std::unique_lock use.
 #pragma once
 
@@ -14,6 +20,8 @@
 #include <mutex>          // std::unique_lock
 #include <shared_mutex>   // std::shared_lock
 #include <thread>
+
+#include "tarvokit/ref_count.h"
 
 namespace tarvokit {
 
@@ -25,15 +33,30 @@ public:
 
     bool try_lock_shared() noexcept {
         uint32_t s = state_.load(std::memory_order_relaxed);
+        if (one_thread()) {
+            if (s & writer) return false;
+            state_.store(s + 1, std::memory_order_relaxed);
+            return true;
+        }
         return (s & writer) == 0 &&
                state_.compare_exchange_strong(s, s + 1, std::memory_order_acquire);
     }
     void lock_shared() noexcept {
         for (unsigned n = 0; !try_lock_shared(); ++n) pause(n);
     }
-    void unlock_shared() noexcept { state_.fetch_sub(1, std::memory_order_release); }
+    void unlock_shared() noexcept {
+        if (one_thread())
+            state_.store(state_.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+        else
+            state_.fetch_sub(1, std::memory_order_release);
+    }
 
     bool try_lock() noexcept {
+        if (one_thread()) {
+            if (state_.load(std::memory_order_relaxed) != 0) return false;
+            state_.store(writer, std::memory_order_relaxed);
+            return true;
+        }
         uint32_t s = 0;
         return state_.compare_exchange_strong(s, writer, std::memory_order_acquire);
     }
@@ -46,6 +69,8 @@ public:
 private:
     static constexpr uint32_t writer = 0x80000000u;
     static constexpr unsigned spins_before_yield = 64;
+
+    static bool one_thread() noexcept { return process_has_one_thread(); }
 
     static void pause(unsigned n) noexcept {
         if (n < spins_before_yield) {

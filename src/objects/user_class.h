@@ -73,6 +73,10 @@ public:
 
     // The stored value of a property of this part, or null.
     Variant* property(uint32_t symbol) const { return properties_.find(symbol); }
+    // Values by their position in the part, the same for every part of the
+    // class: value_at(value_index(property(s))) is property(s).
+    Variant* value_at(size_t index) const { return &values_[index]; }
+    size_t value_index(Variant const* v) const { return static_cast<size_t>(v - values_.get()); }
 
 private:
     std::unique_ptr<Variant[]> values_;
@@ -99,5 +103,7 @@ bool user_class_copy_property(UserObject* part, uint32_t symbol, Variant* out);
 // when the old one is a plain value or a string, whose release runs no
 // code; false, nothing changed, otherwise or when there is no property.
 bool user_class_store_property(UserObject* part, uint32_t symbol, Variant const* value);
+// The same for the property value at `index` in the part.
+bool user_class_store_value(UserObject* part, size_t index, Variant const* value);
 
 }  // namespace tarvokit

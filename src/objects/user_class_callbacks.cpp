@@ -5,6 +5,7 @@
 // part) and the member in the member symbol. The part's lock is held only
 // while a value is copied in or out; values that leave a property are
 // released after it, so DESTROY of a released object never runs under it.
+#include <cstring>
 #include <mutex>
 #include <shared_mutex>
 
@@ -108,15 +109,39 @@ bool user_class_copy_property(UserObject* part, uint32_t symbol, Variant* out) {
     return true;
 }
 
-bool user_class_store_property(UserObject* part, uint32_t symbol, Variant const* value) {
-    std::unique_lock guard(part->lock);
-    Variant* stored = part->property(symbol);
-    if (stored == nullptr || stored->type > type_string) return false;
+namespace {
+
+// Replaces *stored (a plain value or a string) with a copy of *value; the
+// part's lock is held exclusive by `guard` and given up before the old
+// value goes.
+void store_plain(std::unique_lock<PartLock>& guard, Variant* stored, Variant const* value) {
     Variant old;
     move_value(&old, stored);
     value->copy(stored);
     guard.unlock();
     old.release(nullptr);
+}
+
+}  // namespace
+
+bool user_class_store_property(UserObject* part, uint32_t symbol, Variant const* value) {
+    std::unique_lock guard(part->lock);
+    Variant* stored = part->property(symbol);
+    if (stored == nullptr || stored->type > type_string) return false;
+    store_plain(guard, stored, value);
+    return true;
+}
+
+bool user_class_store_value(UserObject* part, size_t index, Variant const* value) {
+    std::unique_lock guard(part->lock);
+    Variant* stored = part->value_at(index);
+    if (stored->type > type_string) return false;
+    if (stored->type < type_string && value->type < type_string) {
+        // Plain values on both sides: nothing to count or give back.
+        std::memcpy(static_cast<void*>(stored), static_cast<void const*>(value), sizeof(Variant));
+        return true;
+    }
+    store_plain(guard, stored, value);
     return true;
 }
 

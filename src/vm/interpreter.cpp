@@ -41,7 +41,8 @@
 // slot (set when the program is made): a plain name reads it while no
 // table is current (a field of the name comes first), and both read it
 // while it holds a local, or the frame's private that is the name's visible
-// binding; arrays by name (56, 80) find their variable the same way.
+// binding; arrays by name (56, 80) find their variable the same way. An
+// object value those two push takes its reference inline.
 // Array elements with one integer subscript inside the array move scalars
 // in and out of the element (56, 57, 80, 81). Two
 // sequences the code generator emits in every FOR loop run as one while
@@ -62,6 +63,7 @@
 #include "tables/data_session.h"
 #include "tarvokit/array.h"
 #include "tarvokit/trace.h"  // throw_assert_failed
+#include "values/object_link.h"
 #include "values/operators.h"
 #include "vm/member_ops.h"
 #include "vm/operations.h"
@@ -265,7 +267,15 @@ inline bool read_root_property(VmStack* stack, Variant const* root, VmOp const* 
     auto const* read = static_cast<VmOpReadProperty const*>(next);
     if (read->count != 0) return false;
     stack->esp = sp;
-    return vm_read_root_property(stack, root, read->symbol, &sp->value);
+    return vm_read_root_property(stack, root, read, &sp->value);
+}
+
+// Pushes a copy of an object value (room checked): the object and its
+// block gain a reference, as Variant::copy does, without the calls.
+inline void push_object_value(Memvar*& sp, Variant const* v) noexcept {
+    --sp;
+    copy_bits(&sp->value, v);
+    object_add_reference(v->o.control);
 }
 
 // Releases the top operand; `sp` moves up. Releasing an object may run its
@@ -619,7 +629,7 @@ op_45:
     NEXT();
 
 op_46:
-    SLOW(vm_call_method(stack, AS(VmOpCallMethod)->symbol, AS(VmOpCallMethod)->count, false));
+    SLOW(vm_call_method_at(stack, AS(VmOpCallMethod)));
 
 op_47:
     SLOW(vm_call_method(stack, AS(VmOpCallMethodPointer)->symbol,
@@ -688,6 +698,10 @@ op_54: {  // the root of a path (THIS, an object variable): the frame's own by i
                 ip += 2;
                 DISPATCH();
             }
+            if (m->value.type == type_object) {
+                push_object_value(sp, &m->value);
+                NEXT();
+            }
             SLOW(op_push_copy(stack, &m->value));
         }
     }
@@ -718,6 +732,10 @@ op_55: {
     if (read_root_property(stack, &m->value, ip[1], sp)) {
         ip += 2;
         DISPATCH();
+    }
+    if (m->value.type == type_object) {
+        push_object_value(sp, &m->value);
+        NEXT();
     }
     SLOW(op_push_copy(stack, &m->value));
 }
@@ -910,7 +928,7 @@ op_81: {
 }
 
 op_82:
-    SLOW(vm_write_property(stack, AS(VmOpWriteProperty)->symbol, AS(VmOpWriteProperty)->count));
+    SLOW(vm_write_property_at(stack, AS(VmOpWriteProperty)));
 
 op_83:
     SYNC();

@@ -1,11 +1,26 @@
 // Member operations on values that must be objects (46, 47, 68, 69, 82) and
 // subscripts sent to an object's "[]" member. The object's virtual
 // operation finds its arguments in the top slots and the member context.
+//
+// Method calls, path-root property reads and plain property writes keep
+// what the lookup by name found for an object's class in the operation's
+// member site: the next object of the class goes straight to the part that
+// holds the member (a procedure of a user class runs in its frame at once,
+// a plain property is copied in or out by its index), after the same
+// visibility check. An entry applies only while the object's parts up to
+// that one read their class's tables, which never change once compiled; a
+// part with members of its own (ADDPROPERTY) takes the full path.
 #include "vm/member_ops.h"
 
 #include <cstring>
+#include <shared_mutex>
+#include <typeinfo>
 
+#include "codegen/program.h"
+#include "objects/class.h"
+#include "objects/member_scope.h"
 #include "objects/object.h"
+#include "objects/user_class.h"
 #include "tarvokit/trace.h"
 #include "text/symtable.h"
 #include "vm/interpreter.h"
@@ -16,9 +31,21 @@ namespace {
 constexpr int error_temporary_reference = 9004;
 constexpr int error_unsafe_pointer = 9014;
 constexpr int error_overflow = 9010;
+constexpr uint64_t no_index = ~uint64_t{0};
 
 // The object the operation applies to: 1924 unless the slot holds one.
 Object* object_in(Memvar const* slot) { return static_cast<Object*>(slot->value); }
+
+// A value holding an object that is still alive.
+inline bool holds_live_object(Variant const* v) {
+    return v->type == type_object && v->o.control != nullptr &&
+           v->o.control->strong.load() != 0;
+}
+
+// object_in with the usual case inline.
+inline Object* live_object_in(Memvar const* slot) {
+    return holds_live_object(&slot->value) ? slot->value.o.object : object_in(slot);
+}
 
 // The value a write stores: a reference followed.
 Variant const* assigned(Memvar const* slot) {
@@ -61,7 +88,124 @@ Object* push_subscript_call(VmStack* stack, Variant* container, Memvar const* fi
     return o;
 }
 
+// ---- member sites ----
+
+// The part of `self` holding the member that an entry of `site` found for
+// self's class, and the entry; null when none applies.
+inline Object* cached_part(MemberSite const& site, Object* self, MemberSiteEntry const** out) {
+    Class const* cls = self->cls;
+    if (cls == nullptr) return nullptr;
+    uint64_t serial = cls->serial;
+    for (MemberSiteEntry const* e = site.first(); e != nullptr; e = e->next) {
+        if (e->class_serial != serial) continue;
+        Object* p = self;
+        for (uint32_t i = 0;; ++i) {
+            if (p->has_own_tables()) return nullptr;
+            if (i == e->depth) break;
+            p = p->next;
+            if (p == nullptr) return nullptr;
+        }
+        if (p->cls != e->holder) return nullptr;
+        *out = e;
+        return p;
+    }
+    return nullptr;
+}
+
+// Keeps what find_member found for self's class in `part`; nothing while a
+// part up to that one has tables of its own. Returns the entry, or null.
+MemberSiteEntry const* remember(MemberSite const& site, Object* self, member_view_st const& m,
+                                Program const* program, uint64_t index) {
+    if (self->cls == nullptr) return nullptr;
+    uint32_t depth = 0;
+    for (Object* p = self;; p = p->next, ++depth) {
+        if (p == nullptr || p->has_own_tables()) return nullptr;
+        if (p == m.part) break;
+    }
+    return site.add({self->cls->serial, m.part->cls, depth, m.visibility, program, index, nullptr});
+}
+
+// The visibility rule of the member dispatch: public always, protected
+// from code running as a member of the object, hidden from code running
+// as a member of the part.
+inline bool visible_to(VmStack const* stack, Object const* self, Object const* part,
+                       int32_t visibility) {
+    int32_t allowed = self == stack->this_object ? 3 : 1;
+    if (part == stack->class_part) allowed |= 4;
+    return (visibility & allowed) == visibility;
+}
+
+// A method for the site: its procedure when the object dispatches as every
+// user object does and the member is a procedure of a user class, else an
+// entry sending the call down the full path. Null when nothing is kept.
+Object* learn_method(VmOpCallMethod const* op, Object* self, MemberSiteEntry const** out) {
+    member_view_st m;
+    if (!self->find_member(op->symbol, &m)) return nullptr;
+    Program const* program = nullptr;
+    if (m.call == user_class_generic_call && typeid(*self) == typeid(UserObject)) {
+        if (auto const* cls = dynamic_cast<UserClass const*>(m.part->cls)) {
+            UserMethod const* method = cls->method(op->symbol);
+            if (method != nullptr) program = method->function->program;
+        }
+    }
+    MemberSiteEntry const* e = remember(op->site, self, m, program, no_index);
+    if (e == nullptr) return nullptr;
+    *out = e;
+    return m.part;
+}
+
+// A property for the site: its value's index when it is a plain property
+// of a user class (no hook for the kind of access), else an entry sending
+// the access down the full path.
+Object* learn_property(MemberSite const& site, uint32_t symbol, bool write, Object* self,
+                       MemberSiteEntry const** out) {
+    member_view_st m;
+    if (!self->find_member(symbol, &m)) return nullptr;
+    uint64_t index = no_index;
+    bool plain = write ? m.assign == user_class_generic_write : m.access == user_class_generic_read;
+    if (plain) {
+        auto* part = static_cast<UserObject*>(m.part);
+        if (Variant const* v = part->property(symbol)) index = part->value_index(v);
+    }
+    MemberSiteEntry const* e = remember(site, self, m, nullptr, index);
+    if (e == nullptr) return nullptr;
+    *out = e;
+    return m.part;
+}
+
+// The part and entry of the site for self, learnt when missing.
+inline Object* site_part(MemberSite const& site, uint32_t symbol, bool write, Object* self,
+                         MemberSiteEntry const** out) {
+    Object* part = cached_part(site, self, out);
+    return part != nullptr ? part : learn_property(site, symbol, write, self, out);
+}
+
 }  // namespace
+
+void vm_call_method_at(VmStack* stack, VmOpCallMethod const* op) {
+    TARVOKIT_TRACE();
+    size_t argc = op->count;
+    Memvar* result = stack->esp + argc + 1;
+    Object* self = live_object_in(stack->esp + argc);
+    MemberSiteEntry const* e = nullptr;
+    Object* part = cached_part(op->site, self, &e);
+    if (part == nullptr) part = learn_method(op, self, &e);
+    if (part == nullptr || e->program == nullptr || !visible_to(stack, self, part, e->visibility)) {
+        // The full path, which also raises the errors.
+        through_temporary(stack, &result->value,
+                          [&](Variant* tmp) { self->virtual_call(stack, op->symbol, argc, tmp); });
+    } else {
+        Program const* program = e->program;
+        through_temporary(stack, &result->value, [&](Variant* tmp) {
+            DataSessionScope session(stack, self);
+            MemberCallScope scope(stack);
+            scope.set(self, part, op->symbol, ACCESS_CALL);
+            stack->call_argc = argc;
+            execute_program(stack, argc, true, program, tmp);
+        });
+    }
+    pop_arguments(stack, argc + 1);
+}
 
 void vm_call_method(VmStack* stack, uint32_t member, size_t argc, bool pointer) {
     TARVOKIT_TRACE();
@@ -100,12 +244,37 @@ void vm_write_property(VmStack* stack, uint32_t member, size_t argc) {
     pop_arguments(stack, argc + 1);
 }
 
-bool vm_read_root_property(VmStack* stack, Variant const* root, uint32_t member, Variant* result) {
-    if (root->type != type_object || result->type > 9) return false;
-    object_ctl_st const* control = root->o.control;
-    if (control == nullptr || control->strong.load() == 0) return false;
+void vm_write_property_at(VmStack* stack, VmOpWriteProperty const* op) {
+    TARVOKIT_TRACE();
+    size_t argc = op->count;
+    Object* self = live_object_in(stack->esp + argc);
+    bool done = false;
+    if (argc == 1) {
+        MemberSiteEntry const* e = nullptr;
+        Object* part = site_part(op->site, op->symbol, true, self, &e);
+        if (part == nullptr)
+            done = self->write_plain_property(stack, op->symbol, assigned(stack->esp));
+        else if (e->index != no_index && visible_to(stack, self, part, e->visibility))
+            done = user_class_store_value(static_cast<UserObject*>(part), e->index,
+                                          assigned(stack->esp));
+    }
+    if (!done) self->virtual_assign(stack, op->symbol, argc);
+    pop_arguments(stack, argc + 1);
+}
+
+bool vm_read_root_property(VmStack* stack, Variant const* root, VmOpReadProperty const* op,
+                           Variant* result) {
+    if (!holds_live_object(root) || result->type > 9) return false;
     result->type = type_false;
-    return root->o.object->read_plain_property(stack, member, result);
+    Object* self = root->o.object;
+    MemberSiteEntry const* e = nullptr;
+    Object* part = site_part(op->site, op->symbol, false, self, &e);
+    if (part == nullptr) return self->read_plain_property(stack, op->symbol, result);
+    if (e->index == no_index || !visible_to(stack, self, part, e->visibility)) return false;
+    auto* holder = static_cast<UserObject*>(part);
+    std::shared_lock guard(holder->lock);
+    holder->value_at(e->index)->copy(result);
+    return true;
 }
 
 void vm_object_subscript_read(VmStack* stack, size_t n, Variant* container, Variant* result) {

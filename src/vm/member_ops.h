@@ -10,21 +10,29 @@
 namespace tarvokit {
 
 class Variant;
+class VmOpCallMethod;
+class VmOpReadProperty;
+class VmOpWriteProperty;
 class VmStack;
 
 // [result][object][args] -> [result]; with `pointer` the result must be a
 // reference (9004).
 void vm_call_method(VmStack* stack, uint32_t member, size_t argc, bool pointer);
+// The same without `pointer`, through the operation's member site.
+void vm_call_method_at(VmStack* stack, VmOpCallMethod const* op);
 // [result][object][subscripts] -> [result]; with `pointer` 9014 unless the
 // result is a reference.
 void vm_read_property(VmStack* stack, uint32_t member, size_t argc, bool pointer);
 // [object][value][subscripts] -> nothing; argc counts value and subscripts.
 void vm_write_property(VmStack* stack, uint32_t member, size_t argc);
+// The same through the operation's member site.
+void vm_write_property_at(VmStack* stack, VmOpWriteProperty const* op);
 // A path root held by a frame slot and read at once by a property read
 // without subscripts: the value of a plain property goes straight into the
 // result slot, without a counted copy of the object pushed and popped.
 // False, nothing changed, when the full push and read are needed.
-bool vm_read_root_property(VmStack* stack, Variant const* root, uint32_t member, Variant* result);
+bool vm_read_root_property(VmStack* stack, Variant const* root, VmOpReadProperty const* op,
+                           Variant* result);
 
 }  // namespace tarvokit
 

@@ -27,6 +27,38 @@ TEST(PartLock, ReadersShareAndAWriterIsAlone) {
     lock.unlock_shared();
 }
 
+// The lock takes plain stores while the process has one thread and atomic
+// operations once it has more: the same rules hold before and after the
+// first other thread starts (whichever of the two this process is in when
+// the test begins), also for a lock held across the start.
+void expect_rules(PartLock& lock) {
+    ASSERT_TRUE(lock.try_lock_shared());
+    EXPECT_TRUE(lock.try_lock_shared());
+    EXPECT_FALSE(lock.try_lock());
+    lock.unlock_shared();
+    lock.unlock_shared();
+    ASSERT_TRUE(lock.try_lock());
+    EXPECT_FALSE(lock.try_lock_shared());
+    lock.unlock();
+}
+
+TEST(PartLock, TheSameRulesBeforeAndAfterAnotherThreadStarts) {
+    PartLock lock;
+    expect_rules(lock);
+    PartLock held;
+    held.lock_shared();
+    std::thread([&] {
+        EXPECT_FALSE(held.try_lock());
+        EXPECT_TRUE(held.try_lock_shared());
+        held.unlock_shared();
+    }).join();
+    EXPECT_FALSE(held.try_lock());
+    held.unlock_shared();
+    EXPECT_TRUE(held.try_lock());
+    held.unlock();
+    expect_rules(lock);
+}
+
 // Writers move one unit from `a` to `b` in two steps; a reader under the
 // lock must never see the sum off, and no move may be lost.
 TEST(PartLock, WritersAndReadersOnSeveralThreads) {
