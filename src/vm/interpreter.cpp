@@ -147,17 +147,17 @@ inline void for_test_here(VmOp const* const*& ip, Memvar* base, VmStack* stack) 
 
 // A frame slot that holds a PRIVATE or PARAMETERS variable of this frame is
 // the name's value only while the name's visible binding is that slot
-// (PRIVATE ALL LIKE may hide it).
-inline bool is_visible_binding(VmStack const* stack, uint32_t symbol, Memvar const* m) {
+// (PRIVATE ALL LIKE may hide it). The binding comes from the stack's memory
+// of the visible map, which is exact while the map is unchanged.
+inline bool is_visible_binding(VmStack* stack, uint32_t symbol, Memvar const* m) {
     if (m->state != memvar_bound) return false;
-    auto it = stack->visible.find(symbol);
-    return it != stack->visible.end() && it->second == m;
+    return stack->visible_cache.lookup(stack->visible, symbol) == m;
 }
 
 // The variable of a name by its frame slot (0: none): a local, or the
 // frame's private that is the visible binding; null when the name must be
 // looked up.
-inline Memvar* own_variable(VmStack const* stack, Memvar* base, uint64_t slot, uint32_t symbol) {
+inline Memvar* own_variable(VmStack* stack, Memvar* base, uint64_t slot, uint32_t symbol) {
     if (slot == 0) return nullptr;
     Memvar* m = base - slot;
     return m->state == memvar_local || is_visible_binding(stack, symbol, m) ? m : nullptr;
