@@ -213,6 +213,102 @@ inline bool read_root_property(VmStack* stack, Variant const* root, VmOp const* 
     return vm_read_root_property(stack, root, read->symbol, &sp->value);
 }
 
+// The outcome of comparison `opcode` (8-13) for the order `c` (-1, 0, 1).
+inline bool compare_outcome(uint8_t opcode, int c) noexcept {
+    switch (opcode) {
+    case OP_EQ: return c == 0;
+    case OP_LT: return c < 0;
+    case OP_LTEQ: return c <= 0;
+    case OP_GT: return c > 0;
+    case OP_GTEQ: return c >= 0;
+    default: return c != 0;
+    }
+}
+
+// Two integer reads from their slots, a comparison and a conditional jump
+// (51 or 55 twice, 8-13, then 29, 31 or 32) decided at once: ip moves past
+// the jump or to its target; a taken 32 leaves .F. as the one operand.
+// False when a value is not an integer read from its slot or the stack has
+// no room for the two operands: the plain sequence runs (and raises).
+inline bool compare_and_jump(VmOp const* const*& ip, Memvar*& sp, Memvar* base, VmStack* stack,
+                             Memvar const* limit) noexcept {
+    if (sp - limit < 2) return false;
+    Variant const* x = integer_counter(ip[0], base, stack);
+    if (x == nullptr) return false;
+    Variant const* y = integer_counter(ip[1], base, stack);
+    if (y == nullptr) return false;
+    int c = (x->i.value > y->i.value) - (x->i.value < y->i.value);
+    bool r = compare_outcome(ip[2]->opcode, c);
+    VmOp const* condition = ip[3];
+    bool jump = condition->opcode == OP_COND_TRUE_JUMP ? r : !r;
+    if (jump && condition->opcode == OP_COND_FALSE_JUMP_KEEP) (--sp)->value.type = type_false;
+    ip = jump ? static_cast<VmOpTargetShape const*>(condition)->target.position : ip + 4;
+    return true;
+}
+
+// An empty push, an integer subscript read from its slot and the read of
+// one element (39, 51 or 55, then 56 or 57 with one subscript): a scalar
+// element inside the array goes straight into the pushed slot and ip moves
+// past the three. False otherwise: the plain sequence runs (and raises).
+inline bool read_item_ahead(VmOp const* const*& ip, Memvar*& sp, Memvar* base, VmStack* stack,
+                            Memvar const* limit) {
+    if (sp - limit < 2) return false;
+    Variant const* index = integer_counter(ip[1], base, stack);
+    if (index == nullptr) return false;
+    VmOp const* read = ip[2];
+    Memvar* m;
+    if (read->opcode == OP_READ_ITEM) {
+        auto const* o = static_cast<VmOpReadMemvarArrayItemByName const*>(read);
+        if (o->count != 1) return false;
+        m = own_variable(stack, base, o->slot, o->symbol);
+        if (m == nullptr) return false;
+    } else {
+        auto const* o = static_cast<VmOpReadLocalMemvarArrayItemByOffset const*>(read);
+        if (o->count != 1) return false;
+        m = base - o->slot;
+    }
+    Array const* a = array_of(m);
+    if (a == nullptr) return false;
+    uint64_t n = static_cast<uint64_t>(index->i.value);
+    if (n - 1 >= a->count) return false;
+    Variant const* element = &a->storage->items[n - 1];
+    if (element->type > 9) return false;
+    --sp;
+    copy_bits(&sp->value, element);
+    ip += 3;
+    return true;
+}
+
+// A comparison of two scalars (already decided: `r`) followed by a
+// conditional jump that pops: both operations run here, the operands
+// (scalars, nothing to release) are popped and ip moves past the jump or to
+// its target. A jump that keeps the value when it is taken (32) leaves .F.
+// as the one operand. False when the next operation is no such jump.
+inline bool take_condition(VmOp const* const*& ip, Memvar*& sp, bool r) noexcept {
+    VmOp const* next = ip[1];
+    bool jump;
+    switch (next->opcode) {
+    case OP_COND_TRUE_JUMP: jump = r; break;
+    case OP_COND_FALSE_JUMP: jump = !r; break;
+    case OP_COND_FALSE_JUMP_KEEP:
+        if (!r) {
+            sp[1].value.type = type_false;
+            sp->value.type = type_false;
+            ++sp;
+            ip = static_cast<VmOpTargetShape const*>(next)->target.position;
+            return true;
+        }
+        jump = false;
+        break;
+    default: return false;
+    }
+    sp[1].value.type = type_false;
+    sp->value.type = type_false;
+    sp += 2;
+    ip = jump ? static_cast<VmOpTargetShape const*>(next)->target.position : ip + 2;
+    return true;
+}
+
 // Releases the top operand; `sp` moves up. Releasing an object may run its
 // DESTROY, so the registers are stored first.
 #define POP()                                                         \
@@ -360,6 +456,7 @@ op_13: {
     case OP_GTEQ: r = c >= 0; break;
     default: r = c != 0; break;
     }
+    if (take_condition(ip, sp, r)) DISPATCH();
     a->type = r ? type_true : type_false;
     sp->value.type = type_false;
     ++sp;
@@ -510,6 +607,7 @@ op_38:
     SLOW(stack->define_public(AS(VmOpDefPublicOffset)->slot, AS(VmOpDefPublicOffset)->symbol));
 
 op_39:  // push an empty slot: released slots are already .F.
+    if (op->fused == fused_read_item && read_item_ahead(ip, sp, base, stack, limit)) DISPATCH();
     PUSH_ROOM();
     --sp;
     NEXT();
@@ -592,6 +690,8 @@ op_50:
 
 op_51: {  // a plain name: table field, else the variable
     auto const* o = AS(VmOpReadByName);
+    if (op->fused == fused_compare_jump && compare_and_jump(ip, sp, base, stack, limit))
+        DISPATCH();
     if (o->slot != 0 && no_current_table(stack)) {
         Memvar const* m = base - o->slot;
         if (m->state == memvar_local) {
@@ -641,7 +741,9 @@ op_54: {  // the root of a path (THIS, an object variable): the frame's own by i
 
 op_55: {
     Memvar const* m = base - AS(VmOpReadLocalMemvarByOffset)->slot;
-    if (op->fused != fused_none && m->value.type == type_integer) {
+    if (op->fused == fused_compare_jump) {
+        if (compare_and_jump(ip, sp, base, stack, limit)) DISPATCH();
+    } else if (op->fused != fused_none && m->value.type == type_integer) {
         if (op->fused == fused_add_to_local) {
             if (add_to_next_local(ip, base, m->value.i.value, stack)) {
                 for_test_here(ip, base, stack);
