@@ -47,6 +47,10 @@ bool is_item_read(VmOp const* op) {
     return op->opcode == OP_READ_ITEM || op->opcode == OP_READ_LOCAL_ITEM;
 }
 
+bool is_item_write(VmOp const* op) {
+    return op->opcode == OP_WRITE_ITEM || op->opcode == OP_WRITE_LOCAL_ITEM;
+}
+
 // Marks the sequences the interpreter runs as one. Only the opcodes decide;
 // the linker never replaces these operations, so the marks stay true.
 void mark_fused_sequences(VmOp** code, uint64_t count) {
@@ -63,6 +67,12 @@ void mark_fused_sequences(VmOp** code, uint64_t count) {
         else if (op->opcode == OP_ESP_ALLOC && i + 2 < count && is_slot_read(code[i + 1]) &&
                  is_item_read(code[i + 2]))
             op->fused = fused_read_item;
+        else if (op->opcode == OP_ESP_ALLOC && i + 4 < count && is_slot_read(code[i + 1]) &&
+                 code[i + 2]->opcode == OP_CONST_INTEGER && code[i + 3]->opcode == OP_ADD &&
+                 is_item_read(code[i + 4]))
+            op->fused = fused_read_item_offset;
+        else if (is_slot_read(op) && is_item_write(code[i + 1]))
+            op->fused = fused_write_item;
     }
 }
 

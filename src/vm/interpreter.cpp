@@ -246,36 +246,82 @@ inline bool compare_and_jump(VmOp const* const*& ip, Memvar*& sp, Memvar* base, 
     return true;
 }
 
-// An empty push, an integer subscript read from its slot and the read of
-// one element (39, 51 or 55, then 56 or 57 with one subscript): a scalar
-// element inside the array goes straight into the pushed slot and ip moves
-// past the three. False otherwise: the plain sequence runs (and raises).
+// The array of an element operation (56, 57, 80 or 81) with one
+// subscript, found as the operation itself finds it while the name is the
+// frame's own; null when the general path must decide.
+template <class ByName, class ByOffset>
+inline Array* item_array(VmOp const* o, uint8_t by_name, Memvar* base, VmStack* stack) {
+    Memvar* m;
+    if (o->opcode == by_name) {
+        auto const* n = static_cast<ByName const*>(o);
+        if (n->count != 1) return nullptr;
+        m = own_variable(stack, base, n->slot, n->symbol);
+        if (m == nullptr) return nullptr;
+    } else {
+        auto const* l = static_cast<ByOffset const*>(o);
+        if (l->count != 1) return nullptr;
+        m = base - l->slot;
+    }
+    return array_of(m);
+}
+
+// The scalar element `index` of the array that read operation 56 or 57
+// names; null when the general path must run (it raises the errors).
+inline Variant const* scalar_item(VmOp const* read, int64_t index, Memvar* base, VmStack* stack) {
+    Array const* a = item_array<VmOpReadMemvarArrayItemByName, VmOpReadLocalMemvarArrayItemByOffset>(
+        read, OP_READ_ITEM, base, stack);
+    if (a == nullptr) return nullptr;
+    uint64_t n = static_cast<uint64_t>(index);
+    if (n - 1 >= a->count) return nullptr;
+    Variant const* element = &a->storage->items[n - 1];
+    return element->type > 9 ? nullptr : element;
+}
+
+// An empty push, an integer subscript read from its slot (plus an integer
+// constant: 60, 2) and the read of one element (39, 51 or 55, [60, 2,] 56
+// or 57 with one subscript): a scalar element inside the array goes
+// straight into the pushed slot and ip moves past the sequence. False
+// otherwise: the plain sequence runs (and raises).
 inline bool read_item_ahead(VmOp const* const*& ip, Memvar*& sp, Memvar* base, VmStack* stack,
-                            Memvar const* limit) {
-    if (sp - limit < 2) return false;
+                            Memvar const* limit, bool offset) {
+    if (sp - limit < 3) return false;
     Variant const* index = integer_counter(ip[1], base, stack);
     if (index == nullptr) return false;
-    VmOp const* read = ip[2];
-    Memvar* m;
-    if (read->opcode == OP_READ_ITEM) {
-        auto const* o = static_cast<VmOpReadMemvarArrayItemByName const*>(read);
-        if (o->count != 1) return false;
-        m = own_variable(stack, base, o->slot, o->symbol);
-        if (m == nullptr) return false;
-    } else {
-        auto const* o = static_cast<VmOpReadLocalMemvarArrayItemByOffset const*>(read);
-        if (o->count != 1) return false;
-        m = base - o->slot;
+    int64_t n = index->i.value;
+    int length = 3;
+    if (offset) {
+        if (__builtin_add_overflow(n, static_cast<VmOpReadConstInteger const*>(ip[2])->value, &n))
+            return false;
+        length = 5;
     }
-    Array const* a = array_of(m);
-    if (a == nullptr) return false;
-    uint64_t n = static_cast<uint64_t>(index->i.value);
-    if (n - 1 >= a->count) return false;
-    Variant const* element = &a->storage->items[n - 1];
-    if (element->type > 9) return false;
+    Variant const* element = scalar_item(ip[length - 1], n, base, stack);
+    if (element == nullptr) return false;
     --sp;
     copy_bits(&sp->value, element);
-    ip += 3;
+    ip += length;
+    return true;
+}
+
+// An integer subscript read from its slot and the write of one element
+// (51 or 55, then 80 or 81 with one subscript), the value on top: a scalar
+// value goes into a scalar element of an unshared array, the value is
+// popped and ip moves past both. False otherwise: the plain sequence runs.
+inline bool write_item_ahead(VmOp const* const*& ip, Memvar*& sp, Memvar* base, VmStack* stack,
+                             Memvar const* limit) {
+    if (sp == limit || sp->value.type > 9) return false;
+    Variant const* index = integer_counter(ip[0], base, stack);
+    if (index == nullptr) return false;
+    Array* a = item_array<VmOpWriteMemvarArrayItemByName, VmOpWriteLocalMemvarArrayItemByOffset>(
+        ip[1], OP_WRITE_ITEM, base, stack);
+    if (a == nullptr || a->storage->refs != 1) return false;
+    uint64_t n = static_cast<uint64_t>(index->i.value);
+    if (n - 1 >= a->count) return false;
+    Variant* element = &a->storage->items[n - 1];
+    if (element->type > 9) return false;
+    copy_bits(element, &sp->value);
+    sp->value.type = type_false;
+    ++sp;
+    ip += 2;
     return true;
 }
 
@@ -607,7 +653,9 @@ op_38:
     SLOW(stack->define_public(AS(VmOpDefPublicOffset)->slot, AS(VmOpDefPublicOffset)->symbol));
 
 op_39:  // push an empty slot: released slots are already .F.
-    if (op->fused == fused_read_item && read_item_ahead(ip, sp, base, stack, limit)) DISPATCH();
+    if ((op->fused == fused_read_item || op->fused == fused_read_item_offset) &&
+        read_item_ahead(ip, sp, base, stack, limit, op->fused == fused_read_item_offset))
+        DISPATCH();
     PUSH_ROOM();
     --sp;
     NEXT();
@@ -692,6 +740,7 @@ op_51: {  // a plain name: table field, else the variable
     auto const* o = AS(VmOpReadByName);
     if (op->fused == fused_compare_jump && compare_and_jump(ip, sp, base, stack, limit))
         DISPATCH();
+    if (op->fused == fused_write_item && write_item_ahead(ip, sp, base, stack, limit)) DISPATCH();
     if (o->slot != 0 && no_current_table(stack)) {
         Memvar const* m = base - o->slot;
         if (m->state == memvar_local) {
@@ -743,6 +792,8 @@ op_55: {
     Memvar const* m = base - AS(VmOpReadLocalMemvarByOffset)->slot;
     if (op->fused == fused_compare_jump) {
         if (compare_and_jump(ip, sp, base, stack, limit)) DISPATCH();
+    } else if (op->fused == fused_write_item) {
+        if (write_item_ahead(ip, sp, base, stack, limit)) DISPATCH();
     } else if (op->fused != fused_none && m->value.type == type_integer) {
         if (op->fused == fused_add_to_local) {
             if (add_to_next_local(ip, base, m->value.i.value, stack)) {
