@@ -65,6 +65,11 @@
 namespace tarvokit {
 namespace {
 
+// The helpers of the hot operations must stay inside the loop's body: the
+// loop is past the compiler's inlining budget, and a call there costs more
+// than the work.
+#define HOT inline __attribute__((always_inline))
+
 constexpr int error_argument = 11;
 
 inline void copy_bits(Variant* dst, Variant const* src) noexcept {
@@ -76,7 +81,7 @@ inline bool is_logical_or_null(uint8_t t) noexcept { return t <= type_true; }
 // A plain name is a field of the current table before it is a variable, so
 // the frame slot is read directly only while no table is current: no
 // override and no cursor in the selected work area of the current session.
-inline bool no_current_table(VmStack const* stack) noexcept {
+HOT bool no_current_table(VmStack const* stack) noexcept {
     return stack->table_override == nullptr &&
            (stack->data_session == nullptr || stack->data_session->current_cursor() == nullptr);
 }
@@ -88,7 +93,7 @@ inline bool no_current_table(VmStack const* stack) noexcept {
 
 // An integer read followed by op 73 (`s = s + i`, the FOR step): the sum
 // goes straight into the frame slot. False when the pair does not apply.
-inline bool add_to_next_local(VmOp const* const*& ip, Memvar* base, int64_t value,
+HOT bool add_to_next_local(VmOp const* const*& ip, Memvar* base, int64_t value,
                               VmStack const* stack) noexcept {
     VmOp const* next = ip[1];
     if (static_cast<VmOpReadAddWriteLocal const*>(next)->plain_read && !no_current_table(stack))
@@ -104,7 +109,7 @@ inline bool add_to_next_local(VmOp const* const*& ip, Memvar* base, int64_t valu
 }
 
 // The integer counter of a FOR test read by 51 (with its slot) or 55.
-inline Variant const* integer_counter(VmOp const* op, Memvar* base, VmStack* stack) noexcept {
+HOT Variant const* integer_counter(VmOp const* op, Memvar* base, VmStack* stack) noexcept {
     Memvar const* m;
     if (op->opcode == OP_READ_LOCAL) {
         m = base - static_cast<VmOpReadLocalMemvarByOffset const*>(op)->slot;
@@ -121,7 +126,7 @@ inline Variant const* integer_counter(VmOp const* op, Memvar* base, VmStack* sta
 
 // The FOR test "step, limit, counter, op 41" with integers throughout: 1
 // when the loop is finished, 0 when it goes on, -1 when it does not apply.
-inline int for_test_ahead(VmOp const* const* ip, Memvar* base, VmStack* stack,
+HOT int for_test_ahead(VmOp const* const* ip, Memvar* base, VmStack* stack,
                           int64_t step) noexcept {
     auto const* limit_op = static_cast<VmOpReadLocalMemvarByOffset const*>(ip[1]);
     Variant const* limit = &(base - limit_op->slot)->value;
@@ -135,7 +140,7 @@ inline int for_test_ahead(VmOp const* const* ip, Memvar* base, VmStack* stack,
 
 // After a step that jumped back to a FOR test: runs the test at once when
 // it is marked and its values are integers (ip then moves past it).
-inline void for_test_here(VmOp const* const*& ip, Memvar* base, VmStack* stack) noexcept {
+HOT void for_test_here(VmOp const* const*& ip, Memvar* base, VmStack* stack) noexcept {
     VmOp const* op = *ip;
     if (op->fused != fused_for_test) return;
     Variant const* step = &(base - static_cast<VmOpReadLocalMemvarByOffset const*>(op)->slot)->value;
@@ -149,7 +154,7 @@ inline void for_test_here(VmOp const* const*& ip, Memvar* base, VmStack* stack) 
 // the name's value only while the name's visible binding is that slot
 // (PRIVATE ALL LIKE may hide it). The binding comes from the stack's memory
 // of the visible map, which is exact while the map is unchanged.
-inline bool is_visible_binding(VmStack* stack, uint32_t symbol, Memvar const* m) {
+HOT bool is_visible_binding(VmStack* stack, uint32_t symbol, Memvar const* m) {
     if (m->state != memvar_bound) return false;
     return stack->visible_cache.lookup(stack->visible, symbol) == m;
 }
@@ -157,14 +162,14 @@ inline bool is_visible_binding(VmStack* stack, uint32_t symbol, Memvar const* m)
 // The variable of a name by its frame slot (0: none): a local, or the
 // frame's private that is the visible binding; null when the name must be
 // looked up.
-inline Memvar* own_variable(VmStack* stack, Memvar* base, uint64_t slot, uint32_t symbol) {
+HOT Memvar* own_variable(VmStack* stack, Memvar* base, uint64_t slot, uint32_t symbol) {
     if (slot == 0) return nullptr;
     Memvar* m = base - slot;
     return m->state == memvar_local || is_visible_binding(stack, symbol, m) ? m : nullptr;
 }
 
 // An array value held by a variable, through a reference; null otherwise.
-inline Array* array_of(Memvar* m) noexcept {
+HOT Array* array_of(Memvar* m) noexcept {
     Variant* v = &m->value;
     if (v->type == type_pointer) v = v->p.target;
     return v->type == type_array ? &v->array() : nullptr;
@@ -213,8 +218,16 @@ inline bool read_root_property(VmStack* stack, Variant const* root, VmOp const* 
     return vm_read_root_property(stack, root, read->symbol, &sp->value);
 }
 
+// Where a sequence run as one leaves the registers; `ip` null when the
+// sequence does not apply (nothing changed). Returned by value, so that
+// the loop's registers never have their address taken.
+struct Registers {
+    VmOp const* const* ip;
+    Memvar* sp;
+};
+
 // The outcome of comparison `opcode` (8-13) for the order `c` (-1, 0, 1).
-inline bool compare_outcome(uint8_t opcode, int c) noexcept {
+HOT bool compare_outcome(uint8_t opcode, int c) noexcept {
     switch (opcode) {
     case OP_EQ: return c == 0;
     case OP_LT: return c < 0;
@@ -230,27 +243,27 @@ inline bool compare_outcome(uint8_t opcode, int c) noexcept {
 // the jump or to its target; a taken 32 leaves .F. as the one operand.
 // False when a value is not an integer read from its slot or the stack has
 // no room for the two operands: the plain sequence runs (and raises).
-inline bool compare_and_jump(VmOp const* const*& ip, Memvar*& sp, Memvar* base, VmStack* stack,
-                             Memvar const* limit) noexcept {
-    if (sp - limit < 2) return false;
+[[gnu::noinline]] Registers compare_and_jump(VmOp const* const* ip, Memvar* sp, Memvar* base,
+                                  VmStack* stack, Memvar const* limit) noexcept {
+    if (sp - limit < 2) return {nullptr, sp};
     Variant const* x = integer_counter(ip[0], base, stack);
-    if (x == nullptr) return false;
+    if (x == nullptr) return {nullptr, sp};
     Variant const* y = integer_counter(ip[1], base, stack);
-    if (y == nullptr) return false;
+    if (y == nullptr) return {nullptr, sp};
     int c = (x->i.value > y->i.value) - (x->i.value < y->i.value);
     bool r = compare_outcome(ip[2]->opcode, c);
     VmOp const* condition = ip[3];
     bool jump = condition->opcode == OP_COND_TRUE_JUMP ? r : !r;
-    if (jump && condition->opcode == OP_COND_FALSE_JUMP_KEEP) (--sp)->value.type = type_false;
-    ip = jump ? static_cast<VmOpTargetShape const*>(condition)->target.position : ip + 4;
-    return true;
+    if (!jump) return {ip + 4, sp};
+    if (condition->opcode == OP_COND_FALSE_JUMP_KEEP) (--sp)->value.type = type_false;
+    return {static_cast<VmOpTargetShape const*>(condition)->target.position, sp};
 }
 
 // The array of an element operation (56, 57, 80 or 81) with one
 // subscript, found as the operation itself finds it while the name is the
 // frame's own; null when the general path must decide.
 template <class ByName, class ByOffset>
-inline Array* item_array(VmOp const* o, uint8_t by_name, Memvar* base, VmStack* stack) {
+HOT Array* item_array(VmOp const* o, uint8_t by_name, Memvar* base, VmStack* stack) {
     Memvar* m;
     if (o->opcode == by_name) {
         auto const* n = static_cast<ByName const*>(o);
@@ -267,7 +280,7 @@ inline Array* item_array(VmOp const* o, uint8_t by_name, Memvar* base, VmStack* 
 
 // The scalar element `index` of the array that read operation 56 or 57
 // names; null when the general path must run (it raises the errors).
-inline Variant const* scalar_item(VmOp const* read, int64_t index, Memvar* base, VmStack* stack) {
+HOT Variant const* scalar_item(VmOp const* read, int64_t index, Memvar* base, VmStack* stack) {
     Array const* a = item_array<VmOpReadMemvarArrayItemByName, VmOpReadLocalMemvarArrayItemByOffset>(
         read, OP_READ_ITEM, base, stack);
     if (a == nullptr) return nullptr;
@@ -282,47 +295,44 @@ inline Variant const* scalar_item(VmOp const* read, int64_t index, Memvar* base,
 // or 57 with one subscript): a scalar element inside the array goes
 // straight into the pushed slot and ip moves past the sequence. False
 // otherwise: the plain sequence runs (and raises).
-inline bool read_item_ahead(VmOp const* const*& ip, Memvar*& sp, Memvar* base, VmStack* stack,
-                            Memvar const* limit, bool offset) {
-    if (sp - limit < 3) return false;
+HOT Registers read_item_ahead(VmOp const* const* ip, Memvar* sp, Memvar* base,
+                                 VmStack* stack, Memvar const* limit, bool offset) {
+    if (sp - limit < 3) return {nullptr, sp};
     Variant const* index = integer_counter(ip[1], base, stack);
-    if (index == nullptr) return false;
+    if (index == nullptr) return {nullptr, sp};
     int64_t n = index->i.value;
     int length = 3;
     if (offset) {
         if (__builtin_add_overflow(n, static_cast<VmOpReadConstInteger const*>(ip[2])->value, &n))
-            return false;
+            return {nullptr, sp};
         length = 5;
     }
     Variant const* element = scalar_item(ip[length - 1], n, base, stack);
-    if (element == nullptr) return false;
+    if (element == nullptr) return {nullptr, sp};
     --sp;
     copy_bits(&sp->value, element);
-    ip += length;
-    return true;
+    return {ip + length, sp};
 }
 
 // An integer subscript read from its slot and the write of one element
 // (51 or 55, then 80 or 81 with one subscript), the value on top: a scalar
 // value goes into a scalar element of an unshared array, the value is
 // popped and ip moves past both. False otherwise: the plain sequence runs.
-inline bool write_item_ahead(VmOp const* const*& ip, Memvar*& sp, Memvar* base, VmStack* stack,
-                             Memvar const* limit) {
-    if (sp == limit || sp->value.type > 9) return false;
+[[gnu::noinline]] Registers write_item_ahead(VmOp const* const* ip, Memvar* sp, Memvar* base,
+                                  VmStack* stack, Memvar const* limit) {
+    if (sp == limit || sp->value.type > 9) return {nullptr, sp};
     Variant const* index = integer_counter(ip[0], base, stack);
-    if (index == nullptr) return false;
+    if (index == nullptr) return {nullptr, sp};
     Array* a = item_array<VmOpWriteMemvarArrayItemByName, VmOpWriteLocalMemvarArrayItemByOffset>(
         ip[1], OP_WRITE_ITEM, base, stack);
-    if (a == nullptr || a->storage->refs != 1) return false;
+    if (a == nullptr || a->storage->refs != 1) return {nullptr, sp};
     uint64_t n = static_cast<uint64_t>(index->i.value);
-    if (n - 1 >= a->count) return false;
+    if (n - 1 >= a->count) return {nullptr, sp};
     Variant* element = &a->storage->items[n - 1];
-    if (element->type > 9) return false;
+    if (element->type > 9) return {nullptr, sp};
     copy_bits(element, &sp->value);
     sp->value.type = type_false;
-    ++sp;
-    ip += 2;
-    return true;
+    return {ip + 2, sp + 1};
 }
 
 // A comparison of two scalars (already decided: `r`) followed by a
@@ -330,7 +340,7 @@ inline bool write_item_ahead(VmOp const* const*& ip, Memvar*& sp, Memvar* base, 
 // (scalars, nothing to release) are popped and ip moves past the jump or to
 // its target. A jump that keeps the value when it is taken (32) leaves .F.
 // as the one operand. False when the next operation is no such jump.
-inline bool take_condition(VmOp const* const*& ip, Memvar*& sp, bool r) noexcept {
+HOT bool take_condition(VmOp const* const*& ip, Memvar*& sp, bool r) noexcept {
     VmOp const* next = ip[1];
     bool jump;
     switch (next->opcode) {
@@ -653,9 +663,15 @@ op_38:
     SLOW(stack->define_public(AS(VmOpDefPublicOffset)->slot, AS(VmOpDefPublicOffset)->symbol));
 
 op_39:  // push an empty slot: released slots are already .F.
-    if ((op->fused == fused_read_item || op->fused == fused_read_item_offset) &&
-        read_item_ahead(ip, sp, base, stack, limit, op->fused == fused_read_item_offset))
-        DISPATCH();
+    if (op->fused == fused_read_item || op->fused == fused_read_item_offset) {
+        Registers r =
+            read_item_ahead(ip, sp, base, stack, limit, op->fused == fused_read_item_offset);
+        if (r.ip != nullptr) {
+            ip = r.ip;
+            sp = r.sp;
+            DISPATCH();
+        }
+    }
     PUSH_ROOM();
     --sp;
     NEXT();
@@ -736,11 +752,10 @@ op_50:
     result->set_true();
     return;
 
-op_51: {  // a plain name: table field, else the variable
+op_51:  // a plain name: table field, else the variable
+    if (__builtin_expect(op->fused >= fused_compare_jump, 0)) goto slot_read_sequence;
+op_51_single: {
     auto const* o = AS(VmOpReadByName);
-    if (op->fused == fused_compare_jump && compare_and_jump(ip, sp, base, stack, limit))
-        DISPATCH();
-    if (op->fused == fused_write_item && write_item_ahead(ip, sp, base, stack, limit)) DISPATCH();
     if (o->slot != 0 && no_current_table(stack)) {
         Memvar const* m = base - o->slot;
         if (m->state == memvar_local) {
@@ -788,13 +803,12 @@ op_54: {  // the root of a path (THIS, an object variable): the frame's own by i
     SLOW(op_read_name(stack, OP_READ_FILE_OBJECT_OR_MEMVAR, o->symbol, 0));
 }
 
-op_55: {
+op_55:
+    if (__builtin_expect(op->fused >= fused_compare_jump, 0)) goto slot_read_sequence;
+op_55_single: {
     Memvar const* m = base - AS(VmOpReadLocalMemvarByOffset)->slot;
-    if (op->fused == fused_compare_jump) {
-        if (compare_and_jump(ip, sp, base, stack, limit)) DISPATCH();
-    } else if (op->fused == fused_write_item) {
-        if (write_item_ahead(ip, sp, base, stack, limit)) DISPATCH();
-    } else if (op->fused != fused_none && m->value.type == type_integer) {
+    if ((op->fused == fused_add_to_local || op->fused == fused_for_test) &&
+        m->value.type == type_integer) {
         if (op->fused == fused_add_to_local) {
             if (add_to_next_local(ip, base, m->value.i.value, stack)) {
                 for_test_here(ip, base, stack);
@@ -1023,6 +1037,18 @@ op_85:
     PUSH_ROOM();
     SLOW(op_read_field(stack, AS(VmOpReadFieldByIndex)->field));
 
+slot_read_sequence: {  // 51 or 55 starting a comparison and jump, or an element write
+    Registers r = op->fused == fused_compare_jump ? compare_and_jump(ip, sp, base, stack, limit)
+                                                  : write_item_ahead(ip, sp, base, stack, limit);
+    if (r.ip != nullptr) {
+        ip = r.ip;
+        sp = r.sp;
+        DISPATCH();
+    }
+    if (op->opcode == OP_READ_BY_NAME) goto op_51_single;
+    goto op_55_single;
+}
+
 op_bad:
     SYNC();
     throw_assert_failed();
@@ -1036,5 +1062,7 @@ op_bad:
 #undef AS
 #undef SLOW
 }
+
+#undef HOT
 
 }  // namespace tarvokit

@@ -75,6 +75,13 @@ struct VisibleCache {
     Memvar* lookup(VisibleMap const& map, uint32_t symbol) {
         VisibleCacheEntry& e = entries[symbol & (size - 1)];
         if (e.generation == map.generation() && e.symbol == symbol) return e.binding;
+        return refill(e, map, symbol);
+    }
+
+private:
+    // Out of line: the hit above is what the interpreter's loop inlines.
+    [[gnu::noinline]] static Memvar* refill(VisibleCacheEntry& e, VisibleMap const& map,
+                                            uint32_t symbol) {
         auto it = map.find(symbol);
         e.generation = map.generation();
         e.symbol = symbol;
