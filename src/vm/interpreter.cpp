@@ -1038,12 +1038,21 @@ op_85:
     SLOW(op_read_field(stack, AS(VmOpReadFieldByIndex)->field));
 
 slot_read_sequence: {  // 51 or 55 starting a comparison and jump, or an element write
-    Registers r = op->fused == fused_compare_jump ? compare_and_jump(ip, sp, base, stack, limit)
-                                                  : write_item_ahead(ip, sp, base, stack, limit);
-    if (r.ip != nullptr) {
-        ip = r.ip;
-        sp = r.sp;
-        DISPATCH();
+    // Each sequence dispatches from its own place: the next operations differ.
+    if (op->fused == fused_compare_jump) {
+        Registers r = compare_and_jump(ip, sp, base, stack, limit);
+        if (r.ip != nullptr) {
+            ip = r.ip;
+            sp = r.sp;
+            DISPATCH();
+        }
+    } else {
+        Registers r = write_item_ahead(ip, sp, base, stack, limit);
+        if (r.ip != nullptr) {
+            ip = r.ip;
+            sp = r.sp;
+            DISPATCH();
+        }
     }
     if (op->opcode == OP_READ_BY_NAME) goto op_51_single;
     goto op_55_single;
