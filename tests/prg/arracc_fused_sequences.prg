@@ -145,6 +145,18 @@ DO WHILE k < lim
     ENDIF
 ENDDO
 ? "with fields:", s, k, lim, m.k
+* One side a field, the other a variable.
+n = 2
+IF k < n
+    ? "field first: the local on the left"
+ELSE
+    ? "field first: the field on the left"
+ENDIF
+IF n < lim
+    ? "field first: the local on the right"
+ELSE
+    ? "field first: the field on the right"
+ENDIF
 ? "subscript from the field:", ma[k], la[lim]
 USE
 ? "fields gone:", k, lim, ma[k]

@@ -153,6 +153,16 @@ PROCEDURE like_hide
     DIMENSION a[2]
     a[1] = "new"
     ? "new after like:", a[1], ALEN(a)
+    * Declared PRIVATE again in the same procedure: the name has no value.
+    FOR k = 1 TO 2
+        t = a[1]
+    ENDFOR
+    PRIVATE a
+    TRY
+        t = a[1]
+    CATCH TO x
+        ? "declared again:", x.ErrorNo
+    ENDTRY
 ENDPROC
 
 PROCEDURE by_parameter
