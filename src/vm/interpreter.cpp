@@ -49,8 +49,14 @@
 // and `s = s + i`), taking the jump back to the test that follows it, and
 // the test itself (55, 55, 51 or 55, 41). They look ahead read-only and
 // fall back to the single operations otherwise, so errors, error positions
-// and results are those of the plain sequence. Everything else calls
-// operations.cpp.
+// and results are those of the plain sequence. Loops over arrays add four
+// marked sequences that follow the same rule: two integer variables
+// compared with the conditional jump after them, an element read by an
+// integer variable subscript (plus an integer constant), and an element
+// write by one; a comparison followed by a conditional jump also takes the
+// jump at once. Whether a frame's private is the visible binding is asked
+// of the stack's memory of the visible map (VisibleCache), exact while the
+// map is unchanged. Everything else calls operations.cpp.
 #include "vm/interpreter.h"
 
 #include <cstring>
