@@ -34,6 +34,23 @@ bool is_slot_read(VmOp const* op) {
     return op->opcode == OP_READ_LOCAL || op->opcode == OP_READ_BY_NAME;
 }
 
+// The comparisons the interpreter decides inline for integers (not ==).
+bool is_comparison(VmOp const* op) { return op->opcode >= OP_EQ && op->opcode <= OP_LTGT; }
+
+// The conditional jumps that pop the logical when they fall through.
+bool is_popping_condition(VmOp const* op) {
+    return op->opcode == OP_COND_TRUE_JUMP || op->opcode == OP_COND_FALSE_JUMP ||
+           op->opcode == OP_COND_FALSE_JUMP_KEEP;
+}
+
+bool is_item_read(VmOp const* op) {
+    return op->opcode == OP_READ_ITEM || op->opcode == OP_READ_LOCAL_ITEM;
+}
+
+bool is_item_write(VmOp const* op) {
+    return op->opcode == OP_WRITE_ITEM || op->opcode == OP_WRITE_LOCAL_ITEM;
+}
+
 // Marks the sequences the interpreter runs as one. Only the opcodes decide;
 // the linker never replaces these operations, so the marks stay true.
 void mark_fused_sequences(VmOp** code, uint64_t count) {
@@ -44,6 +61,18 @@ void mark_fused_sequences(VmOp** code, uint64_t count) {
             op->fused = fused_for_test;
         else if (is_slot_read(op) && code[i + 1]->opcode == OP_READ_ADD_WRITE_LOCAL)
             op->fused = fused_add_to_local;
+        else if (is_slot_read(op) && i + 3 < count && is_slot_read(code[i + 1]) &&
+                 is_comparison(code[i + 2]) && is_popping_condition(code[i + 3]))
+            op->fused = fused_compare_jump;
+        else if (op->opcode == OP_ESP_ALLOC && i + 2 < count && is_slot_read(code[i + 1]) &&
+                 is_item_read(code[i + 2]))
+            op->fused = fused_read_item;
+        else if (op->opcode == OP_ESP_ALLOC && i + 4 < count && is_slot_read(code[i + 1]) &&
+                 code[i + 2]->opcode == OP_CONST_INTEGER && code[i + 3]->opcode == OP_ADD &&
+                 is_item_read(code[i + 4]))
+            op->fused = fused_read_item_offset;
+        else if (is_slot_read(op) && is_item_write(code[i + 1]))
+            op->fused = fused_write_item;
     }
 }
 

@@ -124,6 +124,10 @@ enum FusedSequence : uint8_t {
     fused_none = 0,
     fused_add_to_local = 1,  // 51 or 55, then 73
     fused_for_test = 2,      // 55, 55, 51 or 55, then 41
+    fused_compare_jump = 3,  // 51 or 55 twice, 8-13, then 29, 31 or 32
+    fused_read_item = 4,     // 39, 51 or 55, then 56 or 57
+    fused_read_item_offset = 5,  // 39, 51 or 55, 60, 2, then 56 or 57
+    fused_write_item = 6,        // 51 or 55, then 80 or 81
 };
 
 class VmOp {

@@ -54,8 +54,14 @@
 // LOCAL ends with 86, the step and the test in one operation while counter
 // and step are integers and the limit a number; otherwise the general step
 // after it runs (and the sequences above with it). A fused addition that
-// ends a loop body runs the 86 after it at once. Everything else calls
-// operations.cpp.
+// ends a loop body runs the 86 after it at once. Loops over arrays add four
+// marked sequences that follow the same rule: two integer variables
+// compared with the conditional jump after them, an element read by an
+// integer variable subscript (plus an integer constant), and an element
+// write by one; a comparison followed by a conditional jump also takes the
+// jump at once. Whether a frame's private is the visible binding is asked
+// of the stack's memory of the visible map (VisibleCache), exact while the
+// map is unchanged. Everything else calls operations.cpp.
 #include "vm/interpreter.h"
 
 #include <cstring>
@@ -71,6 +77,11 @@
 namespace tarvokit {
 namespace {
 
+// The helpers of the hot operations must stay inside the loop's body: the
+// loop is past the compiler's inlining budget, and a call there costs more
+// than the work.
+#define HOT inline __attribute__((always_inline))
+
 constexpr int error_argument = 11;
 
 inline void copy_bits(Variant* dst, Variant const* src) noexcept {
@@ -82,7 +93,7 @@ inline bool is_logical_or_null(uint8_t t) noexcept { return t <= type_true; }
 // A plain name is a field of the current table before it is a variable, so
 // the frame slot is read directly only while no table is current: no
 // override and no cursor in the selected work area of the current session.
-inline bool no_current_table(VmStack const* stack) noexcept {
+HOT bool no_current_table(VmStack const* stack) noexcept {
     return stack->table_override == nullptr &&
            (stack->data_session == nullptr || stack->data_session->current_cursor() == nullptr);
 }
@@ -133,7 +144,7 @@ inline bool no_current_table(VmStack const* stack) noexcept {
 // An integer read followed by op 73 (`s = s + i`, the FOR step): the sum
 // goes straight into the frame slot. False when the pair does not apply.
 // With `no_table` the caller has just seen no table current.
-inline bool add_to_next_local(VmOp const* const*& ip, Memvar* base, int64_t value,
+HOT bool add_to_next_local(VmOp const* const*& ip, Memvar* base, int64_t value,
                               VmStack const* stack, bool no_table) noexcept {
     VmOp const* next = ip[1];
     if (static_cast<VmOpReadAddWriteLocal const*>(next)->plain_read && !no_table &&
@@ -150,7 +161,7 @@ inline bool add_to_next_local(VmOp const* const*& ip, Memvar* base, int64_t valu
 }
 
 // The integer counter of a FOR test read by 51 (with its slot) or 55.
-inline Variant const* integer_counter(VmOp const* op, Memvar* base, VmStack* stack) noexcept {
+HOT Variant const* integer_counter(VmOp const* op, Memvar* base, VmStack* stack) noexcept {
     Memvar const* m;
     if (op->opcode == OP_READ_LOCAL) {
         m = base - static_cast<VmOpReadLocalMemvarByOffset const*>(op)->slot;
@@ -167,7 +178,7 @@ inline Variant const* integer_counter(VmOp const* op, Memvar* base, VmStack* sta
 
 // The FOR test "step, limit, counter, op 41" with integers throughout: 1
 // when the loop is finished, 0 when it goes on, -1 when it does not apply.
-inline int for_test_ahead(VmOp const* const* ip, Memvar* base, VmStack* stack,
+HOT int for_test_ahead(VmOp const* const* ip, Memvar* base, VmStack* stack,
                           int64_t step) noexcept {
     auto const* limit_op = static_cast<VmOpReadLocalMemvarByOffset const*>(ip[1]);
     Variant const* limit = &(base - limit_op->slot)->value;
@@ -181,7 +192,7 @@ inline int for_test_ahead(VmOp const* const* ip, Memvar* base, VmStack* stack,
 
 // After a step that jumped back to a FOR test: runs the test at once when
 // it is marked and its values are integers (ip then moves past it).
-inline void for_test_here(VmOp const* const*& ip, Memvar* base, VmStack* stack) noexcept {
+HOT void for_test_here(VmOp const* const*& ip, Memvar* base, VmStack* stack) noexcept {
     VmOp const* op = *ip;
     if (op->fused != fused_for_test) return;
     Variant const* step = &(base - static_cast<VmOpReadLocalMemvarByOffset const*>(op)->slot)->value;
@@ -204,24 +215,24 @@ inline void for_test_here(VmOp const* const*& ip, Memvar* base, VmStack* stack) 
 
 // A frame slot that holds a PRIVATE or PARAMETERS variable of this frame is
 // the name's value only while the name's visible binding is that slot
-// (PRIVATE ALL LIKE may hide it).
-inline bool is_visible_binding(VmStack const* stack, uint32_t symbol, Memvar const* m) {
+// (PRIVATE ALL LIKE may hide it). The binding comes from the stack's memory
+// of the visible map, which is exact while the map is unchanged.
+HOT bool is_visible_binding(VmStack* stack, uint32_t symbol, Memvar const* m) {
     if (m->state != memvar_bound) return false;
-    auto it = stack->visible.find(symbol);
-    return it != stack->visible.end() && it->second == m;
+    return stack->visible_cache.lookup(stack->visible, symbol) == m;
 }
 
 // The variable of a name by its frame slot (0: none): a local, or the
 // frame's private that is the visible binding; null when the name must be
 // looked up.
-inline Memvar* own_variable(VmStack const* stack, Memvar* base, uint64_t slot, uint32_t symbol) {
+HOT Memvar* own_variable(VmStack* stack, Memvar* base, uint64_t slot, uint32_t symbol) {
     if (slot == 0) return nullptr;
     Memvar* m = base - slot;
     return m->state == memvar_local || is_visible_binding(stack, symbol, m) ? m : nullptr;
 }
 
 // An array value held by a variable, through a reference; null otherwise.
-inline Array* array_of(Memvar* m) noexcept {
+HOT Array* array_of(Memvar* m) noexcept {
     Variant* v = &m->value;
     if (v->type == type_pointer) v = v->p.target;
     return v->type == type_array ? &v->array() : nullptr;
@@ -276,6 +287,153 @@ inline void push_object_value(Memvar*& sp, Variant const* v) noexcept {
     --sp;
     copy_bits(&sp->value, v);
     object_add_reference(v->o.control);
+}
+
+// Where a sequence run as one leaves the registers; `ip` null when the
+// sequence does not apply (nothing changed). Returned by value, so that
+// the loop's registers never have their address taken.
+struct Registers {
+    VmOp const* const* ip;
+    Memvar* sp;
+};
+
+// The outcome of comparison `opcode` (8-13) for the order `c` (-1, 0, 1).
+HOT bool compare_outcome(uint8_t opcode, int c) noexcept {
+    switch (opcode) {
+    case OP_EQ: return c == 0;
+    case OP_LT: return c < 0;
+    case OP_LTEQ: return c <= 0;
+    case OP_GT: return c > 0;
+    case OP_GTEQ: return c >= 0;
+    default: return c != 0;
+    }
+}
+
+// Two integer reads from their slots, a comparison and a conditional jump
+// (51 or 55 twice, 8-13, then 29, 31 or 32) decided at once: ip moves past
+// the jump or to its target; a taken 32 leaves .F. as the one operand.
+// False when a value is not an integer read from its slot or the stack has
+// no room for the two operands: the plain sequence runs (and raises).
+[[gnu::noinline]] Registers compare_and_jump(VmOp const* const* ip, Memvar* sp, Memvar* base,
+                                  VmStack* stack, Memvar const* limit) noexcept {
+    if (sp - limit < 2) return {nullptr, sp};
+    Variant const* x = integer_counter(ip[0], base, stack);
+    if (x == nullptr) return {nullptr, sp};
+    Variant const* y = integer_counter(ip[1], base, stack);
+    if (y == nullptr) return {nullptr, sp};
+    int c = (x->i.value > y->i.value) - (x->i.value < y->i.value);
+    bool r = compare_outcome(ip[2]->opcode, c);
+    VmOp const* condition = ip[3];
+    bool jump = condition->opcode == OP_COND_TRUE_JUMP ? r : !r;
+    if (!jump) return {ip + 4, sp};
+    if (condition->opcode == OP_COND_FALSE_JUMP_KEEP) (--sp)->value.type = type_false;
+    return {static_cast<VmOpTargetShape const*>(condition)->target.position, sp};
+}
+
+// The array of an element operation (56, 57, 80 or 81) with one
+// subscript, found as the operation itself finds it while the name is the
+// frame's own; null when the general path must decide.
+template <class ByName, class ByOffset>
+HOT Array* item_array(VmOp const* o, uint8_t by_name, Memvar* base, VmStack* stack) {
+    Memvar* m;
+    if (o->opcode == by_name) {
+        auto const* n = static_cast<ByName const*>(o);
+        if (n->count != 1) return nullptr;
+        m = own_variable(stack, base, n->slot, n->symbol);
+        if (m == nullptr) return nullptr;
+    } else {
+        auto const* l = static_cast<ByOffset const*>(o);
+        if (l->count != 1) return nullptr;
+        m = base - l->slot;
+    }
+    return array_of(m);
+}
+
+// The scalar element `index` of the array that read operation 56 or 57
+// names; null when the general path must run (it raises the errors).
+HOT Variant const* scalar_item(VmOp const* read, int64_t index, Memvar* base, VmStack* stack) {
+    Array const* a = item_array<VmOpReadMemvarArrayItemByName, VmOpReadLocalMemvarArrayItemByOffset>(
+        read, OP_READ_ITEM, base, stack);
+    if (a == nullptr) return nullptr;
+    uint64_t n = static_cast<uint64_t>(index);
+    if (n - 1 >= a->count) return nullptr;
+    Variant const* element = &a->storage->items[n - 1];
+    return element->type > 9 ? nullptr : element;
+}
+
+// An empty push, an integer subscript read from its slot (plus an integer
+// constant: 60, 2) and the read of one element (39, 51 or 55, [60, 2,] 56
+// or 57 with one subscript): a scalar element inside the array goes
+// straight into the pushed slot and ip moves past the sequence. False
+// otherwise: the plain sequence runs (and raises).
+HOT Registers read_item_ahead(VmOp const* const* ip, Memvar* sp, Memvar* base,
+                                 VmStack* stack, Memvar const* limit, bool offset) {
+    if (sp - limit < 3) return {nullptr, sp};
+    Variant const* index = integer_counter(ip[1], base, stack);
+    if (index == nullptr) return {nullptr, sp};
+    int64_t n = index->i.value;
+    int length = 3;
+    if (offset) {
+        if (__builtin_add_overflow(n, static_cast<VmOpReadConstInteger const*>(ip[2])->value, &n))
+            return {nullptr, sp};
+        length = 5;
+    }
+    Variant const* element = scalar_item(ip[length - 1], n, base, stack);
+    if (element == nullptr) return {nullptr, sp};
+    --sp;
+    copy_bits(&sp->value, element);
+    return {ip + length, sp};
+}
+
+// An integer subscript read from its slot and the write of one element
+// (51 or 55, then 80 or 81 with one subscript), the value on top: a scalar
+// value goes into a scalar element of an unshared array, the value is
+// popped and ip moves past both. False otherwise: the plain sequence runs.
+[[gnu::noinline]] Registers write_item_ahead(VmOp const* const* ip, Memvar* sp, Memvar* base,
+                                  VmStack* stack, Memvar const* limit) {
+    if (sp == limit || sp->value.type > 9) return {nullptr, sp};
+    Variant const* index = integer_counter(ip[0], base, stack);
+    if (index == nullptr) return {nullptr, sp};
+    Array* a = item_array<VmOpWriteMemvarArrayItemByName, VmOpWriteLocalMemvarArrayItemByOffset>(
+        ip[1], OP_WRITE_ITEM, base, stack);
+    if (a == nullptr || a->storage->refs != 1) return {nullptr, sp};
+    uint64_t n = static_cast<uint64_t>(index->i.value);
+    if (n - 1 >= a->count) return {nullptr, sp};
+    Variant* element = &a->storage->items[n - 1];
+    if (element->type > 9) return {nullptr, sp};
+    copy_bits(element, &sp->value);
+    sp->value.type = type_false;
+    return {ip + 2, sp + 1};
+}
+
+// A comparison of two scalars (already decided: `r`) followed by a
+// conditional jump that pops: both operations run here, the operands
+// (scalars, nothing to release) are popped and ip moves past the jump or to
+// its target. A jump that keeps the value when it is taken (32) leaves .F.
+// as the one operand. False when the next operation is no such jump.
+HOT bool take_condition(VmOp const* const*& ip, Memvar*& sp, bool r) noexcept {
+    VmOp const* next = ip[1];
+    bool jump;
+    switch (next->opcode) {
+    case OP_COND_TRUE_JUMP: jump = r; break;
+    case OP_COND_FALSE_JUMP: jump = !r; break;
+    case OP_COND_FALSE_JUMP_KEEP:
+        if (!r) {
+            sp[1].value.type = type_false;
+            sp->value.type = type_false;
+            ++sp;
+            ip = static_cast<VmOpTargetShape const*>(next)->target.position;
+            return true;
+        }
+        jump = false;
+        break;
+    default: return false;
+    }
+    sp[1].value.type = type_false;
+    sp->value.type = type_false;
+    sp += 2;
+    ip = jump ? static_cast<VmOpTargetShape const*>(next)->target.position : ip + 2;
+    return true;
 }
 
 // Releases the top operand; `sp` moves up. Releasing an object may run its
@@ -425,6 +583,7 @@ op_13: {
     case OP_GTEQ: r = c >= 0; break;
     default: r = c != 0; break;
     }
+    if (take_condition(ip, sp, r)) DISPATCH();
     a->type = r ? type_true : type_false;
     sp->value.type = type_false;
     ++sp;
@@ -575,6 +734,15 @@ op_38:
     SLOW(stack->define_public(AS(VmOpDefPublicOffset)->slot, AS(VmOpDefPublicOffset)->symbol));
 
 op_39:  // push an empty slot: released slots are already .F.
+    if (op->fused == fused_read_item || op->fused == fused_read_item_offset) {
+        Registers r =
+            read_item_ahead(ip, sp, base, stack, limit, op->fused == fused_read_item_offset);
+        if (r.ip != nullptr) {
+            ip = r.ip;
+            sp = r.sp;
+            DISPATCH();
+        }
+    }
     PUSH_ROOM();
     --sp;
     NEXT();
@@ -655,7 +823,9 @@ op_50:
     result->set_true();
     return;
 
-op_51: {  // a plain name: table field, else the variable
+op_51:  // a plain name: table field, else the variable
+    if (__builtin_expect(op->fused >= fused_compare_jump, 0)) goto slot_read_sequence;
+op_51_single: {
     auto const* o = AS(VmOpReadByName);
     if (o->slot != 0 && no_current_table(stack)) {
         Memvar const* m = base - o->slot;
@@ -708,9 +878,12 @@ op_54: {  // the root of a path (THIS, an object variable): the frame's own by i
     SLOW(op_read_name(stack, OP_READ_FILE_OBJECT_OR_MEMVAR, o->symbol, 0));
 }
 
-op_55: {
+op_55:
+    if (__builtin_expect(op->fused >= fused_compare_jump, 0)) goto slot_read_sequence;
+op_55_single: {
     Memvar const* m = base - AS(VmOpReadLocalMemvarByOffset)->slot;
-    if (op->fused != fused_none && m->value.type == type_integer) {
+    if ((op->fused == fused_add_to_local || op->fused == fused_for_test) &&
+        m->value.type == type_integer) {
         if (op->fused == fused_add_to_local) {
             if (add_to_next_local(ip, base, m->value.i.value, stack, false)) {
                 loop_end_here(ip, base, stack, false);
@@ -947,6 +1120,27 @@ op_86:  // the FOR step of a LOCAL counter; the general step follows it
     if (for_step_short(ip, base, stack)) DISPATCH();
     NEXT();
 
+slot_read_sequence: {  // 51 or 55 starting a comparison and jump, or an element write
+    // Each sequence dispatches from its own place: the next operations differ.
+    if (op->fused == fused_compare_jump) {
+        Registers r = compare_and_jump(ip, sp, base, stack, limit);
+        if (r.ip != nullptr) {
+            ip = r.ip;
+            sp = r.sp;
+            DISPATCH();
+        }
+    } else {
+        Registers r = write_item_ahead(ip, sp, base, stack, limit);
+        if (r.ip != nullptr) {
+            ip = r.ip;
+            sp = r.sp;
+            DISPATCH();
+        }
+    }
+    if (op->opcode == OP_READ_BY_NAME) goto op_51_single;
+    goto op_55_single;
+}
+
 op_bad:
     SYNC();
     throw_assert_failed();
@@ -960,5 +1154,7 @@ op_bad:
 #undef AS
 #undef SLOW
 }
+
+#undef HOT
 
 }  // namespace tarvokit

@@ -21,7 +21,7 @@ Memvar* new_memvar(uint8_t state) {
     return m;
 }
 
-Memvar* find_visible(VmStack* stack, uint32_t symbol) {
+Memvar* find_visible(VmStack const* stack, uint32_t symbol) {
     auto it = stack->visible.find(symbol);
     return it == stack->visible.end() ? nullptr : it->second;
 }

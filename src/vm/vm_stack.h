@@ -24,6 +24,7 @@
 #include "tarvokit/string.h"
 #include "vm/memvar.h"
 #include "vm/vm_frame.h"
+#include "vm/visible_map.h"
 
 namespace tarvokit {
 
@@ -137,7 +138,8 @@ public:
     bool space_on = true;
     DebuggerHook* debugger = nullptr;
     bool step_on = false;
-    memvar_map visible;
+    VisibleMap visible;
+    VisibleCache visible_cache;  // the interpreter's memory of `visible`
     Table_Object* table_override = nullptr;
     VmFrame* frame = nullptr;
     std::vector<Error> error_records;  // the rows AERROR() shows
