@@ -88,6 +88,34 @@ Object* push_subscript_call(VmStack* stack, Variant* container, Memvar const* fi
     return o;
 }
 
+// Drops the reference an object value on the stack holds when it is not
+// the last one (a variable or a frame holds the object too): while the
+// process has one thread that is two plain decrements, with nothing to
+// destroy. False, and nothing changed, otherwise.
+inline bool drop_shared_object(Variant* v) noexcept {
+    if (v->type != type_object || !process_has_one_thread()) return false;
+    object_ctl_st* c = v->o.control;
+    if (c->strong.load() < 2 || c->handles.load() < 2) return false;
+    c->strong.decrement();
+    c->handles.decrement();
+    v->type = type_false;
+    return true;
+}
+
+// pop_arguments(stack, n) for the slots of a member operation, whose
+// deepest slot holds the object: the arguments go first, then the object,
+// in the same order, with the usual case of the object inline.
+inline void pop_member_slots(VmStack* stack, size_t n) {
+    Memvar* object_slot = stack->esp + n - 1;
+    pop_arguments(stack, n - 1);
+    if (drop_shared_object(&object_slot->value)) {
+        object_slot->state = memvar_undefined;
+        stack->esp = object_slot + 1;
+        return;
+    }
+    pop_arguments(stack, 1);
+}
+
 // ---- member sites ----
 
 // The part of `self` holding the member that an entry of `site` found for
@@ -204,7 +232,7 @@ void vm_call_method_at(VmStack* stack, VmOpCallMethod const* op) {
             execute_program(stack, argc, true, program, tmp);
         });
     }
-    pop_arguments(stack, argc + 1);
+    pop_member_slots(stack, argc + 1);
 }
 
 void vm_call_method(VmStack* stack, uint32_t member, size_t argc, bool pointer) {
@@ -259,7 +287,7 @@ void vm_write_property_at(VmStack* stack, VmOpWriteProperty const* op) {
                                           assigned(stack->esp));
     }
     if (!done) self->virtual_assign(stack, op->symbol, argc);
-    pop_arguments(stack, argc + 1);
+    pop_member_slots(stack, argc + 1);
 }
 
 bool vm_read_root_property(VmStack* stack, Variant const* root, VmOpReadProperty const* op,
