@@ -40,8 +40,6 @@ public:
     void internal_err(String const&) override {}
 };
 
-using tarvokit::bench::def;
-
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -57,10 +55,7 @@ Figures engine_run(std::string const& path, uint64_t records) {
     QuietScreen screen;
     Runtime* rt = Runtime::create_instance(&screen);
     VmStack* stack = rt->get_main_stack();
-    std::vector<fielddef_st> defs = {def(3, "ID"),       def(2, "CODE", 10), def(2, "NAME", 30),
-                                     def(2, "CITY", 20), def(11, "AMOUNT", 12, 2),
-                                     def(3, "QTY"),      def(4, "PRICE"),    def(5, "DAY"),
-                                     def(6, "STAMP"),    def(9, "FLAG")};
+    std::vector<fielddef_st> defs = tarvokit::bench::bench_table_fields();
     createopts_st opts{};
     opts.codepage = 1252;
     void* t = CreateTable(stack, String(path.c_str()), &opts, defs.data(), defs.size(), nullptr, 0);

@@ -45,8 +45,6 @@ using namespace tarvokit;
 
 namespace {
 
-using tarvokit::bench::def;
-
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -110,10 +108,7 @@ int main(int argc, char** argv) {
     uint64_t records = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
     std::string path = (std::filesystem::temp_directory_path() /
                         ("tarvokit-bench-" + std::to_string(getpid()) + ".dbf")).string();
-    std::vector<fielddef_st> defs = {def(3, "ID"),        def(2, "CODE", 10), def(2, "NAME", 30),
-                                     def(2, "CITY", 20),  def(11, "AMOUNT", 12, 2),
-                                     def(3, "QTY"),       def(4, "PRICE"),    def(5, "DAY"),
-                                     def(6, "STAMP"),     def(9, "FLAG")};
+    std::vector<fielddef_st> defs = tarvokit::bench::bench_table_fields();
     createopts_st opts{};
     opts.codepage = 1252;
     std::unique_ptr<DbfFile> table(DbfFile::create(create_file(text(path.c_str()), 0), &opts,

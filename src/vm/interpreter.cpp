@@ -508,6 +508,27 @@ void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result) 
         sp = stack->esp; \
         NEXT();    \
     } while (0)
+// Pushes the variable `m` (ops 54 and 55): a plain value by its bits; an
+// object followed at once by a property read pushes the property instead;
+// an object takes its reference inline; anything else is copied.
+#define PUSH_SLOT_OR_ITS_PROPERTY(m)                                  \
+    do {                                                              \
+        PUSH_ROOM();                                                  \
+        if ((m)->value.type < 10) {                                   \
+            --sp;                                                     \
+            copy_bits(&sp->value, &(m)->value);                       \
+            NEXT();                                                   \
+        }                                                             \
+        if (read_root_property(stack, &(m)->value, ip[1], sp)) {      \
+            ip += 2;                                                  \
+            DISPATCH();                                               \
+        }                                                             \
+        if ((m)->value.type == type_object) {                         \
+            push_object_value(sp, &(m)->value);                       \
+            NEXT();                                                   \
+        }                                                             \
+        SLOW(op_push_copy(stack, &(m)->value));                       \
+    } while (0)
 
     DISPATCH();
 
@@ -858,21 +879,7 @@ op_54: {  // the root of a path (THIS, an object variable): the frame's own by i
     if (o->slot != 0) {
         Memvar const* m = base - o->slot;
         if (m->state == memvar_local || is_visible_binding(stack, o->symbol, m)) {
-            PUSH_ROOM();
-            if (m->value.type < 10) {
-                --sp;
-                copy_bits(&sp->value, &m->value);
-                NEXT();
-            }
-            if (read_root_property(stack, &m->value, ip[1], sp)) {
-                ip += 2;
-                DISPATCH();
-            }
-            if (m->value.type == type_object) {
-                push_object_value(sp, &m->value);
-                NEXT();
-            }
-            SLOW(op_push_copy(stack, &m->value));
+            PUSH_SLOT_OR_ITS_PROPERTY(m);
         }
     }
     SLOW(op_read_name(stack, OP_READ_FILE_OBJECT_OR_MEMVAR, o->symbol, 0));
@@ -896,21 +903,7 @@ op_55_single: {
             DISPATCH();
         }
     }
-    PUSH_ROOM();
-    if (m->value.type < 10) {
-        --sp;
-        copy_bits(&sp->value, &m->value);
-        NEXT();
-    }
-    if (read_root_property(stack, &m->value, ip[1], sp)) {
-        ip += 2;
-        DISPATCH();
-    }
-    if (m->value.type == type_object) {
-        push_object_value(sp, &m->value);
-        NEXT();
-    }
-    SLOW(op_push_copy(stack, &m->value));
+    PUSH_SLOT_OR_ITS_PROPERTY(m);
 }
 
 op_56: {
@@ -1153,6 +1146,7 @@ op_bad:
 #undef PUSH_ROOM
 #undef AS
 #undef SLOW
+#undef PUSH_SLOT_OR_ITS_PROPERTY
 }
 
 #undef HOT

@@ -142,18 +142,6 @@ void build_tags(DbfFile* t) {
     create_tag(t, cand);
 }
 
-std::vector<Entry> walk(Index* tag) {
-    std::vector<Entry> out;
-    index_node_st node;
-    key_iterator_st it;
-    tag->go_top(&node, &it);
-    while (it.entry >= 0 && it.entry < node.count) {
-        out.push_back({std::string(reinterpret_cast<char*>(it.key), tag->key_length()), it.record});
-        tag->go_next(&node, &it);
-    }
-    return out;
-}
-
 TEST(IndexBuild, TagsSortedInRunsEqualTagsSortedInMemory) {
     TempDir dir;  // made before TMPDIR points into the scratch directory
     ScratchDir scratch;

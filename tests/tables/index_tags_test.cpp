@@ -58,18 +58,6 @@ void create_tag(DbfFile* t, internal_indexdef_st const& d, bool rename = false) 
     t->create_index_tag(nullptr, &o, &d);
 }
 
-std::vector<Entry> walk(Index* tag) {
-    std::vector<Entry> out;
-    index_node_st node;
-    key_iterator_st it;
-    tag->go_top(&node, &it);
-    while (it.entry >= 0 && it.entry < node.count) {
-        out.push_back({std::string(reinterpret_cast<char*>(it.key), tag->key_length()), it.record});
-        tag->go_next(&node, &it);
-    }
-    return out;
-}
-
 // What the tag must hold: the key of every record, sorted.
 std::vector<Entry> expected(DbfFile* t, Index* tag) {
     std::set<Entry> all;
