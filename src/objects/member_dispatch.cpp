@@ -28,12 +28,8 @@ constexpr int error_no_pointer = 9008;
     throw RuntimeError(error_property_not_found, stack->runtime->data->symbols.resolve(symbol));
 }
 
-// Public members always; PROTECTED ones to code running as a member of the
-// same object; HIDDEN ones to code running as a member of the same part.
 bool visible(VmStack const* stack, Object const* self, member_view_st const& m) {
-    int32_t allowed = self == stack->this_object ? 3 : 1;
-    if (m.part == stack->class_part) allowed |= 4;
-    return (m.visibility & allowed) == m.visibility;
+    return member_visible(stack, self, m.part, m.visibility);
 }
 
 // Read and write modes: the same member of the same part entered again from

@@ -20,6 +20,17 @@ enum MemberAccessMode : uint32_t {
     ACCESS_CALL = 5,
 };
 
+// Whether a member of `part` with `visibility` may be reached from the code
+// running on the stack: public members always; PROTECTED ones from code
+// running as a member of the same object; HIDDEN ones from code running as
+// a member of the same part.
+inline bool member_visible(VmStack const* stack, Object const* self, Object const* part,
+                           int32_t visibility) noexcept {
+    int32_t allowed = self == stack->this_object ? 3 : 1;
+    if (part == stack->class_part) allowed |= 4;
+    return (visibility & allowed) == visibility;
+}
+
 // Saves THIS, the class part, the member symbol and the access mode, and
 // writes them back when the scope ends (also when an exception passes).
 class MemberCallScope {

@@ -153,16 +153,6 @@ MemberSiteEntry const* remember(MemberSite const& site, Object* self, member_vie
     return site.add({self->cls->serial, m.part->cls, depth, m.visibility, program, index, nullptr});
 }
 
-// The visibility rule of the member dispatch: public always, protected
-// from code running as a member of the object, hidden from code running
-// as a member of the part.
-inline bool visible_to(VmStack const* stack, Object const* self, Object const* part,
-                       int32_t visibility) {
-    int32_t allowed = self == stack->this_object ? 3 : 1;
-    if (part == stack->class_part) allowed |= 4;
-    return (visibility & allowed) == visibility;
-}
-
 // A method for the site: its procedure when the object dispatches as every
 // user object does and the member is a procedure of a user class, else an
 // entry sending the call down the full path. Null when nothing is kept.
@@ -218,7 +208,8 @@ void vm_call_method_at(VmStack* stack, VmOpCallMethod const* op) {
     MemberSiteEntry const* e = nullptr;
     Object* part = cached_part(op->site, self, &e);
     if (part == nullptr) part = learn_method(op, self, &e);
-    if (part == nullptr || e->program == nullptr || !visible_to(stack, self, part, e->visibility)) {
+    if (part == nullptr || e->program == nullptr ||
+        !member_visible(stack, self, part, e->visibility)) {
         // The full path, which also raises the errors.
         through_temporary(stack, &result->value,
                           [&](Variant* tmp) { self->virtual_call(stack, op->symbol, argc, tmp); });
@@ -282,7 +273,7 @@ void vm_write_property_at(VmStack* stack, VmOpWriteProperty const* op) {
         Object* part = site_part(op->site, op->symbol, true, self, &e);
         if (part == nullptr)
             done = self->write_plain_property(stack, op->symbol, assigned(stack->esp));
-        else if (e->index != no_index && visible_to(stack, self, part, e->visibility))
+        else if (e->index != no_index && member_visible(stack, self, part, e->visibility))
             done = user_class_store_value(static_cast<UserObject*>(part), e->index,
                                           assigned(stack->esp));
     }
@@ -298,7 +289,7 @@ bool vm_read_root_property(VmStack* stack, Variant const* root, VmOpReadProperty
     MemberSiteEntry const* e = nullptr;
     Object* part = site_part(op->site, op->symbol, false, self, &e);
     if (part == nullptr) return self->read_plain_property(stack, op->symbol, result);
-    if (e->index == no_index || !visible_to(stack, self, part, e->visibility)) return false;
+    if (e->index == no_index || !member_visible(stack, self, part, e->visibility)) return false;
     auto* holder = static_cast<UserObject*>(part);
     std::shared_lock guard(holder->lock);
     holder->value_at(e->index)->copy(result);
