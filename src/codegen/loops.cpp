@@ -106,16 +106,17 @@ void compile_command(int kind, document_location_st const& at, option_ptr_list* 
 void note_for_step(CodePath& loop, uint32_t counter, uint32_t limit,
                    CompiledCodeCollection* collection) {
     Compiler* c = loop.compiler;
-    if (!(c->mode & MODE_FRAME_SLOTS) || !loop.declared.count(counter)) return;
-    auto slot = c->locals.find(counter);
+    uint64_t slot = 0;
+    bool declared = false;
+    if (!loop.variable_get(counter, &slot, &declared) || !declared) return;
     auto limit_slot = c->locals.find(limit);
-    if (slot == c->locals.end() || limit_slot == c->locals.end() ||
+    if (limit_slot == c->locals.end() ||
         !c->locals.count(loop.loop_symbol) || collection->records.empty() ||
         collection->records.back()->kind != RECORD_OPERATION)
         return;
     VmOp const* read = static_cast<VmOpRecord const*>(collection->records.back())->operation;
     if (read->opcode == OP_READ_LOCAL &&
-        static_cast<VmOpReadLocalMemvarByOffset const*>(read)->slot == slot->second)
+        static_cast<VmOpReadLocalMemvarByOffset const*>(read)->slot == slot)
         loop.loop_test_by_name = false;
     else if (read->opcode == OP_READ_BY_NAME &&
              static_cast<VmOpReadByName const*>(read)->symbol == counter)
@@ -140,18 +141,18 @@ int compile_for_loop(document_location_st const& at, CompiledCodeCollection* col
     uint32_t symbol = current.symbolize(counter->name);
     document_location_st const& where = counter->location;
     Compiler* c = current.compiler;
-    auto slot = c->locals.find(symbol);
-    bool local =
-        (c->mode & MODE_FRAME_SLOTS) && slot != c->locals.end() && current.declared.count(symbol);
+    uint64_t slot = 0;
+    bool declared = false;
+    bool local = current.variable_get(symbol, &slot, &declared) && declared;
     if (local && loop->loop_limit_slot != 0) {
-        auto* step = new VmOpForStep(slot->second, c->locals.at(loop->loop_symbol),
+        auto* step = new VmOpForStep(slot, c->locals.at(loop->loop_symbol),
                                      loop->loop_limit_slot, loop->loop_test_by_name);
         step->exit.label = loop->loop_labels[LABEL_END]->id();
         push_jump(collection, where, step, loop->loop_labels[LABEL_BODY]);
     }
     read_temp(where, loop->loop_symbol, collection, current);
     if (local)
-        collection->push_back(where, new VmOpReadAddWriteLocal(slot->second));
+        collection->push_back(where, new VmOpReadAddWriteLocal(slot));
     else
         collection->push_back(where, new VmOpReadAddWrite(symbol));
     push_jump(collection, where, new VmOpJump(), loop->loop_labels[LABEL_TOP]);
