@@ -238,17 +238,24 @@ HOT Array* array_of(Memvar* m) noexcept {
     return v->type == type_array ? &v->array() : nullptr;
 }
 
+// The element at 1-based `index` of `a` when the index lies inside the
+// array and the element is a scalar; null otherwise.
+HOT Variant* scalar_element(Array const* a, int64_t index) noexcept {
+    uint64_t n = static_cast<uint64_t>(index);
+    if (n - 1 >= a->count) return nullptr;
+    Variant* element = &a->storage->items[n - 1];
+    return element->type > 9 ? nullptr : element;
+}
+
 // a[i] with one integer subscript inside the array and a scalar element:
 // the element goes into the result slot above the subscript. False when
 // the general path must run (it raises the errors).
 inline bool read_item_fast(Memvar* variable, Memvar* sp) noexcept {
     Array const* a = array_of(variable);
     if (a == nullptr || sp->value.type != type_integer) return false;
-    uint64_t n = static_cast<uint64_t>(sp->value.i.value);
-    if (n - 1 >= a->count) return false;
-    Variant const* element = &a->storage->items[n - 1];
+    Variant const* element = scalar_element(a, sp->value.i.value);
     Variant* result = &sp[1].value;
-    if (element->type > 9 || result->type > 9) return false;
+    if (element == nullptr || result->type > 9) return false;
     copy_bits(result, element);
     sp->value.type = type_false;
     return true;
@@ -259,11 +266,9 @@ inline bool read_item_fast(Memvar* variable, Memvar* sp) noexcept {
 inline bool write_item_fast(Memvar* variable, Memvar* sp) noexcept {
     Array* a = array_of(variable);
     if (a == nullptr || sp->value.type != type_integer || a->storage->refs != 1) return false;
-    uint64_t n = static_cast<uint64_t>(sp->value.i.value);
-    if (n - 1 >= a->count) return false;
-    Variant* element = &a->storage->items[n - 1];
+    Variant* element = scalar_element(a, sp->value.i.value);
     Variant const* value = &sp[1].value;
-    if (element->type > 9 || value->type > 9) return false;
+    if (element == nullptr || value->type > 9) return false;
     copy_bits(element, value);
     sp[0].value.type = sp[1].value.type = type_false;
     return true;
@@ -354,11 +359,7 @@ HOT Array* item_array(VmOp const* o, uint8_t by_name, Memvar* base, VmStack* sta
 HOT Variant const* scalar_item(VmOp const* read, int64_t index, Memvar* base, VmStack* stack) {
     Array const* a = item_array<VmOpReadMemvarArrayItemByName, VmOpReadLocalMemvarArrayItemByOffset>(
         read, OP_READ_ITEM, base, stack);
-    if (a == nullptr) return nullptr;
-    uint64_t n = static_cast<uint64_t>(index);
-    if (n - 1 >= a->count) return nullptr;
-    Variant const* element = &a->storage->items[n - 1];
-    return element->type > 9 ? nullptr : element;
+    return a == nullptr ? nullptr : scalar_element(a, index);
 }
 
 // An empty push, an integer subscript read from its slot (plus an integer
@@ -397,10 +398,8 @@ HOT Registers read_item_ahead(VmOp const* const* ip, Memvar* sp, Memvar* base,
     Array* a = item_array<VmOpWriteMemvarArrayItemByName, VmOpWriteLocalMemvarArrayItemByOffset>(
         ip[1], OP_WRITE_ITEM, base, stack);
     if (a == nullptr || a->storage->refs != 1) return {nullptr, sp};
-    uint64_t n = static_cast<uint64_t>(index->i.value);
-    if (n - 1 >= a->count) return {nullptr, sp};
-    Variant* element = &a->storage->items[n - 1];
-    if (element->type > 9) return {nullptr, sp};
+    Variant* element = scalar_element(a, index->i.value);
+    if (element == nullptr) return {nullptr, sp};
     copy_bits(element, &sp->value);
     sp->value.type = type_false;
     return {ip + 2, sp + 1};
