@@ -3,8 +3,9 @@
 //
 // Every line runs 10^7 operations (best of five runs) and prints the
 // nanoseconds per operation of the engine's form and of the plain form,
-// and their ratio. The integer operations are also set beside the plain
-// form on operands in memory, where a VM slot keeps them. Built twice: bench_values links the static engine and
+// and their ratio. The integer operations run on operands in memory, where
+// a VM slot keeps them; the addition is also timed as one chain of adds
+// into the same slot. Built twice: bench_values links the static engine and
 // measures everything; bench_values_shared links the shared library and
 // measures what a host reaches through it (TARVOKIT_TRACE, variant_cmp,
 // string copies).
@@ -32,6 +33,7 @@ using namespace tarvokit;
 namespace {
 
 long ops = 10'000'000;
+constexpr long slot_pairs = 64;
 
 // Keeps a value (and everything it points at) alive in the compiler's eyes.
 template <typename T>
@@ -94,7 +96,32 @@ int main(int argc, char** argv) {
                 "TARVOKIT_TRACE() alone", trace - bare, trace, bare);
 
 #ifndef TARVOKIT_BENCH_SHARED
-    // Checked int64 addition: two integer Variants against two int64.
+    // Checked int64 addition. A VM operation reads two slots and writes
+    // one; only a loop that adds into the same slot makes each add wait for
+    // the one before. So the operation is measured on 64 independent pairs
+    // of slots against 64 pairs of int64 in memory, then as one chain.
+    {
+        Variant lhs[slot_pairs], rhs[slot_pairs];
+        int64_t plain_lhs[slot_pairs], plain_rhs[slot_pairs];
+        for (long i = 0; i < slot_pairs; ++i) {
+            lhs[i].set_integer(int64_t{i});
+            rhs[i].set_integer(int64_t{3});
+            plain_lhs[i] = i;
+            plain_rhs[i] = 3;
+        }
+        double engine = ns_per_op([&](long k) {
+            Variant& left = lhs[k % slot_pairs];
+            inline_variant_add(&left, &rhs[k % slot_pairs]);
+            in_memory(left);
+        });
+        double plain = ns_per_op([&](long k) {
+            int64_t& left = plain_lhs[k % slot_pairs];
+            if (__builtin_add_overflow(left, plain_rhs[k % slot_pairs], &left)) std::abort();
+            in_memory(left);
+        });
+        report("inline_variant_add I + I", engine, "checked int64 add, in memory", plain,
+               "target < 3x");
+    }
     {
         Variant a, b;
         a.set_integer(int64_t{1});
@@ -110,8 +137,7 @@ int main(int argc, char** argv) {
             x = r;
             keep(x);
         });
-        report("inline_variant_add I + I", engine, "checked int64 add", plain, "target < 3x");
-        // The same add on operands that live in memory, as a VM slot does.
+        report("  one chain: a = a + b", engine, "  the same in a register", plain, "");
         struct Slot {
             int64_t value;
         } left{1}, right{3};
@@ -122,7 +148,7 @@ int main(int argc, char** argv) {
             in_memory(left);
             in_memory(right);
         });
-        report("", engine, "  the same on memory operands", memory_form, "");
+        report("", engine, "  the same in memory", memory_form, "");
     }
     // Numeric addition with two decimals (the rounding of the result).
     {
@@ -142,35 +168,29 @@ int main(int argc, char** argv) {
         });
         report("inline_variant_add N + N (2 decimals)", engine, "double add", plain, "");
     }
-    // Integer comparison.
+    // Integer comparison of two slots, on 64 pairs as the addition.
     {
-        Variant a, b;
-        a.set_integer(int64_t{5});
-        b.set_integer(int64_t{7});
+        Variant lhs[slot_pairs], rhs[slot_pairs];
+        int64_t plain_lhs[slot_pairs], plain_rhs[slot_pairs];
+        for (long i = 0; i < slot_pairs; ++i) {
+            lhs[i].set_integer(int64_t{i});
+            rhs[i].set_integer(int64_t{slot_pairs / 2});
+            plain_lhs[i] = i;
+            plain_rhs[i] = slot_pairs / 2;
+        }
         bool is_null = false;
-        double engine = ns_per_op([&](long) {
-            int r = inline_variant_cmp(&a, &b, &is_null, nullptr);
+        double engine = ns_per_op([&](long k) {
+            int r = inline_variant_cmp(&lhs[k % slot_pairs], &rhs[k % slot_pairs], &is_null,
+                                       nullptr);
             keep(r);
-            keep(a);
         });
-        int64_t x = 5, y = 7;
-        double plain = ns_per_op([&](long) {
+        double plain = ns_per_op([&](long k) {
+            int64_t x = plain_lhs[k % slot_pairs], y = plain_rhs[k % slot_pairs];
             int r = x < y ? -1 : (x > y ? 1 : 0);
             keep(r);
-            keep(x);
         });
-        report("inline_variant_cmp I, I", engine, "int64 three-way compare", plain, "target < 3x");
-        struct Slot {
-            int64_t value;
-        } left{5}, right{7};
-        double memory_form = ns_per_op([&](long) {
-            int64_t x = left.value, y = right.value;
-            int r = x < y ? -1 : (x > y ? 1 : 0);
-            keep(r);
-            in_memory(left);
-            in_memory(right);
-        });
-        report("", engine, "  the same on memory operands", memory_form, "");
+        report("inline_variant_cmp I, I", engine, "int64 three-way compare, in memory", plain,
+               "target < 3x");
     }
 #endif
 
