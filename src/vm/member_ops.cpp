@@ -9,7 +9,9 @@
 // a plain property is copied in or out by its index), after the same
 // visibility check. An entry applies only while the object's parts up to
 // that one read their class's tables, which never change once compiled; a
-// part with members of its own (ADDPROPERTY) takes the full path.
+// part with members of its own (ADDPROPERTY) takes the full path. A write
+// whose object stayed in the path root's LOCAL reads it there and is
+// popped without a counted copy of the object.
 #include "vm/member_ops.h"
 
 #include <cstring>
@@ -294,6 +296,34 @@ bool vm_read_root_property(VmStack* stack, Variant const* root, VmOpReadProperty
     std::shared_lock guard(holder->lock);
     holder->value_at(e->index)->copy(result);
     return true;
+}
+
+void vm_write_root_property(VmStack* stack, Memvar const* root, VmOpWriteProperty const* op) {
+    Memvar* object_slot = stack->esp + 1;
+    if (!holds_live_object(&root->value)) {
+        // The full write raises what the root's value calls for.
+        root->value.copy(&object_slot->value);
+        return vm_write_property_at(stack, op);
+    }
+    Object* self = root->value.o.object;
+    Variant const* value = assigned(stack->esp);
+    MemberSiteEntry const* e = nullptr;
+    Object* part = site_part(op->site, op->symbol, true, self, &e);
+    bool done;
+    if (part == nullptr)
+        done = self->write_plain_property(stack, op->symbol, value);
+    else
+        done = e->index != no_index && member_visible(stack, self, part, e->visibility) &&
+               user_class_store_value(static_cast<UserObject*>(part), e->index, value);
+    if (done) {
+        pop_arguments(stack, 1);
+        ++stack->esp;  // the empty slot
+        return;
+    }
+    // The object's own write, with the object where the root would have put it.
+    root->value.copy(&object_slot->value);
+    self->virtual_assign(stack, op->symbol, 1);
+    pop_member_slots(stack, 2);
 }
 
 void vm_object_subscript_read(VmStack* stack, size_t n, Variant* container, Variant* result) {
