@@ -202,8 +202,9 @@ inline Object* site_part(MemberSite const& site, uint32_t symbol, bool write, Ob
 
 }  // namespace
 
+// No trace frames of their own on these two: every call they make that
+// runs code (the method's frame, the object's own operations) has one.
 void vm_call_method_at(VmStack* stack, VmOpCallMethod const* op) {
-    TARVOKIT_TRACE();
     size_t argc = op->count;
     Memvar* result = stack->esp + argc + 1;
     Object* self = live_object_in(stack->esp + argc);
@@ -266,7 +267,6 @@ void vm_write_property(VmStack* stack, uint32_t member, size_t argc) {
 }
 
 void vm_write_property_at(VmStack* stack, VmOpWriteProperty const* op) {
-    TARVOKIT_TRACE();
     size_t argc = op->count;
     Object* self = live_object_in(stack->esp + argc);
     bool done = false;
