@@ -293,6 +293,12 @@ bool vm_read_root_property(VmStack* stack, Variant const* root, VmOpReadProperty
     if (part == nullptr) return self->read_plain_property(stack, op->symbol, result);
     if (e->index == no_index || !member_visible(stack, self, part, e->visibility)) return false;
     auto* holder = static_cast<UserObject*>(part);
+    // While the process has one thread no writer can hold the part here (a
+    // section never runs code): the copy needs no shared section.
+    if (process_has_one_thread()) {
+        holder->value_at(e->index)->copy(result);
+        return true;
+    }
     std::shared_lock guard(holder->lock);
     holder->value_at(e->index)->copy(result);
     return true;
@@ -310,11 +316,21 @@ void vm_write_root_property(VmStack* stack, Memvar const* root, VmOpWritePropert
     MemberSiteEntry const* e = nullptr;
     Object* part = site_part(op->site, op->symbol, true, self, &e);
     bool done;
-    if (part == nullptr)
+    if (part == nullptr) {
         done = self->write_plain_property(stack, op->symbol, value);
-    else
-        done = e->index != no_index && member_visible(stack, self, part, e->visibility) &&
-               user_class_store_value(static_cast<UserObject*>(part), e->index, value);
+    } else if (e->index == no_index || !member_visible(stack, self, part, e->visibility)) {
+        done = false;
+    } else {
+        Variant* stored = static_cast<UserObject*>(part)->value_at(e->index);
+        // Plain values on both sides while the process has one thread: no
+        // other section can be open on the part, nothing is counted.
+        done = process_has_one_thread() && stored->type < type_string &&
+               value->type < type_string;
+        if (done)
+            std::memcpy(static_cast<void*>(stored), static_cast<void const*>(value), sizeof(Variant));
+        else
+            done = user_class_store_value(static_cast<UserObject*>(part), e->index, value);
+    }
     if (done) {
         pop_arguments(stack, 1);
         ++stack->esp;  // the empty slot
