@@ -193,6 +193,18 @@ Object* learn_property(MemberSite const& site, uint32_t symbol, bool write, Obje
     return m.part;
 }
 
+// user_class_store_value: plain values on both sides while the process has
+// one thread are copied at once (no other section can be open on the part,
+// nothing is counted).
+inline bool store_at(UserObject* part, uint64_t index, Variant const* value) {
+    Variant* stored = part->value_at(index);
+    if (process_has_one_thread() && stored->type < type_string && value->type < type_string) {
+        std::memcpy(static_cast<void*>(stored), static_cast<void const*>(value), sizeof(Variant));
+        return true;
+    }
+    return user_class_store_value(part, index, value);
+}
+
 // The part and entry of the site for self, learnt when missing.
 inline Object* site_part(MemberSite const& site, uint32_t symbol, bool write, Object* self,
                          MemberSiteEntry const** out) {
@@ -276,8 +288,7 @@ void vm_write_property_at(VmStack* stack, VmOpWriteProperty const* op) {
         if (part == nullptr)
             done = self->write_plain_property(stack, op->symbol, assigned(stack->esp));
         else if (e->index != no_index && member_visible(stack, self, part, e->visibility))
-            done = user_class_store_value(static_cast<UserObject*>(part), e->index,
-                                          assigned(stack->esp));
+            done = store_at(static_cast<UserObject*>(part), e->index, assigned(stack->esp));
     }
     if (!done) self->virtual_assign(stack, op->symbol, argc);
     pop_member_slots(stack, argc + 1);
@@ -316,21 +327,11 @@ void vm_write_root_property(VmStack* stack, Memvar const* root, VmOpWritePropert
     MemberSiteEntry const* e = nullptr;
     Object* part = site_part(op->site, op->symbol, true, self, &e);
     bool done;
-    if (part == nullptr) {
+    if (part == nullptr)
         done = self->write_plain_property(stack, op->symbol, value);
-    } else if (e->index == no_index || !member_visible(stack, self, part, e->visibility)) {
-        done = false;
-    } else {
-        Variant* stored = static_cast<UserObject*>(part)->value_at(e->index);
-        // Plain values on both sides while the process has one thread: no
-        // other section can be open on the part, nothing is counted.
-        done = process_has_one_thread() && stored->type < type_string &&
-               value->type < type_string;
-        if (done)
-            std::memcpy(static_cast<void*>(stored), static_cast<void const*>(value), sizeof(Variant));
-        else
-            done = user_class_store_value(static_cast<UserObject*>(part), e->index, value);
-    }
+    else
+        done = e->index != no_index && member_visible(stack, self, part, e->visibility) &&
+               store_at(static_cast<UserObject*>(part), e->index, value);
     if (done) {
         pop_arguments(stack, 1);
         ++stack->esp;  // the empty slot
