@@ -1106,10 +1106,12 @@ op_81: {
 op_82: {
     auto const* o = AS(VmOpWriteProperty);
     if (o->root != nullptr && o->root->slot != 0 && sp[1].value.type == type_false) {
-        // [empty][value] from a root write (or the root's own .F.): the
-        // object is the LOCAL's, which the value could not change.
+        // [empty][value] from a root write: the object is the LOCAL's, which
+        // the value could not change (a LOCAL without an object pushed its
+        // own value, .F. among them).
         Memvar const* m = base - o->root->slot;
-        if (m->state == memvar_local) SLOW(vm_write_root_property(stack, m, o));
+        if (m->state == memvar_local && m->value.type == type_object)
+            SLOW(vm_write_root_property(stack, m, o));
     }
     SLOW(vm_write_property_at(stack, o));
 }

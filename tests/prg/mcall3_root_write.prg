@@ -74,6 +74,16 @@ ENDTRY
 pObj = CREATEOBJECT("box")
 pObj.n = pObj.n + 10
 ? "private:", pObj.n, via_param(pObj)
+* A parameter passed by reference as the root.
+x = .F.
+TRY
+    by_ref(@x)
+CATCH TO e
+    ? "by reference, no object:", e.ErrorNo
+ENDTRY
+x = CREATEOBJECT("box")
+by_ref(@x)
+? "by reference:", x.n
 * A value read through another object's path.
 o.n = pObj.n * 2 + o.n
 ? "path value:", o.n
@@ -83,6 +93,10 @@ s.cName = s.cName + "!"
 ? "last holder:", s.cName
 s = .NULL.
 ? "end"
+
+FUNCTION by_ref
+    LPARAMETERS r
+    r.n = r.n + 5
 
 FUNCTION via_param
     LPARAMETERS b
