@@ -22,6 +22,7 @@
 #include "objects/class.h"
 #include "objects/member_scope.h"
 #include "objects/object.h"
+#include "objects/session_rule.h"
 #include "objects/user_class.h"
 #include "tarvokit/trace.h"
 #include "text/symtable.h"
@@ -230,12 +231,20 @@ void vm_call_method_at(VmStack* stack, VmOpCallMethod const* op) {
                           [&](Variant* tmp) { self->virtual_call(stack, op->symbol, argc, tmp); });
     } else {
         Program const* program = e->program;
-        through_temporary(stack, &result->value, [&](Variant* tmp) {
-            DataSessionScope session(stack, self);
+        auto run = [&](Variant* tmp) {
             MemberCallScope scope(stack);
             scope.set(self, part, op->symbol, ACCESS_CALL);
             stack->call_argc = argc;
             execute_program(stack, argc, true, program, tmp);
+        };
+        through_temporary(stack, &result->value, [&](Variant* tmp) {
+            if (runs_in_current_session(stack, self)) {
+                DataSessionScope session(stack);
+                run(tmp);
+            } else {
+                DataSessionScope session(stack, self);
+                run(tmp);
+            }
         });
     }
     pop_member_slots(stack, argc + 1);
