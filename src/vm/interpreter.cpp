@@ -881,14 +881,7 @@ op_54: {  // the root of a path (THIS, an object variable): the frame's own by i
     if (o->slot != 0) {
         Memvar const* m = base - o->slot;
         if (m->state == memvar_local || is_visible_binding(stack, o->symbol, m)) {
-            // The object of a write that reads it from the LOCAL itself: an
-            // empty slot stands in its place.
-            if (op->fused == fused_root_write && m->state == memvar_local &&
-                m->value.type == type_object) {
-                PUSH_ROOM();
-                --sp;
-                NEXT();
-            }
+            if (op->fused == fused_root_write) goto root_of_write;
             PUSH_SLOT_OR_ITS_PROPERTY(m);
         }
     }
@@ -1152,6 +1145,17 @@ slot_read_sequence: {  // 51 or 55 starting a comparison and jump, or an element
     }
     if (op->opcode == OP_READ_BY_NAME) goto op_51_single;
     goto op_55_single;
+}
+
+root_of_write: {  // 54 marked for a write: the LOCAL's object stays where it is
+    Memvar const* m = base - AS(VmOpReadFileObjectOrMemvarByName)->slot;
+    if (m->state == memvar_local && m->value.type == type_object) {
+        // An empty slot stands in the object's place.
+        PUSH_ROOM();
+        --sp;
+        NEXT();
+    }
+    PUSH_SLOT_OR_ITS_PROPERTY(m);
 }
 
 op_bad:
