@@ -138,7 +138,55 @@ void assign_element(VariableWithIndex const* target, ValueSource const& value,
     compile_assign(target->variable, list_count(target->index), collection, path);
 }
 
-void assign_property(Path const* target, ValueSource const& value,
+// Whether evaluating the operand can change a LOCAL of the running frame:
+// calls (a function may get the frame's code to run, EVALUATE may) and
+// references can; constants, variables, elements, property reads and
+// operators on them cannot (members run in frames of their own).
+bool leaves_locals_alone(Operand const* o) {
+    switch (o->kind) {
+    case OPERAND_CONSTANT:
+    case OPERAND_VARIABLE:
+        return true;
+    case OPERAND_VARIABLE_WITH_INDEX: {
+        auto const* v = static_cast<VariableWithIndex const*>(o);
+        if (!leaves_locals_alone(v->variable)) return false;
+        for (size_t i = 0; i < list_count(v->index); ++i)
+            if (!leaves_locals_alone(list_items(v->index)[i])) return false;
+        return true;
+    }
+    case OPERAND_UNARY:
+        return leaves_locals_alone(static_cast<UnaryOperator const*>(o)->operand);
+    case OPERAND_BINARY:
+        return leaves_locals_alone(static_cast<BinaryOperator const*>(o)->left) &&
+               leaves_locals_alone(static_cast<BinaryOperator const*>(o)->right);
+    case OPERAND_PATH:
+        for (PathItem const* item : *static_cast<Path const*>(o)->items)
+            if (item->item_kind != PATH_ITEM_NAME) return false;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The path root operation of `name.member = value` when the write may read
+// its object from the root's variable (VmOpWriteProperty::root): the root
+// compiled to the one operation 54 and the value leaves locals alone.
+VmOpReadFileObjectOrMemvarByName* root_of_write(Path const* target, Operand const* value,
+                                                CompiledCodeCollection* collection,
+                                                size_t before) {
+    if (value == nullptr || target->items->size() != 2 ||
+        target->items->front()->item_kind != PATH_ITEM_NAME ||
+        target->items->back()->item_kind != PATH_ITEM_NAME || collection->size() != before + 1 ||
+        !leaves_locals_alone(value))
+        return nullptr;
+    CodeRecord* r = collection->records.back();
+    if (r->kind != RECORD_OPERATION) return nullptr;
+    VmOp* op = static_cast<VmOpRecord*>(r)->operation;
+    if (op->opcode != OP_READ_FILE_OBJECT_OR_MEMVAR) return nullptr;
+    return static_cast<VmOpReadFileObjectOrMemvarByName*>(op);
+}
+
+void assign_property(Path const* target, ValueSource const& value, Operand const* operand,
                      CompiledCodeCollection* collection, CodePath& path) {
     PathItem const* last = target->items->back();
     uint32_t member = 0;
@@ -160,10 +208,17 @@ void assign_property(Path const* target, ValueSource const& value,
         throw RuntimeError(10);
     }
     compiler_type_info_st info = fresh_info;
+    size_t before = collection->size();
     compile_evaluate_path(target, true, collection, path, &info);
+    VmOpReadFileObjectOrMemvarByName* root = root_of_write(target, operand, collection, before);
     value.emit(collection, path);
     compile_operand_list(list_items(index), list_count(index), collection, path);
-    collection->push_back(target->location, new VmOpWriteProperty(member, list_count(index) + 1));
+    auto* write = new VmOpWriteProperty(member, list_count(index) + 1);
+    if (root != nullptr) {
+        root->fused = fused_root_write;
+        write->root = root;
+    }
+    collection->push_back(target->location, write);
 }
 
 void assign_any(Operand const* target, ValueSource const& value, Operand const* operand,
@@ -176,7 +231,7 @@ void assign_any(Operand const* target, ValueSource const& value, Operand const* 
         assign_element(static_cast<VariableWithIndex const*>(target), value, collection, path);
         return;
     case OPERAND_PATH:
-        assign_property(static_cast<Path const*>(target), value, collection, path);
+        assign_property(static_cast<Path const*>(target), value, operand, collection, path);
         return;
     default:
         path.compiler->error(10, target->location);

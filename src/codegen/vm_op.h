@@ -128,6 +128,9 @@ enum FusedSequence : uint8_t {
     fused_read_item = 4,     // 39, 51 or 55, then 56 or 57
     fused_read_item_offset = 5,  // 39, 51 or 55, 60, 2, then 56 or 57
     fused_write_item = 6,        // 51 or 55, then 80 or 81
+    // 54, the value, then 82 naming the 54 as its root: marked by the code
+    // generator, not by Program (VmOpWriteProperty::root).
+    fused_root_write = 7,
 };
 
 class VmOp {
@@ -504,6 +507,10 @@ class VmOpWriteProperty : public VmOpWithSymbolCount<OP_WRITE_PROPERTY> {
 public:
     using VmOpWithSymbolCount::VmOpWithSymbolCount;
     MemberSite site;
+    // name.member = value where the value cannot change the variable: the
+    // root (marked fused_root_write) pushes an empty slot for an object held
+    // by a LOCAL, and the write reads the object from the variable.
+    VmOpReadFileObjectOrMemvarByName const* root = nullptr;
 };
 
 class VmOpUnresolvedCall : public VmOp {

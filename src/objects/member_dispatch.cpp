@@ -8,6 +8,7 @@
 #include "objects/class.h"
 #include "objects/member_scope.h"
 #include "objects/object.h"
+#include "objects/session_rule.h"
 #include "objects/user_class.h"
 #include "runtime/runtime.h"
 #include "runtime/runtime_data.h"
@@ -47,10 +48,7 @@ void enter(MemberCallScope& scope, Object* self, member_view_st const& m, unsign
 
 DataSessionScope::DataSessionScope(VmStack* stack, Object const* object) noexcept
     : stack(stack), saved(stack->data_session) {
-    if (object->creator_stack == 0 || object->creator_stack != stack->id) return;
-    // Ids are unique on a stack: the current session of this stack needs no
-    // lookup.
-    if (saved != nullptr && saved->stack == stack && saved->id == object->session_id) return;
+    if (runs_in_current_session(stack, object)) return;
     auto it = stack->data_sessions.find(object->session_id);
     if (it != stack->data_sessions.end()) stack->data_session = it->second;
 }

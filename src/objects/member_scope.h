@@ -69,6 +69,9 @@ public:
 class DataSessionScope {
 public:
     DataSessionScope(VmStack* stack, Object const* object) noexcept;
+    // Keeps the current session (put back when the scope ends), for a caller
+    // that has seen runs_in_current_session (session_rule.h).
+    explicit DataSessionScope(VmStack* stack) noexcept : stack(stack), saved(stack->data_session) {}
     ~DataSessionScope() { stack->data_session = saved; }
     DataSessionScope(DataSessionScope const&) = delete;
     DataSessionScope& operator=(DataSessionScope const&) = delete;

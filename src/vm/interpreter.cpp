@@ -42,7 +42,10 @@
 // table is current (a field of the name comes first), and both read it
 // while it holds a local, or the frame's private that is the name's visible
 // binding; arrays by name (56, 80) find their variable the same way. An
-// object value those two push takes its reference inline.
+// object value those two push takes its reference inline. A path root
+// marked for a property write (fused_root_write: name.member = value with
+// a value that cannot change a LOCAL) pushes an empty slot for an object
+// held by a LOCAL, and the write (82) takes the object from the LOCAL.
 // Array elements with one integer subscript inside the array move scalars
 // in and out of the element (56, 57, 80, 81). Two
 // sequences the code generator emits in every FOR loop run as one while
@@ -878,6 +881,7 @@ op_54: {  // the root of a path (THIS, an object variable): the frame's own by i
     if (o->slot != 0) {
         Memvar const* m = base - o->slot;
         if (m->state == memvar_local || is_visible_binding(stack, o->symbol, m)) {
+            if (op->fused == fused_root_write) goto root_of_write;
             PUSH_SLOT_OR_ITS_PROPERTY(m);
         }
     }
@@ -1092,8 +1096,18 @@ op_81: {
     SLOW(op_write_item(stack, base - o->slot, o->count));
 }
 
-op_82:
-    SLOW(vm_write_property_at(stack, AS(VmOpWriteProperty)));
+op_82: {
+    auto const* o = AS(VmOpWriteProperty);
+    if (o->root != nullptr && o->root->slot != 0 && sp[1].value.type == type_false) {
+        // [empty][value] from a root write: the object is the LOCAL's, which
+        // the value could not change (a LOCAL without an object pushed its
+        // own value, .F. among them).
+        Memvar const* m = base - o->root->slot;
+        if (m->state == memvar_local && m->value.type == type_object)
+            SLOW(vm_write_root_property(stack, m, o));
+    }
+    SLOW(vm_write_property_at(stack, o));
+}
 
 op_83:
     SYNC();
@@ -1131,6 +1145,17 @@ slot_read_sequence: {  // 51 or 55 starting a comparison and jump, or an element
     }
     if (op->opcode == OP_READ_BY_NAME) goto op_51_single;
     goto op_55_single;
+}
+
+root_of_write: {  // 54 marked for a write: the LOCAL's object stays where it is
+    Memvar const* m = base - AS(VmOpReadFileObjectOrMemvarByName)->slot;
+    if (m->state == memvar_local && m->value.type == type_object) {
+        // An empty slot stands in the object's place.
+        PUSH_ROOM();
+        --sp;
+        NEXT();
+    }
+    PUSH_SLOT_OR_ITS_PROPERTY(m);
 }
 
 op_bad:

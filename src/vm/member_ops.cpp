@@ -9,7 +9,9 @@
 // a plain property is copied in or out by its index), after the same
 // visibility check. An entry applies only while the object's parts up to
 // that one read their class's tables, which never change once compiled; a
-// part with members of its own (ADDPROPERTY) takes the full path.
+// part with members of its own (ADDPROPERTY) takes the full path. A write
+// whose object stayed in the path root's LOCAL reads it there and is
+// popped without a counted copy of the object.
 #include "vm/member_ops.h"
 
 #include <cstring>
@@ -20,6 +22,7 @@
 #include "objects/class.h"
 #include "objects/member_scope.h"
 #include "objects/object.h"
+#include "objects/session_rule.h"
 #include "objects/user_class.h"
 #include "tarvokit/trace.h"
 #include "text/symtable.h"
@@ -191,6 +194,18 @@ Object* learn_property(MemberSite const& site, uint32_t symbol, bool write, Obje
     return m.part;
 }
 
+// user_class_store_value: plain values on both sides while the process has
+// one thread are copied at once (no other section can be open on the part,
+// nothing is counted).
+inline bool store_at(UserObject* part, uint64_t index, Variant const* value) {
+    Variant* stored = part->value_at(index);
+    if (process_has_one_thread() && stored->type < type_string && value->type < type_string) {
+        std::memcpy(static_cast<void*>(stored), static_cast<void const*>(value), sizeof(Variant));
+        return true;
+    }
+    return user_class_store_value(part, index, value);
+}
+
 // The part and entry of the site for self, learnt when missing.
 inline Object* site_part(MemberSite const& site, uint32_t symbol, bool write, Object* self,
                          MemberSiteEntry const** out) {
@@ -200,8 +215,9 @@ inline Object* site_part(MemberSite const& site, uint32_t symbol, bool write, Ob
 
 }  // namespace
 
+// No trace frames of their own on these two: every call they make that
+// runs code (the method's frame, the object's own operations) has one.
 void vm_call_method_at(VmStack* stack, VmOpCallMethod const* op) {
-    TARVOKIT_TRACE();
     size_t argc = op->count;
     Memvar* result = stack->esp + argc + 1;
     Object* self = live_object_in(stack->esp + argc);
@@ -215,12 +231,20 @@ void vm_call_method_at(VmStack* stack, VmOpCallMethod const* op) {
                           [&](Variant* tmp) { self->virtual_call(stack, op->symbol, argc, tmp); });
     } else {
         Program const* program = e->program;
-        through_temporary(stack, &result->value, [&](Variant* tmp) {
-            DataSessionScope session(stack, self);
+        auto run = [&](Variant* tmp) {
             MemberCallScope scope(stack);
             scope.set(self, part, op->symbol, ACCESS_CALL);
             stack->call_argc = argc;
             execute_program(stack, argc, true, program, tmp);
+        };
+        through_temporary(stack, &result->value, [&](Variant* tmp) {
+            if (runs_in_current_session(stack, self)) {
+                DataSessionScope session(stack);
+                run(tmp);
+            } else {
+                DataSessionScope session(stack, self);
+                run(tmp);
+            }
         });
     }
     pop_member_slots(stack, argc + 1);
@@ -264,7 +288,6 @@ void vm_write_property(VmStack* stack, uint32_t member, size_t argc) {
 }
 
 void vm_write_property_at(VmStack* stack, VmOpWriteProperty const* op) {
-    TARVOKIT_TRACE();
     size_t argc = op->count;
     Object* self = live_object_in(stack->esp + argc);
     bool done = false;
@@ -274,8 +297,7 @@ void vm_write_property_at(VmStack* stack, VmOpWriteProperty const* op) {
         if (part == nullptr)
             done = self->write_plain_property(stack, op->symbol, assigned(stack->esp));
         else if (e->index != no_index && member_visible(stack, self, part, e->visibility))
-            done = user_class_store_value(static_cast<UserObject*>(part), e->index,
-                                          assigned(stack->esp));
+            done = store_at(static_cast<UserObject*>(part), e->index, assigned(stack->esp));
     }
     if (!done) self->virtual_assign(stack, op->symbol, argc);
     pop_member_slots(stack, argc + 1);
@@ -291,9 +313,43 @@ bool vm_read_root_property(VmStack* stack, Variant const* root, VmOpReadProperty
     if (part == nullptr) return self->read_plain_property(stack, op->symbol, result);
     if (e->index == no_index || !member_visible(stack, self, part, e->visibility)) return false;
     auto* holder = static_cast<UserObject*>(part);
+    // While the process has one thread no writer can hold the part here (a
+    // section never runs code): the copy needs no shared section.
+    if (process_has_one_thread()) {
+        holder->value_at(e->index)->copy(result);
+        return true;
+    }
     std::shared_lock guard(holder->lock);
     holder->value_at(e->index)->copy(result);
     return true;
+}
+
+void vm_write_root_property(VmStack* stack, Memvar const* root, VmOpWriteProperty const* op) {
+    Memvar* object_slot = stack->esp + 1;
+    if (!holds_live_object(&root->value)) {
+        // The full write raises what the root's value calls for.
+        root->value.copy(&object_slot->value);
+        return vm_write_property_at(stack, op);
+    }
+    Object* self = root->value.o.object;
+    Variant const* value = assigned(stack->esp);
+    MemberSiteEntry const* e = nullptr;
+    Object* part = site_part(op->site, op->symbol, true, self, &e);
+    bool done;
+    if (part == nullptr)
+        done = self->write_plain_property(stack, op->symbol, value);
+    else
+        done = e->index != no_index && member_visible(stack, self, part, e->visibility) &&
+               store_at(static_cast<UserObject*>(part), e->index, value);
+    if (done) {
+        pop_arguments(stack, 1);
+        ++stack->esp;  // the empty slot
+        return;
+    }
+    // The object's own write, with the object where the root would have put it.
+    root->value.copy(&object_slot->value);
+    self->virtual_assign(stack, op->symbol, 1);
+    pop_member_slots(stack, 2);
 }
 
 void vm_object_subscript_read(VmStack* stack, size_t n, Variant* container, Variant* result) {

@@ -9,6 +9,7 @@
 
 namespace tarvokit {
 
+struct Memvar;
 class Variant;
 class VmOpCallMethod;
 class VmOpReadProperty;
@@ -33,6 +34,11 @@ void vm_write_property_at(VmStack* stack, VmOpWriteProperty const* op);
 // False, nothing changed, when the full push and read are needed.
 bool vm_read_root_property(VmStack* stack, Variant const* root, VmOpReadProperty const* op,
                            Variant* result);
+// A write without subscripts whose object the path root left in its LOCAL
+// (VmOpWriteProperty::root): [empty][value] -> nothing. A plain property
+// takes the value at once; otherwise the object goes into the empty slot
+// and the write runs as vm_write_property_at runs it (and raises).
+void vm_write_root_property(VmStack* stack, Memvar const* root, VmOpWriteProperty const* op);
 
 }  // namespace tarvokit
 

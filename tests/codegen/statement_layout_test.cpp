@@ -221,5 +221,57 @@ TEST_F(StatementLayout, CommandSpecs) {
     EXPECT_TRUE(items.empty());
 }
 
+
+// The marks of name.member = value (54 pushing an empty slot, 82 reading
+// the object from the root's LOCAL): only for a root name with one member
+// and a value that cannot change a LOCAL. "r" follows a marked 54 and an 82
+// whose root is a 54 of the program.
+std::string root_writes_of(Program const* p) {
+    std::string out;
+    for (uint64_t i = 0; i < p->count; ++i) {
+        VmOp const* op = p->code[i];
+        std::string item;
+        if (op->opcode == OP_READ_FILE_OBJECT_OR_MEMVAR) {
+            item = op->fused == fused_root_write ? "54r" : "54";
+        } else if (op->opcode == OP_WRITE_PROPERTY) {
+            VmOp const* root = static_cast<VmOpWriteProperty const*>(op)->root;
+            bool in_program = false;
+            for (uint64_t j = 0; j < i; ++j) in_program = in_program || p->code[j] == root;
+            item = root == nullptr ? "82" : in_program ? "82r" : "82?";
+        } else {
+            continue;
+        }
+        if (!out.empty()) out += " ";
+        out += item;
+    }
+    return out;
+}
+
+TEST_F(StatementLayout, RootWritesAreMarkedOnlyWhereTheValueLeavesLocalsAlone) {
+    struct row_st {
+        char const* text;
+        char const* marks;
+    };
+    static row_st const rows[] = {
+        {"LOCAL o\no.n = o.n + 1", "54r 54 82r"},
+        {"LOCAL o, x\no.n = -x * 2 - o.m", "54r 54 82r"},
+        {"LOCAL o, a[2]\no.n = a[1] + 1", "54r 82r"},
+        // Calls and references may reach the frame's locals.
+        {"LOCAL o\no.n = LEN('ab')", "54 82"},
+        {"LOCAL o\no.n = o.m(1)", "54 54 82"},
+        {"LOCAL o\no.n = o.n + udf(1)", "54 54 82"},
+        // Subscripts, longer paths and STORE keep the plain write.
+        {"LOCAL o\no.n[1] = 2", "54 82"},
+        {"LOCAL o\no.a.b = 1", "54 82"},
+        {"LOCAL o\nSTORE 1 TO o.n", "54 54 82"},
+    };
+    for (row_st const& row : rows) {
+        BuildInput input(stack);
+        input.import_library(rt->data->builtin_library);
+        std::unique_ptr<Program> program(input.build_program(str(row.text), nullptr));
+        EXPECT_EQ(root_writes_of(program.get()), row.marks) << row.text;
+    }
+}
+
 }  // namespace
 }  // namespace tarvokit::test
