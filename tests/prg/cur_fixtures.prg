@@ -1,12 +1,13 @@
 * The query functions on tables written by other programs, opened
-* read-only where they lie.
+* shared and read-only where they lie (other test programs read them at the
+* same moment).
 * The shell hands the script name and its arguments on in argv: the
 * folder of the tables is the first argument.
 LPARAMETERS argc, argv
 LOCAL cDir
 cDir = argv[2]
 LOCAL e, f, n
-USE (cDir + "/t30-basic") NOUPDATE
+USE (cDir + "/t30-basic") SHARED NOUPDATE
 ? ALIAS(), RECCOUNT(), CPDBF(), DTOS(LUPDATE()), SELECT()
 ? "[" + ORDER() + "]", TAGNO(), FOUND(), DESCENDING()
 * The first and the last live record.
@@ -27,11 +28,11 @@ ENDFOR
 ? ATAGINFO(f), ALEN(f)
 ? CURSORGETPROP("AutoIncError")
 
-USE (cDir + "/t30-currency") NOUPDATE
+USE (cDir + "/t30-currency") SHARED NOUPDATE
 ? ALIAS(), CPDBF(), RECCOUNT()
 
 TRY
-  USE (cDir + "/t31-autoinc") NOUPDATE
+  USE (cDir + "/t31-autoinc") SHARED NOUPDATE
 CATCH TO e
   ? e.ErrorNo, e.Message
 ENDTRY

@@ -1,10 +1,11 @@
-* Tables written by other programs, opened read-only where they lie.
+* Tables written by other programs, opened shared and read-only where they
+* lie (other test programs read them at the same moment).
 * The shell hands the script name and its arguments on in argv: the
 * folder of the tables is the first argument.
 LPARAMETERS argc, argv
 LOCAL cDir
 cDir = argv[2]
-USE (cDir + "/t30-basic") NOUPDATE
+USE (cDir + "/t30-basic") SHARED NOUPDATE
 ? ALIAS(), RECCOUNT()
 GO TOP
 SCATTER TO row
@@ -19,13 +20,13 @@ TRY
 CATCH
   ? ERROR()
 ENDTRY
-USE (cDir + "/t30-memo.dbf") NOUPDATE ALIAS memo
+USE (cDir + "/t30-memo.dbf") SHARED NOUPDATE ALIAS memo
 SCATTER TO a MEMO
 ? ALIAS(), ALEN(a), a[2]
 SCATTER MEMVAR
 ? TYPE("m.memo"), m.char
 TRY
-  USE (cDir + "/t31-autoinc") NOUPDATE
+  USE (cDir + "/t31-autoinc") SHARED NOUPDATE
 CATCH
   ? ERROR(), MESSAGE()
 ENDTRY

@@ -188,7 +188,7 @@ TEST(DbfFixtures, RefusedTables) {
 // Walks every value of a memo file from its first block.
 void walk_memo(char const* name, uint64_t block_size, uint64_t expected_values,
                uint64_t expected_largest) {
-    File* file = open_file(String(fixture(name).c_str()), FileRead);
+    File* file = open_file(String(fixture(name).c_str()), FileRead | FileShared);
     FptFile fpt(file);
     fpt.open();
     EXPECT_EQ(fpt.block_size(), block_size);

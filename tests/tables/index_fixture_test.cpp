@@ -12,7 +12,7 @@ namespace tarvokit::test {
 namespace {
 
 std::unique_ptr<IndexFile> open_cdx(char const* name, Charset const* cs) {
-    return std::make_unique<IndexFile>(open_file(String(fixture(name).c_str()), FileRead), cs);
+    return std::make_unique<IndexFile>(open_file(String(fixture(name).c_str()), FileRead | FileShared), cs);
 }
 
 size_t field_named(DbfFile& t, char const* name) {

@@ -215,7 +215,7 @@ inline bool fixtures_present() { return std::filesystem::is_directory(TARVOKIT_F
 
 // A fixture opened read-only in place.
 inline std::unique_ptr<DbfFile> open_fixture(char const* name) {
-    File* file = open_file(String(fixture(name).c_str()), FileRead);
+    File* file = open_file(String(fixture(name).c_str()), FileRead | FileShared);
     return std::unique_ptr<DbfFile>(DbfFile::open(file));
 }
 
