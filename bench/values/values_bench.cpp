@@ -67,12 +67,18 @@ void report(char const* what, double engine, char const* plain_what, double plai
 
 // The argument is kept in a register only, so that neither function is
 // made to write memory besides what the guard itself writes.
-__attribute__((noinline)) void traced_function(long k) {
+__attribute__((noinline, aligned(64))) void traced_function(long k) {
     TARVOKIT_TRACE();
     asm volatile("" : : "r"(k));
 }
 
-__attribute__((noinline)) void plain_function(long k) { asm volatile("" : : "r"(k)); }
+__attribute__((noinline, aligned(64))) void plain_function(long k) { asm volatile("" : : "r"(k)); }
+
+// Both functions are timed from this one loop, so that where the compiler
+// places a loop cannot make one of them look cheaper than the other.
+__attribute__((noinline)) double time_calls(void (*function)(long)) {
+    return ns_per_op([function](long k) { function(k); });
+}
 
 Variant string_value(char const* utf8) {
     Variant v;
@@ -90,8 +96,8 @@ int main(int argc, char** argv) {
 
     // TARVOKIT_TRACE() alone: a call with the guard against the same call
     // without it.
-    double trace = ns_per_op([](long k) { traced_function(k); });
-    double bare = ns_per_op([](long k) { plain_function(k); });
+    double trace = time_calls(traced_function);
+    double bare = time_calls(plain_function);
     std::printf("%-44s %8.2f ns   (%.2f ns with the call, %.2f without)   target < 1.5 ns\n",
                 "TARVOKIT_TRACE() alone", trace - bare, trace, bare);
 
