@@ -19,6 +19,7 @@
 
 #include "support/child_process.h"
 #include "support/temp_dir.h"
+#include "index_harness.h"
 #include "table_harness.h"
 #include "tables/dbf/dbf_tags.h"
 #include "tarvokit/charset.h"
@@ -167,19 +168,6 @@ inline internal_indexdef_st tag_def(char const* name, char const* key) {
     d.name = String(name);
     d.key_expression = String(key);
     return d;
-}
-
-// Every key of a tag in order, walked forwards, as (key bytes, record).
-inline std::vector<std::pair<std::string, uint64_t>> walk(Index* tag) {
-    std::vector<std::pair<std::string, uint64_t>> out;
-    index_node_st node;
-    key_iterator_st it;
-    tag->go_top(&node, &it);
-    while (it.entry >= 0 && it.entry < node.count) {
-        out.push_back({std::string(reinterpret_cast<char*>(it.key), tag->key_length()), it.record});
-        tag->go_next(&node, &it);
-    }
-    return out;
 }
 
 }  // namespace tarvokit::test

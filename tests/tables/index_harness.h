@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/file.h"
@@ -24,6 +25,19 @@ struct TestKey {
     std::string key;  // the full key bytes (key length)
     uint64_t record;
 };
+
+// Every key of a tag in order, walked forwards, as (key bytes, record).
+inline std::vector<std::pair<std::string, uint64_t>> walk(Index* tag) {
+    std::vector<std::pair<std::string, uint64_t>> out;
+    index_node_st node;
+    key_iterator_st it;
+    tag->go_top(&node, &it);
+    while (it.entry >= 0 && it.entry < node.count) {
+        out.push_back({std::string(reinterpret_cast<char*>(it.key), tag->key_length()), it.record});
+        tag->go_next(&node, &it);
+    }
+    return out;
+}
 
 inline Charset const* cp1252() { return get_charset_by_codepage(1252, false); }
 
@@ -190,17 +204,7 @@ public:
     }
 
     // Every key of the tag in order, walked forwards, as (key, record).
-    std::vector<TestKey> walk() {
-        std::vector<TestKey> out;
-        index_node_st node;
-        key_iterator_st it;
-        tag->go_top(&node, &it);
-        while (it.entry >= 0 && it.entry < node.count) {
-            out.push_back({std::string(reinterpret_cast<char*>(it.key), tag->key_length()), it.record});
-            tag->go_next(&node, &it);
-        }
-        return out;
-    }
+    std::vector<std::pair<std::string, uint64_t>> walk() { return test::walk(tag.get()); }
 
     std::unique_ptr<IndexFile> file;
     std::unique_ptr<Index> tag;

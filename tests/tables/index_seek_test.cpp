@@ -35,12 +35,12 @@ protected:
 };
 
 TEST_P(SeekTest, WalkVisitsEveryKeyInOrderBothWays) {
-    std::vector<TestKey> forward = t->walk();
+    auto forward = t->walk();  // (key, record)
     ASSERT_EQ(forward.size(), keys.size());
-    EXPECT_EQ(forward[1].key, t->key("ABC"));
-    EXPECT_EQ(forward[1].record, 2u);  // equal keys by record number
-    EXPECT_EQ(forward[2].record, 5u);
-    EXPECT_EQ(forward.back().key, t->key("B29"));
+    EXPECT_EQ(forward[1].first, t->key("ABC"));
+    EXPECT_EQ(forward[1].second, 2u);  // equal keys by record number
+    EXPECT_EQ(forward[2].second, 5u);
+    EXPECT_EQ(forward.back().first, t->key("B29"));
 
     std::vector<TestKey> backward;
     t->tag->go_bottom(&node, &it);
@@ -50,8 +50,8 @@ TEST_P(SeekTest, WalkVisitsEveryKeyInOrderBothWays) {
     }
     ASSERT_EQ(backward.size(), forward.size());
     for (size_t i = 0; i < forward.size(); ++i) {
-        EXPECT_EQ(backward[forward.size() - 1 - i].key, forward[i].key);
-        EXPECT_EQ(backward[forward.size() - 1 - i].record, forward[i].record);
+        EXPECT_EQ(backward[forward.size() - 1 - i].key, forward[i].first);
+        EXPECT_EQ(backward[forward.size() - 1 - i].record, forward[i].second);
     }
     EXPECT_EQ(it.entry, -1);
 }

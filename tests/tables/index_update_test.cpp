@@ -144,7 +144,7 @@ TEST_P(RandomUpdates, EveryStepLeavesAValidTagHoldingTheModel) {
         std::mt19937 rng(seed);
         std::set<Entry> model;
         std::map<uint64_t, std::string> by_record;
-        for (auto const& e : t.walk()) tag.delete_key(reinterpret_cast<uint8_t const*>(e.key.data()), e.record);
+        for (auto const& e : t.walk()) tag.delete_key(reinterpret_cast<uint8_t const*>(e.first.data()), e.second);
         uint64_t next_record = 1;
         for (int step = 0; step < 3000; ++step) {
             int op = static_cast<int>(rng() % 10);
