@@ -1,7 +1,7 @@
 * Failures of SQL pass-through: driver errors return -1 and leave the error
 * row that AERROR() reads; misuse raises language errors that TRY catches.
 LPARAMETERS argc, argv
-LOCAL driver, h, e
+LOCAL driver, h, e, key
 driver = argv[2]
 h = SQLSTRINGCONNECT("Driver=" + driver + ";Database=errors.db")
 ? "handle", h
@@ -12,6 +12,10 @@ h = SQLSTRINGCONNECT("Driver=" + driver + ";Database=errors.db")
 ? a[1,3]
 ? a[1,4], a[1,5], a[1,6], a[1,7]
 ? ERROR(), MESSAGE()
+* A failed statement with a bound parameter keeps the driver's message too.
+key = 1
+? SQLEXEC(h, "select * from nosuch where x = ?key")
+? AERROR(a), a[1,3], a[1,4]
 * A failed connection: -1, handle 0 in the row, and the password it held
 * appears nowhere.
 ? SQLSTRINGCONNECT("Driver=NoSuchDriver;PWD=hush1234")

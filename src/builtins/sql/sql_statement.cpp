@@ -34,9 +34,11 @@ int64_t fail(VmStack* stack, SqlStatement* statement) {
     return -1;
 }
 
-// Binds and runs the statement; the ODBC code. The bound values are
-// released afterwards, the "?" expressions kept.
-SQLRETURN execute(VmStack* stack, SqlStatement* s) {
+// Binds and runs the statement; false after recording why it failed. The
+// bound values are released afterwards, the "?" expressions kept. A failure
+// is recorded before that release: every call on the handle, the reset too,
+// clears the diagnostics the failed call left.
+bool execute(VmStack* stack, SqlStatement* s, bool* no_data) {
     SQLRETURN rc = SQL_SUCCESS;
     if (!s->parameters.empty()) rc = _sql_bind_parameters(stack, s);
     if (sql_ok(rc)) {
@@ -44,11 +46,14 @@ SQLRETURN execute(VmStack* stack, SqlStatement* s) {
                          : SQLExecDirectW(s->stmt, reinterpret_cast<SQLWCHAR*>(s->text.data()),
                                           static_cast<SQLINTEGER>(s->text.size()));
     }
-    if (!s->bound.empty()) {
-        SQLRETURN reset = s->reset_params();
-        if (sql_ok(rc) || rc == SQL_NO_DATA) rc = sql_ok(reset) ? rc : reset;
+    bool ran = sql_ok(rc) || rc == SQL_NO_DATA;
+    if (!ran) fail(stack, s);
+    if (!s->bound.empty() && !sql_ok(s->reset_params()) && ran) {
+        fail(stack, s);
+        ran = false;
     }
-    return rc;
+    *no_data = rc == SQL_NO_DATA;
+    return ran;
 }
 
 struct ResultEntry {
@@ -123,15 +128,16 @@ void sqlexec(VmStack* stack, uint64_t argc, Variant* result) {
     } else if (!s->prepared) {
         throw RuntimeError(error_prepare_required);
     }
-    SQLRETURN rc = execute(stack, s.get());
+    bool no_data = false;
+    bool ran = execute(stack, s.get(), &no_data);
     std::vector<ResultEntry> entries;
     int64_t outcome;
-    if (rc == SQL_NO_DATA) {
+    if (!ran) {
+        outcome = -1;
+    } else if (no_data) {
         // An UPDATE or DELETE that matched no row ran: no result set.
         entries.push_back({String(""), 0});
         outcome = 1;
-    } else if (!sql_ok(rc)) {
-        outcome = fail(stack, s.get());
     } else {
         outcome = collect_results(stack, s.get(), text_argument(stack, argc, 3), &entries);
     }
