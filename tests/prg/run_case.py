@@ -16,9 +16,13 @@ path. "@FIXTURES@" in CASE.args stands for the shared folder of tables
 written by other programs; when that folder is absent the case is skipped
 (exit status 77). "@SQLITE_ODBC@" in CASE.args stands for the SQLite ODBC
 driver library named by the environment variable TARVOKIT_SQLITE_ODBC_DRIVER;
-when it is unset or empty the case is skipped too.
+when it is unset or empty the case is skipped too. "@POSTGRES@" stands for
+the ODBC connection string of the test PostgreSQL server, read from the
+file named by TARVOKIT_POSTGRES_STATE (written by
+tests/sql_postgres/pg_server.py); skipped when that variable is empty.
 """
 import difflib
+import json
 import os
 import shutil
 import subprocess
@@ -62,6 +66,15 @@ def main():
             print('skipped: no SQLite ODBC driver (package libsqliteodbc)')
             return SKIP
         extra = [word.replace('@SQLITE_ODBC@', driver) for word in extra]
+    if any('@POSTGRES@' in word for word in extra):
+        state = os.environ.get('TARVOKIT_POSTGRES_STATE', '')
+        if not state:
+            print('skipped: no PostgreSQL server programs or ODBC driver'
+                  ' (packages postgresql, odbc-postgresql)')
+            return SKIP
+        with open(state) as f:
+            connection = json.load(f)['connection']
+        extra = [word.replace('@POSTGRES@', connection) for word in extra]
     if os.path.exists(base + '.scratch'):
         scratch = os.path.realpath(tempfile.mkdtemp(prefix='tarvo-prg-'))
         try:

@@ -34,11 +34,18 @@ int64_t fail(VmStack* stack, SqlStatement* statement) {
     return -1;
 }
 
+// Drops results an earlier run left pending (BATCHMODE off, or an error
+// raised while reading them, such as a column type without a field type):
+// drivers refuse to prepare or run a statement on a handle whose result is
+// still open.
+void drop_pending_results(SqlStatement* s) { SQLFreeStmt(s->stmt, SQL_CLOSE); }
+
 // Binds and runs the statement; false after recording why it failed. The
 // bound values are released afterwards, the "?" expressions kept. A failure
 // is recorded before that release: every call on the handle, the reset too,
 // clears the diagnostics the failed call left.
 bool execute(VmStack* stack, SqlStatement* s, bool* no_data) {
+    drop_pending_results(s);
     SQLRETURN rc = SQL_SUCCESS;
     if (!s->parameters.empty()) rc = _sql_bind_parameters(stack, s);
     if (sql_ok(rc)) {
@@ -107,6 +114,7 @@ void sqlprepare(VmStack* stack, uint64_t, Variant* result) {
     std::lock_guard guard(s->lock);
     s->reset_prepare();
     _sql_prepare_bind(stack, s.get(), VarGetString(Param(stack, 2)));
+    drop_pending_results(s.get());
     SQLRETURN rc = SQLPrepareW(s->stmt, reinterpret_cast<SQLWCHAR*>(s->text.data()),
                                static_cast<SQLINTEGER>(s->text.size()));
     if (!sql_ok(rc)) {
