@@ -6,6 +6,8 @@
 // a request body comes in pieces, and a short piece is not the last one.
 #include <strings.h>
 
+#include <memory>
+
 #include "runtime/runtime.h"
 #include "runtime/whole_file.h"
 #include "tarvokit/charset.h"
@@ -19,8 +21,9 @@
 namespace tarvokit {
 namespace {
 
-constexpr size_t stdin_block_bytes = 1024;
-constexpr size_t stdin_block_chars = 128;
+// Standard input is taken in blocks of up to this many bytes (and so at
+// most as many characters).
+constexpr size_t stdin_block_bytes = 65536;
 
 // The character set an optional argument names; "auto" asks for detection
 // over the default set. RuntimeError 9003 for any other unknown name.
@@ -42,13 +45,13 @@ Charset const* charset_argument(VmStack* stack, uint64_t argc, bool* detect) {
 // The screen's input to its end; each block in the set the screen reports.
 String read_screen_input(Screen* screen, Charset const* charset) {
     Concat joined(charset);
-    char block[stdin_block_bytes];
+    std::unique_ptr<char[]> block(new char[stdin_block_bytes]);
     for (;;) {
         Charset const* used = charset;
-        size_t n = screen->read(block, sizeof block, stdin_block_chars, &used);
+        size_t n = screen->read(block.get(), stdin_block_bytes, stdin_block_bytes, &used);
         if (n == 0)
             break;
-        joined.append(String::fromBytes(block, n, used ? used : Charset::binary));
+        joined.append(String::fromBytes(block.get(), n, used ? used : Charset::binary));
     }
     return joined.to_string(false);
 }

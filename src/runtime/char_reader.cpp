@@ -1,4 +1,4 @@
-// Reading whole characters from a byte source.
+// Reading whole characters from a byte source, taken in blocks.
 #include "runtime/char_reader.h"
 
 #include <cstring>
@@ -88,6 +88,52 @@ PendingChar classify_pending(Charset const* cs, char const* begin, char const* e
     return classify(cs, rule_of(cs), begin, end);
 }
 
+namespace {
+
+constexpr size_t staging_bytes = 16384;
+
+// Bytes taken from the source ahead of decoding, in blocks. A block never
+// holds more than the characters still wanted can take (each takes at
+// least one code unit) nor more than the output has room for (a character
+// is stored as it came, or as a "?" no longer than it), so no byte past
+// the characters asked for is taken, and none taken is lost.
+struct Staging {
+    Staging(ByteSource source_, void* ctx_) : source(source_), ctx(ctx_) {}
+
+    ByteSource source;
+    void* ctx;
+    char bytes[staging_bytes];  // not cleared: only bytes[at, end) are read
+    size_t at = 0, end = 0;
+    bool ended = false;
+
+    size_t available() const { return end - at; }
+
+    // Refills when fewer than `unit` bytes wait; `most` bounds what may wait.
+    void fill(size_t unit, size_t most) {
+        if (available() >= unit || ended) return;
+        std::memmove(bytes, bytes + at, available());
+        end = available();
+        at = 0;
+        size_t want = (most < staging_bytes ? most : staging_bytes) / unit * unit;
+        if (want <= end) return;
+        size_t n = source(ctx, bytes + end, want - end);
+        if (n < want - end) ended = true;
+        end += n;
+    }
+};
+
+// The length of the run of bytes at `p` (at most `n`) that are whole
+// characters by themselves: any byte of binary, ASCII bytes of UTF-8.
+size_t single_byte_run(Rule rule, Charset const* cs, char const* p, size_t n) {
+    if (cs == Charset::binary) return n;
+    if (rule != Rule::utf8) return 0;
+    size_t i = 0;
+    while (i < n && byte_at(p + i) < 0x80) ++i;
+    return i;
+}
+
+}  // namespace
+
 size_t read_chars(ByteSource source, void* ctx, Charset const* cs, char* buffer, size_t size,
                   size_t count, size_t* chars_read) {
     size_t unit = cs->get_row().min_bytes ? cs->get_row().min_bytes : 1;
@@ -95,8 +141,26 @@ size_t read_chars(ByteSource source, void* ctx, Charset const* cs, char* buffer,
     char* pos = buffer;
     char* const limit = buffer + size;
     Rule rule = rule_of(cs);
+    Staging staged(source, ctx);
     while (count > 0 && static_cast<size_t>(limit - pos) >= unit) {
-        size_t n = source(ctx, pos, unit);
+        size_t room = static_cast<size_t>(limit - pos);
+        staged.fill(unit, count * unit < room ? count * unit : room);
+        if (start == pos) {
+            size_t run = single_byte_run(rule, cs, staged.bytes + staged.at, staged.available());
+            run = run < count ? run : count;
+            run = run < room ? run : room;
+            if (run > 0) {
+                std::memcpy(pos, staged.bytes + staged.at, run);
+                staged.at += run;
+                start = pos += run;
+                *chars_read += run;
+                count -= run;
+                continue;
+            }
+        }
+        size_t n = staged.available() < unit ? staged.available() : unit;
+        std::memcpy(pos, staged.bytes + staged.at, n);
+        staged.at += n;
         pos += n;
         if (n < unit) break;
         PendingChar state = classify(cs, rule, start, pos);

@@ -1,9 +1,10 @@
-// Reading whole characters from a byte source, one code unit per request.
+// Reading whole characters from a byte source.
 //
 // The console, pipes, redirected files, library streams and the language's
-// file handles all read text this way: a code unit at a time (no byte is
-// taken beyond the characters asked for), decoding the pending bytes after
-// each unit. A unit that can no longer begin or continue a character turns
+// file handles all read text this way: bytes are taken in blocks no larger
+// than the characters asked for can hold (each takes at least one code
+// unit), so no byte is taken beyond them, and decoded a code unit at a
+// time, the pending bytes after each unit. A unit that can no longer begin or continue a character turns
 // the pending bytes into one "?" at once, so pending bytes never exceed the
 // charset's longest character and an invalid byte costs no valid ones.
 #pragma once

@@ -1,6 +1,6 @@
 // Running code for a host: a statement text compiled and run on the main
 // stack (run_command), a program file run with the host's arguments
-// (run_program), and the program files of SET PROCEDURE and NEWOBJECT.
+// (run_program, or run_program_file for a file taken exactly as named), and the program files of SET PROCEDURE and NEWOBJECT.
 //
 // Both runners print an escaping RuntimeError and return its number, so a
 // host only looks at the result.
@@ -112,20 +112,39 @@ int Runtime::run_command(String text) {
     return 0;
 }
 
-int Runtime::run_program(String const& name, int argc, char const* const* argv) {
-    VmStack* stack = get_main_stack();
+namespace {
+
+// Loads the module of a program file and runs its entry on the main stack.
+template <class LoadModule>
+int run_module(Runtime* runtime, LoadModule load, int argc, char const* const* argv) {
+    VmStack* stack = runtime->get_main_stack();
     RunHookScope hook(stack);
     try {
-        Module const* module = data->program_cache.load_from_disk(stack, name,
-                                                                  CACHE_REUSE_UNCHANGED);
+        Module const* module = load(stack);
         if (module->entry) run_entry(stack, module->entry, argv ? argc : 0, argv);
     } catch (RuntimeQuit const&) {
         return 0;
     } catch (RuntimeError const& e) {
-        screen->errendl(e.message);
+        runtime->screen->errendl(e.message);
         return e.number;
     }
     return 0;
+}
+
+}  // namespace
+
+int Runtime::run_program(String const& name, int argc, char const* const* argv) {
+    auto load = [&](VmStack* stack) {
+        return data->program_cache.load_from_disk(stack, name, CACHE_REUSE_UNCHANGED);
+    };
+    return run_module(this, load, argc, argv);
+}
+
+int Runtime::run_program_file(String const& path, int argc, char const* const* argv) {
+    auto load = [&](VmStack* stack) {
+        return data->program_cache.load_exact(stack, path, CACHE_REUSE_UNCHANGED);
+    };
+    return run_module(this, load, argc, argv);
 }
 
 void Runtime::load_module(String const& name, VmStack* stack, Module const** out) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/path_resolve.h"
 #include "runtime/runtime.h"
 #include "runtime/whole_file.h"
 #include "tarvokit/runtime_error.h"
@@ -63,12 +64,21 @@ private:
 
 Module const* ModuleCache::load_from_disk(VmStack* stack, String const& name,
                                           CachePolicy policy, std::shared_mutex* guard) {
-    Runtime* runtime = stack->runtime;
     std::filesystem::path found;
-    if (!runtime->find_file(std::filesystem::path(name.u8str()), found, false, false))
+    if (!stack->runtime->find_file(std::filesystem::path(name.u8str()), found, false, false))
         throw RuntimeError(1, name);
-    String key = module_canonical_path(string_from_path(found));
-    runtime->screen->on_load_module(stack, key);
+    return load_found(stack, module_canonical_path(string_from_path(found)), policy, guard);
+}
+
+Module const* ModuleCache::load_exact(VmStack* stack, String const& path, CachePolicy policy) {
+    std::string canonical;
+    if (os_canonical(path.u8str(), &canonical) < 0) throw RuntimeError(1, path);
+    return load_found(stack, String(canonical.c_str()), policy, nullptr);
+}
+
+Module const* ModuleCache::load_found(VmStack* stack, String const& key, CachePolicy policy,
+                                      std::shared_mutex* guard) {
+    stack->runtime->screen->on_load_module(stack, key);
 
     {
         OptionalLock lock(guard);

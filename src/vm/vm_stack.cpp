@@ -2,10 +2,10 @@
 // AERROR() rows, the current table and screen, and the pool of TRY entries.
 #include "vm/vm_stack.h"
 
-#include <cstdlib>
 #include <new>
 #include <unordered_set>
 
+#include "platform/reserved_memory.h"
 #include "runtime/file_handle_table.h"
 #include "runtime/runtime.h"
 #include "runtime/runtime_data.h"
@@ -22,11 +22,18 @@ constexpr int error_no_alias = 13;
 constexpr int error_no_table = 52;
 constexpr size_t try_block_entries = 64;
 
+// A zeroed array whose pages the system supplies as they are first
+// touched: a stack reserves far more slots than most programs reach.
 template <class T>
-T* zeroed_array(size_t n) {
-    void* p = std::calloc(n == 0 ? 1 : n, sizeof(T));
+T* reserved_array(size_t n) {
+    void* p = os_reserve_zeroed(n * sizeof(T));
     if (p == nullptr) throw std::bad_alloc();
     return static_cast<T*>(p);
+}
+
+template <class T>
+void release_array(T* array, size_t n) {
+    os_release_reserved(array, n * sizeof(T));
 }
 
 // The stack's own session: an object of the class "session" when the
@@ -42,12 +49,12 @@ object_ptr<Object>* make_own_session(VmStack* stack) {
 
 VmStack::VmStack(Runtime* runtime_, size_t slot_count_, size_t undo_count_)
     : id(runtime_ != nullptr ? runtime_->create_stack_id() : 0),
-      slots(zeroed_array<Memvar>(slot_count_)),
+      slots(reserved_array<Memvar>(slot_count_)),
       frame_base(slots + slot_count_),
       frame_bottom(slots + slot_count_),
       esp(slots + slot_count_),
       slot_count(slot_count_),
-      undo_begin(zeroed_array<UndoMemvar>(undo_count_)),
+      undo_begin(reserved_array<UndoMemvar>(undo_count_)),
       undo_top(undo_begin + undo_count_),
       undo_count(undo_count_),
       data_session(nullptr),
@@ -81,7 +88,7 @@ VmStack::~VmStack() {
         m->value.release(this);
         delete m;
     }
-    for (Memvar* m = slots; m < end; ++m) m->value.release(this);
+    release_slot_values();
     // The own session goes while the slots still exist: releasing what it
     // holds may run DESTROY code on this stack.
     try {
@@ -91,14 +98,29 @@ VmStack::~VmStack() {
     }
     delete session_holder;
     session_holder = nullptr;
-    std::free(slots);
-    std::free(undo_begin);
+    release_array(slots, slot_count);
+    release_array(undo_begin, undo_count);
     for (FrameTryEntry* block : try_blocks_) delete[] block;
     pending_throw.value.release(this);
     error_records.clear();
     delete textmerge_capture;
     // Sessions still held elsewhere forget this stack.
     for (auto& entry : data_sessions) entry.second->stack = nullptr;
+}
+
+// Slots at and above esp are released one by one. Below esp every slot is
+// released as it is popped, and the pages no push ever reached are still
+// untouched (zero): only the touched ones are looked over, so that a small
+// program does not pay for the whole reservation at its end.
+void VmStack::release_slot_values() {
+    Memvar* const end = slots + slot_count;
+    for (Memvar* m = esp; m < end; ++m) m->value.release(this);
+    char* const base = reinterpret_cast<char*>(slots);
+    for (auto [from, to] : os_touched_ranges(base, reinterpret_cast<char*>(esp))) {
+        Memvar* first = slots + (from - base) / sizeof(Memvar);
+        Memvar* last = slots + (to - base + sizeof(Memvar) - 1) / sizeof(Memvar);
+        for (Memvar* m = first; m < last && m < esp; ++m) m->value.release(this);
+    }
 }
 
 void VmStack::error(Error&& row) {

@@ -5,11 +5,14 @@ usage: cgi_server_test.py TARVOCGI
 
 The document root (a temporary folder) holds the programs of tests/hosts/cgi
 and a symlink tarvocgi to the host, assigned as a CGI program, so a request
-for /tarvocgi/<program>.prg sets PATH_INFO and PATH_TRANSLATED. The host is
-also run directly for the cases that need no server.
+for /tarvocgi/<program>.prg sets PATH_INFO and PATH_TRANSLATED; the host is
+also assigned to the suffix .prg, so a request for /<program>.prg names the
+program in SCRIPT_FILENAME. The folder admin/ is denied by the server. The
+host is also run directly for the cases that need no server.
 """
 import http.client
 import os
+import resource
 import shutil
 import socket
 import subprocess
@@ -34,26 +37,49 @@ def free_port():
         return s.getsockname()[1]
 
 
+def run_direct(host, env, body=b''):
+    """Output, error output, exit code and processor seconds of one run."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    run = subprocess.run([host], env=env, input=body, capture_output=True, timeout=60)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return run.stdout, run.stderr, run.returncode, cpu
+
+
 def direct_cases(host, root):
     env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin')}
-    run = subprocess.run([host], env=env, capture_output=True, timeout=60)
+    out, err, code, _ = run_direct(host, env)
     check('no PATH_TRANSLATED: header block only, exit 0',
-          run.stdout == DEFAULT_BLOCK and run.returncode == 0, repr((run.stdout, run.returncode)))
-    env['PATH_TRANSLATED'] = os.path.join(root, 'nosuch.prg')
-    run = subprocess.run([host], env=env, capture_output=True, timeout=60)
-    check('missing program: header block, message on stderr, exit 1',
-          run.stdout == DEFAULT_BLOCK and b'does not exist' in run.stderr and run.returncode == 1,
-          repr((run.stdout, run.stderr, run.returncode)))
+          out == DEFAULT_BLOCK and code == 0, repr((out, code)))
+    missing = os.path.join(root, 'nosuch.prg')
+    out, err, code, _ = run_direct(host, dict(env, PATH_TRANSLATED=missing))
+    check('missing program: 404 without the path, the path on stderr, exit 1',
+          out.startswith(b'Content-type: text/plain; charset=utf-8\nStatus: 404 Not Found\n\n')
+          and b'nosuch' not in out and missing.encode() in err and code == 1,
+          repr((out, err, code)))
+    # Standard input beyond CONTENT_LENGTH is not the request's: it is not read.
+    out, err, code, _ = run_direct(host, dict(env, PATH_TRANSLATED=os.path.join(root, 'echo.prg'),
+                                              CONTENT_LENGTH='5'), b'abcdefgh')
+    check('the body ends after CONTENT_LENGTH bytes', out == DEFAULT_BLOCK + b'abcde',
+          repr((out, err)))
+    # 5 MB of body in large reads: well under a second of processor time (a
+    # read per byte takes about ten).
+    body = (b'0123456789abcdef' * 65536 * 5)[:5 * 1024 * 1024]
+    out, err, code, cpu = run_direct(host, dict(env, PATH_TRANSLATED=os.path.join(root, 'echo.prg'),
+                                                CONTENT_LENGTH=str(len(body))), body)
+    check('a 5 MB body is read whole in under 2 s of processor time',
+          out == DEFAULT_BLOCK + body and cpu < 2.0, 'cpu %.2f s, %d bytes out' % (cpu, len(out)))
 
 
-def start_server(folder, root, port):
+def start_server(folder, root, port, host):
     config = os.path.join(folder, 'lighttpd.conf')
     with open(config, 'w') as f:
         f.write('server.document-root = "%s"\n' % root)
         f.write('server.bind = "127.0.0.1"\nserver.port = %d\n' % port)
-        f.write('server.modules = ( "mod_cgi" )\n')
+        f.write('server.modules = ( "mod_access", "mod_cgi" )\n')
         f.write('server.errorlog = "%s"\n' % os.path.join(folder, 'error.log'))
-        f.write('cgi.assign = ( "/tarvocgi" => "" )\n')
+        f.write('cgi.assign = ( "/tarvocgi" => "", ".prg" => "%s" )\n' % host)
+        f.write('$HTTP["url"] =~ "^(/tarvocgi)?/admin/" { url.access-deny = ( "" ) }\n')
     server = subprocess.Popen(['lighttpd', '-D', '-f', config],
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     deadline = time.time() + 20
@@ -71,6 +97,8 @@ def start_server(folder, root, port):
 def request(port, method, path, body=None):
     conn = http.client.HTTPConnection('127.0.0.1', port, timeout=60)
     headers = {'Content-Type': 'text/plain; charset=utf-8'} if body is not None else {}
+    if isinstance(body, str):
+        body = body.encode('utf-8')
     conn.request(method, path, body=body, headers=headers)
     response = conn.getresponse()
     data = response.read()
@@ -91,11 +119,78 @@ def server_cases(port):
     r, body = request(port, 'POST', '/tarvocgi/echo.prg', text)
     check('POST body comes back byte for byte', r.status == 200 and body == text,
           repr((r.status, body)))
+    big = bytes(range(32, 127)) * (5 * 1024 * 1024 // 95 + 1)
+    r, body = request(port, 'POST', '/tarvocgi/echo.prg', big)
+    check('a 5 MB POST body comes back whole', r.status == 200 and body == big,
+          repr((r.status, len(body))))
+    access_cases(port)
+    failure_cases(port)
+    header_cases(port)
+
+
+def access_cases(port):
+    r, body = request(port, 'GET', '/hello.prg')
+    check('a .prg file assigned by suffix runs', r.status == 200 and body == b'Hello',
+          repr((r.status, body)))
+    for path in ['/tarvocgi/admin/page.prg', '/admin/page.prg']:
+        r, body = request(port, 'GET', path)
+        check('the server denies ' + path, r.status == 403 and b'secret' not in body,
+              repr((r.status, body)))
+    # The server's rule is for /admin/; another letter case must not reach the
+    # denied page, nor may the extra path behind a program assigned by suffix.
+    for path, status, expected in [('/tarvocgi/ADMIN/page.prg', 404, b'Not Found\n'),
+                                   ('/tarvocgi/Admin/Page.PRG', 404, b'Not Found\n'),
+                                   ('/hello.prg/admin/page.prg', 200, b'Hello')]:
+        r, body = request(port, 'GET', path)
+        check(path + ' does not run the denied page',
+              r.status == status and body == expected, repr((r.status, body)))
+    # Only program files run: an uploaded text file holding program text is refused.
+    for path in ['/tarvocgi/notes.txt', '/tarvocgi/notes.prg.txt', '/tarvocgi/admin']:
+        r, body = request(port, 'GET', path)
+        check(path + ' is refused with 403', r.status == 403 and b'ran' not in body
+              and b'secret' not in body, repr((r.status, body)))
+    r, body = request(port, 'GET', '/tarvocgi/UPPER.PRG')
+    check('the program extension in capitals runs', r.status == 200 and body == b'upper',
+          repr((r.status, body)))
+
+
+def failure_cases(port):
+    # Before any output a failing page answers 500 (404 when missing) with a
+    # body naming nothing of the program; afterwards the status sent stands.
+    for path, status in [('/tarvocgi/fails.prg', 500), ('/tarvocgi/broken.prg', 500),
+                         ('/tarvocgi/nosuch.prg', 404)]:
+        r, body = request(port, 'GET', path)
+        check(path + ' answers %d with a plain reason' % status,
+              r.status == status and r.getheader('Content-Type') == 'text/plain; charset=utf-8'
+              and body in (b'Internal Server Error\n', b'Not Found\n')
+              and r.getheader('Set-Cookie') is None,
+              repr((r.status, r.getheaders(), body)))
+    r, body = request(port, 'GET', '/tarvocgi/partial.prg')
+    check('a page failing after its first output keeps its status',
+          r.status == 200 and body.startswith(b'partial'), repr((r.status, body)))
+
+
+def header_cases(port):
     r, body = request(port, 'POST', '/tarvocgi/inject.prg', b'a\r\nX-Injected: 1')
     check('a header line with CR LF is refused with error 11',
           r.status == 200 and body.split() == [b'refused', b'11']
           and r.getheader('X-Injected') is None and r.getheader('X-Echo') is None,
           repr((r.status, r.getheaders(), body)))
+    # Every control character is refused, in the name and in the value; a tab
+    # is allowed in a value only.
+    for line, accepted in [('X-Echo: a\x00b', False), ('X-Echo: a\x0bb', False),
+                           ('X-Echo: a\x0cb', False), ('X-Echo: a\x7fb', False),
+                           ('X-Echo: a\x01b', False), ('X-Echo: a\x1bb', False),
+                           ('X-Echo: a\u0085b', False), ('X-Echo: a\rb', False),
+                           ('X\x00Echo: ab', False), ('X\tEcho: ab', False),
+                           ('X-Echo: a\tb', True), ('X-Echo: a b', True)]:
+        r, body = request(port, 'POST', '/tarvocgi/header_line.prg', line)
+        if accepted:
+            ok = body == b'accepted' and r.getheader('X-Echo') == line.split(': ', 1)[1]
+        else:
+            ok = body.split() == [b'refused', b'11'] and r.getheader('X-Echo') is None
+        check('header line %r %s' % (line, 'accepted' if accepted else 'refused'),
+              r.status == 200 and ok, repr((r.status, r.getheaders(), body)))
 
 
 def main():
@@ -109,7 +204,7 @@ def main():
     os.symlink(host, os.path.join(root, 'tarvocgi'))
     direct_cases(host, root)
     port = free_port()
-    server = start_server(folder, root, port)
+    server = start_server(folder, root, port, host)
     try:
         if server.poll() is not None:
             check('lighttpd starts', False, server.stdout.read().decode(errors='replace'))

@@ -9,12 +9,47 @@
 namespace tarvokit {
 namespace {
 
-// A header line with CR or LF would end the header block early or start a
-// header the program never set.
-bool has_line_break(String const& line) {
-    String utf8 = line;
-    utf8.convert(Charset::utf8);
-    return std::memchr(utf8.read(), '\r', utf8.size()) || std::memchr(utf8.read(), '\n', utf8.size());
+// A header line may hold no control character. CR or LF would end the
+// header block early or start a header the program never set; NUL, DEL and
+// the rest are read differently by servers, proxies and clients. A
+// horizontal tab is white space in a value (after the ":"), nowhere else.
+bool has_control_char(String const& line) {
+    std::string utf8 = line.u8str();
+    size_t colon = utf8.find(':');
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c == '\t' && colon != std::string::npos && i > colon)
+            continue;
+        if (c < 0x20 || c == 0x7F)
+            return true;
+        // U+0080..U+009F, the C1 controls: C2 80..C2 9F in UTF-8.
+        if (c == 0xC2 && i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xE0) == 0x80)
+            return true;
+    }
+    return false;
+}
+
+char const* status_line(int status) {
+    switch (status) {
+    case 403:
+        return "Status: 403 Forbidden";
+    case 404:
+        return "Status: 404 Not Found";
+    default:
+        return "Status: 500 Internal Server Error";
+    }
+}
+
+// The body of an error answer: the reason alone, no path and no detail.
+char const* status_body(int status) {
+    switch (status) {
+    case 403:
+        return "Forbidden\n";
+    case 404:
+        return "Not Found\n";
+    default:
+        return "Internal Server Error\n";
+    }
 }
 
 // The key of a header line: the text before its first ":" as UTF-8; false
@@ -48,7 +83,8 @@ void write_bytes(std::FILE* f, String const& text) {
 
 }  // namespace
 
-CgiScreen::CgiScreen(std::FILE* out, std::FILE* err, int in) : out_file(out), err_file(err), in_fd(in) {}
+CgiScreen::CgiScreen(std::FILE* out, std::FILE* err, int in, uint64_t body_limit)
+    : out_file(out), err_file(err), in_fd(in), body_left(body_limit) {}
 
 CgiScreen::~CgiScreen() {
     send_headers();
@@ -56,15 +92,19 @@ CgiScreen::~CgiScreen() {
 }
 
 size_t CgiScreen::read(char* buffer, size_t size, size_t count, Charset const** charset) {
-    // The request body passes as it came, in the set the caller asked for.
+    // The request body passes as it came, in the set the caller asked for;
+    // what follows the announced length is not the request's.
     size_t chars = 0;
-    return ReadCharsFromHandleWin(in_fd, buffer, size, count, &chars, charset);
+    size_t room = size < body_left ? size : static_cast<size_t>(body_left);
+    size_t n = ReadCharsFromHandleWin(in_fd, buffer, room, count, &chars, charset);
+    body_left -= n;
+    return n;
 }
 
 void CgiScreen::errendl() {}
 
 void CgiScreen::header(ScrHeaderTypes, String const& line, bool replace) {
-    if (has_line_break(line))
+    if (has_control_char(line))
         throw RuntimeError(11);
     std::string key;
     if (!header_key(line, &key))
@@ -89,6 +129,18 @@ void CgiScreen::send_headers() {
     }
     std::fputc('\n', out_file);
     sent = true;
+}
+
+void CgiScreen::fail(int status) {
+    if (sent)
+        return;
+    ob_end_clean();
+    lines.clear();
+    header(ScrHeaderLine, String(status_line(status)), true);
+    header(ScrHeaderLine, String("Content-type: text/plain; charset=utf-8"), true);
+    send_headers();
+    std::fputs(status_body(status), out_file);
+    std::fflush(out_file);
 }
 
 void CgiScreen::flush() {

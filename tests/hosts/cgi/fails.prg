@@ -1,0 +1,3 @@
+http.header("Set-Cookie: session=1")
+?? nosuchvariable
+?? "never"
