@@ -4,12 +4,15 @@ python3 and lua5.4 (bench/vm/suite), run in the same session.
 
 usage: bench/vm/run_suite.py [TARSH]   (default: build/src/hosts/shell/tarsh)
 
-Each program runs three times under each language; the three must print the
+Each program runs five times under each language; the five must print the
 same result. Prints the best wall time of each, the ratios tarsh/python3 and
-tarsh/lua5.4, the versions and the core count. Targets: no slower than
-python3 on any program, within 2x of Lua 5.4.
+tarsh/lua5.4, the versions and the core count; then the same ratios of the
+best CPU time (user + system), which on a shared machine does not count the
+time other programs held the core. Targets: no slower than python3 on any
+program, within 1.5x of Lua 5.4.
 """
 import os
+import resource
 import subprocess
 import sys
 import time
@@ -17,21 +20,30 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 SUITE = os.path.join(HERE, 'suite')
 PROGRAMS = ['fib', 'loop', 'strings', 'heapsort', 'methods']
-RUNS = 3
+RUNS = 5
+
+
+def children_cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
 
 
 def best_of(command, cwd):
-    best, output = None, None
+    """Best wall time, best CPU time and the output of RUNS runs."""
+    best, best_cpu, output = None, None, None
     for _ in range(RUNS):
+        cpu = children_cpu()
         start = time.perf_counter()
         run = subprocess.run(command, cwd=cwd, capture_output=True, timeout=600)
         elapsed = time.perf_counter() - start
+        cpu = children_cpu() - cpu
         if run.returncode != 0:
             sys.exit('%s failed (%d):\n%s%s' % (' '.join(command), run.returncode,
                                                 run.stdout.decode(), run.stderr.decode()))
         output = run.stdout.decode().strip()
         best = elapsed if best is None else min(best, elapsed)
-    return best, output
+        best_cpu = cpu if best_cpu is None else min(best_cpu, cpu)
+    return best, best_cpu, output
 
 
 def version(command):
@@ -47,15 +59,20 @@ def main():
     print('%-10s %10s %10s %10s %9s %9s  %s' % ('program', 'tarsh s', 'python3 s', 'lua5.4 s',
                                                'tarsh/py', 'tarsh/lua', 'result'))
     failed = False
+    cpu_rows = []
     for name in PROGRAMS:
-        t, out_t = best_of([tarsh, name + '.prg'], SUITE)
-        p, out_p = best_of(['python3', name + '.py'], SUITE)
-        l, out_l = best_of(['lua5.4', name + '.lua'], SUITE)
+        t, tc, out_t = best_of([tarsh, name + '.prg'], SUITE)
+        p, pc, out_p = best_of(['python3', name + '.py'], SUITE)
+        l, lc, out_l = best_of(['lua5.4', name + '.lua'], SUITE)
         same = out_t == out_p == out_l
         failed |= not same
         print('%-10s %10.3f %10.3f %10.3f %9.2f %9.2f  %s' % (
             name, t, p, l, t / p, t / l,
             out_t if same else 'DIFFERENT: tarsh %r python3 %r lua %r' % (out_t, out_p, out_l)))
+        cpu_rows.append((name, tc, pc, lc))
+    print('cpu time (user + system):')
+    for name, tc, pc, lc in cpu_rows:
+        print('%-10s %10.3f %10.3f %10.3f %9.2f %9.2f' % (name, tc, pc, lc, tc / pc, tc / lc))
     return 1 if failed else 0
 
 

@@ -136,10 +136,16 @@ void void_stackcall_use(VmStack* stack, uint64_t) {
 }
 
 // SELECT area | alias: makes that work area current (0: the lowest free).
+// SCAN selects its area again before every record: the number of the area
+// that is current already changes nothing and is answered at once.
 void void_stackcall_select(VmStack* stack, uint64_t) {
     TARVOKIT_TRACE();
     DataSession_Object* session = stack->data_session;
-    session->select(session->select(stack, Param(stack, 1)));
+    Variant const* area = Param(stack, 1);
+    if (area->type == type_integer && area->i.value >= 1 &&
+        area->i.value == session->current_area())
+        return;
+    session->select(session->select(stack, area));
 }
 
 // SET DATASESSION TO [n]: session 1 without a value. Inside a method the

@@ -73,6 +73,12 @@ void mark_fused_sequences(VmOp** code, uint64_t count) {
             op->fused = fused_read_item_offset;
         else if (is_slot_read(op) && is_item_write(code[i + 1]))
             op->fused = fused_write_item;
+        else if (is_slot_read(op) && i + 3 < count && code[i + 1]->opcode == OP_CONST_INTEGER &&
+                 is_comparison(code[i + 2]) && is_popping_condition(code[i + 3]))
+            op->fused = fused_compare_constant_jump;
+        else if (is_slot_read(op) && i + 2 < count && code[i + 1]->opcode == OP_CONST_INTEGER &&
+                 (code[i + 2]->opcode == OP_ADD || code[i + 2]->opcode == OP_SUB))
+            op->fused = fused_constant_arithmetic;
     }
 }
 

@@ -131,6 +131,8 @@ enum FusedSequence : uint8_t {
     // 54, the value, then 82 naming the 54 as its root: marked by the code
     // generator, not by Program (VmOpWriteProperty::root).
     fused_root_write = 7,
+    fused_constant_arithmetic = 8,    // 51 or 55, 60, then 2 or 3
+    fused_compare_constant_jump = 9,  // 51 or 55, 60, 8-13, then 29, 31 or 32
 };
 
 class VmOp {

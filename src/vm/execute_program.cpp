@@ -111,16 +111,17 @@ void on_error(VmStack* stack, VmFrame& frame, RuntimeError const& e, Deferred& d
 
 }  // namespace
 
+// No trace guard: a call is one of the commonest operations, and the
+// interpreter and the entry points that lead here hold guards of their own.
 void execute_program(VmStack* stack, size_t argc, bool extra_slot, Program const* program,
                      Variant* result) {
-    TARVOKIT_TRACE();
     if (argc > program->parameters) throw RuntimeError(error_too_many);
     size_t n = argc + (extra_slot ? 1 : 0);
     if (stack->frame != nullptr && stack->frame->depth >= max_frame_depth)
         throw RuntimeError(error_nesting);
     size_t k = program->frame_slots > n ? program->frame_slots : n;
     Memvar* base = stack->esp + n;
-    if (static_cast<size_t>(base - stack->slots) < k) throw RuntimeError(error_overflow);
+    if (k > static_cast<size_t>(base - stack->slots)) throw RuntimeError(error_overflow);
 
     VmFrame frame(stack, program);
     frame.pc = const_cast<VmOp const* const*>(program->code);
@@ -156,6 +157,7 @@ void execute_program(VmStack* stack, size_t argc, bool extra_slot, Program const
 }
 
 void UserFunction::exec(VmStack* stack, size_t argc, bool extra_slot, Variant* result) const {
+    TARVOKIT_TRACE();
     stack->call_argc = argc;
     execute_program(stack, argc, extra_slot, program, result);
 }

@@ -62,7 +62,9 @@
 // compared with the conditional jump after them, an element read by an
 // integer variable subscript (plus an integer constant), and an element
 // write by one; a comparison followed by a conditional jump also takes the
-// jump at once. Whether a frame's private is the visible binding is asked
+// jump at once. Recursion and counting add two more: an integer variable
+// with an integer constant added or subtracted (`n - 1`), and one compared
+// with an integer constant with the jump after it (`IF n < 2`). Whether a frame's private is the visible binding is asked
 // of the stack's memory of the visible map (VisibleCache), exact while the
 // map is unchanged. Everything else calls operations.cpp.
 #include "vm/interpreter.h"
@@ -322,6 +324,19 @@ HOT bool compare_outcome(uint8_t opcode, int c) noexcept {
 // the jump or to its target; a taken 32 leaves .F. as the one operand.
 // False when a value is not an integer read from its slot or the stack has
 // no room for the two operands: the plain sequence runs (and raises).
+// The comparison (ip[2]) of two integers and the conditional jump after it
+// (ip[3]) of the sequences above, decided at once.
+HOT Registers decide_compare_jump(VmOp const* const* ip, Memvar* sp, int64_t x,
+                                  int64_t y) noexcept {
+    int c = (x > y) - (x < y);
+    bool r = compare_outcome(ip[2]->opcode, c);
+    VmOp const* condition = ip[3];
+    bool jump = condition->opcode == OP_COND_TRUE_JUMP ? r : !r;
+    if (!jump) return {ip + 4, sp};
+    if (condition->opcode == OP_COND_FALSE_JUMP_KEEP) (--sp)->value.type = type_false;
+    return {static_cast<VmOpTargetShape const*>(condition)->target.position, sp};
+}
+
 [[gnu::noinline]] Registers compare_and_jump(VmOp const* const* ip, Memvar* sp, Memvar* base,
                                   VmStack* stack, Memvar const* limit) noexcept {
     if (sp - limit < 2) return {nullptr, sp};
@@ -329,13 +344,40 @@ HOT bool compare_outcome(uint8_t opcode, int c) noexcept {
     if (x == nullptr) return {nullptr, sp};
     Variant const* y = integer_counter(ip[1], base, stack);
     if (y == nullptr) return {nullptr, sp};
-    int c = (x->i.value > y->i.value) - (x->i.value < y->i.value);
-    bool r = compare_outcome(ip[2]->opcode, c);
-    VmOp const* condition = ip[3];
-    bool jump = condition->opcode == OP_COND_TRUE_JUMP ? r : !r;
-    if (!jump) return {ip + 4, sp};
-    if (condition->opcode == OP_COND_FALSE_JUMP_KEEP) (--sp)->value.type = type_false;
-    return {static_cast<VmOpTargetShape const*>(condition)->target.position, sp};
+    return decide_compare_jump(ip, sp, x->i.value, y->i.value);
+}
+
+// The same with an integer constant as the right operand (51 or 55, 60,
+// 8-13, then 29, 31 or 32): `n < 2`, `ir = 1`.
+HOT Registers compare_constant_and_jump(VmOp const* const* ip, Memvar* sp, Memvar* base,
+                                        VmStack* stack, Memvar const* limit) noexcept {
+    if (sp - limit < 2) return {nullptr, sp};
+    Variant const* x = integer_counter(ip[0], base, stack);
+    if (x == nullptr) return {nullptr, sp};
+    return decide_compare_jump(ip, sp, x->i.value,
+                               static_cast<VmOpReadConstInteger const*>(ip[1])->value);
+}
+
+// An integer read from its slot with an integer constant added or
+// subtracted (51 or 55, 60, then 2 or 3): `n - 1`, `j + 1`. The result is
+// pushed and ip moves past the three. False when the value is no integer
+// read from its slot, the result leaves the integer range (the value layer
+// widens it) or the stack has no room for the two operands: the plain
+// sequence runs (and raises).
+HOT Registers constant_arithmetic(VmOp const* const* ip, Memvar* sp, Memvar* base,
+                                  VmStack* stack, Memvar const* limit) noexcept {
+    if (sp - limit < 2) return {nullptr, sp};
+    Variant const* x = integer_counter(ip[0], base, stack);
+    if (x == nullptr) return {nullptr, sp};
+    int64_t k = static_cast<VmOpReadConstInteger const*>(ip[1])->value;
+    int64_t r;
+    bool overflow = ip[2]->opcode == OP_ADD ? __builtin_add_overflow(x->i.value, k, &r)
+                                            : __builtin_sub_overflow(x->i.value, k, &r);
+    if (overflow) return {nullptr, sp};
+    --sp;
+    sp->value.type = type_integer;
+    sp->value.i.value = r;
+    return {ip + 3, sp};
 }
 
 // The array of an element operation (56, 57, 80 or 81) with one
@@ -1126,9 +1168,23 @@ op_86:  // the FOR step of a LOCAL counter; the general step follows it
     if (for_step_short(ip, base, stack)) DISPATCH();
     NEXT();
 
-slot_read_sequence: {  // 51 or 55 starting a comparison and jump, or an element write
+slot_read_sequence: {  // 51 or 55 starting a comparison and jump, arithmetic or an element write
     // Each sequence dispatches from its own place: the next operations differ.
-    if (op->fused == fused_compare_jump) {
+    if (op->fused == fused_constant_arithmetic) {
+        Registers r = constant_arithmetic(ip, sp, base, stack, limit);
+        if (r.ip != nullptr) {
+            ip = r.ip;
+            sp = r.sp;
+            DISPATCH();
+        }
+    } else if (op->fused == fused_compare_constant_jump) {
+        Registers r = compare_constant_and_jump(ip, sp, base, stack, limit);
+        if (r.ip != nullptr) {
+            ip = r.ip;
+            sp = r.sp;
+            DISPATCH();
+        }
+    } else if (op->fused == fused_compare_jump) {
         Registers r = compare_and_jump(ip, sp, base, stack, limit);
         if (r.ip != nullptr) {
             ip = r.ip;

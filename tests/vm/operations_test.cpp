@@ -374,3 +374,139 @@ TEST_F(VmFixture, WholeForLoopsGiveTheirSums) {
 
 }  // namespace
 }  // namespace tarvokit::test
+
+namespace tarvokit::test {
+namespace {
+
+// A variable and an integer constant: `x + k`, `x - k` (51 with its slot or
+// 55, 60, then 2 or 3) and `x < k` with the jump after it (51 or 55, 60,
+// 8-13, then 31). The interpreter runs these as one while the variable
+// holds an integer; every value gives the answer, or the error, of the
+// same operations with both operands pushed as constants.
+struct ConstantCase {
+    char const* name;
+    Build value;
+    int64_t k;
+};
+
+ConstantCase const variable_constant_cases[] = {
+    {"integer", I(5), 3},
+    {"negative_constant", I(5), -7},
+    {"top_of_range", I(INT64_MAX), 1},
+    {"bottom_of_range", I(INT64_MIN), 1},
+    {"top_minus_negative", I(INT64_MAX), -1},
+    {"numeric", N(2.5, 1), 1},
+    {"string", C("a"), 1},
+    {"null", Null(), 2},
+    {"logical", T(), 1},
+};
+
+class ConstantSequences : public VmFixture, public ::testing::WithParamInterface<ConstantCase> {
+protected:
+    // The value, or "E:n" for the error n.
+    std::string outcome(Program* p) {
+        std::unique_ptr<Program> owned(p);
+        Variant r;
+        try {
+            execute_program(&stack, 0, false, p, &r);
+        } catch (RuntimeError const& e) {
+            r.release(&stack);
+            return "E:" + std::to_string(e.number);
+        }
+        std::string s = show(r);
+        r.release(&stack);
+        return s;
+    }
+    // LOCAL x = value, then the variable read by `read_by_name` (51) or by
+    // 55, the constant and `tail`.
+    Program* from_slot(bool read_by_name, std::function<void()> tail) {
+        uint32_t x = sym("x");
+        b.local(x, 1);
+        b.add<VmOpDefLocalOffset>(1, x);
+        GetParam().value(b);
+        b.add<VmOpWriteMemvarByOffset>(1);
+        if (read_by_name)
+            b.add<VmOpReadByName>(x, 1);
+        else
+            b.add<VmOpReadLocalMemvarByOffset>(1);
+        ci(b, GetParam().k);
+        tail();
+        return b.build();
+    }
+    Program* from_stack(std::function<void()> tail) {
+        GetParam().value(b);
+        ci(b, GetParam().k);
+        tail();
+        return b.build();
+    }
+};
+
+TEST_P(ConstantSequences, ArithmeticAsFromTheStack) {
+    for (bool by_name : {false, true}) {
+        for (uint8_t opcode : {OP_ADD, OP_SUB}) {
+            auto tail = [&] {
+                if (opcode == OP_ADD)
+                    b.add<VmOpBinaryAdd>();
+                else
+                    b.add<VmOpBinarySub>();
+                b.add<VmOpReturnValue>();
+            };
+            Program* fused = from_slot(by_name, tail);
+            ASSERT_EQ(fused->code[3]->fused, fused_constant_arithmetic);
+            std::string want = outcome(from_stack(tail));
+            EXPECT_EQ(outcome(fused), want) << (by_name ? "51 " : "55 ") << int(opcode);
+            expect_clean();
+        }
+    }
+}
+
+TEST_P(ConstantSequences, ComparisonAndJumpAsFromTheStack) {
+    for (bool by_name : {false, true}) {
+        // 1 when the comparison holds, 2 when it does not.
+        auto tail = [&](size_t at) {
+            b.add<VmOpBinaryLt>();
+            b.jump<VmOpCondFalseOrNullJump>(at + 4);
+            ci(b, 1);
+            b.add<VmOpReturnValue>();
+            ci(b, 2);
+            b.add<VmOpReturnValue>();
+        };
+        Program* fused = from_slot(by_name, [&] { tail(5); });
+        ASSERT_EQ(fused->code[3]->fused, fused_compare_constant_jump);
+        std::string want = outcome(from_stack([&] { tail(2); }));
+        EXPECT_EQ(outcome(fused), want) << (by_name ? "51" : "55");
+        expect_clean();
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Values, ConstantSequences, ::testing::ValuesIn(variable_constant_cases),
+                         [](auto const& i) { return std::string(i.param.name); });
+
+// The sequence needs room for both operands; with room for one the plain
+// operations run and the constant's push raises 9010.
+TEST_F(VmFixture, ConstantArithmeticWithoutRoomRaisesAtTheConstant) {
+    VmStack small(&runtime, 3, 4);
+    uint32_t x = sym("x");
+    b.local(x, 1);
+    b.add<VmOpDefLocalOffset>(1, x);
+    ci(b, 5);
+    b.add<VmOpWriteMemvarByOffset>(1);
+    b.add<VmOpReadLocalMemvarByOffset>(1);  // slot 1 is the local: two left
+    b.add<VmOpReadLocalMemvarByOffset>(1);  // one left
+    ci(b, 1);
+    b.add<VmOpBinarySub>();
+    b.add<VmOpReturnValue>();
+    std::unique_ptr<Program> p(b.build());
+    ASSERT_EQ(p->code[4]->fused, fused_constant_arithmetic);
+    Variant r;
+    try {
+        execute_program(&small, 0, false, p.get(), &r);
+        FAIL() << "no error";
+    } catch (RuntimeError const& e) {
+        EXPECT_EQ(e.number, 9010);
+    }
+    EXPECT_EQ(small.esp, small.slots + 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(small.slots[i].value.type, type_false);
+}
+
+}  // namespace
+}  // namespace tarvokit::test
