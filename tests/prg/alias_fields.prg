@@ -31,6 +31,12 @@ lines->qty = 9.25
 SELECT lines
 ? ALIAS(), qty, orders->note
 SELECT orders
+* Each write is committed at once: it outlives a move away and back.
+GO BOTTOM
+GO TOP
+GO 1 IN lines
+GO 3 IN lines
+? orders.note, lines.qty
 * An unknown field read is 1734, written 12; an alias of no open area 12.
 TRY
     ? lines.nosuch
