@@ -69,6 +69,25 @@ TRY
 CATCH TO e
     ? "closed", e.ErrorNo, e.Message
 ENDTRY
+* The cursor's own expressions name areas by alias too: a filter, a
+* LOCATE condition and an index key.
+CREATE TABLE lim (n I)
+APPEND BLANK
+REPLACE n WITH 2
+CREATE TABLE nums (n I)
+FOR i = 1 TO 5
+    APPEND BLANK
+    REPLACE n WITH i
+ENDFOR
+SET FILTER TO n > lim.n
+GO TOP
+? n
+LOCATE FOR nums.n = lim->n + 2
+? n, FOUND()
+SET FILTER TO
+INDEX ON nums.n * -1 TAG neg
+GO TOP
+? n
 
 PROCEDURE shadow
     PRIVATE orders
