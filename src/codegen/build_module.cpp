@@ -68,8 +68,14 @@ Module* BuildInput::build_module(String const& path, String const& text, module_
         compile_main_part(end, pos, module.get(), path, compiler.root);
         while (pos != end) {
             module_item_compiler item = find_module_item_compiler((*pos)->kind);
-            if (!item) throw RuntimeError(error_syntax);
-            item(end, pos, module.get(), compiler.root);
+            if (item) {
+                item(end, pos, module.get(), compiler.root);
+                continue;
+            }
+            // Past the first FUNCTION or PROCEDURE only module items stand:
+            // a stray statement is an error at its place.
+            compiler.error(error_syntax, (*pos)->location);
+            ++pos;
         }
     }
     for (compiler_error_st const& e : compiler.errors)

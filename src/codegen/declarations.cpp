@@ -203,9 +203,19 @@ void assign_property(Path const* target, ValueSource const& value, Operand const
         member = 6;  // the predefined symbol of "[]"
         index = static_cast<IndexPathItem const*>(last)->index;
         break;
+    case PATH_ITEM_FUNCTION:
+        // obj.items(1) = v: parentheses subscript the property, as a(1) = v
+        // subscripts an array; empty ones subscript nothing.
+        if (list_count(static_cast<FunctionPathItem const*>(last)->args) != 0) {
+            member = path.symbolize(static_cast<FunctionPathItem const*>(last)->name);
+            index = static_cast<FunctionPathItem const*>(last)->args;
+            break;
+        }
+        [[fallthrough]];
     default:
-        // A method call or a bare WITH root cannot take a value.
-        throw RuntimeError(10);
+        // A bare WITH root, or a call without arguments, cannot take a value.
+        path.compiler->error(10, last->location);
+        return;
     }
     compiler_type_info_st info = fresh_info;
     size_t before = collection->size();
@@ -461,8 +471,11 @@ int compile_stmt_private_pattern(StatementIter, StatementIter& pos,
     return 0;
 }
 
-int compile_stmt_pragma(StatementIter, StatementIter&, CompiledCodeCollection*, CodePath&) {
-    throw RuntimeError(10);
+// No #PRAGMA is known: each is a syntax error at its line.
+int compile_stmt_pragma(StatementIter, StatementIter& pos, CompiledCodeCollection*,
+                        CodePath& path) {
+    path.compiler->error(10, take<Cmd_Pragma>(pos)->location);
+    return 0;
 }
 
 }  // namespace tarvokit

@@ -52,15 +52,31 @@ void resolve_calls(LinkerInfo& info, Program* program, Module const* module) {
     }
 }
 
+// The WHEN conditions of the program's CATCH clauses are programs of their
+// own: linked with it, they call the module's functions and report their
+// errors with the module's positions.
+void link_when_programs(LinkerInfo& info, Program* program, Module const* module) {
+    for (uint64_t i = 0; i < program->count; ++i) {
+        if (program->code[i]->opcode != OP_TRY) continue;
+        for (TryCatchEntry* c : static_cast<VmOpTry*>(program->code[i])->catches) {
+            if (c->when == nullptr) continue;
+            c->when->module = const_cast<Module*>(module);
+            resolve_calls(info, c->when, module);
+        }
+    }
+}
+
 }  // namespace
 
 void link_program(LinkerInfo& info, Program* program, Module const* module) {
     program->module = const_cast<Module*>(module);
     resolve_calls(info, program, module);
+    link_when_programs(info, program, module);
 }
 
 void link_anonymous_program(LinkerInfo& info, Program* program) {
     resolve_calls(info, program, nullptr);
+    link_when_programs(info, program, nullptr);
 }
 
 void link_module(LinkerInfo& info, Module* module) {

@@ -17,6 +17,7 @@
 #include "tarvokit/screen.h"
 #include "tarvokit/variant.h"
 #include "vm/debugger_hook.h"
+#include "vm/error_handling.h"
 #include "vm/interpreter.h"
 #include "vm/module.h"
 #include "vm/module_cache.h"
@@ -104,8 +105,10 @@ int Runtime::run_command(String text) {
         ResultGuard result{stack, Variant()};
         run_program_code(stack, program.get(), &result.value);
     } catch (RuntimeError const& e) {
+        // A compile report names the kind and number of each error; a run-
+        // time error is named the way a program's report names it.
         input.print_errors(text, screen);
-        screen->errendl(e.message);
+        screen->errendl(input.errors.empty() ? error_report_line(e.number, e.message) : e.message);
         stack->pop_to(saved);
         return e.number;
     }

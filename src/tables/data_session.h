@@ -52,6 +52,8 @@ public:
     // The cursor a work-area argument names; 13 for an empty area.
     Table_Object* select_file(VmStack* stack, Variant const* value);
     bool resolve(String const& alias, Symtable* symtable, int* area) const;
+    // The cursor open under the alias of that symbol, or null.
+    Table_Object* cursor_of_alias(unsigned symbol) const;
     bool resolve(VmStack* stack, Variant const* value, int* area) const;
     // USED(n); 17 outside 1 to 32,767.
     bool used(int area) const;

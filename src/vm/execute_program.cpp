@@ -19,6 +19,9 @@ namespace {
 constexpr int error_nesting = 103;
 constexpr int error_too_many = 94;
 constexpr int error_overflow = 9010;
+// Frames beyond the limit that the WHEN conditions of a CATCH search may
+// take, with the functions they call.
+constexpr uint64_t handler_search_room = 32;
 
 enum class Deferred { none, quit, cancel, error, transfer };
 
@@ -109,6 +112,15 @@ void on_error(VmStack* stack, VmFrame& frame, RuntimeError const& e, Deferred& d
     }
 }
 
+// A frame past the limit: 103, except for the WHEN conditions of a CATCH
+// search (and what they call), which get a fixed room beyond it, so that an
+// error raised at the limit, 103 among them, is caught like any other.
+[[gnu::cold]] void check_nesting(VmStack* stack) {
+    if (stack->search_floor == nullptr ||
+        stack->frame->depth >= max_frame_depth + handler_search_room)
+        throw RuntimeError(error_nesting);
+}
+
 }  // namespace
 
 // No trace guard: a call is one of the commonest operations, and the
@@ -117,8 +129,7 @@ void execute_program(VmStack* stack, size_t argc, bool extra_slot, Program const
                      Variant* result) {
     if (argc > program->parameters) throw RuntimeError(error_too_many);
     size_t n = argc + (extra_slot ? 1 : 0);
-    if (stack->frame != nullptr && stack->frame->depth >= max_frame_depth)
-        throw RuntimeError(error_nesting);
+    if (stack->frame != nullptr && stack->frame->depth >= max_frame_depth) check_nesting(stack);
     size_t k = program->frame_slots > n ? program->frame_slots : n;
     Memvar* base = stack->esp + n;
     if (k > static_cast<size_t>(base - stack->slots)) throw RuntimeError(error_overflow);

@@ -8,6 +8,7 @@
 
 #include "runtime/runtime.h"
 #include "runtime/runtime_data.h"
+#include "tables/data_session.h"
 #include "tarvokit/trace.h"
 #include "values/arith_muldiv.h"
 #include "values/operators.h"
@@ -275,6 +276,16 @@ void op_read_name(VmStack* stack, uint8_t opcode, uint32_t symbol, uint64_t slot
     if (opcode == OP_TRY_READ_MEMVAR) {
         --stack->esp;  // a released slot is .F.
         return;
+    }
+    if (opcode == OP_READ_FILE_OBJECT_OR_MEMVAR) {
+        // No variable of that name: the root of alias.field, a work area's
+        // cursor, whose members are the fields.
+        DataSession_Object const* session = stack->data_session;
+        if (Table_Object* cursor = session ? session->cursor_of_alias(symbol) : nullptr) {
+            stack->esp[-1].value.set(cursor);
+            --stack->esp;
+            return;
+        }
     }
     vm_throw_named(stack, error_not_found, symbol);
 }

@@ -42,6 +42,8 @@ void op_push_copy(VmStack* stack, Variant const* value);
 // Pushes a reference to the variable.
 void op_push_reference(VmStack* stack, Memvar* variable);
 // 51-54: pushes the value of a name; 12 when it is not defined (except 53).
+// 54 with no variable of the name pushes the cursor of the work area open
+// under that alias.
 void op_read_name(VmStack* stack, uint8_t opcode, uint32_t symbol, uint64_t slot);
 // 56, 57, 80, 81 on a variable (a reference followed).
 void op_read_item(VmStack* stack, Memvar* variable, size_t count);

@@ -1,5 +1,5 @@
-* Recursion through a method until the frame limit: the error ends the
-* program with its number, whatever TRY the calls are in.
+* Recursion through a method until the frame limit: the TRY around the
+* calls catches the 103 like any other error, and the program goes on.
 LOCAL o, e
 o = CREATEOBJECT("diver")
 ? "shallow:", o.down(0, 10)
@@ -8,7 +8,7 @@ TRY
 CATCH TO e
     ? "caught:", e.ErrorNo
 ENDTRY
-? "never"
+? "after the TRY"
 
 DEFINE CLASS diver AS Custom
     reached = 0

@@ -101,6 +101,10 @@ void Table_Object::virtual_assign(VmStack* stack, unsigned symbol, size_t argc) 
     int field = get_field_by_symbol_id(symbol);
     if (field < 0) throw RuntimeError(error_variable_not_found);
     set_field(static_cast<unsigned short>(field), member_argument(stack, argc, 1));
+    // alias.field = value is a REPLACE of one field: committed at once while
+    // the cursor does not buffer (a read-only table refuses it there), so the
+    // next move cannot drop the change.
+    if (buffering_ == 1) update(stack);
 }
 
 void Table_Object::set_field(unsigned short field, Variant const* value) {

@@ -134,6 +134,11 @@ bool DataSession_Object::resolve(String const& alias, Symtable* symtable, int* a
     return true;
 }
 
+Table_Object* DataSession_Object::cursor_of_alias(unsigned symbol) const {
+    auto it = aliases_.find(symbol);
+    return it != aliases_.end() ? cursor_in(it->second) : nullptr;
+}
+
 bool DataSession_Object::resolve(VmStack* s, Variant const* value, int* area) const {
     if (value->type == type_pointer) value = value->pointer_target();
     if (value->type == type_string) return resolve(value->string(), vm_symbol_table(s), area);
