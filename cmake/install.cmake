@@ -27,6 +27,7 @@ endforeach()
 # pkg-config: the prefix is reckoned from the .pc file's own folder.
 set(pkgconfig_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 file(RELATIVE_PATH TARVOKIT_PC_TO_PREFIX /prefix/${pkgconfig_dir} /prefix)
+string(REGEX REPLACE "/$" "" TARVOKIT_PC_TO_PREFIX "${TARVOKIT_PC_TO_PREFIX}")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/tarvokit.pc.in ${CMAKE_BINARY_DIR}/tarvokit.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/tarvokit.pc DESTINATION ${pkgconfig_dir})
 

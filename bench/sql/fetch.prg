@@ -6,7 +6,7 @@ h = SQLSTRINGCONNECT(argv[2])
 rows = INT(VAL(argv[3]))
 started = SECONDS()
 IF SQLEXEC(h, "select i, 'name ' || i as name, i * 1.5::float8 as amount, " + ;
-      "date '2020-01-01' + i % 1000 as day from generate_series(1, ?rows) i") < 0
+      "date '2020-01-01' + mod(i, 1000) as day from generate_series(1, ?rows) i") < 0
    ? "failed"
    QUIT
 ENDIF

@@ -11,7 +11,7 @@ import sys
 import time
 
 FETCH = ("select i, 'name ' || i as name, i * 1.5::float8 as amount, "
-         "date '2020-01-01' + i % 1000 as day from generate_series(1, {p}) i")
+         "date '2020-01-01' + mod(i, 1000) as day from generate_series(1, {p}) i")
 
 
 def connect(client, odbc, socket_dir):
