@@ -166,13 +166,15 @@ HOT bool add_to_next_local(VmOp const* const*& ip, Memvar* base, int64_t value,
 }
 
 // The integer counter of a FOR test read by 51 (with its slot) or 55.
-HOT Variant const* integer_counter(VmOp const* op, Memvar* base, VmStack* stack) noexcept {
+// `no_table`: the caller has just seen no table current.
+HOT Variant const* integer_counter(VmOp const* op, Memvar* base, VmStack* stack,
+                                   bool no_table = false) noexcept {
     Memvar const* m;
     if (op->opcode == OP_READ_LOCAL) {
         m = base - static_cast<VmOpReadLocalMemvarByOffset const*>(op)->slot;
     } else if (op->opcode == OP_READ_BY_NAME) {
         uint64_t slot = static_cast<VmOpReadByName const*>(op)->slot;
-        if (slot == 0 || !no_current_table(stack)) return nullptr;
+        if (slot == 0 || !(no_table || no_current_table(stack))) return nullptr;
         m = base - slot;
         if (m->state != memvar_local) return nullptr;
     } else {
@@ -342,7 +344,8 @@ HOT Registers decide_compare_jump(VmOp const* const* ip, Memvar* sp, int64_t x,
     if (sp - limit < 2) return {nullptr, sp};
     Variant const* x = integer_counter(ip[0], base, stack);
     if (x == nullptr) return {nullptr, sp};
-    Variant const* y = integer_counter(ip[1], base, stack);
+    // A first name read by 51 has seen no table current.
+    Variant const* y = integer_counter(ip[1], base, stack, ip[0]->opcode == OP_READ_BY_NAME);
     if (y == nullptr) return {nullptr, sp};
     return decide_compare_jump(ip, sp, x->i.value, y->i.value);
 }
@@ -543,6 +546,17 @@ void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result) 
             SYNC();                 \
             vm_throw(9010);         \
         }                           \
+    } while (0)
+// Runs a sequence as one (a function returning Registers): where it
+// applies, the registers move past it and the next operation dispatches.
+#define TAKE_SEQUENCE(call)          \
+    do {                             \
+        Registers r_ = (call);       \
+        if (r_.ip != nullptr) {      \
+            ip = r_.ip;              \
+            sp = r_.sp;              \
+            DISPATCH();              \
+        }                            \
     } while (0)
 #define AS(T) static_cast<T const*>(op)
 #define SLOW(call) \
@@ -800,13 +814,8 @@ op_38:
 
 op_39:  // push an empty slot: released slots are already .F.
     if (op->fused == fused_read_item || op->fused == fused_read_item_offset) {
-        Registers r =
-            read_item_ahead(ip, sp, base, stack, limit, op->fused == fused_read_item_offset);
-        if (r.ip != nullptr) {
-            ip = r.ip;
-            sp = r.sp;
-            DISPATCH();
-        }
+        TAKE_SEQUENCE(
+            read_item_ahead(ip, sp, base, stack, limit, op->fused == fused_read_item_offset));
     }
     PUSH_ROOM();
     --sp;
@@ -1170,35 +1179,14 @@ op_86:  // the FOR step of a LOCAL counter; the general step follows it
 
 slot_read_sequence: {  // 51 or 55 starting a comparison and jump, arithmetic or an element write
     // Each sequence dispatches from its own place: the next operations differ.
-    if (op->fused == fused_constant_arithmetic) {
-        Registers r = constant_arithmetic(ip, sp, base, stack, limit);
-        if (r.ip != nullptr) {
-            ip = r.ip;
-            sp = r.sp;
-            DISPATCH();
-        }
-    } else if (op->fused == fused_compare_constant_jump) {
-        Registers r = compare_constant_and_jump(ip, sp, base, stack, limit);
-        if (r.ip != nullptr) {
-            ip = r.ip;
-            sp = r.sp;
-            DISPATCH();
-        }
-    } else if (op->fused == fused_compare_jump) {
-        Registers r = compare_and_jump(ip, sp, base, stack, limit);
-        if (r.ip != nullptr) {
-            ip = r.ip;
-            sp = r.sp;
-            DISPATCH();
-        }
-    } else {
-        Registers r = write_item_ahead(ip, sp, base, stack, limit);
-        if (r.ip != nullptr) {
-            ip = r.ip;
-            sp = r.sp;
-            DISPATCH();
-        }
-    }
+    if (op->fused == fused_constant_arithmetic)
+        TAKE_SEQUENCE(constant_arithmetic(ip, sp, base, stack, limit));
+    else if (op->fused == fused_compare_constant_jump)
+        TAKE_SEQUENCE(compare_constant_and_jump(ip, sp, base, stack, limit));
+    else if (op->fused == fused_compare_jump)
+        TAKE_SEQUENCE(compare_and_jump(ip, sp, base, stack, limit));
+    else
+        TAKE_SEQUENCE(write_item_ahead(ip, sp, base, stack, limit));
     if (op->opcode == OP_READ_BY_NAME) goto op_51_single;
     goto op_55_single;
 }
@@ -1225,6 +1213,7 @@ op_bad:
 #undef JUMP
 #undef PUSH_ROOM
 #undef AS
+#undef TAKE_SEQUENCE
 #undef SLOW
 #undef PUSH_SLOT_OR_ITS_PROPERTY
 }

@@ -241,20 +241,26 @@ TEST_F(VmFixture, SetExactDecidesEqualButNotEqualEqual) {
     expect_clean();
 }
 
+// Runs `p` on `small`, a stack too small for it: 9010, and every slot
+// released again.
+void expect_slots_exhausted(VmStack& small, Program const* p) {
+    Variant r;
+    try {
+        execute_program(&small, 0, false, p, &r);
+        FAIL() << "no error";
+    } catch (RuntimeError const& e) {
+        EXPECT_EQ(e.number, 9010);
+    }
+    EXPECT_EQ(small.esp, small.slots + small.slot_count);
+    for (size_t i = 0; i < small.slot_count; ++i) EXPECT_EQ(small.slots[i].value.type, type_false);
+}
+
 TEST_F(VmFixture, PushBelowTheSlotArrayRaises9010) {
     VmStack small(&runtime, 4, 4);
     for (int i = 0; i < 5; ++i) ci(b, i);
     b.add<VmOpReturnValue>();
     std::unique_ptr<Program> p(b.build());
-    Variant r;
-    try {
-        execute_program(&small, 0, false, p.get(), &r);
-        FAIL() << "no error";
-    } catch (RuntimeError const& e) {
-        EXPECT_EQ(e.number, 9010);
-    }
-    EXPECT_EQ(small.esp, small.slots + 4);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(small.slots[i].value.type, type_false);
+    expect_slots_exhausted(small, p.get());
 }
 
 }  // namespace
@@ -403,19 +409,19 @@ ConstantCase const variable_constant_cases[] = {
 
 class ConstantSequences : public VmFixture, public ::testing::WithParamInterface<ConstantCase> {
 protected:
-    // The value, or "E:n" for the error n.
+    // The value shown, or "E:n" for the error n the program raises.
     std::string outcome(Program* p) {
         std::unique_ptr<Program> owned(p);
         Variant r;
+        std::string shown;
         try {
             execute_program(&stack, 0, false, p, &r);
+            shown = show(r);
         } catch (RuntimeError const& e) {
-            r.release(&stack);
-            return "E:" + std::to_string(e.number);
+            shown = "E:" + std::to_string(e.number);
         }
-        std::string s = show(r);
         r.release(&stack);
-        return s;
+        return shown;
     }
     // LOCAL x = value, then the variable read by `read_by_name` (51) or by
     // 55, the constant and `tail`.
@@ -497,15 +503,7 @@ TEST_F(VmFixture, ConstantArithmeticWithoutRoomRaisesAtTheConstant) {
     b.add<VmOpReturnValue>();
     std::unique_ptr<Program> p(b.build());
     ASSERT_EQ(p->code[4]->fused, fused_constant_arithmetic);
-    Variant r;
-    try {
-        execute_program(&small, 0, false, p.get(), &r);
-        FAIL() << "no error";
-    } catch (RuntimeError const& e) {
-        EXPECT_EQ(e.number, 9010);
-    }
-    EXPECT_EQ(small.esp, small.slots + 3);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(small.slots[i].value.type, type_false);
+    expect_slots_exhausted(small, p.get());
 }
 
 }  // namespace
