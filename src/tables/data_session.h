@@ -54,6 +54,7 @@ public:
     bool resolve(String const& alias, Symtable* symtable, int* area) const;
     // The cursor open under the alias of that symbol, or null.
     Table_Object* cursor_of_alias(unsigned symbol) const;
+    bool has_aliases() const { return !aliases_.empty(); }
     bool resolve(VmStack* stack, Variant const* value, int* area) const;
     // USED(n); 17 outside 1 to 32,767.
     bool used(int area) const;

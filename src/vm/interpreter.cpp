@@ -929,6 +929,13 @@ op_53:
 
 op_54: {  // the root of a path (THIS, an object variable): the frame's own by its slot
     auto const* o = AS(VmOpReadFileObjectOrMemvarByName);
+    // An alias of the current data session names its work area's cursor
+    // before any variable of that name does; M. reaches the variable.
+    if (DataSession_Object const* session = stack->data_session;
+        __builtin_expect(session != nullptr && session->has_aliases(), 0)) {
+        if (Table_Object* cursor = session->cursor_of_alias(o->symbol))
+            SLOW(op_push_table_object(stack, cursor));
+    }
     if (o->slot != 0) {
         Memvar const* m = base - o->slot;
         if (m->state == memvar_local || is_visible_binding(stack, o->symbol, m)) {

@@ -271,15 +271,10 @@ void op_read_name(VmStack* stack, uint8_t opcode, uint32_t symbol, uint64_t slot
             if (m->state == memvar_local) return op_push_copy(stack, &m->value);
         }
     }
-    Memvar* m;
-    if (stack->get_memvar(symbol, &m)) return op_push_copy(stack, &m->value);
-    if (opcode == OP_TRY_READ_MEMVAR) {
-        --stack->esp;  // a released slot is .F.
-        return;
-    }
     if (opcode == OP_READ_FILE_OBJECT_OR_MEMVAR) {
-        // No variable of that name: the root of alias.field, a work area's
-        // cursor, whose members are the fields.
+        // The root of alias.field: an alias of the current data session
+        // names its work area's cursor, whose members are the fields, before
+        // any variable of that name.
         DataSession_Object const* session = stack->data_session;
         if (Table_Object* cursor = session ? session->cursor_of_alias(symbol) : nullptr) {
             stack->esp[-1].value.set(cursor);
@@ -287,7 +282,19 @@ void op_read_name(VmStack* stack, uint8_t opcode, uint32_t symbol, uint64_t slot
             return;
         }
     }
+    Memvar* m;
+    if (stack->get_memvar(symbol, &m)) return op_push_copy(stack, &m->value);
+    if (opcode == OP_TRY_READ_MEMVAR) {
+        --stack->esp;  // a released slot is .F.
+        return;
+    }
     vm_throw_named(stack, error_not_found, symbol);
+}
+
+void op_push_table_object(VmStack* stack, Table_Object* cursor) {
+    push_room(stack);
+    stack->esp[-1].value.set(cursor);
+    --stack->esp;
 }
 
 void op_read_item(VmStack* stack, Memvar* variable, size_t count) {

@@ -11,6 +11,8 @@
 
 namespace tarvokit {
 
+class Table_Object;
+
 [[noreturn]] void vm_throw(int number);
 [[noreturn]] void vm_throw_named(VmStack* stack, int number, uint32_t symbol);
 
@@ -42,9 +44,11 @@ void op_push_copy(VmStack* stack, Variant const* value);
 // Pushes a reference to the variable.
 void op_push_reference(VmStack* stack, Memvar* variable);
 // 51-54: pushes the value of a name; 12 when it is not defined (except 53).
-// 54 with no variable of the name pushes the cursor of the work area open
-// under that alias.
+// 54 pushes the cursor of the work area open under that alias before it
+// looks for a variable of the name.
 void op_read_name(VmStack* stack, uint8_t opcode, uint32_t symbol, uint64_t slot);
+// Pushes a work area's cursor, the root of alias.field.
+void op_push_table_object(VmStack* stack, Table_Object* cursor);
 // 56, 57, 80, 81 on a variable (a reference followed).
 void op_read_item(VmStack* stack, Memvar* variable, size_t count);
 void op_write_item(VmStack* stack, Memvar* variable, size_t count);

@@ -137,8 +137,11 @@ TEST_F(Statements, Declarations) {
         // A system variable is written through its setter; M. writes a variable.
         {"_WRAP = .T.", " | error 1001"},
         {"M._WRAP = 1\n?? M._WRAP", "1"},
-        {"o.m() = 1", "raised 10"},
-        {"#PRAGMA x(1)", "raised 10"},
+        // Parentheses after a member subscript it; empty ones cannot take a
+        // value, and no #PRAGMA is known: errors recorded at their place.
+        {"o = CREATEOBJECT('Empty')\nADDPROPERTY(o, 'a[2]')\no.a(2) = 5\n?? o.a[2]", "5"},
+        {"o.m() = 1", "compile 2/10@1:3"},
+        {"#PRAGMA x(1)", "compile 2/10@1:1"},
     };
     run_rows(*this, rows);
 }

@@ -53,7 +53,7 @@ TRY
 CATCH TO e
     ? "no area", e.ErrorNo, e.Message
 ENDTRY
-* A variable of the alias's name comes first; M. reads variables only.
+* An open alias comes before a variable of its name; M. reads variables only.
 shadow()
 ? orders.id, "after the private"
 TRY
@@ -101,7 +101,8 @@ PROCEDURE peek
     ? orders.id, "in a callee"
 ENDPROC
 
-* The alias until the LOCAL of that name is declared, then the LOCAL.
+* A LOCAL of the alias's name does not hide the alias: writes and reads
+* through the name reach the field.
 PROCEDURE before_local
     orders.note = "byalias"
     ? orders.note
