@@ -6,9 +6,9 @@ usage: bench/startup/run_startup.py [BUILD_DIR]   (default: build)
 Part 1 runs, alternating, `tarsh one.prg` (a program printing 1), tarvocgi
 with a trivial page, `lua5.4 -e 'print(1)'` and `python3 -S -c 'print(1)'`,
 RUNS times each, and prints the median processor time (user + system of the
-child, from wait4) and wall time of each, with the ratios to lua5.4. Processor
-time is the figure to compare on a loaded machine; the load average is
-printed with it.
+child, from wait4), wall time and page faults of each, with the ratios to
+lua5.4. Processor time and page faults are the figures to compare on a
+loaded machine; the load average is printed with them.
 
 Part 2 starts lighttpd on 127.0.0.1 with tarvocgi in the document root as a
 CGI program (a request for /tarvocgi/page.prg names the page in PATH_INFO),
@@ -34,7 +34,8 @@ PAGE = '? "Hello"\n'
 
 
 def run_once(argv, env):
-    """Processor and wall seconds of one run of argv (its output discarded)."""
+    """Processor seconds, wall seconds and page faults of one run of argv
+    (its output discarded)."""
     start = time.perf_counter()
     devnull = os.open(os.devnull, os.O_RDWR)
     try:
@@ -47,23 +48,26 @@ def run_once(argv, env):
     wall = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit('%s failed' % ' '.join(argv))
-    return usage.ru_utime + usage.ru_stime, wall
+    return usage.ru_utime + usage.ru_stime, wall, usage.ru_minflt + usage.ru_majflt
 
 
 def startup_table(cases):
     cpu = {name: [] for name, _, _ in cases}
     wall = {name: [] for name, _, _ in cases}
+    faults = {name: [] for name, _, _ in cases}
     for _ in range(RUNS):
         for name, argv, env in cases:
-            c, w = run_once(argv, env)
+            c, w, f = run_once(argv, env)
             cpu[name].append(c)
             wall[name].append(w)
+            faults[name].append(f)
     lua_cpu = statistics.median(cpu['lua5.4 -e'])
-    print('%-22s %12s %12s %10s' % ('start-up (median of %d)' % RUNS, 'cpu ms', 'wall ms', 'cpu/lua'))
+    print('%-22s %10s %10s %12s %10s' % ('start-up (median of %d)' % RUNS, 'cpu ms', 'wall ms',
+                                          'page faults', 'cpu/lua'))
     for name, _, _ in cases:
         c = statistics.median(cpu[name])
-        w = statistics.median(wall[name])
-        print('%-22s %12.2f %12.2f %10.2f' % (name, c * 1000, w * 1000, c / lua_cpu))
+        print('%-22s %10.2f %10.2f %12d %10.2f' % (name, c * 1000, statistics.median(wall[name]) * 1000,
+                                                  statistics.median(faults[name]), c / lua_cpu))
 
 
 def free_port():
