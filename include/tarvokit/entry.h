@@ -43,6 +43,11 @@ TARVOKIT_API void RunScript(Runtime* runtime, String const& text);
 // Runs the program file (found on the search path, no extension added)
 // without arguments; errors are printed on the screen.
 TARVOKIT_API void RunProgram(Runtime* runtime, String const& name);
+// Runs the program file exactly as named: not looked for along the search
+// path, no other letter case (a web server's rules hold for the file it
+// names, and only for it). 0 when it ran to its end, else the number of the
+// error, whose message was printed.
+TARVOKIT_API int RunProgramFile(Runtime* runtime, String const& path);
 
 // ASSERT statements run only while set.
 TARVOKIT_API void SetRuntimeAsserts(Runtime* runtime, bool on);

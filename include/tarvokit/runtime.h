@@ -78,10 +78,6 @@ public:
     // QUIT or has nothing to run; otherwise the number of the error, whose
     // message was printed.
     int run_program(String const& name, int argc, char const* const* argv);
-    // The same for the program file `path` exactly as named: not looked
-    // for along the search path, no letter case matched differently. A web
-    // server's access rules hold for the file it names, and only for it.
-    int run_program_file(String const& path, int argc, char const* const* argv);
     // The module of a program file, through the program cache.
     void load_module(String const& name, VmStack* stack, Module const** out);
     // SET PROCEDURE TO name [ADDITIVE]: the file is loaded (not run) into

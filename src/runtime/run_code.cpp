@@ -1,6 +1,6 @@
 // Running code for a host: a statement text compiled and run on the main
 // stack (run_command), a program file run with the host's arguments
-// (run_program, or run_program_file for a file taken exactly as named), and the program files of SET PROCEDURE and NEWOBJECT.
+// (run_program, or RunProgramFile for a file taken exactly as named), and the program files of SET PROCEDURE and NEWOBJECT.
 //
 // Both runners print an escaping RuntimeError and return its number, so a
 // host only looks at the result.
@@ -13,6 +13,7 @@
 #include "runtime/runtime.h"
 #include "runtime/runtime_data.h"
 #include "tarvokit/array.h"
+#include "tarvokit/entry.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/screen.h"
 #include "tarvokit/variant.h"
@@ -21,6 +22,7 @@
 #include "vm/interpreter.h"
 #include "vm/module.h"
 #include "vm/module_cache.h"
+#include "vm/module_load_exact.h"
 #include "vm/vm_stack.h"
 
 namespace tarvokit {
@@ -143,11 +145,12 @@ int Runtime::run_program(String const& name, int argc, char const* const* argv) 
     return run_module(this, load, argc, argv);
 }
 
-int Runtime::run_program_file(String const& path, int argc, char const* const* argv) {
+int RunProgramFile(Runtime* runtime, String const& path) {
     auto load = [&](VmStack* stack) {
-        return data->program_cache.load_exact(stack, path, CACHE_REUSE_UNCHANGED);
+        return load_module_exactly(&runtime->data->program_cache, stack, path,
+                                   CACHE_REUSE_UNCHANGED);
     };
-    return run_module(this, load, argc, argv);
+    return run_module(runtime, load, 0, nullptr);
 }
 
 void Runtime::load_module(String const& name, VmStack* stack, Module const** out) {

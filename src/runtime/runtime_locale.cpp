@@ -3,8 +3,8 @@
 // the default character set. An ICU failure leaves a field as it was.
 #include <unicode/ucal.h>
 #include <unicode/uloc.h>
-#include <unicode/unum.h>
-#include <unicode/utf16.h>
+#include <unicode/dcfmtsym.h>
+#include <unicode/locid.h>
 #include <unicode/utf8.h>
 
 #include <cstring>
@@ -15,9 +15,12 @@
 namespace tarvokit {
 namespace {
 
+// The first weekday depends on the locale's region alone: the calendar is
+// opened in UTC, which spares ICU finding and loading the host's time zone.
 void read_first_weekday(Runtime* runtime, char const* locale) {
+    static UChar const utc[] = u"UTC";
     UErrorCode status = U_ZERO_ERROR;
-    UCalendar* calendar = ucal_open(nullptr, 0, locale, UCAL_DEFAULT, &status);
+    UCalendar* calendar = ucal_open(utc, -1, locale, UCAL_DEFAULT, &status);
     if (!calendar)
         return;
     if (U_SUCCESS(status))
@@ -25,15 +28,11 @@ void read_first_weekday(Runtime* runtime, char const* locale) {
     ucal_close(calendar);
 }
 
-// The first code point of a number-format symbol; false when unreadable.
-bool read_symbol(UNumberFormat* format, UNumberFormatSymbol which, UChar32* out) {
-    UErrorCode status = U_ZERO_ERROR;
-    UChar text[10];
-    int32_t n = unum_getSymbol(format, which, text, 10, &status);
-    if (U_FAILURE(status) || n <= 0)
+// The first code point of a number symbol; false when there is none.
+bool first_code_point(icu::UnicodeString const& text, UChar32* out) {
+    if (text.isEmpty())
         return false;
-    int32_t i = 0;
-    U16_NEXT(text, i, n, *out);
+    *out = text.char32At(0);
     return true;
 }
 
@@ -54,18 +53,18 @@ void set_point(Runtime* runtime, UChar32 c) {
     runtime->point_is_ascii = false;
 }
 
+// The locale's number symbols alone, without a whole number format.
 void read_separators(Runtime* runtime, char const* locale) {
     UErrorCode status = U_ZERO_ERROR;
-    UNumberFormat* format = unum_open(UNUM_DECIMAL, nullptr, 0, locale, nullptr, &status);
-    if (!format)
+    icu::DecimalFormatSymbols symbols(icu::Locale(locale), status);
+    if (U_FAILURE(status))
         return;
     UChar32 c;
-    if (U_SUCCESS(status) && read_symbol(format, UNUM_DECIMAL_SEPARATOR_SYMBOL, &c)) {
+    if (first_code_point(symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol), &c)) {
         set_point(runtime, c);
-        if (read_symbol(format, UNUM_GROUPING_SEPARATOR_SYMBOL, &c))
+        if (first_code_point(symbols.getSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol), &c))
             runtime->separator_char = c;
     }
-    unum_close(format);
 }
 
 }  // namespace

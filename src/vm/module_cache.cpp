@@ -1,6 +1,7 @@
 // ModuleDomain and ModuleCache: loading program files once, reloading them
 // when they change on disk.
 #include "vm/module_cache.h"
+#include "vm/module_load_exact.h"
 
 #include <filesystem>
 #include <string>
@@ -60,6 +61,34 @@ private:
     std::shared_mutex* guard_;
 };
 
+// The module of the file with canonical path `key`, found or loaded by the
+// policy; the screen is told of it either way.
+Module const* load_found(ModuleCache* cache, VmStack* stack, String const& key,
+                         CachePolicy policy, std::shared_mutex* guard) {
+    stack->runtime->screen->on_load_module(stack, key);
+    {
+        OptionalLock lock(guard);
+        if (auto at = cache->domains.find(key); at != cache->domains.end()) {
+            ModuleDomain* domain = at->second;
+            if (policy == CACHE_ALWAYS_REUSE ||
+                (policy == CACHE_REUSE_UNCHANGED && !domain->is_changed()))
+                return domain->main;
+            cache->retired.push_back(domain);
+            cache->domains.erase(at);
+        }
+    }
+    ModuleDomain* domain = Module::load_from_disk(key, stack);
+    OptionalLock lock(guard);
+    // Another thread may have loaded the same file meanwhile: the newer
+    // load wins, the other is retired.
+    if (auto at = cache->domains.find(key); at != cache->domains.end()) {
+        cache->retired.push_back(at->second);
+        cache->domains.erase(at);
+    }
+    cache->domains.emplace(key, domain);
+    return domain->main;
+}
+
 }  // namespace
 
 Module const* ModuleCache::load_from_disk(VmStack* stack, String const& name,
@@ -67,40 +96,14 @@ Module const* ModuleCache::load_from_disk(VmStack* stack, String const& name,
     std::filesystem::path found;
     if (!stack->runtime->find_file(std::filesystem::path(name.u8str()), found, false, false))
         throw RuntimeError(1, name);
-    return load_found(stack, module_canonical_path(string_from_path(found)), policy, guard);
+    return load_found(this, stack, module_canonical_path(string_from_path(found)), policy, guard);
 }
 
-Module const* ModuleCache::load_exact(VmStack* stack, String const& path, CachePolicy policy) {
+Module const* load_module_exactly(ModuleCache* cache, VmStack* stack, String const& path,
+                                  CachePolicy policy) {
     std::string canonical;
     if (os_canonical(path.u8str(), &canonical) < 0) throw RuntimeError(1, path);
-    return load_found(stack, String(canonical.c_str()), policy, nullptr);
-}
-
-Module const* ModuleCache::load_found(VmStack* stack, String const& key, CachePolicy policy,
-                                      std::shared_mutex* guard) {
-    stack->runtime->screen->on_load_module(stack, key);
-
-    {
-        OptionalLock lock(guard);
-        if (auto at = domains.find(key); at != domains.end()) {
-            ModuleDomain* domain = at->second;
-            if (policy == CACHE_ALWAYS_REUSE ||
-                (policy == CACHE_REUSE_UNCHANGED && !domain->is_changed()))
-                return domain->main;
-            retired.push_back(domain);
-            domains.erase(at);
-        }
-    }
-    ModuleDomain* domain = Module::load_from_disk(key, stack);
-    OptionalLock lock(guard);
-    // Another thread may have loaded the same file meanwhile: the newer
-    // load wins, the other is retired.
-    if (auto at = domains.find(key); at != domains.end()) {
-        retired.push_back(at->second);
-        domains.erase(at);
-    }
-    domains.emplace(key, domain);
-    return domain->main;
+    return load_found(cache, stack, String(canonical.c_str()), policy, nullptr);
 }
 
 }  // namespace tarvokit

@@ -62,9 +62,6 @@ public:
     // (exclusively), and the file is found and compiled without it.
     Module const* load_from_disk(VmStack* stack, String const& name, CachePolicy policy,
                                  std::shared_mutex* guard = nullptr);
-    // The module of the program file `path` exactly as named: no search
-    // path, no letter-case fallback (RuntimeError 1 naming it when absent).
-    Module const* load_exact(VmStack* stack, String const& path, CachePolicy policy);
     // Every current domain is retired; none is found afterwards.
     void retire_all();
     // Destroys every domain, current and retired.
@@ -72,11 +69,6 @@ public:
 
     std::map<String, ModuleDomain*, StringLessThan_Unicode_Machine> domains;  // owned
     std::vector<ModuleDomain*> retired;  // owned
-
-private:
-    // The module of the file with canonical path `key`, by the policy.
-    Module const* load_found(VmStack* stack, String const& key, CachePolicy policy,
-                             std::shared_mutex* guard);
 };
 
 }  // namespace tarvokit

@@ -36,6 +36,23 @@ void release_array(T* array, size_t n) {
     os_release_reserved(array, n * sizeof(T));
 }
 
+// Releases the values the slots still hold. Slots at and above esp are
+// released one by one. Below esp every slot is released as it is popped,
+// and the pages no push ever reached are still untouched (zero): only the
+// touched ones are looked over, so that a small program does not pay for
+// the whole reservation at its end.
+void release_slot_values(VmStack* stack) {
+    Memvar* const slots = stack->slots;
+    Memvar* const esp = stack->esp;
+    for (Memvar* m = esp; m < slots + stack->slot_count; ++m) m->value.release(stack);
+    char* const base = reinterpret_cast<char*>(slots);
+    for (auto [from, to] : os_touched_ranges(base, reinterpret_cast<char*>(esp))) {
+        Memvar* first = slots + (from - base) / sizeof(Memvar);
+        Memvar* last = slots + (to - base + sizeof(Memvar) - 1) / sizeof(Memvar);
+        for (Memvar* m = first; m < last && m < esp; ++m) m->value.release(stack);
+    }
+}
+
 // The stack's own session: an object of the class "session" when the
 // runtime has one, else a session of no class (a stack without runtime).
 object_ptr<Object>* make_own_session(VmStack* stack) {
@@ -88,7 +105,7 @@ VmStack::~VmStack() {
         m->value.release(this);
         delete m;
     }
-    release_slot_values();
+    release_slot_values(this);
     // The own session goes while the slots still exist: releasing what it
     // holds may run DESTROY code on this stack.
     try {
@@ -106,21 +123,6 @@ VmStack::~VmStack() {
     delete textmerge_capture;
     // Sessions still held elsewhere forget this stack.
     for (auto& entry : data_sessions) entry.second->stack = nullptr;
-}
-
-// Slots at and above esp are released one by one. Below esp every slot is
-// released as it is popped, and the pages no push ever reached are still
-// untouched (zero): only the touched ones are looked over, so that a small
-// program does not pay for the whole reservation at its end.
-void VmStack::release_slot_values() {
-    Memvar* const end = slots + slot_count;
-    for (Memvar* m = esp; m < end; ++m) m->value.release(this);
-    char* const base = reinterpret_cast<char*>(slots);
-    for (auto [from, to] : os_touched_ranges(base, reinterpret_cast<char*>(esp))) {
-        Memvar* first = slots + (from - base) / sizeof(Memvar);
-        Memvar* last = slots + (to - base + sizeof(Memvar) - 1) / sizeof(Memvar);
-        for (Memvar* m = first; m < last && m < esp; ++m) m->value.release(this);
-    }
 }
 
 void VmStack::error(Error&& row) {

@@ -1,8 +1,7 @@
 // VmStack: the execution state of one thread of the virtual machine.
 //
-// A reserved array of 48-byte value slots (its pages supplied, zero, as the
-// stack first reaches them) serves as operand stack and as the home of frame
-// locals; it grows toward lower addresses. `esp` is the top
+// A preallocated array of 48-byte value slots serves as operand stack and as
+// the home of frame locals; it grows toward lower addresses. `esp` is the top
 // operand, frame slot i the i-th slot below `frame_base`, and operands live
 // below `frame_bottom`. Every slot at or above `esp` that is not a live frame
 // slot or operand is released (.F., state 0), so a push needs no clearing.
@@ -164,9 +163,6 @@ public:
     VmFrame const* search_floor = nullptr;
 
 private:
-    // Releases the values the slots still hold (the destructor).
-    void release_slot_values();
-
     std::vector<FrameTryEntry*> try_blocks_;  // owned chunks of the pool
     FrameTryEntry* try_free_ = nullptr;
 };

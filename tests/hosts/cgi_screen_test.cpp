@@ -1,5 +1,6 @@
 // The CGI screen: the header block before the first output, header keys and
-// their order, replacement, line ends in the body, and refused header lines.
+// their order, replacement, line ends in the body, refused header lines, the
+// request body's length, and the answer of a failed page.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -112,9 +113,10 @@ TEST(CgiScreen, CrLfInTheBodyBecomesLf) {
               std::string(default_line) + "\ncaf\xC3\xA9");
 }
 
-TEST(CgiScreen, HeaderLineWithLineBreakIsRefused) {
+TEST(CgiScreen, HeaderLineWithControlCharacterIsRefused) {
     std::string got = cgi_output([](CgiScreen& s) {
-        for (char const* bad : {"X-Echo: a\r\nSet-Cookie: evil=1", "X-A: 1\n", "X-B: \r"}) {
+        for (char const* bad : {"X-Echo: a\r\nSet-Cookie: evil=1", "X-A: 1\n", "X-B: \r",
+                                "X-C: \x0b", "X-D: \x7f", "X\tE: 1"}) {
             try {
                 s.header(ScrHeaderLine, String(bad), true);
                 ADD_FAILURE() << "accepted " << bad;
@@ -124,6 +126,8 @@ TEST(CgiScreen, HeaderLineWithLineBreakIsRefused) {
         }
     });
     EXPECT_EQ(got, std::string(default_line) + "\n");
+    EXPECT_EQ(cgi_output([](CgiScreen& s) { s.header(ScrHeaderLine, String("X-Tab: a\tb"), true); }),
+              std::string(default_line) + "X-Tab: a\tb\n\n");
 }
 
 TEST(CgiScreen, RequestBodyBytesPassUnchanged) {
@@ -145,6 +149,59 @@ TEST(CgiScreen, RequestBodyBytesPassUnchanged) {
     }
     close(fds[0]);
     std::fclose(out);
+}
+
+// Bytes of standard input past the body's announced length are not read:
+// they stay for whoever reads the descriptor next.
+TEST(CgiScreen, RequestBodyEndsAtItsLength) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::string input = "0123456789tail";
+    ASSERT_EQ(write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    close(fds[1]);
+    std::FILE* out = std::tmpfile();
+    {
+        CgiScreen screen(out, stderr, fds[0], 10);
+        std::string got;
+        char buffer[1024];
+        Charset const* cs = Charset::binary;
+        size_t n;
+        while ((n = screen.read(buffer, sizeof buffer, sizeof buffer, &cs)) > 0) got.append(buffer, n);
+        EXPECT_EQ(got, "0123456789");
+    }
+    char rest[16];
+    EXPECT_EQ(read(fds[0], rest, sizeof rest), 4);
+    close(fds[0]);
+    std::fclose(out);
+}
+
+// A failure before any output replaces the program's header lines and its
+// buffered output by the status and its reason; after output it changes
+// nothing.
+TEST(CgiScreen, FailureAnswersWithStatusBeforeOutputOnly) {
+    struct Case {
+        int status;
+        char const* expected;
+    } const cases[] = {
+        {500, "Content-type: text/plain; charset=utf-8\nStatus: 500 Internal Server Error\n\n"
+              "Internal Server Error\n"},
+        {404, "Content-type: text/plain; charset=utf-8\nStatus: 404 Not Found\n\nNot Found\n"},
+        {403, "Content-type: text/plain; charset=utf-8\nStatus: 403 Forbidden\n\nForbidden\n"},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(cgi_output([&](CgiScreen& s) {
+                      s.header(ScrHeaderLine, String("Set-Cookie: session=1"), true);
+                      s.ob_start();
+                      s.out(String("half a page"));
+                      s.fail(c.status);
+                  }),
+                  c.expected);
+    }
+    EXPECT_EQ(cgi_output([](CgiScreen& s) {
+                  s.out(String("partial"));
+                  s.fail(500);
+              }),
+              std::string(default_line) + "\npartial");
 }
 
 }  // namespace

@@ -141,3 +141,39 @@ TEST(CharReader, ClassifiesPendingBytes) {
                   c.state)
             << c.bytes;
 }
+
+// Bytes are taken in blocks, yet never past the characters asked for nor
+// past the room to store them: what is left stays in the pipe.
+TEST(CharReader, BlocksTakeNoBytePastWhatIsAsked) {
+    struct Case {
+        char const* name;
+        std::string input;
+        char const* charset;
+        size_t count;
+        size_t size;
+        std::string bytes;
+    } const cases[] = {
+        {"utf-8 count", "abc\xC3\xA9" "def", "utf-8", 4, 64, "abc\xC3\xA9"},
+        {"utf-8 invalid", "a\xFF\xC3\xA9xyz", "utf-8", 3, 64, "a?\xC3\xA9"},
+        {"utf-8 room", "abcdefgh", "utf-8", 100, 5, "abcde"},
+        {"binary count", std::string("\x00\x01\x02\x03\x04", 5), "binary", 3, 64,
+         std::string("\x00\x01\x02", 3)},
+        {"utf-16le count", std::string("a\0b\0c\0", 6), "utf-16le", 2, 64, std::string("a\0b\0", 4)},
+    };
+    for (auto const& c : cases) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        ASSERT_EQ(write(fds[1], c.input.data(), c.input.size()), static_cast<ssize_t>(c.input.size()));
+        close(fds[1]);
+        std::string buffer(c.size, '#');
+        size_t chars = 0;
+        Charset const* cs = get_charset_by_name(String(c.charset));
+        size_t n = ReadCharsFromHandleWin(fds[0], buffer.data(), c.size, c.count, &chars, &cs);
+        EXPECT_EQ(buffer.substr(0, n), c.bytes) << c.name;
+        std::string rest(64, '\0');
+        ssize_t left = read(fds[0], rest.data(), rest.size());
+        size_t taken = c.input.size() - static_cast<size_t>(left < 0 ? 0 : left);
+        EXPECT_EQ(taken, c.bytes.size()) << c.name;  // each byte taken was stored
+        close(fds[0]);
+    }
+}

@@ -23,33 +23,33 @@ bool has_control_char(String const& line) {
         if (c < 0x20 || c == 0x7F)
             return true;
         // U+0080..U+009F, the C1 controls: C2 80..C2 9F in UTF-8.
-        if (c == 0xC2 && i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xE0) == 0x80)
+        unsigned char next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
+        if (c == 0xC2 && (next & 0xE0) == 0x80)
             return true;
     }
     return false;
 }
 
-char const* status_line(int status) {
-    switch (status) {
-    case 403:
-        return "Status: 403 Forbidden";
-    case 404:
-        return "Status: 404 Not Found";
-    default:
-        return "Status: 500 Internal Server Error";
-    }
-}
+// The answers of a page that could not run: the status line, and a body
+// that gives the reason alone (no path, no detail).
+struct ErrorAnswer {
+    int status;
+    char const* status_line;
+    char const* body;
+};
 
-// The body of an error answer: the reason alone, no path and no detail.
-char const* status_body(int status) {
-    switch (status) {
-    case 403:
-        return "Forbidden\n";
-    case 404:
-        return "Not Found\n";
-    default:
-        return "Internal Server Error\n";
-    }
+constexpr ErrorAnswer error_answers[] = {
+    {403, "Status: 403 Forbidden", "Forbidden\n"},
+    {404, "Status: 404 Not Found", "Not Found\n"},
+    {500, "Status: 500 Internal Server Error", "Internal Server Error\n"},
+};
+
+// The answer for `status`; 500 for any status not listed.
+ErrorAnswer const& error_answer(int status) {
+    for (ErrorAnswer const& answer : error_answers)
+        if (answer.status == status)
+            return answer;
+    return error_answers[2];
 }
 
 // The key of a header line: the text before its first ":" as UTF-8; false
@@ -136,10 +136,11 @@ void CgiScreen::fail(int status) {
         return;
     ob_end_clean();
     lines.clear();
-    header(ScrHeaderLine, String(status_line(status)), true);
+    ErrorAnswer const& answer = error_answer(status);
+    header(ScrHeaderLine, String(answer.status_line), true);
     header(ScrHeaderLine, String("Content-type: text/plain; charset=utf-8"), true);
     send_headers();
-    std::fputs(status_body(status), out_file);
+    std::fputs(answer.body, out_file);
     std::fflush(out_file);
 }
 

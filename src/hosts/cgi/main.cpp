@@ -113,7 +113,7 @@ int main(int argc, char** argv, char** envp) {
                 screen.fail(status);
                 result = 1;
             } else {
-                result = runtime->run_program_file(path, 0, nullptr);
+                result = RunProgramFile(runtime, path);
                 if (result > 0)
                     screen.fail(500);
             }
