@@ -6,10 +6,12 @@ The rows come from the bullet list of the design notes, one line each:
     - 4: "End of file encountered."
     - 1924: "Not an object."; format: the parameter text followed by " is not an object."
 The list is taken in order from the first bullet row after the heading line
-given with --heading up to the next heading. Every message is checked to be
-plain ASCII without escapes, every format to hold exactly one "%s".
+given with --heading up to the next heading; the rows of the --added file
+(default tools/error_table_added_rows.txt, same form, "#" lines ignored)
+follow it. Every message is checked to be plain ASCII without escapes, every
+format to hold exactly one "%s".
 
-Usage: tools/gen_error_table.py NOTES.md [--heading TEXT] [-o OUT]
+Usage: tools/gen_error_table.py NOTES.md [--heading TEXT] [--added FILE] [-o OUT]
 """
 import argparse
 import re
@@ -53,14 +55,22 @@ def read_rows(lines, heading):
             break
         if not BULLET.match(line):
             continue
-        m = ROW.match(line.rstrip("\n"))
-        if not m:
-            sys.exit(f"unreadable row: {line.strip()}")
-        number, message, fmt, suffix = m.groups()
-        if suffix is not None:
-            fmt = "%s" + suffix
-        rows.append((int(number), message, fmt))
+        rows.append(parse_row(line))
     return rows
+
+
+def read_added_rows(lines):
+    return [parse_row(line) for line in lines if BULLET.match(line)]
+
+
+def parse_row(line):
+    m = ROW.match(line.rstrip("\n"))
+    if not m:
+        sys.exit(f"unreadable row: {line.strip()}")
+    number, message, fmt, suffix = m.groups()
+    if suffix is not None:
+        fmt = "%s" + suffix
+    return (int(number), message, fmt)
 
 
 def check(rows):
@@ -78,10 +88,13 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("notes")
     ap.add_argument("--heading", default="Runtime errors and the error table")
+    ap.add_argument("--added", default="tools/error_table_added_rows.txt")
     ap.add_argument("-o", "--out", default="src/base/error_table.cpp")
     args = ap.parse_args()
     with open(args.notes, encoding="utf-8") as f:
         rows = read_rows(f.readlines(), args.heading)
+    with open(args.added, encoding="utf-8") as f:
+        rows += read_added_rows(f.readlines())
     check(rows)
     with open(args.out, "w", encoding="utf-8") as out:
         out.write(HEADER)

@@ -9,6 +9,7 @@
 #include "tarvokit/screen.h"
 #include "tarvokit/trace.h"
 #include "tarvokit/value_interface.h"
+#include "values/value_text.h"
 #include "vm/vm_stack.h"
 
 namespace tarvokit {
@@ -23,7 +24,7 @@ void print_values(VmStack* stack, uint64_t argc, bool end_line) {
     for (uint64_t i = 1; i <= argc; ++i) {
         if (i > 1 && stack->space_on)
             screen->out(blank);
-        screen->out(Param(stack, i)->to_string_regional(stack, false));
+        screen->out(display_text(*Param(stack, i), stack));
     }
     if (end_line)
         screen->outendl();

@@ -305,7 +305,8 @@ void tagno(VmStack* stack, uint64_t, Variant* result) {
     result->set_integer(tag.number + 1);
 }
 
-// DESCENDING(): whether the controlling tag runs in descending order.
+// DESCENDING(): whether a tag controls the order and that order runs
+// descending (the tag's own direction or the one SET ORDER chose).
 void descending(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
     result->set_bool(stack->current_table(nullptr, true)->descending());

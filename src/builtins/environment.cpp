@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/system_name.h"
 #include "runtime/runtime.h"
 #include "runtime/runtime_data.h"
 #include "tarvokit/charset.h"
@@ -133,11 +135,14 @@ void _sleep(VmStack* stack, uint64_t, Variant* result) {
     }
 }
 
-// VERSION([n]): the product text, or with 4 the version number alone.
+// VERSION([n]): the product text with the architecture and the system the
+// engine runs on, or with 4 the version number alone.
 void version(VmStack* stack, uint64_t argc, Variant* result) {
     TARVOKIT_TRACE();
     if (argc == 0) {
-        set_ascii(result, "Tarvo Runtime 0.9.2700 (x86_64) for Windows");
+        static std::string const product = std::string("Tarvo Runtime 0.9.2700 (") +
+                                           system_architecture + ") for " + system_name;
+        set_ascii(result, product.c_str());
         return;
     }
     if (VarGetInt64(Param(stack, 1)) != 4)
@@ -145,12 +150,12 @@ void version(VmStack* stack, uint64_t argc, Variant* result) {
     set_ascii(result, "0.9.2700");
 }
 
-// OS([n]): the name of the system the programs are written for.
+// OS([n]): the name of the system the engine runs on.
 void os(VmStack* stack, uint64_t argc, Variant* result) {
     TARVOKIT_TRACE();
     if (argc != 0 && VarGetInt64(Param(stack, 1)) != 1)
         throw RuntimeError(1001);
-    set_ascii(result, "Windows");
+    set_ascii(result, system_name);
 }
 
 }  // namespace tarvokit

@@ -10,7 +10,9 @@
 // Elements and member values being collected wait on one value stack per
 // call, reused by every array and object; each array is built once, at its
 // closing bracket. Member names are turned into symbols once per distinct
-// name and call. Nesting deeper than json_max_depth is a decoding failure,
+// name and call; they are counted symbols (text/symtable.h), which the
+// decoder holds until it ends and each added property while it exists, so
+// that names of documents long gone do not stay in the symbol table. Nesting deeper than json_max_depth is a decoding failure,
 // so hostile text cannot exhaust the native stack.
 #include <cstring>
 #include <string>
@@ -124,6 +126,8 @@ struct Decoder {
     Decoder& operator=(Decoder const&) = delete;
     ~Decoder() {
         for (Variant& v : values) v.release(stack);
+        Symtable& table = stack->runtime->data->symbols;
+        for (unsigned id : held) table.release(id);
     }
 
     bool item(int token, Variant* out);
@@ -150,6 +154,7 @@ struct Decoder {
     std::vector<unsigned> names;   // member symbols, beside their values
     std::string repaired;          // a string's bytes with U+FFFD for invalid units
     std::unordered_map<std::string_view, unsigned> symbols;  // member names seen
+    std::vector<unsigned> held;    // a count of each symbol acquired, let go at the end
 };
 
 // The current string token's bytes, as valid UTF-8: invalid units are
@@ -187,8 +192,10 @@ unsigned Decoder::symbol() {
     char const* b;
     char const* e;
     valid_token_bytes(&b, &e);
-    unsigned id = stack->runtime->data->symbols.symbolize(
+    if (held.size() == held.capacity()) held.reserve(held.empty() ? 16 : 2 * held.size());
+    unsigned id = stack->runtime->data->symbols.acquire(
         String::fromBytes(b, static_cast<size_t>(e - b), Charset::utf8));
+    held.push_back(id);
     if (b == token.start) symbols.emplace(name, id);
     return id;
 }

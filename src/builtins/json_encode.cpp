@@ -1,13 +1,18 @@
 // The JSON writer: json_encode.
 //
 // Compact text without blanks: logicals, .NULL. and numbers as their plain
-// text (a non-finite number, which JSON cannot hold, as null), dates and
+// text (numerics so that they read back as the same double; a non-finite
+// number, which JSON cannot hold, as null), dates and
 // datetimes as quoted ISO text, strings quoted with JSON's escapes (control
 // characters as \u with lower-case hex digits), arrays as one flat list in
 // storage order and objects as their members read through the object. The
 // result is always valid UTF-8: text in any character set is converted and
 // each invalid sequence becomes U+FFFD. Everything goes into one growing
 // buffer; runs of bytes that need no escape are copied at once.
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -117,6 +122,37 @@ void append_datetime(datetime_st t, std::string* out) {
     out->append(buffer, static_cast<size_t>(n));
 }
 
+// A numeric as a JSON number that reads back as the same double: its text
+// at its own decimals ("1.50") when that text is exact, else the shortest
+// text that round-trips ("0.001", "1e-10", "1.2345678901234567e+20"). A
+// non-finite number, which JSON cannot hold, is null.
+void append_number(numeric_type_st n, std::string* out) {
+    double x = n.value;
+    if (!std::isfinite(x)) {
+        out->append("null");
+        return;
+    }
+    char buffer[128];
+    if (n.decimals != decimals_unspecified && n.decimals > 0 && std::fabs(x) < 1e15) {
+        size_t length = numeric_to_text(n, buffer, sizeof buffer, U'.', 0, 0, false);
+        double back = 0;
+        std::from_chars_result read = std::from_chars(buffer, buffer + length, back);
+        if (read.ec == std::errc() && read.ptr == buffer + length &&
+            std::bit_cast<uint64_t>(back) == std::bit_cast<uint64_t>(x)) {
+            out->append(buffer, length);
+            return;
+        }
+    }
+    std::to_chars_result shortest = std::to_chars(buffer, buffer + sizeof buffer, x);
+    // Whole numbers beyond the exact integers of a double keep the exponent
+    // form, so that readers take them as doubles, not as long integers.
+    if (std::fabs(x) >= 1e16 && std::find_if(buffer, shortest.ptr, [](char c) {
+                                    return c == '.' || c == 'e';
+                                }) == shortest.ptr)
+        shortest = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
+    out->append(buffer, shortest.ptr);
+}
+
 struct Encoder {
     void value(Variant const* v);
     void array(Array const* a);
@@ -138,10 +174,7 @@ void Encoder::value(Variant const* v) {
         out.append(buffer, static_cast<size_t>(std::snprintf(buffer, sizeof buffer, "%lld",
                                                              static_cast<long long>(v->i.value))));
         return;
-    case type_numeric:
-        if (!std::isfinite(v->n.value)) out.append("null");
-        else out.append(buffer, numeric_to_text(v->n, buffer, sizeof buffer, U'.', 0, 15, false));
-        return;
+    case type_numeric: return append_number(v->n, &out);
     case type_money: out.append(buffer, money_to_text(v->y, buffer, sizeof buffer, U'.', 0)); return;
     case type_date: return append_date(v->d, &out);
     case type_datetime: return append_datetime(v->t, &out);

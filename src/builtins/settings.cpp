@@ -14,6 +14,7 @@
 #include "frontend/scanner.h"
 #include "frontend/token.h"
 #include "frontend/token_numbers.h"
+#include "platform/system_name.h"
 #include "runtime/runtime.h"
 #include "runtime/runtime_data.h"
 #include "tables/data_session.h"
@@ -204,11 +205,12 @@ void set(VmStack* stack, uint64_t, Variant* result) {
     reader(stack, result);
 }
 
-// System variables: the four platform flags can be read; every other
-// variable is neither readable nor writable.
-void sysv_win(VmStack*, uint64_t, Variant* result) { VarSetTrue(result); }
+// System variables: the four platform flags can be read (the engine runs on
+// Linux: _UNIX is .T., the others .F.); every other variable is neither
+// readable nor writable.
+void sysv_win(VmStack*, uint64_t, Variant* result) { result->set_bool(!system_is_unix); }
 void sysv_mac(VmStack*, uint64_t, Variant* result) { VarSetFalse(result); }
-void sysv_unix(VmStack*, uint64_t, Variant* result) { VarSetFalse(result); }
+void sysv_unix(VmStack*, uint64_t, Variant* result) { result->set_bool(system_is_unix); }
 void sysv_dos(VmStack*, uint64_t, Variant* result) { VarSetFalse(result); }
 
 void sysnoimplrd(VmStack*, uint64_t, Variant*) {

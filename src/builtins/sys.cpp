@@ -122,7 +122,9 @@ void sys_checksum(VmStack* stack, uint64_t argc, Variant* result) {
 }
 
 // SYS(2018): the parameter of the last recorded error, upper-cased; .NULL.
-// when no error is recorded.
+// when no error is recorded. An error raised without a parameter gives the
+// empty character string (its record holds an empty text without a
+// character set of its own).
 void sys_error_parameter(VmStack* stack, uint64_t argc, Variant* result) {
     require_count(argc, 1, 1);
     if (stack->error_records.empty()) {
@@ -134,7 +136,12 @@ void sys_error_parameter(VmStack* stack, uint64_t argc, Variant* result) {
         VarSetNull(result);
         return;
     }
-    VarSetString(result, VarGetString(&parameter).upper());
+    String const& text = VarGetString(&parameter);
+    if (text.size() == 0) {
+        VarSetString(result, String::fromBytes("", 0, default_charset(stack)));
+        return;
+    }
+    VarSetString(result, text.upper());
 }
 
 // SYS(2023): the temporary directory, with its trailing "/", in UTF-32LE.

@@ -17,6 +17,7 @@
 #include "tarvokit/trace.h"
 #include "tarvokit/value_interface.h"
 #include "vm/memvar.h"
+#include "values/value_text.h"
 #include "vm/vm_stack.h"
 
 namespace tarvokit {
@@ -70,14 +71,14 @@ void void_stackcall_textmerge(VmStack* stack, uint64_t argc) {
             if (VarGetInt(Param(stack, i)) == PieceBreak)
                 capture->append(line_break);
             else
-                capture->append(Param(stack, i + 1)->to_string());
+                capture->append(merge_text(*Param(stack, i + 1)));
         }
     }
     if (stack->textmerge_show) {
         Screen* screen = stack->screen();
         ScreenOutputLock lock(screen);
         for (uint64_t i = 1; i + 1 <= argc; i += 2)
-            screen->out(Param(stack, i + 1)->to_string());
+            screen->out(merge_text(*Param(stack, i + 1)));
     }
 }
 
@@ -142,7 +143,7 @@ void stackcall_text(VmStack* stack, uint64_t argc, Variant* result) {
             break;
         }
         case PieceValue:
-            text.append(value->to_string());
+            text.append(merge_text(*value));
             line_empty = false;
             line_start = false;
             break;

@@ -3,6 +3,7 @@
 // uses for #if and #include.
 #include "codegen/build_input.h"
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 
@@ -27,6 +28,10 @@
 #include "vm/vm_frame.h"
 
 namespace tarvokit {
+
+namespace {
+constexpr int error_nesting = 103;  // "Allowed DO nesting or expression evaluation level exceeded."
+}  // namespace
 
 BuildInput::BuildInput(VmStack* s) : preprocessor(s), stack(s) {
     preprocessor.evaluator = expression_evaluator_st{evaluate_expression_bool,
@@ -79,7 +84,7 @@ Operand* BuildInput::parse_expression(String const& text) {
     int code = 0;
     Operand* operand = run_parser(tokens.data(), tokens.data() + tokens.size(),
                                   token::START_EXPRESSION, &code, nullptr);
-    if (!operand) throw RuntimeError(10);
+    if (!operand) throw RuntimeError(code ? code : 10);
     return operand;
 }
 
@@ -128,7 +133,16 @@ void BuildInput::compile_operand(Operand const* operand, Program const** out) {
     Compiler compiler(stack, MODE_EXPRESSION);
     init_compiler(compiler);
     tarvokit::compile_operand(operand, compiler.root);
-    log_compiler_errors(compiler);
+    // An expression nested beyond the compiler's bound is refused with that
+    // bound's own error (103), as one beyond the parser's gets 9013.
+    bool too_deep = std::any_of(compiler.errors.begin(), compiler.errors.end(),
+                                [](compiler_error_st const& e) { return e.code == error_nesting; });
+    try {
+        log_compiler_errors(compiler);
+    } catch (RuntimeError const&) {
+        if (too_deep) throw RuntimeError(error_nesting);
+        throw;
+    }
     std::unique_ptr<Program> program(compiler.finish_program());
     link(program.get());
     *out = program.release();

@@ -83,6 +83,15 @@ macro_row_st const macro_table[] = {
     {nullptr, 0, nullptr},
 };
 
+// A use that expands to nothing leaves the blanks on both its sides next
+// to each other; the grammar takes one run of blanks between two tokens, so
+// the second run goes ("? x E + y" reads as "? x + y").
+void drop_blank_after_empty_use(token_st** cur, token_st const* stop,
+                                std::vector<token_st> const& out) {
+    if (stop == nullptr || *cur == stop || (*cur)->kind != TOKEN_BLANK) return;
+    if (out.empty() || out.back().kind == TOKEN_BLANK) ++*cur;
+}
+
 }  // namespace
 
 KeywordMap<macro_row_st> const& predefined_macro_map() {
@@ -90,7 +99,7 @@ KeywordMap<macro_row_st> const& predefined_macro_map() {
     return map;
 }
 
-void Preprocessor::expand_token(token_st** cur, std::vector<token_st>* out) {
+void Preprocessor::expand_token(token_st** cur, token_st const* stop, std::vector<token_st>* out) {
     token_st const* t = (*cur)++;
     if (t->kind != TOKEN_IDENTIFIER || inactive) {
         out->push_back(*t);
@@ -106,6 +115,7 @@ void Preprocessor::expand_token(token_st** cur, std::vector<token_st>* out) {
             macro_use_tokens.push_back(*t);
             return;
         }
+        if (n == 0) drop_blank_after_empty_use(cur, stop, *out);
         line_expansion += n;
         expansion_left -= static_cast<int64_t>(n);
         for (token_st replacement : defined->second) {

@@ -198,7 +198,7 @@ int Preprocessor::parse_block(token_st** cur, token_st* stop) {
         begin_line();
         while (*cur != stop) {
             bool line_end = (*cur)->kind == TOKEN_LINE_END;
-            expand_token(cur, &line);
+            expand_token(cur, nullptr, &line);
             if (line_end) break;
         }
     };
@@ -349,7 +349,7 @@ token_st* Preprocessor::collect_line(token_st** cur, token_st* stop, std::vector
         }
 
         if (expand) {
-            expand_token(cur, out);
+            expand_token(cur, stop, out);
         } else {
             out->push_back(*t);
             ++*cur;

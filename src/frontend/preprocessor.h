@@ -87,7 +87,10 @@ public:
     // Appends the token at *cur, or its replacement, to `out`. A use whose
     // replacement would pass the limits is reported (1206) and leaves the
     // line incomplete: expansion_refused is then set until the next line.
-    void expand_token(token_st** cur, std::vector<token_st>* out);
+    // A use replaced by nothing between two runs of blanks also takes the
+    // second run (the tokens end at `stop`); with a null `stop`, as for the
+    // literal lines of TEXT, every blank stays.
+    void expand_token(token_st** cur, token_st const* stop, std::vector<token_st>* out);
     // Starts counting replacements for a new logical line.
     void begin_line() noexcept {
         line_expansion = 0;

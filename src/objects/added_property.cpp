@@ -1,7 +1,9 @@
 // Properties added to single objects at run time (ADDPROPERTY, SCATTER NAME,
 // JSON decoding), their removal and their callbacks.
 //
-// An added property always goes to the first part and is public. The part
+// An added property always goes to the first part and is public; one whose
+// name is a counted symbol (a JSON member name) holds a count of it until
+// the property goes. The part
 // copies its class's member tables before its first one; from then on its
 // tables, its added map and the values of added properties are guarded by
 // its lock, and values leaving a property are released after the lock.
@@ -101,14 +103,41 @@ void eval_dimensions(OperandList const* index, int32_t out[2]) {
     }
 }
 
+// The name and the subscripts of the array form: "a[3]" reads as a
+// subscripted name, "a(3)" as a call of a function a; both add the array a.
+void array_target(Operand const* target, String* name, OperandList const** index) {
+    if (target->kind == OPERAND_FUNCTION_CALL) {
+        auto const* call = static_cast<FunctionCall const*>(target);
+        if (call->args == nullptr || call->args->count == 0) throw RuntimeError(error_invalid_argument);
+        *name = call->name;
+        *index = call->args;
+        return;
+    }
+    if (target->kind != OPERAND_VARIABLE_WITH_INDEX) throw RuntimeError(error_invalid_argument);
+    auto const* indexed = static_cast<VariableWithIndex const*>(target);
+    if (indexed->variable == nullptr || indexed->variable->kind != OPERAND_VARIABLE)
+        throw RuntimeError(error_invalid_argument);
+    *name = static_cast<Variable const*>(indexed->variable)->name;
+    *index = indexed->index;
+}
+
 }  // namespace
+
+AddedMember::~AddedMember() {
+    if (counted_in != nullptr) counted_in->release(symbol);
+}
 
 void Object::addproperty(VmStack* stack, unsigned symbol, Variant const* value) {
     TARVOKIT_TRACE();
     for (;;) {
         member_view_st m;
         if (find_member(symbol, &m)) return assign_existing(stack, this, symbol, m, value);
-        auto member = new_added_member(symbol, object_symbols(stack).resolve(symbol));
+        Symtable& symbols = object_symbols(stack);
+        auto member = new_added_member(symbol, symbols.resolve(symbol));
+        if (Symtable::is_counted(symbol)) {
+            symbols.retain(symbol);
+            member->counted_in = &symbols;
+        }
         if (value != nullptr) value->copy(&member->value);
         if (insert_added_member(this, member)) return;
     }
@@ -124,11 +153,9 @@ void Object::addproperty(VmStack* stack, Operand const* target, Variant const* v
         String const& name = static_cast<Variable const*>(target)->name;
         return addproperty(stack, object_symbols(stack).symbolize(name), value);
     }
-    if (target->kind != OPERAND_VARIABLE_WITH_INDEX) throw RuntimeError(error_invalid_argument);
-    auto const* indexed = static_cast<VariableWithIndex const*>(target);
-    if (indexed->variable == nullptr || indexed->variable->kind != OPERAND_VARIABLE)
-        throw RuntimeError(error_invalid_argument);
-    String const& name = static_cast<Variable const*>(indexed->variable)->name;
+    String name;
+    OperandList const* index;
+    array_target(target, &name, &index);
     unsigned symbol = object_symbols(stack).symbolize(name);
     for (;;) {
         member_view_st m;
@@ -137,7 +164,7 @@ void Object::addproperty(VmStack* stack, Operand const* target, Variant const* v
             throw RuntimeError(error_read_only, object_symbols(stack).resolve(symbol));
         }
         int32_t dims[2];
-        eval_dimensions(indexed->index, dims);
+        eval_dimensions(index, dims);
         auto member = new_added_member(symbol, name);
         member->value.dimension(stack, static_cast<size_t>(dims[0]), static_cast<size_t>(dims[1]));
         if (insert_added_member(this, member)) return;

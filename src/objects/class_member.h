@@ -12,6 +12,8 @@
 
 namespace tarvokit {
 
+class Symtable;
+
 enum MemberKind : int32_t {
     MEMBER_UNDEFINED = 0,
     MEMBER_PROPERTY = 1,
@@ -44,7 +46,10 @@ struct ClassMember {
 
 // A property added to one object at run time: a member with its value.
 struct AddedMember : ClassMember {
+    AddedMember() = default;
+    ~AddedMember();  // lets go of a counted symbol
     Variant value;
+    Symtable* counted_in = nullptr;  // holds one count of `symbol` there
 };
 
 using member_list = std::vector<ClassMember*>;

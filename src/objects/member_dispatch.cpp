@@ -53,11 +53,16 @@ DataSessionScope::DataSessionScope(VmStack* stack, Object const* object) noexcep
     if (it != stack->data_sessions.end()) stack->data_session = it->second;
 }
 
+// A call with arguments of a property without a call callback, obj.a(2),
+// reads an element of the array the property holds, as obj.a[2] does.
 void Object::virtual_call(VmStack* stack, unsigned symbol, size_t argc, Variant* result) {
     TARVOKIT_TRACE();
     member_view_st m;
-    if (!find_member(symbol, &m) || m.call == nullptr || !visible(stack, this, m))
-        throw_not_found(stack, symbol);
+    if (!find_member(symbol, &m) || !visible(stack, this, m)) throw_not_found(stack, symbol);
+    if (m.call == nullptr) {
+        if (argc == 0 || m.access == nullptr) throw_not_found(stack, symbol);
+        return virtual_access(stack, symbol, argc, result);
+    }
     DataSessionScope session(stack, this);
     MemberCallScope scope(stack);
     scope.set(this, m.part, symbol, ACCESS_CALL);

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "objects/class.h"
+#include "platform/system_name.h"
 #include "runtime/runtime.h"
 #include "runtime/runtime_data.h"
 #include "tarvokit/charset.h"
@@ -92,8 +93,12 @@ int CollectPrintSysinfo(Runtime* runtime) {
     String codepage = String("CODEPAGE: ");
     codepage.add(String(cs ? cs->get_row().name : ""));
 
-    String lines[] = {String("VERSION: 0.9.2700"), String("ARCH: x86_64"), String(line),
-                      codepage, String("OS: WINDOWS")};
+    char arch[64];
+    std::snprintf(arch, sizeof arch, "ARCH: %s", system_architecture);
+    char os[64];
+    std::snprintf(os, sizeof os, "OS: %s", system_name_upper);
+    String lines[] = {String("VERSION: 0.9.2700"), String(arch), String(line), codepage,
+                      String(os)};
     for (String& text : lines) {
         text.convert(Charset::ascii, ConNone, CstranSubstitute);
         screen->outendl(text);

@@ -13,8 +13,10 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/value_limits.h"
 #include "platform/allocator.h"
 #include "tarvokit/charset.h"
+#include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 
 namespace tarvokit {
@@ -28,7 +30,7 @@ namespace {
 
 // The record and its bytes in one block: one allocation per new text.
 StringBuffer* new_buffer(size_t capacity) {
-    if (capacity > SIZE_MAX - sizeof(StringBuffer)) throw std::bad_alloc();
+    if (capacity > max_value_bytes) throw RuntimeError(error_not_enough_memory);
     void* block = mem_alloc(sizeof(StringBuffer) + capacity);
     auto* record = static_cast<StringBuffer*>(block);
     return new (record) StringBuffer{reinterpret_cast<char*>(record + 1), capacity, 1};

@@ -4,9 +4,9 @@
 
 #include <cstring>
 #include <exception>
-#include <limits>
 #include <new>
 
+#include "base/value_limits.h"
 #include "platform/allocator.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
@@ -22,8 +22,7 @@ constexpr int error_out_of_range = 1234;    // "Subscript is outside defined ran
 
 // New storage of count .F. elements (refs 1).
 ArrayStorage* new_storage(uint64_t count) {
-    if (count > std::numeric_limits<size_t>::max() / sizeof(Variant))
-        throw RuntimeError(error_dimensions);
+    if (count > max_value_bytes / sizeof(Variant)) throw RuntimeError(error_not_enough_memory);
     size_t bytes = static_cast<size_t>(count) * sizeof(Variant);
     Variant* items = nullptr;
     if (bytes > 0) {

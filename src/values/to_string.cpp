@@ -1,9 +1,10 @@
 // Variant::to_string, to_string_regional and vartype: the text and the type
 // letter of a value.
 //
-// The fixed text is locale-independent (text merge, conversion built-ins,
-// JSON); the regional text follows the SET values of the stack's current
-// data session (? and ??, TRANSFORM()). Both are tables by tag.
+// The fixed text is locale-independent (conversion built-ins); the regional
+// text follows the SET values of the stack's current data session
+// (TRANSFORM()). Both are tables by tag. Output (?, ??, text merge) shows
+// them with one change: a numeric without fraction digits has no point.
 #include <cstdio>
 #include <cstdlib>
 
@@ -125,6 +126,21 @@ String Variant::to_string_regional(VmStack* stack, bool trim) const {
     case type_pointer: return pointer_target()->to_string_regional(stack, trim);
     default: return to_string(trim);
     }
+}
+
+String display_text(Variant const& value, VmStack* stack) {
+    Variant const* v = value.type == type_pointer ? value.pointer_target() : &value;
+    if (v->type != type_numeric) return v->to_string_regional(stack, false);
+    SessionSettings const& s = session_settings(stack);
+    char buffer[128];
+    return utf8(buffer, numeric_to_display_text(v->n, buffer, sizeof buffer, s.point, s.decimals));
+}
+
+String merge_text(Variant const& value) {
+    Variant const* v = value.type == type_pointer ? value.pointer_target() : &value;
+    if (v->type != type_numeric) return v->to_string(false);
+    char buffer[128];
+    return utf8(buffer, numeric_to_display_text(v->n, buffer, sizeof buffer, U'.', 15));
 }
 
 String Variant::vartype() const {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -133,6 +134,20 @@ size_t numeric_to_text(numeric_type_st value, char* out, size_t out_size, char32
         }
     }
     return text.finish();
+}
+
+size_t numeric_to_display_text(numeric_type_st value, char* out, size_t out_size, char32_t point,
+                               int default_decimals) {
+    size_t length = numeric_to_text(value, out, out_size, point, 0, default_decimals, false);
+    bool no_fraction = value.decimals == decimals_unspecified ? default_decimals <= 0
+                                                               : value.decimals == 0;
+    std::string point_text = utf8_of(point);
+    if (no_fraction && length > point_text.size() &&
+        std::memcmp(out + length - point_text.size(), point_text.data(), point_text.size()) == 0) {
+        length -= point_text.size();
+        out[length] = '\0';
+    }
+    return length;
 }
 
 size_t money_to_text(money_type_st value, char* out, size_t out_size, char32_t point,

@@ -8,9 +8,13 @@
 
 #include <cstddef>
 
+#include "tarvokit/string.h"
 #include "tarvokit/value_types.h"
 
 namespace tarvokit {
+
+class Variant;
+class VmStack;
 
 // A numeric as text: "inf", "NaN", the exponent form ("1.000000E+20") when
 // the decimal exponent is beyond +-15, otherwise its digits at the value's
@@ -21,6 +25,19 @@ namespace tarvokit {
 // not used.
 size_t numeric_to_text(numeric_type_st value, char* out, size_t out_size, char32_t point,
                        int separator, int default_decimals, bool trim);
+
+// The text that output shows (?, ??, text merge): numeric_to_text without
+// trim, except that a number with no fraction digits ends without the point
+// ("2" where numeric_to_text writes "2."). Same arguments and result.
+size_t numeric_to_display_text(numeric_type_st value, char* out, size_t out_size, char32_t point,
+                               int default_decimals);
+
+// The texts that output shows: ? and ?? show the regional text of a value
+// (Variant::to_string_regional), text merge its fixed text
+// (Variant::to_string), both without trim and with numerics written by
+// numeric_to_display_text ("2", where TRANSFORM() and STR() give "2.").
+String display_text(Variant const& value, VmStack* stack);
+String merge_text(Variant const& value);
 
 // A currency value with exactly four decimals ("1.5000", "-0.0001"), the
 // separator byte (when not 0) between groups of three integer digits.

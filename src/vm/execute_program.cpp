@@ -7,8 +7,11 @@
 // saves pc in `resume`, points pc at the leave array and notes what to throw;
 // the leave operation pops to the frame's bottom and returns, the frame
 // releases its variables, and only then does the interrupt go on outward.
+// Memory the system refuses (std::bad_alloc) is error 43.
 #include <cstring>
+#include <new>
 
+#include "base/value_limits.h"
 #include "tarvokit/trace.h"
 #include "vm/error_handling.h"
 #include "vm/interpreter.h"
@@ -153,6 +156,9 @@ void execute_program(VmStack* stack, size_t argc, bool extra_slot, Program const
             end_frame(frame, deferred, q.exit_code == 1 ? Deferred::cancel : Deferred::quit);
         } catch (RuntimeThrow const& t) {
             on_throw(stack, frame, t, deferred);
+        } catch (std::bad_alloc const&) {
+            // The system refused memory: the program sees error 43.
+            on_error(stack, frame, RuntimeError(error_not_enough_memory), deferred);
         }
     }
     if (stack->esp != frame.saved_esp || stack->undo_top != frame.saved_undo_top ||

@@ -228,13 +228,20 @@ TEST_F(CursorQueries, TagsOrderAndKeys) {
     EXPECT_EQ(row_of(array, 2), "C:BYNUM|C:UNIQUE|C:NUM|C:NUM > 1|C:ASCENDING|C:MACHINE|");
     EXPECT_EQ(row_of(array, 3), "C:DOWN|C:REGULAR|C:UPPER(NAME)|C:|C:DESCENDING|C:MACHINE|");
 
-    t->select_index_tag(stack, String("DOWN"), seek_forward);
+    // DESCENDING() answers for the order in force: the tag's own direction,
+    // or the one chosen when it was selected.
+    t->select_index_tag(stack, String("DOWN"), seek_current);
     EXPECT_EQ(call("order"), "C:DOWN");
     EXPECT_EQ(call("tagno"), "I:3");
     EXPECT_EQ(call("descending"), "L:.T.");
+    t->select_index_tag(stack, String("DOWN"), seek_forward);
+    EXPECT_EQ(call("descending"), "L:.F.");
     t->select_index_tag(stack, String("BYNAME"), seek_forward);
     EXPECT_EQ(call("tagno"), "I:1");
     EXPECT_EQ(call("descending"), "L:.F.");
+    t->select_index_tag(stack, String("BYNAME"), seek_backward);
+    EXPECT_EQ(call("descending"), "L:.T.");
+    t->select_index_tag(stack, String("BYNAME"), seek_forward);
     // ORDER of another area; without a table the others answer blanks.
     session()->select(2);
     EXPECT_EQ(call("order", {C("tags")}), "C:BYNAME");

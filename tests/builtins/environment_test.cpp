@@ -119,13 +119,13 @@ TEST_F(Environment, SleepWaitsOnlyForPositiveCounts) {
 }
 
 TEST_F(Environment, VersionAndOs) {
-    EXPECT_EQ(function("version", {}), "C:Tarvo Runtime 0.9.2700 (x86_64) for Windows");
+    EXPECT_EQ(function("version", {}), "C:Tarvo Runtime 0.9.2700 (x86_64) for Linux");
     EXPECT_EQ(charset_of_last(), "ascii");
     EXPECT_EQ(function("version", {I(4)}), "C:0.9.2700");
     EXPECT_EQ(function("version", {I(2)}), "error 1001");
     EXPECT_EQ(message, "Feature is not available.");
-    EXPECT_EQ(function("os", {}), "C:Windows");
-    EXPECT_EQ(function("os", {I(1)}), "C:Windows");
+    EXPECT_EQ(function("os", {}), "C:Linux");
+    EXPECT_EQ(function("os", {I(1)}), "C:Linux");
     EXPECT_EQ(function("os", {I(3)}), "error 1001");
 }
 

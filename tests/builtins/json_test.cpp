@@ -3,6 +3,10 @@
 // UTF-8, nesting limits and the encoder's always-valid output.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -11,6 +15,8 @@
 #include "builtins/row_value.h"
 #include "objects/class.h"
 #include "objects/object.h"
+#include "runtime/runtime.h"
+#include "runtime/runtime_data.h"
 #include "tarvokit/array.h"
 #include "text/symtable.h"
 
@@ -201,12 +207,84 @@ TEST_F(Json, EncodesValues) {
     EXPECT_EQ(encode(L(false)), "false");
     EXPECT_EQ(encode(I(-42)), "-42");
     EXPECT_EQ(encode(Num(1.5, 2)), "1.50");
-    EXPECT_EQ(encode(Num(2.0 / 3.0, decimals_unspecified)), "0.666666666666667");
+    EXPECT_EQ(encode(Num(2.0 / 3.0, decimals_unspecified)), "0.6666666666666666");
+    EXPECT_EQ(encode(Num(1000, 0)), "1000");
+    EXPECT_EQ(encode(Num(0.001, 0)), "0.001");
+    EXPECT_EQ(encode(Num(1e-10, 2)), "1e-10");
+    EXPECT_EQ(encode(Num(1.2345678901234567e20, 0)), "1.2345678901234567e+20");
+    EXPECT_EQ(encode(Num(1e20, 0)), "1e+20");
     EXPECT_EQ(encode(Money(15000)), "1.5000");
     EXPECT_EQ(encode(Num(1.0 / 0.0, 0)), "null");
     EXPECT_EQ(encode(Num(0.0 / 0.0, 0)), "null");
     EXPECT_EQ(encode(Date(2024, 3, 5)), "\"2024-03-05\"");
     EXPECT_EQ(encode(DateTime(2024, 3, 5, 14, 7, 9)), "\"2024-03-05T14:07:09\"");
+}
+
+// The JSON grammar of a number: -? int frac? exp?
+bool is_json_number(std::string const& text) {
+    static std::regex const number(R"(-?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][-+]?[0-9]+)?)");
+    return std::regex_match(text, number);
+}
+
+TEST_F(Json, EncodedNumbersAreJsonThatReadsBackToTheSameDouble) {
+    std::vector<double> values = {0.0, -0.0, 0.001, 1e-10, -1e-10, 5e-324, 2.2250738585072014e-308,
+                                  1.7976931348623157e308, 0.1, 1.0 / 3.0, 2.0 / 3.0, 1e15,
+                                  123456789012345.67, 1e16, 9007199254740993.0, 1.2345678901234567e20,
+                                  1e21, 1e22, 3.0e-5, 123.456, -98765.4321};
+    std::mt19937_64 random(42);
+    for (int i = 0; i < 2000; ++i) {
+        uint64_t bits = random();
+        double x;
+        std::memcpy(&x, &bits, sizeof x);
+        if (std::isfinite(x)) values.push_back(x);
+    }
+    uint64_t const decimal_counts[] = {decimals_unspecified, 0, 2, 6, 18};
+    for (double x : values) {
+        for (uint64_t decimals : decimal_counts) {
+            std::string text = encode(Num(x, decimals));
+            ASSERT_TRUE(is_json_number(text)) << text << " for " << x << "/" << decimals;
+            double back = std::strtod(text.c_str(), nullptr);
+            ASSERT_EQ(std::memcmp(&back, &x, sizeof x), 0)
+                << text << " reads back as " << back << ", not " << x;
+        }
+    }
+}
+
+TEST_F(Json, MemberNamesOfDecodedDocumentsGoWithTheirObjects) {
+    Symtable& symbols = stack->runtime->data->symbols;
+    unsigned kept = symbols.symbolize("kept_by_code");
+    size_t before = symbols.size();
+    // Distinct names in many documents: none stays once its objects go.
+    for (int i = 0; i < 500; ++i) {
+        std::string n = std::to_string(i);
+        std::string text = "{\"key" + n + "\":1,\"b" + n + "\":{\"key" + n + "\":2}," +
+                           "\"kept_by_code\":3,\"\xFF" + n + "\":4}";
+        ASSERT_EQ(keep("Json.Decode", {Cs(text, Charset::utf8)}), 0);
+        EXPECT_EQ(describe(stack, last).substr(0, 6 + n.size()), "{KEY" + n + "=I");
+    }
+    last.release(stack);
+    EXPECT_EQ(symbols.size(), before);
+    // While an object holds a name, the name and its id stay.
+    ASSERT_EQ(keep("Json.Decode", {C("{\"held\":1}")}), 0);
+    Variant held;
+    held.assign_move(last, stack);
+    EXPECT_EQ(symbols.size(), before + 1);
+    ASSERT_EQ(keep("Json.Decode", {C("{\"HELD\":2}")}), 0);
+    Variant again;
+    again.assign_move(last, stack);
+    EXPECT_EQ(describe(stack, held), "{HELD=I:1}");
+    EXPECT_EQ(describe(stack, again), "{HELD=I:2}");
+    held.release(stack);
+    EXPECT_EQ(symbols.size(), before + 1);
+    again.release(stack);
+    EXPECT_EQ(symbols.size(), before);
+    // A name that code has named meanwhile stays for good.
+    ASSERT_EQ(keep("Json.Decode", {C("{\"named_later\":1}")}), 0);
+    unsigned named = symbols.symbolize("NAMED_LATER");
+    last.release(stack);
+    EXPECT_EQ(symbols.size(), before + 1);
+    EXPECT_EQ(symbols.resolve(named).u8str(), "NAMED_LATER");
+    EXPECT_EQ(symbols.resolve(kept).u8str(), "KEPT_BY_CODE");
 }
 
 TEST_F(Json, EncodesAnyTextAsValidUtf8) {

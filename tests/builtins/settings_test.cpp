@@ -218,9 +218,9 @@ TEST_F(Settings, SystemVariables) {
             shown = "error " + std::to_string(e.number) + " " + e.message.u8str();
         }
         pop_arguments(stack, 1);
-        if (name == "_WINDOWS")
+        if (name == "_UNIX")
             EXPECT_EQ(shown, "L:.T.");
-        else if (name == "_MAC" || name == "_UNIX" || name == "_DOS")
+        else if (name == "_MAC" || name == "_WINDOWS" || name == "_DOS")
             EXPECT_EQ(shown, "L:.F.") << name;
         else {
             EXPECT_EQ(shown, "error 1001 Feature 'Read system variable' is not available.") << name;

@@ -471,7 +471,7 @@ TEST(Preprocessor, ExpansionsCarryTheUseLocationAndNoSource) {
     std::vector<token_st> again{use};
     std::vector<token_st> out;
     token_st* cur = again.data();
-    pp.expand_token(&cur, &out);
+    pp.expand_token(&cur, again.data() + again.size(), &out);
     EXPECT_EQ(cur, again.data() + 1);
     ASSERT_EQ(ModuleRun::texts(out), "1 + 2");
     for (auto const& t : out) {

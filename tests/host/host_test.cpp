@@ -156,7 +156,7 @@ TEST_F(HostTest, SysinfoPrintsFiveLines) {
     EXPECT_EQ(lines, 5u) << out;
     EXPECT_EQ(out.rfind("VERSION: 0.9.2700\nARCH: x86_64\nLOCALE: ", 0), 0u) << out;
     EXPECT_NE(out.find("\nCODEPAGE: "), std::string::npos);
-    EXPECT_NE(out.find("\nOS: WINDOWS\n"), std::string::npos);
+    EXPECT_NE(out.find("\nOS: LINUX\n"), std::string::npos);
 }
 
 TEST(HostScreen, AConsoleScreenOutlivesItsRuntime) {

@@ -264,9 +264,11 @@ TEST(Dimension, SizesThatOverflowAreRefused) {
     number_elements(v.a());
     size_t const big = size_t{1} << 33;
     EXPECT_EQ(error_of([&] { v.v.dimension(nullptr, big, big); }), 230);  // rows x cols wraps
-    EXPECT_EQ(error_of([&] { v.v.dimension(nullptr, std::numeric_limits<size_t>::max(), 0); }),
-              230);  // the bytes of the elements wrap
-    EXPECT_EQ(error_of([&] { Array(size_t{1} << 62, 2); }), 230);
+    // More elements than one value may take: not enough memory (43).
+    EXPECT_EQ(error_of([&] { v.v.dimension(nullptr, std::numeric_limits<size_t>::max(), 0); }), 43);
+    EXPECT_EQ(error_of([&] { Array(size_t{1} << 62, 2); }), 43);
+    EXPECT_EQ(error_of([&] { v.v.dimension(nullptr, size_t{1} << 31, 0); }), 43);
+    EXPECT_EQ(error_of([&] { v.v.dimension(nullptr, 10000, 10000); }), 43);
     // The value is left as it was.
     EXPECT_EQ(v.v.type, type_array);
     EXPECT_EQ(int_at(v.a(), 2), 20);

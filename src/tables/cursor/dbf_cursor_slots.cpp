@@ -450,10 +450,7 @@ int64_t Table_Object_TarvoDbf::get_idx_leaf_offset() {
     return engine_call("get_idx_leaf_offset", dbf_, [&] { return dbf_->get_idx_leaf_offset(); });
 }
 
-bool Table_Object_TarvoDbf::descending() {
-    Index const* order = dbf_->get_order();
-    return order != nullptr && order->descending();
-}
+bool Table_Object_TarvoDbf::descending() { return dbf_->travels_descending(); }
 
 bool Table_Object_TarvoDbf::seek_record(Variant const* key, size_t record) {
     found = false;

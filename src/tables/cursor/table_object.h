@@ -109,6 +109,8 @@ public:
     virtual size_t get_leaf_key_num() = 0;
     virtual size_t get_compact_max_prefix() = 0;
     virtual size_t get_compact_max_suffix() = 0;
+    // A tag controls the order and the order runs descending (the tag's own
+    // direction, or the one SET ORDER TO ... ASCENDING/DESCENDING chose).
     virtual bool descending() = 0;
     virtual void copyto(VmStack* stack, String const& path, bool with_indexes) = 0;
     virtual void remove() = 0;

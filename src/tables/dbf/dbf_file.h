@@ -102,6 +102,9 @@ public:
     // iterator on the current record's entry, or after the last key at EOF.
     void set_order(Index* tag);
     Index* get_order() const noexcept { return order_; }
+    // Whether the controlling tag is travelled from its last key to its
+    // first (a descending tag, or any tag selected DESCENDING).
+    bool travels_descending() const noexcept { return order_ != nullptr && descending_travel_; }
     bool seek(uint8_t const* key, size_t length, int acceptance, SeekDir direction, bool near);
     bool seek_unique(uint8_t const* key, uint64_t record);
     // The controlling tag's key of the current record.

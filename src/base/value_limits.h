@@ -1,0 +1,20 @@
+// The largest block of memory one value of a program may take, and the
+// error that refuses more.
+//
+// Strings and arrays take their size from the program (SPACE(n),
+// DIMENSION a[n], a concatenation). A size beyond this limit, or an
+// allocation the system refuses, raises error 43 ("There is not enough
+// memory to complete this operation.") that TRY catches, instead of asking
+// the system for gigabytes that a machine shared with other processes may
+// or may not give. One gibibyte keeps every length within the 32-bit
+// lengths that ICU and the file formats use, with room for conversions.
+#pragma once
+
+#include <cstddef>
+
+namespace tarvokit {
+
+inline constexpr size_t max_value_bytes = size_t{1} << 30;
+inline constexpr int error_not_enough_memory = 43;
+
+}  // namespace tarvokit
