@@ -175,7 +175,10 @@ bool DiskFile::lock(int64_t position, int64_t size) {
     file_identity_st id = identity_of(fd, &known);
     if (!known) throw file_lock_failed();
     if (!byte_locks_may_wait(id, position, size, this)) return false;
-    if (os_lock_range(fd, position, size, (flags & FileWrite) != 0) < 0) throw file_lock_failed();
+    if (int r = os_lock_range(fd, position, size, (flags & FileWrite) != 0); r < 0) {
+        if (r == -EINTR) throw file_lock_interrupted();
+        throw file_lock_failed();
+    }
     byte_locks_add(id, position, size, this);
     return true;
 }

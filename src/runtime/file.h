@@ -37,6 +37,8 @@ class TARVOKIT_API file_access_denied : public file_error {};
 class TARVOKIT_API file_read_failed : public file_error {};
 class TARVOKIT_API file_write_failed : public file_error {};
 class TARVOKIT_API file_lock_failed : public file_error {};
+// A lock wait ended by a request to stop the process (SIGTERM, SIGINT).
+class TARVOKIT_API file_lock_interrupted : public file_lock_failed {};
 class TARVOKIT_API file_unlock_failed : public file_error {};
 
 class File {

@@ -9,10 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -629,42 +631,47 @@ namespace tarvokit::test {
 namespace {
 
 // A reader that finds the mark while another process holds the index lock
-// sees a change in progress, not a damaged file; once that process is gone
-// without clearing it, the mark stands.
-TEST(IndexTags, MarkUnderAnotherProcessLockIsAChangeInProgress) {
+// waits for that process: a writer that ends its change leaves a sound
+// file; one that dies in it leaves a damaged file whose tags stay listed.
+TEST(IndexTags, MarkUnderAnotherProcessLockIsWaitedOut) {
     TempDir dir;
     std::string path = make_table(dir, 30);
     {
         auto t = open_table(path, exclusive);
         create_tag(t.get(), tag_def("name", "name"));
     }
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t child = fork();
-    if (child == 0) {
-        File* f = open_file(str(dir / "t.cdx"), FileRead | FileWrite | FileShared);
-        f->lock(IndexFile::lock_offset, 1);
-        f->writeex(IndexFile::change_mark_offset, IndexFile::change_mark, 4);
-        char c = 1;
-        if (write(ready[1], &c, 1) != 1) _exit(1);
-        pause();
-        _exit(0);
+    for (bool dies : {false, true}) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t child = fork();
+        if (child == 0) {
+            File* f = open_file(str(dir / "t.cdx"), FileRead | FileWrite | FileShared);
+            f->lock(IndexFile::lock_offset, 1);
+            uint8_t before[4];
+            f->readex(IndexFile::change_mark_offset, before, 4);
+            f->writeex(IndexFile::change_mark_offset, IndexFile::change_mark, 4);
+            char c = 1;
+            if (write(ready[1], &c, 1) != 1) _exit(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (dies) raise(SIGKILL);
+            f->writeex(IndexFile::change_mark_offset, before, 4);
+            f->unlock(IndexFile::lock_offset, 1);
+            _exit(0);
+        }
+        char c = 0;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        auto start = std::chrono::steady_clock::now();
+        {
+            auto reader = open_with_tags(path, FileRead | FileShared);
+            EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+            EXPECT_EQ(reader->get_index_file()->damaged(), dies);
+            EXPECT_EQ(reader->cnt_tags(), 1u);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(ready[0]);
+        close(ready[1]);
     }
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    {
-        auto reader = open_with_tags(path, FileRead | FileShared);
-        EXPECT_FALSE(reader->get_index_file()->damaged());
-        EXPECT_EQ(reader->cnt_tags(), 1u);
-    }
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(ready[0]);
-    close(ready[1]);
-    auto reader = open_with_tags(path, FileRead | FileShared);
-    EXPECT_TRUE(reader->get_index_file()->damaged());
-    EXPECT_EQ(reader->cnt_tags(), 0u);
 }
 
 }  // namespace
