@@ -111,8 +111,14 @@ public:
 private:
     DiskFile(String name, int flags, int fd, bool unlink_on_close);
 
+    // The file's device and inode, read once at the first lock (an open
+    // descriptor's file never changes).
+    bool identity(uint64_t* device, uint64_t* inode);
+
     int fd;
     bool unlink_on_close;  // temporary or delete-on-close
+    bool identity_known_ = false;
+    uint64_t device_ = 0, inode_ = 0;
 };
 
 // A file in memory, reachable only through its File object.

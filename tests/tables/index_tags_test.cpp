@@ -296,8 +296,9 @@ TEST(IndexTags, SelectDeleteAndReopenInCreationOrder) {
     EXPECT_FALSE(t2->has_structural_index());
 }
 
-// A writer killed at each point of a split leaves the mark; the
-// table still opens, its tags are refused until they are rebuilt.
+// A writer killed at each point of a split leaves the mark: a read-only
+// open refuses the tags; the next open for writing builds them again in
+// place and clears the mark, so the file is sound for everyone after it.
 class CutShort : public ::testing::TestWithParam<int> {};
 
 TEST_P(CutShort, ChangeCutShortIsSeenUntilRebuilt) {
@@ -327,15 +328,20 @@ TEST_P(CutShort, ChangeCutShortIsSeenUntilRebuilt) {
     ASSERT_NE(reader->get_index_file(), nullptr);
     EXPECT_TRUE(reader->get_index_file()->damaged());
     EXPECT_THROW(reader->select_index(nullptr, String("name"), seek_current), dbf_index_file_corrupted);
-    reader.reset();
-    drop_partial_record(path);
+    EXPECT_EQ(reader->cnt_tags(), 1u);
     auto t = open_with_tags(path, FileRead | FileWrite | FileShared);
-    EXPECT_TRUE(t->get_index_file()->damaged());
+    EXPECT_FALSE(t->get_index_file()->damaged());
+    expect_tags_match(t.get());
     t->go_to(nullptr, 1);
     t->set_string(NAME, str("X"));
-    EXPECT_THROW(t->update(nullptr), dbf_index_file_corrupted);
-    t->revert();
+    t->update(nullptr);
+    expect_tags_match(t.get());
     t.reset();
+    // The reader opened before the repair sees the repaired tags.
+    reader->select_index(nullptr, String("name"), seek_current);
+    reader->go_top();
+    EXPECT_FALSE(reader->eof());
+    reader.reset();
     auto ex = open_with_tags(path, exclusive);
     ex->reindex(nullptr);
     ASSERT_EQ(ex->cnt_tags(), 1u);
