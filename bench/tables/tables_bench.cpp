@@ -13,8 +13,10 @@
 // in the build tree) runs scan_seek.prg on the same table: SCAN ... ENDSCAN
 // over all records and 100,000 random SEEKs, shown beside the figures
 // above. Last, the same work through the exported table functions is set
-// against SQLite (sqlite_compare.cpp). Run it on a release build:
-// bench_tables [records]
+// against SQLite (sqlite_compare.cpp), and N processes sharing one table
+// against SQLite's WAL (shared_writers.py). Run it on a release build:
+// bench_tables [records]      everything
+// bench_tables shared         only the shared writers
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -84,14 +86,30 @@ struct ShellFigures {
     long long id_sum = 0, found = 0;
 };
 
-bool run_shell(std::string const& path, uint64_t seeks, ShellFigures* out) {
+// The shell next to this program in the build tree; empty when missing.
+std::filesystem::path shell_path() {
     char self[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return false;
+    if (n <= 0) return {};
     self[n] = 0;
     std::filesystem::path tarsh =
         std::filesystem::path(self).parent_path().parent_path() / "src/hosts/shell/tarsh";
-    if (!std::filesystem::exists(tarsh)) return false;
+    return std::filesystem::exists(tarsh) ? tarsh : std::filesystem::path();
+}
+
+// N processes appending to one shared table and updating a shared counter
+// under a lock, beside SQLite (shared_writers.py prints the table).
+bool run_shared_writers() {
+    std::filesystem::path tarsh = shell_path();
+    if (tarsh.empty()) return false;
+    std::string command = "python3 '" + std::string(TARVOKIT_BENCH_DIR) + "/shared_writers.py' '" +
+                          tarsh.string() + "'";
+    return std::system(command.c_str()) == 0;
+}
+
+bool run_shell(std::string const& path, uint64_t seeks, ShellFigures* out) {
+    std::filesystem::path tarsh = shell_path();
+    if (tarsh.empty()) return false;
     std::string command = "TARVOKIT_BENCH_TABLE='" + path + "' TARVOKIT_BENCH_SEEKS=" +
                           std::to_string(seeks) + " '" + tarsh.string() + "' '" +
                           TARVOKIT_BENCH_DIR + "/scan_seek.prg'";
@@ -105,6 +123,7 @@ bool run_shell(std::string const& path, uint64_t seeks, ShellFigures* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "shared") == 0) return run_shared_writers() ? 0 : 1;
     uint64_t records = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
     std::string path = (std::filesystem::temp_directory_path() /
                         ("tarvokit-bench-" + std::to_string(getpid()) + ".dbf")).string();
@@ -245,5 +264,6 @@ int main(int argc, char** argv) {
         shell_ok = shell.id_sum == id_sum;
     }
     int compared = compare_with_sqlite(records);
-    return seen == records && found == records && shell_ok && compared == 0 ? 0 : 1;
+    bool shared_ok = run_shared_writers();
+    return seen == records && found == records && shell_ok && compared == 0 && shared_ok ? 0 : 1;
 }

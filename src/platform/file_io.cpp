@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/stop_request.h"
+
 namespace tarvokit {
 
 int os_open(char const* path, int oflags) {
@@ -143,8 +145,25 @@ int ofd_lock(int fd, int command, short type, int64_t offset, int64_t length) {
 
 }  // namespace
 
+// A wait that a stop request interrupts fails with -EINTR; a lock granted
+// after the request is given back, so that the caller sees one outcome.
 int os_lock_range(int fd, int64_t offset, int64_t length, bool write) {
-    return ofd_lock(fd, F_OFD_SETLKW, write ? F_WRLCK : F_RDLCK, offset, length);
+    StopAwareWait waiting;
+    struct flock region = {};
+    region.l_type = write ? F_WRLCK : F_RDLCK;
+    region.l_whence = SEEK_SET;
+    region.l_start = offset;
+    region.l_len = length;
+    for (;;) {
+        if (os_stop_signal() != 0) return -EINTR;
+        if (::fcntl(fd, F_OFD_SETLKW, &region) == 0) break;
+        if (errno != EINTR) return -errno;
+    }
+    if (os_stop_signal() != 0) {
+        os_unlock_range(fd, offset, length);
+        return -EINTR;
+    }
+    return 0;
 }
 
 int os_unlock_range(int fd, int64_t offset, int64_t length) {

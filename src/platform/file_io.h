@@ -48,7 +48,9 @@ int os_share_probe(int fd, bool shared);
 // Open-file-description byte-range locks: every descriptor opened
 // separately excludes the others, in this process and in others, and a
 // close drops only that description's locks. os_lock_range waits for the
-// range; `write` chooses a write lock (needs write access) over a read lock.
+// range without a time-out, until a stop request (platform/stop_request.h)
+// ends the wait with -EINTR; `write` chooses a write lock (needs write
+// access) over a read lock.
 int os_lock_range(int fd, int64_t offset, int64_t length, bool write);
 int os_unlock_range(int fd, int64_t offset, int64_t length);
 // Whether another open file description holds a lock on the range: 1 yes,

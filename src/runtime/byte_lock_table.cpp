@@ -6,7 +6,10 @@
 // child starts from an empty one.
 #include "runtime/byte_lock_table.h"
 
+#include <pthread.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <mutex>
 #include <thread>
@@ -35,9 +38,25 @@ table_st& table() {
     return t;
 }
 
+// This process's id, asked once and again only in a forked child, so
+// that a lock call costs no system call for it.
+std::atomic<pid_t> own_pid{0};
+
+void forget_pid() { own_pid = 0; }
+
+pid_t this_process() {
+    pid_t pid = own_pid.load(std::memory_order_relaxed);
+    if (pid != 0) return pid;
+    static bool registered = (pthread_atfork(nullptr, nullptr, forget_pid), true);
+    (void)registered;
+    pid = ::getpid();
+    own_pid = pid;
+    return pid;
+}
+
 // The ranges of this process; a table filled before a fork is dropped.
 std::vector<held_range_st>& ranges_of_this_process(table_st& t) {
-    pid_t now = ::getpid();
+    pid_t now = this_process();
     if (t.pid != now) {
         t.ranges.clear();
         t.pid = now;

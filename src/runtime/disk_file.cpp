@@ -166,16 +166,29 @@ void DiskFile::truncate(int64_t size) {
 
 // A range the calling thread holds through another DiskFile of the same
 // file is refused before the wait, which could never end.
+bool DiskFile::identity(uint64_t* device, uint64_t* inode) {
+    if (!identity_known_) {
+        file_identity_st id = identity_of(fd, &identity_known_);
+        device_ = id.device;
+        inode_ = id.inode;
+    }
+    *device = device_;
+    *inode = inode_;
+    return identity_known_;
+}
+
 bool DiskFile::lock(int64_t position, int64_t size) {
     if (size < 0) throw file_lock_failed();
     // A zero-length POSIX lock would cover everything to the end of the
     // file; a zero-byte range covers nothing.
     if (size == 0) return true;
-    bool known = false;
-    file_identity_st id = identity_of(fd, &known);
-    if (!known) throw file_lock_failed();
+    file_identity_st id;
+    if (!identity(&id.device, &id.inode)) throw file_lock_failed();
     if (!byte_locks_may_wait(id, position, size, this)) return false;
-    if (os_lock_range(fd, position, size, (flags & FileWrite) != 0) < 0) throw file_lock_failed();
+    if (int r = os_lock_range(fd, position, size, (flags & FileWrite) != 0); r < 0) {
+        if (r == -EINTR) throw file_lock_interrupted();
+        throw file_lock_failed();
+    }
     byte_locks_add(id, position, size, this);
     return true;
 }
@@ -184,9 +197,8 @@ bool DiskFile::unlock(int64_t position, int64_t size) {
     if (size < 0) throw file_unlock_failed();
     if (size == 0) return true;
     if (os_unlock_range(fd, position, size) < 0) throw file_unlock_failed();
-    bool known = false;
-    file_identity_st id = identity_of(fd, &known);
-    if (known) byte_locks_remove(id, position, size, this);
+    file_identity_st id;
+    if (identity(&id.device, &id.inode)) byte_locks_remove(id, position, size, this);
     return true;
 }
 

@@ -37,6 +37,8 @@ class TARVOKIT_API file_access_denied : public file_error {};
 class TARVOKIT_API file_read_failed : public file_error {};
 class TARVOKIT_API file_write_failed : public file_error {};
 class TARVOKIT_API file_lock_failed : public file_error {};
+// A lock wait ended by a request to stop the process (SIGTERM, SIGINT).
+class TARVOKIT_API file_lock_interrupted : public file_lock_failed {};
 class TARVOKIT_API file_unlock_failed : public file_error {};
 
 class File {
@@ -109,8 +111,14 @@ public:
 private:
     DiskFile(String name, int flags, int fd, bool unlink_on_close);
 
+    // The file's device and inode, read once at the first lock (an open
+    // descriptor's file never changes).
+    bool identity(uint64_t* device, uint64_t* inode);
+
     int fd;
     bool unlink_on_close;  // temporary or delete-on-close
+    bool identity_known_ = false;
+    uint64_t device_ = 0, inode_ = 0;
 };
 
 // A file in memory, reachable only through its File object.

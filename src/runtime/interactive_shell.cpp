@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/stop_request.h"
 #include "runtime/file_handle.h"
 #include "runtime/runtime.h"
 #include "runtime/runtime_data.h"
@@ -146,6 +147,8 @@ int RunInteractiveShell(Runtime* rt) {
 
 int RunTarsh(Runtime* rt) {
     TARVOKIT_TRACE();
+    // SIGTERM and SIGINT also end a lock wait, which would not end else.
+    os_install_stop_handlers();
     ShellOptions o = parse_command_line(rt->data->argc, rt->data->argv);
     rt->asserts = o.assert_lines;
     rt->screen->set_interactive(o.script.empty() || o.interactive);

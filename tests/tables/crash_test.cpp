@@ -1,6 +1,7 @@
-// A process killed in the middle of writing a table leaves a table that a
-// read-only open reads in full and a write-open either opens with every
-// committed record intact or refuses with dbf_invalid_reccount_detected.
+// A process killed in the middle of writing a table leaves a table that
+// every open reads with each committed record intact; bytes of an append
+// the header does not count are never read as a record, and the next
+// write-open cuts them off.
 //
 // One thing the kernel does not promise: a write cut short by SIGKILL can
 // stop at a page boundary, so a record that spans one may be left with its
@@ -117,13 +118,11 @@ bool write_open_succeeds(std::string const& path) {
     }
 }
 
-// What USE NOUPDATE and COPY TO would let a user do: drop the record
-// beyond the header's count.
-void cut_to_count(std::string const& path) {
+// Whether the file holds exactly the records its header counts.
+bool file_ends_at_count(std::string const& path) {
     auto t = open_table(path, FileRead | FileShared);
-    uint64_t length = t->header_length();
     uint64_t count = le32(file_bytes(t->get_file()), 4);
-    std::filesystem::resize_file(path, length + count * t->record_length());
+    return std::filesystem::file_size(path) == t->header_length() + count * t->record_length();
 }
 
 // A child that appends one record through a table file whose write number
@@ -152,13 +151,13 @@ TEST(Crash, KilledAtEveryWriteOfAnAppend) {
     struct {
         size_t kill_at;
         bool half;
-        bool write_open;  // what a write-open does afterwards
+        bool left_bytes;  // bytes past the count until the next write-open
     } const cases[] = {
-        {1, false, true},   // before the descriptor: nothing happened
-        {2, false, true},   // descriptor written: an id is skipped
+        {1, false, false},  // before the descriptor: nothing happened
+        {2, false, false},  // descriptor written: an id is skipped
         {2, true, true},    // half a record: not a record
-        {3, false, false},  // record written, header not: the count disagrees
-        {4, false, true},   // no fourth write: the append completes
+        {3, false, true},   // record written, header not: not a record either
+        {4, false, false},  // no fourth write: the append completes
     };
     for (auto const& c : cases) {
         TempDir dir;
@@ -172,9 +171,10 @@ TEST(Crash, KilledAtEveryWriteOfAnAppend) {
         bool committed = c.kill_at == 4;
         if (committed) model[6] = "doomed";
         uint64_t seen = check_records(path, FileRead | FileShared, model);
-        EXPECT_EQ(seen, c.kill_at >= 3 && !c.half ? 6u : 5u) << c.kill_at;
-        EXPECT_EQ(write_open_succeeds(path), c.write_open) << c.kill_at;
-        if (!c.write_open) cut_to_count(path);
+        EXPECT_EQ(seen, committed ? 6u : 5u) << c.kill_at;
+        EXPECT_EQ(file_ends_at_count(path), !c.left_bytes) << c.kill_at;
+        EXPECT_TRUE(write_open_succeeds(path)) << c.kill_at;
+        EXPECT_TRUE(file_ends_at_count(path)) << c.kill_at;
         check_records(path, FileRead | FileWrite | FileShared, model);
         // The table takes appends again, with ids past any given out.
         auto t = open_table(path);
@@ -264,7 +264,7 @@ TEST(Crash, KilledAtRandomMoments) {
             EXPECT_EQ(text_at(*t, NAME), pending_name);
             EXPECT_EQ(text_at(*t, NOTE), memo_of(pending_name));
         }
-        if (!write_open_succeeds(path)) cut_to_count(path);
+        ASSERT_TRUE(write_open_succeeds(path));
         // Adopt what the file now holds for the change that was under way.
         auto t = open_table(path);
         if (t->reccount() > committed) model[committed + 1] = pending_name;

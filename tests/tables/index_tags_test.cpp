@@ -9,10 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -294,8 +296,9 @@ TEST(IndexTags, SelectDeleteAndReopenInCreationOrder) {
     EXPECT_FALSE(t2->has_structural_index());
 }
 
-// A writer killed at each point of a split leaves the mark; the
-// table still opens, its tags are refused until they are rebuilt.
+// A writer killed at each point of a split leaves the mark: a read-only
+// open refuses the tags; the next open for writing builds them again in
+// place and clears the mark, so the file is sound for everyone after it.
 class CutShort : public ::testing::TestWithParam<int> {};
 
 TEST_P(CutShort, ChangeCutShortIsSeenUntilRebuilt) {
@@ -325,15 +328,20 @@ TEST_P(CutShort, ChangeCutShortIsSeenUntilRebuilt) {
     ASSERT_NE(reader->get_index_file(), nullptr);
     EXPECT_TRUE(reader->get_index_file()->damaged());
     EXPECT_THROW(reader->select_index(nullptr, String("name"), seek_current), dbf_index_file_corrupted);
-    reader.reset();
-    drop_partial_record(path);
+    EXPECT_EQ(reader->cnt_tags(), 1u);
     auto t = open_with_tags(path, FileRead | FileWrite | FileShared);
-    EXPECT_TRUE(t->get_index_file()->damaged());
+    EXPECT_FALSE(t->get_index_file()->damaged());
+    expect_tags_match(t.get());
     t->go_to(nullptr, 1);
     t->set_string(NAME, str("X"));
-    EXPECT_THROW(t->update(nullptr), dbf_index_file_corrupted);
-    t->revert();
+    t->update(nullptr);
+    expect_tags_match(t.get());
     t.reset();
+    // The reader opened before the repair sees the repaired tags.
+    reader->select_index(nullptr, String("name"), seek_current);
+    reader->go_top();
+    EXPECT_FALSE(reader->eof());
+    reader.reset();
     auto ex = open_with_tags(path, exclusive);
     ex->reindex(nullptr);
     ASSERT_EQ(ex->cnt_tags(), 1u);
@@ -629,42 +637,47 @@ namespace tarvokit::test {
 namespace {
 
 // A reader that finds the mark while another process holds the index lock
-// sees a change in progress, not a damaged file; once that process is gone
-// without clearing it, the mark stands.
-TEST(IndexTags, MarkUnderAnotherProcessLockIsAChangeInProgress) {
+// waits for that process: a writer that ends its change leaves a sound
+// file; one that dies in it leaves a damaged file whose tags stay listed.
+TEST(IndexTags, MarkUnderAnotherProcessLockIsWaitedOut) {
     TempDir dir;
     std::string path = make_table(dir, 30);
     {
         auto t = open_table(path, exclusive);
         create_tag(t.get(), tag_def("name", "name"));
     }
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t child = fork();
-    if (child == 0) {
-        File* f = open_file(str(dir / "t.cdx"), FileRead | FileWrite | FileShared);
-        f->lock(IndexFile::lock_offset, 1);
-        f->writeex(IndexFile::change_mark_offset, IndexFile::change_mark, 4);
-        char c = 1;
-        if (write(ready[1], &c, 1) != 1) _exit(1);
-        pause();
-        _exit(0);
+    for (bool dies : {false, true}) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t child = fork();
+        if (child == 0) {
+            File* f = open_file(str(dir / "t.cdx"), FileRead | FileWrite | FileShared);
+            f->lock(IndexFile::lock_offset, 1);
+            uint8_t before[4];
+            f->readex(IndexFile::change_mark_offset, before, 4);
+            f->writeex(IndexFile::change_mark_offset, IndexFile::change_mark, 4);
+            char c = 1;
+            if (write(ready[1], &c, 1) != 1) _exit(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (dies) raise(SIGKILL);
+            f->writeex(IndexFile::change_mark_offset, before, 4);
+            f->unlock(IndexFile::lock_offset, 1);
+            _exit(0);
+        }
+        char c = 0;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        auto start = std::chrono::steady_clock::now();
+        {
+            auto reader = open_with_tags(path, FileRead | FileShared);
+            EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+            EXPECT_EQ(reader->get_index_file()->damaged(), dies);
+            EXPECT_EQ(reader->cnt_tags(), 1u);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(ready[0]);
+        close(ready[1]);
     }
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    {
-        auto reader = open_with_tags(path, FileRead | FileShared);
-        EXPECT_FALSE(reader->get_index_file()->damaged());
-        EXPECT_EQ(reader->cnt_tags(), 1u);
-    }
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(ready[0]);
-    close(ready[1]);
-    auto reader = open_with_tags(path, FileRead | FileShared);
-    EXPECT_TRUE(reader->get_index_file()->damaged());
-    EXPECT_EQ(reader->cnt_tags(), 0u);
 }
 
 }  // namespace

@@ -200,12 +200,17 @@ TEST_F(DiskTable, RecordsAppendedByAnotherWriterAreSeen) {
 TEST_F(DiskTable, OpenChecksTheRecordCountAgainstTheFile) {
     open(FileRead);
     open(FileRead | FileWrite);
+    uint64_t counted = std::filesystem::file_size(path);
     {
         std::ofstream f(path, std::ios::binary | std::ios::app);
         f.write(" 4abcdefgh", 10);
     }
-    open(FileRead);  // a record the header does not count yet
-    EXPECT_TRUE(throws<dbf_invalid_reccount_detected>([&] { open(FileRead | FileWrite); }));
+    // A record the header does not count: a read-only open leaves it, an
+    // open for writing cuts it off.
+    open(FileRead);
+    EXPECT_EQ(std::filesystem::file_size(path), counted + 10);
+    open(FileRead | FileWrite);
+    EXPECT_EQ(std::filesystem::file_size(path), counted);
     std::filesystem::resize_file(path, header_length + 25);
     EXPECT_TRUE(throws<dbf_invalid_reccount_detected>([&] { open(FileRead); }));
     EXPECT_TRUE(throws<dbf_invalid_reccount_detected>([&] { open(FileRead | FileWrite); }));

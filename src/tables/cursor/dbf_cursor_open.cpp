@@ -60,7 +60,6 @@ object_ptr<Table_Object> cursor_of(VmStack* stack, DbfFile* table) {
     }
     object_ptr<Table_Object> held(cursor);
     cursor->set_home_stack(stack);
-    table->set_expression_host(cursor);
     cursor->internal_open(stack->runtime);
     return held;
 }
@@ -175,6 +174,9 @@ object_ptr<Table_Object> Table_Object_TarvoDbf::create(VmStack* stack, String pa
 }
 
 void Table_Object_TarvoDbf::internal_open(Runtime* runtime) {
+    // The cursor compiles and runs its table's key and FOR expressions,
+    // also for a table it takes over from a rebuild.
+    dbf_->set_expression_host(this);
     fields_by_symbol_.clear();
     symbols_by_field_.clear();
     charset = dbf_->get_charset();

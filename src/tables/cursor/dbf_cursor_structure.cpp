@@ -173,8 +173,12 @@ void Table_Object_TarvoDbf::build_tags(VmStack* stack, std::vector<internal_inde
     cursor->internal_open(stack != nullptr ? stack->runtime : nullptr);
     struct Detach {
         Table_Object_TarvoDbf* cursor;
-        ~Detach() { cursor->dbf_ = nullptr; }
-    } detach{cursor};
+        DbfFile* target;
+        ~Detach() {
+            target->set_expression_host(nullptr);
+            cursor->dbf_ = nullptr;
+        }
+    } detach{cursor, target};
     TableContext context(stack, cursor);
     createopts_st options{};
     for (internal_indexdef_st const& def : tags) {

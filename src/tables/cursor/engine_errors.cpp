@@ -6,7 +6,9 @@
 #include <cxxabi.h>
 
 #include <exception>
+#include <string>
 
+#include "platform/stop_request.h"
 #include "runtime/file.h"
 #include "tables/dbf/dbf_exception.h"
 #include "tables/dbf/dbf_file.h"
@@ -21,6 +23,14 @@ namespace {
 String table_path(DbfFile const* table) {
     if (table == nullptr || table->get_file() == nullptr) return String();
     return table->get_file()->name;
+}
+
+// A lock wait that a request to stop the process ended: the program ends
+// with the report of an unhandled error.
+[[noreturn]] void raise_lock_wait_stopped() {
+    std::string text = "Stopped by signal " + std::to_string(os_stop_signal()) +
+                       " while waiting for a lock.";
+    throw RuntimeError(1098, String(text.c_str()));
 }
 
 [[noreturn]] void raise_with_path(int number, DbfFile const* table) {
@@ -57,6 +67,8 @@ void raise_engine_error(char const* operation, DbfFile const* table) {
         throw RuntimeError(9902);
     } catch (file_access_denied const&) {
         throw RuntimeError(1705);
+    } catch (file_lock_interrupted const&) {
+        raise_lock_wait_stopped();
     } catch (file_read_failed const&) {
         raise_with_path(1104, table);
     } catch (file_write_failed const&) {

@@ -4,10 +4,10 @@
 //
 // A new record is written under the append lock, record first and header
 // second, each with one write. A process that dies between the two leaves
-// one whole record beyond the header's count, which readers may adopt and a
-// later write-open refuses; an append that fails with an exception instead
-// cuts the file back to the count before the append lock is let go, so the
-// file stays consistent.
+// bytes beyond the header's count: never reported committed, never read
+// as a record, and dropped by the next open for writing. An append that
+// fails with an exception cuts the file back to the count before the
+// append lock is let go, so the file stays consistent.
 #include <cstring>
 
 #include "runtime/file.h"

@@ -242,9 +242,11 @@ void DbfFile::setup_readahead() {
         if (auto* disk = dynamic_cast<DiskFile*>(file_)) records_.attach(disk->descriptor());
 }
 
-// The file must hold every record the header counts; opened for writing,
-// the count must be exactly what the file holds (under the append lock, so
-// that an append half done is not seen).
+// The file must hold every record the header counts. Bytes past the
+// counted records are an append that was never reported committed (its
+// writer died before the header took it in): an open for writing drops
+// them under the append lock, which no live appender holds then; a
+// read-only open leaves them to the next writer and never reads them.
 void DbfFile::check_record_count() {
     if (ctx_.writable) {
         DbfAppendLock append(this);
@@ -252,9 +254,9 @@ void DbfFile::check_record_count() {
         if (file_->readex(0, bytes, sizeof bytes) < sizeof bytes) throw dbf_error_buffer_underrun();
         record_count_ = load_le32(bytes + 4);
         int64_t size = file_->size();
-        uint64_t body = size > static_cast<int64_t>(header_length_)
-                            ? static_cast<uint64_t>(size) - header_length_ : 0;
-        if (body / record_length_ != record_count_) throw dbf_invalid_reccount_detected();
+        uint64_t counted = header_length_ + record_count_ * record_length_;
+        if (size > 0 && static_cast<uint64_t>(size) > counted)
+            file_->truncate(static_cast<int64_t>(counted));
         append.release();
     }
     int64_t size = file_->size();

@@ -120,8 +120,10 @@ public:
 
     // ---- tags of the structural index ----
     // Opens the structural index when the table header says there is one.
-    // A file whose last change was cut short opens without tags; every use
-    // of it raises dbf_index_file_corrupted until it is rebuilt.
+    // A file whose last change a dead process cut short is repaired by an
+    // open for writing (every tag built again from its description); until
+    // some writer does, its tags stay listed and every use of them raises
+    // dbf_index_file_corrupted.
     void open_compound_auto_open_index_file(VmStack* stack);
     void create_compound_auto_open_index_file(VmStack* stack);
     // Needs the table opened exclusively and for writing.
@@ -255,6 +257,8 @@ private:
 
     // The index steps of a commit, over the table's tags.
     bool LockAllIndizes();
+    void lock_index_for_writing();
+    void repair_tags();
     void UnlockAllIndizes();
     void prepare_insert_keys();
     void insert_keys();
@@ -279,6 +283,12 @@ private:
     void go_prev_in_index();
     void go_to_in_index(VmStack* stack);
     void go_to_entry();
+    bool reads_shared_index() const noexcept;
+    template <class Read>
+    void read_tag(Read&& read);
+    bool settle_index();
+    void step_in_tag(bool up);
+    bool find_entry_again(uint8_t const* key, uint64_t record, int where, bool up);
     void to_blank_position();
     void off_the_end(bool travelling_forward);
     Index const* need_order() const;
@@ -339,6 +349,9 @@ private:
     travel_fn prev_ = nullptr;
     index_node_st leaf_;
     key_iterator_st key_it_;
+    uint64_t leaf_changes_ = 0;  // the controlling tag's changes() when leaf_ was read
+    // How often a read of a shared tag waits out a writer and starts over.
+    static constexpr int settle_tries = 16;
 
     // the structural index
     std::unique_ptr<IndexFile> cdx_;

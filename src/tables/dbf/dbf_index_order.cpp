@@ -1,12 +1,20 @@
 // A table travelled in the order of its controlling tag: top, bottom,
 // next and previous bound by the tag's direction, seeks by key and by key
 // and record, and the accessors of the current key and leaf.
+//
+// A shared index may change under a walk: every entry into the tag checks
+// the tag's version first, and a step whose leaf another process has
+// changed since it was read finds its entry again in the tag as it is now.
+// A read that meets the tree in the middle of another process's change
+// waits until no process holds the index lock and starts over (see
+// read_tag); only a change mark a dead writer left is damage.
 #include <cstring>
 
 #include "tables/dbf/busy_mark.h"
 #include "tables/dbf/dbf_exception.h"
 #include "tables/dbf/dbf_file.h"
 #include "tables/index/index.h"
+#include "tables/index/index_file.h"
 #include "tarvokit/trace.h"
 
 namespace tarvokit {
@@ -27,7 +35,7 @@ void DbfFile::set_order(Index* tag) {
         prev_ = &DbfFile::go_prev_in_index;
     }
     if (eof_) {
-        order_->go_bottom(&leaf_, &key_it_);
+        read_tag([&] { order_->go_bottom(&leaf_, &key_it_); });
         key_it_.entry = leaf_.count;
     } else {
         go_to_in_index(nullptr);
@@ -39,17 +47,117 @@ Index const* DbfFile::need_order() const {
     return order_;
 }
 
-// The record of the iterator's entry becomes the current record.
-void DbfFile::go_to_entry() { go_to_in_file(key_it_.pointer); }
+// The record of the iterator's entry becomes the current record. In a
+// shared index an entry beyond the header's count belongs to an append
+// still under way (its writer puts the header down before it lets the
+// index go): its writer is waited out first.
+void DbfFile::go_to_entry() {
+    if (key_it_.pointer > record_count_ && reads_shared_index()) {
+        refresh_dbf_header();
+        if (key_it_.pointer > record_count_) {
+            settle_index();
+            refresh_dbf_header();
+        }
+    }
+    go_to_in_file(key_it_.pointer);
+}
 
 void DbfFile::to_blank_position() {
     to_blank();
     old_from_current();
 }
 
+// ---- tags shared with other processes ----
+
+// Whether another process may change the index while this one reads it.
+bool DbfFile::reads_shared_index() const noexcept {
+    return cdx_ && cdx_->shared() && !cdx_->locked();
+}
+
+// Runs one read of the controlling tag. In a shared index a read that
+// finds the tree inconsistent may have met another process's change in
+// its middle: the read waits until no writer holds the index lock and
+// runs again, up to a bound (a tree still inconsistent then is damaged).
+// A file found damaged earlier is looked at again first: the next writer
+// repairs a change a dead process cut short.
+template <class Read>
+void DbfFile::read_tag(Read&& read) {
+    if (!reads_shared_index()) {
+        read();
+        leaf_changes_ = order_->changes();
+        return;
+    }
+    if (cdx_->damaged()) settle_index();
+    for (int tries = 0;; ++tries) {
+        try {
+            read();
+            leaf_changes_ = order_->changes();
+            return;
+        } catch (dbf_index_file_corrupted const&) {
+            if (tries == settle_tries || !settle_index()) throw;
+        }
+    }
+}
+
+// After waiting out a writer: every tag's header is read again and the
+// walk's position must be found again.
+bool DbfFile::settle_index() {
+    bool sound = cdx_->settle();
+    if (sound)
+        for (auto const& t : tags_) t->reload_header();
+    leaf_changes_ = ~uint64_t{0};
+    return sound;
+}
+
+// One step up (or down) the controlling tag's keys from the current entry.
+// When the tag changed since the leaf was read, the entry is found again
+// by its key and record; if it is gone, the step ends on the first entry
+// beyond the place it had.
+void DbfFile::step_in_tag(bool up) {
+    if (!reads_shared_index()) {
+        if (up) order_->go_next(&leaf_, &key_it_);
+        else order_->go_prev(&leaf_, &key_it_);
+        return;
+    }
+    size_t kl = order_->key_length();
+    uint8_t key[idx_max_key];
+    std::memcpy(key, key_it_.key, kl);
+    uint64_t record = key_it_.pointer;
+    int where = key_it_.entry < 0 ? -1 : key_it_.entry >= leaf_.count ? 1 : 0;
+    read_tag([&] {
+        order_->check_version();
+        if (order_->changes() != leaf_changes_ && find_entry_again(key, record, where, up)) return;
+        if (up) order_->go_next(&leaf_, &key_it_);
+        else order_->go_prev(&leaf_, &key_it_);
+    });
+}
+
+// Places the iterator at the entry (key, record), or before the first key
+// (`where` -1) or after the last one (1). True when that already is the
+// end of the step: the entry is gone, or the walk stands at an end.
+bool DbfFile::find_entry_again(uint8_t const* key, uint64_t record, int where, bool up) {
+    if (where < 0) {
+        order_->go_top(&leaf_, &key_it_);
+        if (!up) key_it_.entry = -1;
+        return true;
+    }
+    if (where > 0) {
+        order_->go_bottom(&leaf_, &key_it_);
+        if (up) key_it_.entry = leaf_.count;
+        return true;
+    }
+    if (order_->seek_record(key, record, &leaf_, &key_it_) == seek_found) return false;
+    // The iterator stands where the entry would be: on the entry after it.
+    if (up && key_it_.entry >= leaf_.count) order_->go_next(&leaf_, &key_it_);
+    if (!up) order_->go_prev(&leaf_, &key_it_);
+    return true;
+}
+
+// ---- travel ----
+
 void DbfFile::go_top_in_index() {
     bof_ = false;
-    order_->go_top(&leaf_, &key_it_);
+    read_tag([&] { order_->go_top(&leaf_, &key_it_); });
     if (leaf_.count > 0 && key_it_.entry >= 0 && key_it_.entry < leaf_.count) {
         go_to_entry();
         return;
@@ -62,7 +170,7 @@ void DbfFile::go_top_in_index() {
 
 void DbfFile::go_bottom_in_index() {
     bof_ = false;
-    order_->go_bottom(&leaf_, &key_it_);
+    read_tag([&] { order_->go_bottom(&leaf_, &key_it_); });
     if (leaf_.count > 0 && key_it_.entry >= 0 && key_it_.entry < leaf_.count) {
         go_to_entry();
         return;
@@ -91,7 +199,7 @@ void DbfFile::go_next_in_index() {
     bool forward = !descending_travel_;
     if (forward && eof_) return;
     bof_ = false;
-    order_->go_next(&leaf_, &key_it_);
+    step_in_tag(true);
     if (key_it_.entry >= 0 && key_it_.entry < leaf_.count) go_to_entry();
     else off_the_end(forward);
 }
@@ -100,7 +208,7 @@ void DbfFile::go_prev_in_index() {
     bool forward = descending_travel_;
     if (forward && eof_) return;
     bof_ = false;
-    order_->go_prev(&leaf_, &key_it_);
+    step_in_tag(false);
     if (key_it_.entry >= 0 && key_it_.entry < leaf_.count) go_to_entry();
     else off_the_end(forward);
 }
@@ -108,8 +216,10 @@ void DbfFile::go_prev_in_index() {
 void DbfFile::go_to_in_index(VmStack* stack) {
     uint8_t key[idx_max_key];
     order_->eval_key(this, key);
-    if (order_->seek_record(key, recno_, &leaf_, &key_it_) != seek_found)
-        order_->go_bottom(&leaf_, &key_it_);
+    read_tag([&] {
+        if (order_->seek_record(key, recno_, &leaf_, &key_it_) != seek_found)
+            order_->go_bottom(&leaf_, &key_it_);
+    });
     (void)stack;
 }
 
@@ -119,7 +229,8 @@ bool DbfFile::seek(uint8_t const* key, size_t length, int acceptance, SeekDir di
     need_order();
     bof_ = false;
     if (direction == seek_current) direction = descending_travel_ ? seek_backward : seek_forward;
-    SeekResult r = order_->seek(key, length, &leaf_, &key_it_, direction, acceptance);
+    SeekResult r = seek_none;
+    read_tag([&] { r = order_->seek(key, length, &leaf_, &key_it_, direction, acceptance); });
     if (r == seek_found || (r == seek_nearest && (acceptance & seek_beyond))) {
         go_to_entry();
         return true;
@@ -137,7 +248,9 @@ bool DbfFile::seek_unique(uint8_t const* key, uint64_t record) {
     BusyMark busy(this);
     need_order();
     bof_ = false;
-    if (order_->seek_record(key, record, &leaf_, &key_it_) == seek_found) {
+    SeekResult r = seek_none;
+    read_tag([&] { r = order_->seek_record(key, record, &leaf_, &key_it_); });
+    if (r == seek_found) {
         go_to_entry();
         return true;
     }

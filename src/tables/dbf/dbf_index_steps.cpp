@@ -1,11 +1,15 @@
 // The index steps of a commit: locking the structural index (with its
-// change mark), computing and checking the keys of a new record, inserting
-// them, and replacing the keys of a changed record.
+// change mark, and the repair of a change a dead process cut short),
+// computing and checking the keys of a new record, inserting them, and
+// replacing the keys of a changed record.
 //
 // Candidate keys are checked under the index lock and before anything is
 // written, so a duplicate leaves the record and every tag unchanged.
 #include <cstring>
+#include <vector>
 
+#include "runtime/file.h"
+#include "tables/dbf/byte_order.h"
 #include "tables/dbf/dbf_exception.h"
 #include "tables/dbf/dbf_file.h"
 #include "tables/index/index.h"
@@ -16,14 +20,91 @@ namespace tarvokit {
 // Whether an index file was locked (and must be unlocked after the write).
 bool DbfFile::LockAllIndizes() {
     if (!cdx_) return false;
-    if (cdx_->damaged()) throw dbf_index_file_corrupted(cdx_.get());
-    cdx_->lock();
-    if (cdx_->damaged()) {
-        cdx_->unlock();
-        throw dbf_index_file_corrupted(cdx_.get());
-    }
+    lock_index_for_writing();
     cdx_->begin_changes();
     return true;
+}
+
+// Takes the index lock. A change mark found under it was left by a process
+// that died in its change (a live one would hold the lock): the tags are
+// built again before anything else is written. A repair that fails leaves
+// the mark and raises dbf_index_file_corrupted with the lock given back.
+void DbfFile::lock_index_for_writing() {
+    cdx_->lock();
+    if (!cdx_->damaged()) return;
+    try {
+        repair_tags();
+    } catch (...) {
+        abandon_indexes();
+        throw dbf_index_file_corrupted(cdx_.get());
+    }
+}
+
+namespace {
+
+// The table's position and record images, put back when the scope ends.
+class KeptPosition {
+public:
+    KeptPosition(uint8_t* current, uint8_t* old, size_t length, uint64_t* recno, bool* bof, bool* eof)
+        : current_(current), old_(old), recno_(recno), bof_(bof), eof_(eof),
+          saved_current_(current, current + length), saved_old_(old, old + length),
+          saved_recno_(*recno), saved_bof_(*bof), saved_eof_(*eof) {}
+    ~KeptPosition() {
+        std::memcpy(current_, saved_current_.data(), saved_current_.size());
+        std::memcpy(old_, saved_old_.data(), saved_old_.size());
+        *recno_ = saved_recno_;
+        *bof_ = saved_bof_;
+        *eof_ = saved_eof_;
+    }
+    KeptPosition(KeptPosition const&) = delete;
+    KeptPosition& operator=(KeptPosition const&) = delete;
+
+private:
+    uint8_t* current_;
+    uint8_t* old_;
+    uint64_t* recno_;
+    bool* bof_;
+    bool* eof_;
+    std::vector<uint8_t> saved_current_, saved_old_;
+    uint64_t saved_recno_;
+    bool saved_bof_, saved_eof_;
+};
+
+}  // namespace
+
+// Under the index lock, after a writer died in a change: every tag is built
+// again in place from the description its header keeps, over the records
+// the header counts (no record is written or changed while the lock is
+// held), as a new tree at the end of the file; the directory stays, since
+// only changes of a table opened exclusively write it. The mark goes when
+// every tag is built. The position and the images of a change under way
+// are kept.
+void DbfFile::repair_tags() {
+    if (directory_unreadable_) throw dbf_index_file_corrupted(cdx_.get());
+    KeptPosition kept(current_.get(), old_.get(), record_length_, &recno_, &bof_, &eof_);
+    uint8_t header[dbf_header_size];
+    if (file_->readex(0, header, sizeof header) < sizeof header) throw dbf_error_buffer_underrun();
+    uint64_t counted = load_le32(header + 4);
+    struct KeptCount {
+        uint64_t& count;
+        uint64_t saved;
+        ~KeptCount() { count = saved; }
+    } kept_count{record_count_, record_count_};
+    record_count_ = counted;
+    window_count_ = 0;
+    cdx_->begin_repair();
+    try {
+        for (auto const& t : tags_) {
+            t->start_over(counted);
+            build_tag_keys(t.get());
+        }
+    } catch (...) {
+        cdx_->end_changes(false);
+        window_count_ = 0;
+        throw;
+    }
+    cdx_->end_changes(true);
+    window_count_ = 0;
 }
 
 void DbfFile::UnlockAllIndizes() {

@@ -201,15 +201,18 @@ void DbfFile::open_compound_auto_open_index_file(VmStack*) {
         tags_.clear();
         directory_unreadable_ = true;
     }
-    // The change mark: under the lock for a writable table, else by a test
-    // that no process holds the lock byte.
+    // The change mark: under the lock for a writable table, which repairs
+    // what a dead writer left; else once no writer holds the lock byte.
     if (ctx_.writable) {
-        cdx_->lock();
+        try {
+            lock_index_for_writing();
+        } catch (dbf_index_file_corrupted const&) {
+            return;
+        }
         cdx_->unlock();
     } else {
         cdx_->check_mark();
     }
-    if (cdx_->damaged()) tags_.clear();
 }
 
 void DbfFile::create_compound_auto_open_index_file(VmStack*) {
@@ -502,7 +505,6 @@ void DbfFile::select_index(VmStack* stack, String const& name, SeekDir direction
     Index* tag = nullptr;
     {
         BusyMark busy(this);
-        if (cdx_ && cdx_->damaged()) throw dbf_index_file_corrupted(cdx_.get());
         tag = find_tag(name);
         if (tag == nullptr) throw dbf_error_unknown_index_tag();
     }
@@ -512,6 +514,7 @@ void DbfFile::select_index(VmStack* stack, String const& name, SeekDir direction
 void DbfFile::select_index(VmStack*, size_t number, SeekDir direction) {
     TARVOKIT_TRACE();
     BusyMark busy(this);
+    if (cdx_ && cdx_->damaged() && reads_shared_index()) settle_index();
     if (cdx_ && cdx_->damaged()) throw dbf_index_file_corrupted(cdx_.get());
     if (number >= tags_.size()) throw dbf_error_unknown_index_tag();
     Index* tag = tags_[number].get();

@@ -3,10 +3,11 @@
 // mapping of a table opened exclusively, see RecordMap) or, for forward
 // scans, through the read-ahead window.
 //
-// A read finding fewer bytes than a record at a record's place means the
-// record does not exist when the place lies beyond the header's count
-// (another process may be appending, or an append died half written);
-// within the count it is a damaged file.
+// A record exists when the header counts it: bytes beyond the count are
+// an append not yet committed (its writer puts the header down last) or
+// one whose writer died, and are never read as records. A read finding
+// fewer bytes than a record within the count is a damaged file.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -56,6 +57,11 @@ bool DbfFile::go(uint64_t recno, uint8_t* buffer, int flags) {
                 static_cast<int64_t>(data_offset_ + (recno - 1) * record_length_), window_.get(),
                 window_capacity_ * record_length_);
             window_count_ = got / record_length_;
+            if (recno - 1 + window_count_ > record_count_) {
+                refresh_dbf_header();
+                if (recno > record_count_) return false;
+                window_count_ = std::min<uint64_t>(window_count_, record_count_ - recno + 1);
+            }
             if (window_count_ == 0) {
                 if (short_read_is_end(recno, got)) return false;
                 throw dbf_error_file_corruption();
@@ -64,6 +70,10 @@ bool DbfFile::go(uint64_t recno, uint8_t* buffer, int flags) {
     }
     if (flags & ReadaheadDirect) {
         if (recno == 0) throw dbf_error_record_out_of_range();
+        if (recno > record_count_) {
+            refresh_dbf_header();
+            if (recno > record_count_) return false;
+        }
         uint64_t at = data_offset_ + (recno - 1) * record_length_;
         if (uint8_t const* mapped = records_.find(at, record_length_)) {
             std::memcpy(buffer, mapped, record_length_);
@@ -75,7 +85,6 @@ bool DbfFile::go(uint64_t recno, uint8_t* buffer, int flags) {
             }
             records_.found(at + record_length_);
         }
-        if (recno > record_count_) record_count_ = recno;
         update_buffer(recno, buffer);
         return true;
     }
@@ -144,7 +153,6 @@ void DbfFile::go_prev_in_file() {
         if (got >= 2) throw dbf_error_file_corruption();
         throw dbf_error_eof();
     }
-    if (prev > record_count_) record_count_ = prev;
     recno_ = prev;
     old_from_current();
 }

@@ -31,12 +31,15 @@ void Index::check_version() {
     uint8_t head[12];
     if (file_->file()->readex(static_cast<int64_t>(header_offset_), head, sizeof head) != sizeof head)
         corrupted();
-    if (load_le32(head + 8) != header_.version || load_le32(head) != header_.root) {
-        file_->read_header(&header_, header_offset_);
-        file_->cache().clear();
-        file_->refresh_end();
-    }
+    if (load_le32(head + 8) != header_.version || load_le32(head) != header_.root) reload_header();
     lock_counter_seen_ = file_->lock_counter();
+}
+
+void Index::reload_header() {
+    file_->read_header(&header_, header_offset_);
+    file_->cache().clear();
+    file_->refresh_end();
+    ++changes_;
 }
 
 // ---- empty nodes ----

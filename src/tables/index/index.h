@@ -157,6 +157,9 @@ public:
     void build_sorted(KeySorter* entries, uint64_t max_record);
     // The empty root a tag starts with (and returns to when emptied).
     void init_empty_root(index_node_st* node, uint64_t max_record) const;
+    // Starts the tag over with an empty root at the end of the file and a
+    // header that points at it; the old tree is abandoned. Needs the lock.
+    void start_over(uint64_t max_record);
 
     // ---- the tag of a table ----
     String const& name() const noexcept { return name_; }
@@ -173,6 +176,11 @@ public:
     // Re-reads the header of a shared file when another process may have
     // changed the tag, and empties the node cache when it did.
     void check_version();
+    // Re-reads the header whatever it says (after waiting out a writer).
+    void reload_header();
+    // Counts the changes of the tag this object wrote or saw another process
+    // make: a position taken at one count is stale at another.
+    uint64_t changes() const noexcept { return changes_; }
     void read_node(uint64_t offset, index_node_st* node) const;
     [[noreturn]] void corrupted() const;
 
@@ -227,6 +235,7 @@ private:
     uint64_t header_offset_;
     idx_header_st header_;
     uint64_t lock_counter_seen_ = 0;
+    uint64_t changes_ = 0;
     uint8_t pad_ = 0;
     Collation* collation_ = nullptr;
     key_builder builder_ = nullptr;

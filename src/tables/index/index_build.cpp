@@ -104,4 +104,14 @@ void Index::build_sorted(KeySorter* entries, uint64_t max_record) {
     bump_version();
 }
 
+void Index::start_over(uint64_t max_record) {
+    need_lock();
+    index_node_st root;
+    init_empty_root(&root, max_record);
+    root.offset = alloc(idx_node_size);
+    file_->write_node(&root);
+    header_.root = root.offset;
+    bump_version();
+}
+
 }  // namespace tarvokit

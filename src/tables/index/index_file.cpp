@@ -2,6 +2,7 @@
 // them, and the index lock.
 #include "tables/index/index_file.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/file_io.h"
@@ -101,7 +102,9 @@ bool IndexFile::lock() {
     locked_ = true;
     refresh_end();
     ++lock_counter_;
-    check_mark();
+    // Under the lock the mark is the whole truth: set, a change was cut
+    // short; clear, a damage seen before has been repaired since.
+    damaged_ = mark_set();
     return locked_;
 }
 
@@ -125,25 +128,62 @@ void IndexFile::mark_changing() {
 }
 
 void IndexFile::end_changes(bool clean) {
-    if (marked_ && clean) file_->writeex(change_mark_offset, replaced_, sizeof replaced_);
+    if (marked_ && clean) {
+        file_->writeex(change_mark_offset, replaced_, sizeof replaced_);
+        damaged_ = false;
+    }
     if (marked_ && !clean) damaged_ = true;
     marked_ = false;
     in_changes_ = false;
 }
 
-// Under the lock the mark can only be a change cut short. Without it, a
-// mark with the lock byte free is one too; while another process holds the
-// lock its change may still be running.
+bool IndexFile::mark_set() {
+    uint8_t bytes[4] = {};
+    if (file_->readex(change_mark_offset, bytes, sizeof bytes) != sizeof bytes) return false;
+    return std::memcmp(bytes, change_mark, sizeof bytes) == 0;
+}
+
+// The lock byte held shared (waiting while a writer holds it) for the
+// read: no writer can be between its mark and its last write meanwhile.
+// A file that is not on disk has no other process to wait for.
+bool IndexFile::mark_set_without_writer() {
+    auto* disk = dynamic_cast<DiskFile*>(file_);
+    if (disk == nullptr) return mark_set();
+    if (int r = os_lock_range(disk->descriptor(), lock_offset, 1, false); r < 0) {
+        if (r == -EINTR) throw file_lock_interrupted();
+        throw file_lock_failed();
+    }
+    bool set = false;
+    try {
+        set = mark_set();
+    } catch (...) {
+        os_unlock_range(disk->descriptor(), lock_offset, 1);
+        throw;
+    }
+    os_unlock_range(disk->descriptor(), lock_offset, 1);
+    return set;
+}
+
+// Reading the mark and then probing the lock would race a writer that
+// ends its change in between; the shared hold closes that gap.
 void IndexFile::check_mark() {
     if (damaged_) return;
-    uint8_t bytes[4] = {};
-    if (file_->readex(change_mark_offset, bytes, sizeof bytes) != sizeof bytes) return;
-    if (std::memcmp(bytes, change_mark, sizeof bytes) != 0) return;
-    if (!locked_) {
-        auto* disk = dynamic_cast<DiskFile*>(file_);
-        if (disk != nullptr && os_range_locked(disk->descriptor(), lock_offset, 1) != 0) return;
-    }
-    damaged_ = true;
+    if (!mark_set()) return;
+    if (locked_ || mark_set_without_writer()) damaged_ = true;
+}
+
+bool IndexFile::settle() {
+    if (locked_) return !damaged_;
+    damaged_ = mark_set_without_writer();
+    cache_.clear();
+    refresh_end();
+    return !damaged_;
+}
+
+void IndexFile::begin_repair() {
+    in_changes_ = true;
+    marked_ = true;
+    std::memset(replaced_, 0, sizeof replaced_);
 }
 
 }  // namespace tarvokit

@@ -81,13 +81,25 @@ public:
     // The end of the scope: clean puts the old bytes back; a scope left by
     // a failure after a write keeps the mark.
     void end_changes(bool clean);
-    // Looks for the mark: under the lock, or with a test that no process
-    // holds the lock byte.
+    // Looks for the mark. Under the lock a mark is a change cut short;
+    // without it, the lock byte is first waited for and held shared while
+    // the mark is read, so a writer still at work is waited out and only a
+    // mark left by a dead one counts.
     void check_mark();
+    // A reader's look after a failure or at a file found damaged: waits
+    // out a writer as above, forgets the cached nodes, and answers whether
+    // the file is sound now (a damaged one may have been repaired since).
+    bool settle();
+    // Starts the repair of a damaged file under the lock: the writes that
+    // follow keep the mark, and end_changes(true) clears it.
+    void begin_repair();
     static constexpr uint8_t change_mark[4] = {'T', 'V', 'K', '~'};
     static constexpr int64_t change_mark_offset = 16;
 
 private:
+    bool mark_set();
+    bool mark_set_without_writer();
+
     File* file_;
     Charset const* charset_;
     uint64_t end_ = 0;

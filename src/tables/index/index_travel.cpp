@@ -95,6 +95,7 @@ void Index::goto_key(index_node_st const* node, key_iterator_st* it, int32_t n) 
 // From the root down through first (last) entries to a leaf.
 void Index::descend_to_edge(index_node_st* node, key_iterator_st* it, bool last) {
     if (refused_ || file_->damaged()) corrupted();
+    check_version();
     uint64_t offset = header_.root;
     for (int depth = 0; depth < max_depth; ++depth) {
         read_node(offset, node);

@@ -77,6 +77,7 @@ uint64_t Index::alloc(uint64_t size) { return file_->allocate(size); }
 
 void Index::bump_version() {
     header_.version = (header_.version + 1) & 0xFFFFFFFFu;
+    ++changes_;
     file_->write_header(&header_, header_offset_);
 }
 

@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Writers of a shared tagged table killed at random moments.
+
+usage: run_kill_repair.py TARSH [KILLS]
+
+In a fresh temporary folder setup.prg creates the table with three tags.
+Each round starts writer.prg, lets it commit for a random moment and kills
+it with SIGKILL; check.prg then opens the table for writing (which repairs
+what the dead writer left) and walks every tag. Every round must find the
+open granted, all three tags present, each tag walking as many keys as it
+should in key order, and every append the writer reported committed. The
+figures at the end count what the kills left behind for the next writer:
+bytes past the header's count (an append cut short) and the change mark of
+the index (a tag change cut short).
+"""
+import os
+import random
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TAGS = ['id', 'uname', 'even']
+MARK = b'TVK~'
+
+
+def run(tarsh, program, folder):
+    done = subprocess.run([tarsh, os.path.join(HERE, program)], cwd=folder,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+    return done.returncode, done.stdout.decode(), done.stderr.decode()
+
+
+def reported(folder):
+    path = os.path.join(folder, 'commits.log')
+    if not os.path.exists(path):
+        return set()
+    with open(path) as f:
+        lines = f.read().split('\n')
+    # The last line may be cut short by the kill: only whole ones count.
+    return {int(line.split()[1]) for line in lines[:-1] if line.startswith('A ')}
+
+
+def leftovers(folder):
+    """(bytes past the counted records, change mark set) as the kill left them."""
+    with open(os.path.join(folder, 'kills.dbf'), 'rb') as f:
+        head = f.read(12)
+        size = os.fstat(f.fileno()).st_size
+    count, header, record = struct.unpack('<IHH', head[4:12])
+    with open(os.path.join(folder, 'kills.cdx'), 'rb') as f:
+        f.seek(16)
+        marked = f.read(4) == MARK
+    return size - (header + count * record), marked
+
+
+def check_round(out, committed):
+    """The faults check.prg's report shows, as text; empty when none."""
+    words = out.split()
+    faults = []
+    try:
+        at = words.index('tags')
+        tags = int(words[at + 1])
+        if tags != len(TAGS):
+            faults.append(f'{tags} tags listed')
+        at += 2
+        for _ in range(tags):
+            name, walked, wanted, bad = words[at], int(words[at + 1]), int(words[at + 2]), int(words[at + 3])
+            if walked != wanted or bad:
+                faults.append(f'tag {name}: {walked} keys walked, {wanted} expected, {bad} out of place')
+            at += 4
+        if words[at] != 'records':
+            raise ValueError(words[at])
+        count = int(words[at + 1])
+        ids = [int(w) for w in words[at + 2:]]
+    except (ValueError, IndexError):
+        return ['unreadable report:\n' + out]
+    if len(ids) != count:
+        faults.append(f'tag id holds {len(ids)} keys for {count} records')
+    missing = committed - set(ids)
+    if missing:
+        faults.append(f'{len(missing)} reported commits missing, e.g. {sorted(missing)[:5]}')
+    return faults
+
+
+def main():
+    tarsh = sys.argv[1]
+    kills = int(sys.argv[2]) if len(sys.argv) > 2 else 25
+    pick = random.Random(20261215)
+    folder = tempfile.mkdtemp(prefix='tarvo-kill-repair-')
+    refused = lost_tags = cut_appends = marks = 0
+    try:
+        code, out, err = run(tarsh, 'setup.prg', folder)
+        if code != 0 or err:
+            print('setup failed:\n' + out + err)
+            return 1
+        log = os.path.join(folder, 'commits.log')
+        for round_ in range(kills):
+            env = dict(os.environ, KILL_SEED=str(round_ + 1))
+            writer = subprocess.Popen([tarsh, os.path.join(HERE, 'writer.prg')], cwd=folder, env=env,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            # Until the writer has committed once, then a random moment more.
+            start = os.path.getsize(log) if os.path.exists(log) else 0
+            deadline = time.monotonic() + 20
+            while (not os.path.exists(log) or os.path.getsize(log) == start) and writer.poll() is None:
+                if time.monotonic() > deadline:
+                    break
+                time.sleep(0.001)
+            time.sleep(pick.random() * 0.03)
+            writer.kill()
+            err = writer.communicate()[1].decode()
+            if writer.returncode != -9:
+                print(f'round {round_}: the writer ended by itself ({writer.returncode}):\n{err}')
+                return 1
+            extra, marked = leftovers(folder)
+            cut_appends += extra > 0
+            marks += marked
+            code, out, err = run(tarsh, 'check.prg', folder)
+            if code != 0 or err:
+                refused += '2091' in err
+                lost_tags += '2066' in err or '1683' in err
+                print(f'round {round_}: the check failed ({code}):\n{out}{err}')
+                return 1
+            faults = check_round(out, reported(folder))
+            if faults:
+                lost_tags += any('tags listed' in f for f in faults)
+                print(f'round {round_}: ' + '; '.join(faults))
+                return 1
+        print(f'{kills} kills: {cut_appends} left an append past the count, {marks} left the '
+              f'change mark; {refused} write-opens refused, {lost_tags} tag losses, '
+              f'every reported commit present')
+        return 0
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == '__main__':
+    sys.exit(main())

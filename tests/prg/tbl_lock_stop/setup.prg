@@ -1,0 +1,5 @@
+* Two records for two processes to lock.
+CREATE TABLE pair (n I)
+APPEND BLANK
+APPEND BLANK
+USE
