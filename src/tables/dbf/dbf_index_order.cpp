@@ -26,12 +26,29 @@ void DbfFile::set_order(Index* tag) {
         next_ = &DbfFile::go_next_in_index;
         prev_ = &DbfFile::go_prev_in_index;
     }
-    if (eof_) {
+    travel([&] {
+        if (eof_) {
+            order_->go_bottom(&leaf_, &key_it_);
+            key_it_.entry = leaf_.count;
+        } else {
+            go_to_in_index(nullptr);
+        }
+    });
+}
+
+void DbfFile::forget_leaf() noexcept {
+    leaf_ = index_node_st{};
+    key_it_ = key_iterator_st{};
+}
+
+// The leaf of the current record (past the last key at the end of file).
+void DbfFile::find_leaf_again() {
+    if (eof_ || recno_ < 1 || recno_ > record_count_) {
         order_->go_bottom(&leaf_, &key_it_);
         key_it_.entry = leaf_.count;
-    } else {
-        go_to_in_index(nullptr);
+        return;
     }
+    go_to_in_index(nullptr);
 }
 
 Index const* DbfFile::need_order() const {
@@ -39,8 +56,15 @@ Index const* DbfFile::need_order() const {
     return order_;
 }
 
-// The record of the iterator's entry becomes the current record.
-void DbfFile::go_to_entry() { go_to_in_file(key_it_.pointer); }
+// The record of the iterator's entry becomes the current record; a key
+// naming a record the table does not have is damage of the index.
+void DbfFile::go_to_entry() {
+    try {
+        go_to_in_file(key_it_.pointer);
+    } catch (dbf_error_record_out_of_range const&) {
+        throw dbf_index_file_corrupted(cdx_.get());
+    }
+}
 
 void DbfFile::to_blank_position() {
     to_blank();
@@ -49,7 +73,7 @@ void DbfFile::to_blank_position() {
 
 void DbfFile::go_top_in_index() {
     bof_ = false;
-    order_->go_top(&leaf_, &key_it_);
+    travel([&] { order_->go_top(&leaf_, &key_it_); });
     if (leaf_.count > 0 && key_it_.entry >= 0 && key_it_.entry < leaf_.count) {
         go_to_entry();
         return;
@@ -62,7 +86,7 @@ void DbfFile::go_top_in_index() {
 
 void DbfFile::go_bottom_in_index() {
     bof_ = false;
-    order_->go_bottom(&leaf_, &key_it_);
+    travel([&] { order_->go_bottom(&leaf_, &key_it_); });
     if (leaf_.count > 0 && key_it_.entry >= 0 && key_it_.entry < leaf_.count) {
         go_to_entry();
         return;
@@ -91,7 +115,10 @@ void DbfFile::go_next_in_index() {
     bool forward = !descending_travel_;
     if (forward && eof_) return;
     bof_ = false;
-    order_->go_next(&leaf_, &key_it_);
+    travel([&] {
+        if (!leaf_known()) find_leaf_again();
+        order_->go_next(&leaf_, &key_it_);
+    });
     if (key_it_.entry >= 0 && key_it_.entry < leaf_.count) go_to_entry();
     else off_the_end(forward);
 }
@@ -100,7 +127,10 @@ void DbfFile::go_prev_in_index() {
     bool forward = descending_travel_;
     if (forward && eof_) return;
     bof_ = false;
-    order_->go_prev(&leaf_, &key_it_);
+    travel([&] {
+        if (!leaf_known()) find_leaf_again();
+        order_->go_prev(&leaf_, &key_it_);
+    });
     if (key_it_.entry >= 0 && key_it_.entry < leaf_.count) go_to_entry();
     else off_the_end(forward);
 }
@@ -108,8 +138,10 @@ void DbfFile::go_prev_in_index() {
 void DbfFile::go_to_in_index(VmStack* stack) {
     uint8_t key[idx_max_key];
     order_->eval_key(this, key);
-    if (order_->seek_record(key, recno_, &leaf_, &key_it_) != seek_found)
-        order_->go_bottom(&leaf_, &key_it_);
+    travel([&] {
+        if (order_->seek_record(key, recno_, &leaf_, &key_it_) != seek_found)
+            order_->go_bottom(&leaf_, &key_it_);
+    });
     (void)stack;
 }
 
@@ -119,7 +151,7 @@ bool DbfFile::seek(uint8_t const* key, size_t length, int acceptance, SeekDir di
     need_order();
     bof_ = false;
     if (direction == seek_current) direction = descending_travel_ ? seek_backward : seek_forward;
-    SeekResult r = order_->seek(key, length, &leaf_, &key_it_, direction, acceptance);
+    SeekResult r = travel([&] { return order_->seek(key, length, &leaf_, &key_it_, direction, acceptance); });
     if (r == seek_found || (r == seek_nearest && (acceptance & seek_beyond))) {
         go_to_entry();
         return true;
@@ -137,7 +169,7 @@ bool DbfFile::seek_unique(uint8_t const* key, uint64_t record) {
     BusyMark busy(this);
     need_order();
     bof_ = false;
-    if (order_->seek_record(key, record, &leaf_, &key_it_) == seek_found) {
+    if (travel([&] { return order_->seek_record(key, record, &leaf_, &key_it_); }) == seek_found) {
         go_to_entry();
         return true;
     }

@@ -16,7 +16,9 @@ namespace tarvokit {
 // Whether an index file was locked (and must be unlocked after the write).
 bool DbfFile::LockAllIndizes() {
     if (!cdx_) return false;
-    if (cdx_->damaged()) throw dbf_index_file_corrupted(cdx_.get());
+    if (cdx_->damaged() || directory_unreadable_) throw dbf_index_file_corrupted(cdx_.get());
+    for (auto const& t : tags_)
+        if (t->refused()) throw dbf_index_file_corrupted(cdx_.get());
     cdx_->lock();
     if (cdx_->damaged()) {
         cdx_->unlock();
