@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "entries/entries.h"
+#include "entries/quiet_screen.h"
 #include "runtime/runtime.h"
 #include "tables/cursor/table_object.h"
 #include "tables/dbf/dbf_tags.h"
@@ -27,12 +28,6 @@ using namespace tarvokit;
 namespace fs = std::filesystem;
 
 namespace {
-
-class QuietScreen : public Screen {
-public:
-    void internal_out(String const&) override {}
-    void internal_err(String const&) override {}
-};
 
 enum { W = 1, C = 2, I = 3, Y = 4, D = 5, T = 6, B = 7, L = 9, M = 10, N = 11, F = 12, Q = 13, V = 14 };
 
@@ -154,7 +149,7 @@ int main(int argc, char** argv) {
     if (mkdtemp(pattern) == nullptr) return 1;
     fs::path folder = pattern;
 
-    QuietScreen screen;
+    fuzz::QuietScreen screen;
     Runtime* runtime = Runtime::create_instance(&screen);
     VmStack* stack = runtime->get_main_stack();
     TableDef const tables[] = {

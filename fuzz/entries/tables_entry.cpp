@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "entries.h"
+#include "quiet_screen.h"
 #include "runtime/runtime.h"
 #include "tables/cursor/table_object.h"
 #include "tables/cursor/table_object_dbf.h"
@@ -36,12 +37,6 @@ namespace tarvokit::fuzz {
 namespace {
 
 namespace fs = std::filesystem;
-
-class QuietScreen : public Screen {
-public:
-    void internal_out(String const&) override {}
-    void internal_err(String const&) override {}
-};
 
 // The runtime and the folder of the table files live as long as the
 // process; the folder is removed at its end.
