@@ -3,6 +3,7 @@
 // back with every block and length checked against the file's size.
 #include "tables/fields/fpt_file.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "runtime/file.h"
@@ -95,15 +96,32 @@ uint32_t FptFile::store(String text, Charset const* charset, int) {
 }
 
 // The next free block must lie past every stored value (at or beyond the
-// end of the file's last block) and past the header, and the file may end
+// end of the file's last block, unless only the zeros of a store cut short
+// lie beyond it) and past the header, and the file may end
 // short of it by no more than a value another process is still writing:
 // anything else would write over the header or a stored value, or grow the
 // file without bound.
 void FptFile::check_free_block() const {
     uint64_t file_size = size_of_file();
     uint64_t used = (file_size + block_size_ - 1) / block_size_;
-    if (next_free_ < first_value_block() || next_free_ < used) corrupted();
+    if (next_free_ < first_value_block()) corrupted();
+    if (next_free_ < used && !only_zeros_from(next_free_ * block_size_, file_size)) corrupted();
     if ((next_free_ - used) * block_size_ > max_free_gap || next_free_ > max_block) corrupted();
+}
+
+// Blocks a store reserved and a process killed before it wrote the header
+// are zeros: no value lies there, and the next store may take them again.
+bool FptFile::only_zeros_from(uint64_t from, uint64_t to) const {
+    if (to - from > max_free_gap) return false;
+    uint8_t chunk[4096];
+    for (uint64_t at = from; at < to;) {
+        size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, to - at));
+        if (file_->readex(static_cast<int64_t>(at), chunk, n) != n) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (chunk[i] != 0) return false;
+        at += n;
+    }
+    return true;
 }
 
 uint64_t FptFile::size_of_file() const {

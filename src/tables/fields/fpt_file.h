@@ -70,6 +70,7 @@ private:
     [[noreturn]] void corrupted() const;
     uint64_t first_value_block() const noexcept;
     uint64_t size_of_file() const;
+    bool only_zeros_from(uint64_t from, uint64_t to) const;
     void check_free_block() const;
     // Reads the 8-byte value header at `block`, checks that the value lies
     // within the file, and answers its length.
