@@ -368,6 +368,8 @@ void Table_Object_TarvoDbf::select_index(VmStack* stack, size_t tag, SeekDir dir
         dbf_->select_index(stack, tag, dir);
     } catch (dbf_error_unknown_index_tag const&) {
         throw RuntimeError(error_tag_not_found);
+    } catch (dbf_select_binary_index_not_supported const&) {
+        throw RuntimeError(error_not_available);
     } catch (...) {
         raise_engine_error("select_index", dbf_);
     }
