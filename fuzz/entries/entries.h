@@ -29,6 +29,12 @@ void value_text(uint8_t const* data, size_t size);
 // decoded value encoded and decoded again.
 void json(uint8_t const* data, size_t size);
 
+// A table set (.dbf, .fpt, .cdx) opened through the cursor layer, walked in
+// file and tag order, sought, changed and given a new tag. The input is a
+// flags byte, then the three files joined by table_set_marker.
+void tables(uint8_t const* data, size_t size);
+inline constexpr char table_set_marker[] = "\x1e" "FILE" "\x1e";
+
 // The harnesses by name, as their regression folders are named.
 struct Entry {
     char const* name;
@@ -39,6 +45,7 @@ inline constexpr Entry entries[] = {
     {"charsets", charsets},
     {"value_text", value_text},
     {"json", json},
+    {"tables", tables},
 };
 
 // Aborts with a message when an invariant of the layer under test fails.

@@ -5,6 +5,7 @@
 // valid UTF-8 that decodes once more.
 #include "builtins/json.h"
 #include "entries.h"
+#include "quiet_screen.h"
 #include "runtime/runtime.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
@@ -12,12 +13,6 @@
 
 namespace tarvokit::fuzz {
 namespace {
-
-class QuietScreen : public Screen {
-public:
-    void internal_out(String const&) override {}
-    void internal_err(String const&) override {}
-};
 
 // The runtime lives as long as the process and is released at its end.
 struct JsonRuntime {

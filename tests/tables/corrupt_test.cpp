@@ -152,14 +152,14 @@ TEST(FptDamage, HeaderAndValuesAreChecked) {
         uint8_t b[5] = {0, 0, 0, 8, 0};
         file->writeex(0, b, sizeof b);
         FptFile fpt(file);
-        EXPECT_TRUE(throws<dbf_error_file_corruption>([&] { fpt.open(); }));
+        EXPECT_TRUE(throws<dbf_memo_file_corrupted>([&] { fpt.open(); }));
     }
     {
         File* file = memo_with_values();
         uint8_t zero[2] = {0, 0};
         file->writeex(6, zero, 2);
         FptFile fpt(file);
-        EXPECT_TRUE(throws<dbf_error_file_corruption>([&] { fpt.open(); }));
+        EXPECT_TRUE(throws<dbf_memo_file_corrupted>([&] { fpt.open(); }));
     }
     File* file = memo_with_values();
     FptFile fpt(file);
@@ -168,15 +168,17 @@ TEST(FptDamage, HeaderAndValuesAreChecked) {
     EXPECT_EQ(std::string(fpt.load(8, Charset::binary, &type).read(), 11), "first value");
     EXPECT_EQ(type, 1);
     EXPECT_EQ(fpt.memo_size(9), 150u);
-    for (uint64_t block : {uint64_t{13}, uint64_t{1000}, ~uint64_t{0}, uint64_t{1} << 58}) {
-        EXPECT_TRUE(throws<dbf_error_file_corruption>([&] { fpt.load(block, Charset::binary, &type); }))
+    // Past the end, and inside the 512-byte header.
+    for (uint64_t block : {uint64_t{13}, uint64_t{1000}, ~uint64_t{0}, uint64_t{1} << 58, uint64_t{1},
+                           uint64_t{7}}) {
+        EXPECT_TRUE(throws<dbf_memo_file_corrupted>([&] { fpt.load(block, Charset::binary, &type); }))
             << block;
-        EXPECT_TRUE(throws<dbf_error_file_corruption>([&] { fpt.memo_size(block); })) << block;
+        EXPECT_TRUE(throws<dbf_memo_file_corrupted>([&] { fpt.memo_size(block); })) << block;
     }
     uint8_t huge[4] = {0x7F, 0xFF, 0xFF, 0xFF};
     file->writeex(9 * 64 + 4, huge, 4);
-    EXPECT_TRUE(throws<dbf_error_file_corruption>([&] { fpt.load(9, Charset::binary, &type); }));
-    EXPECT_TRUE(throws<dbf_error_file_corruption>([&] { fpt.memo_size(9); }));
+    EXPECT_TRUE(throws<dbf_memo_file_corrupted>([&] { fpt.load(9, Charset::binary, &type); }));
+    EXPECT_TRUE(throws<dbf_memo_file_corrupted>([&] { fpt.memo_size(9); }));
 }
 
 TEST(FptDamage, MemoPointersPastTheEnd) {
@@ -187,8 +189,8 @@ TEST(FptDamage, MemoPointersPastTheEnd) {
     for (uint32_t block : {1000u, 0xFFFFFFFFu, 0x80000000u}) {
         for (int i = 0; i < 4; ++i) pointer[i] = static_cast<uint8_t>(block >> (8 * i));
         Variant v;
-        EXPECT_TRUE(throws<dbf_error_file_corruption>([&] { t->get_variant(0, &v); })) << block;
-        EXPECT_TRUE(throws<dbf_error_file_corruption>([&] { t->get_memo_size(0); })) << block;
+        EXPECT_TRUE(throws<dbf_memo_file_corrupted>([&] { t->get_variant(0, &v); })) << block;
+        EXPECT_TRUE(throws<dbf_memo_file_corrupted>([&] { t->get_memo_size(0); })) << block;
     }
 }
 

@@ -75,7 +75,7 @@ TEST_F(CursorOpen, CursorTablesLiveInMemoryUnderDistinctNames) {
     }
 }
 
-TEST_F(CursorOpen, FieldInfoCountsCharactersAndTheFirstNameWins) {
+TEST_F(CursorOpen, FieldInfoCountsCharactersAndNamesAreUnique) {
     // 30 bytes of C in a UTF-8 table (mark 0xF1) and in a 1252 one (0x03).
     fielddef_st info;
     for (auto [mark, width] : {std::pair{0xF1, 7u}, std::pair{0x03, 30u}}) {
@@ -93,12 +93,13 @@ TEST_F(CursorOpen, FieldInfoCountsCharactersAndTheFirstNameWins) {
         EXPECT_EQ(raised([&] { t->get_field_info(2, &info); }).number, 11);
     }
 
-    // Two descriptors whose names are one symbol: the first owns the name.
+    // Two descriptors of one name (in any case) are refused as CREATE
+    // refuses them.
     std::string path = dir / "dup.dbf";
     write_bytes(path, with_records(raw_image(0x30, 0x03, {{"ab", 'C', 2}, {"AB", 'C', 2}}), 1, 'q'));
-    object_ptr<Table_Object> dup = Table_Object::use(stack, String(path.c_str()), true, true);
-    EXPECT_EQ(dup->get_field_by_symbol_id(rt->data->symbols.symbolize("AB")), 0);
-    EXPECT_EQ(dup->get_symbol_id_by_field(1), dup->get_symbol_id_by_field(0));
+    RaisedError e = raised([&] { Table_Object::use(stack, String(path.c_str()), true, true); });
+    EXPECT_EQ(e.number, 1712);
+    EXPECT_EQ(e.message, "Field name is a duplicate or invalid.");
 }
 
 TEST_F(CursorOpen, ReadOnlyFieldsAndAutoIncError) {

@@ -148,7 +148,7 @@ TEST_F(DamageTest, EachCheckReportsDamage) {
         int expected;
     };
     Case cases[] = {
-        {"option bit 0x10", patched(1024 + 14, {0x70, 0x01}), 2},
+        {"option bit 0x10", patched(1024 + 14, {0x70, 0x01}), 1},
         {"key length 0", patched(1024 + 12, {0, 0}), 1},
         {"key length 241", patched(1024 + 12, {241, 0}), 1},
         {"key text offset outside the pool", patched(1024 + 508, {0x00, 0x02}), 1},

@@ -40,7 +40,6 @@ constexpr int error_recursion = 1887;
 constexpr int error_index_corrupted = 2066;
 constexpr int error_field_read_only = 2088;
 constexpr int error_charset_lost = 9011;
-constexpr int error_generic_table = 9902;
 
 String index_file_name(dbf_index_file_corrupted const& e) {
     return e.file != nullptr && e.file->file() != nullptr ? e.file->file()->name : String();
@@ -81,14 +80,14 @@ void Table_Object_TarvoDbf::get_value(unsigned short field, Variant* out) {
     check_field(field);
     try {
         dbf_->get_variant(field, out);
+    } catch (dbf_memo_file_corrupted const& e) {
+        throw RuntimeError(error_memo_invalid, e.file_name);
     } catch (dbf_error_file_corruption const&) {
         if (is_memo_field(field)) raise_memo_damage();
-        throw RuntimeError(error_generic_table);
+        raise_engine_error("get_value", dbf_);
     } catch (dbf_error_buffer_underrun const&) {
         if (is_memo_field(field)) raise_memo_damage();
-        throw RuntimeError(error_generic_table);
-    } catch (dbf_exception const&) {
-        throw RuntimeError(error_generic_table);
+        raise_engine_error("get_value", dbf_);
     } catch (...) {
         raise_engine_error("get_value", dbf_);
     }
@@ -115,11 +114,14 @@ void Table_Object_TarvoDbf::get_chars(unsigned short field, char* buffer, size_t
         throw RuntimeError(error_charset_lost);
     } catch (dbf_error_buffer_overflow const&) {
         throw RuntimeError(error_not_available, String("Buffer too small"));
+    } catch (dbf_memo_file_corrupted const& e) {
+        throw RuntimeError(error_memo_invalid, e.file_name);
     } catch (dbf_error_file_corruption const&) {
         if (is_memo_field(field)) raise_memo_damage();
-        throw RuntimeError(error_generic_table);
-    } catch (dbf_exception const&) {
-        throw RuntimeError(error_generic_table);
+        raise_engine_error("get_chars", dbf_);
+    } catch (dbf_error_buffer_underrun const&) {
+        if (is_memo_field(field)) raise_memo_damage();
+        raise_engine_error("get_chars", dbf_);
     } catch (...) {
         raise_engine_error("get_chars", dbf_);
     }
@@ -366,6 +368,8 @@ void Table_Object_TarvoDbf::select_index(VmStack* stack, size_t tag, SeekDir dir
         dbf_->select_index(stack, tag, dir);
     } catch (dbf_error_unknown_index_tag const&) {
         throw RuntimeError(error_tag_not_found);
+    } catch (dbf_select_binary_index_not_supported const&) {
+        throw RuntimeError(error_not_available);
     } catch (...) {
         raise_engine_error("select_index", dbf_);
     }

@@ -1,5 +1,5 @@
 // The mapping of engine exceptions that no row of an operation takes: index
-// damage, table damage, a missing structural index, key lengths, locks,
+// damage, memo damage, table damage, a missing structural index, key lengths, locks,
 // re-entry, file failures, and the generic errors for the rest.
 #include "tables/cursor/engine_errors.h"
 
@@ -49,6 +49,8 @@ void raise_engine_error(char const* operation, DbfFile const* table) {
     } catch (dbf_index_file_corrupted const& e) {
         if (e.file == nullptr || e.file->file() == nullptr) throw RuntimeError(2066);
         throw RuntimeError(2066, e.file->file()->name);
+    } catch (dbf_memo_file_corrupted const& e) {
+        throw RuntimeError(41, e.file_name);
     } catch (dbf_error_file_corruption const&) {
         raise_with_path(2091, table);
     } catch (dbf_error_buffer_underrun const&) {

@@ -92,6 +92,15 @@ public:
     String tag_name;
 };
 
+// Damage found in a memo file: a header too short, a value pointer into the
+// header or past the end, or a next free block that would write over the
+// header or over stored values. Carries the memo file's name.
+class TARVOKIT_API dbf_memo_file_corrupted : public dbf_exception {
+public:
+    explicit dbf_memo_file_corrupted(String file) : file_name(std::move(file)) {}
+    String file_name;
+};
+
 // The index file in which damage was found.
 class TARVOKIT_API dbf_index_file_corrupted : public dbf_exception {
 public:

@@ -3,8 +3,10 @@
 #include "tables/dbf/dbf_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "runtime/file.h"
@@ -198,6 +200,7 @@ void DbfFile::setup_record_engine() {
         setup_field(setup_, f);
     }
     check_layout();
+    check_field_names();
     data_offset_ = header_length_;
     ctx_.nullflags_offset = setup_.nullflags ? setup_.nullflags->offset : 0;
 
@@ -227,6 +230,17 @@ void DbfFile::check_layout() {
     if (setup_.bit_counter > 0 &&
         (setup_.nullflags == nullptr || setup_.nullflags->width * 8 < setup_.bit_counter))
         throw dbf_error_file_corruption();
+}
+
+// Two fields of one name, compared without regard to case as CREATE
+// compares them, are refused as CREATE refuses them.
+void DbfFile::check_field_names() const {
+    std::set<std::string> names;
+    for (size_t i = 0; i < field_count_; ++i) {
+        std::string name(fields_[i].name, strnlen(fields_[i].name, sizeof fields_[i].name));
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (!names.insert(std::move(name)).second) throw dbf_error_field_name_dup_or_inv();
+    }
 }
 
 void DbfFile::setup_readahead() {

@@ -155,7 +155,8 @@ public:
     // The tags as the index file described them when opened (kept when a
     // change mark leaves the table without usable tags), for a rebuild.
     std::vector<internal_indexdef_st> const& tag_descriptions() const noexcept { return tag_defs_; }
-    // The tag directory of the opened index file could not be read.
+    // The tag directory of the opened index file, or a tag header it names,
+    // could not be read: the tags cannot be rebuilt from their descriptions.
     bool tag_directory_unreadable() const noexcept { return directory_unreadable_; }
 
     // ---- field values (visible field numbers from 0) ----
@@ -220,6 +221,7 @@ private:
     void read_backlink();
     void setup_record_engine();
     void check_layout();
+    void check_field_names() const;
     void setup_readahead();
     void check_record_count();
     void open_memo_file();
@@ -292,6 +294,10 @@ private:
     void to_blank_position();
     void off_the_end(bool travelling_forward);
     Index const* need_order() const;
+    // After damage met on a move the leaf is forgotten (see read_tag).
+    void forget_leaf() noexcept;
+    bool leaf_known() const noexcept { return leaf_.offset != 0; }
+    void find_leaf_again();
 
     // header
     uint8_t version_ = 0;

@@ -42,6 +42,21 @@ void DbfFile::set_order(Index* tag) {
     }
 }
 
+void DbfFile::forget_leaf() noexcept {
+    leaf_ = index_node_st{};
+    key_it_ = key_iterator_st{};
+}
+
+// The leaf of the current record (past the last key at the end of file).
+void DbfFile::find_leaf_again() {
+    if (eof_ || recno_ < 1 || recno_ > record_count_) {
+        read_tag([&] { order_->go_bottom(&leaf_, &key_it_); });
+        key_it_.entry = leaf_.count;
+        return;
+    }
+    go_to_in_index(nullptr);
+}
+
 Index const* DbfFile::need_order() const {
     if (order_ == nullptr) throw dbf_error_no_index_selected();
     return order_;
@@ -50,7 +65,8 @@ Index const* DbfFile::need_order() const {
 // The record of the iterator's entry becomes the current record. In a
 // shared index an entry beyond the header's count belongs to an append
 // still under way (its writer puts the header down before it lets the
-// index go): its writer is waited out first.
+// index go): its writer is waited out first. A key naming a record the
+// table does not have after that is damage of the index.
 void DbfFile::go_to_entry() {
     if (key_it_.pointer > record_count_ && reads_shared_index()) {
         refresh_dbf_header();
@@ -59,7 +75,11 @@ void DbfFile::go_to_entry() {
             refresh_dbf_header();
         }
     }
-    go_to_in_file(key_it_.pointer);
+    try {
+        go_to_in_file(key_it_.pointer);
+    } catch (dbf_error_record_out_of_range const&) {
+        throw dbf_index_file_corrupted(cdx_.get());
+    }
 }
 
 void DbfFile::to_blank_position() {
@@ -82,20 +102,27 @@ bool DbfFile::reads_shared_index() const noexcept {
 // repairs a change a dead process cut short.
 template <class Read>
 void DbfFile::read_tag(Read&& read) {
-    if (!reads_shared_index()) {
-        read();
-        leaf_changes_ = order_->changes();
-        return;
-    }
-    if (cdx_->damaged()) settle_index();
-    for (int tries = 0;; ++tries) {
-        try {
+    try {
+        if (!reads_shared_index()) {
             read();
             leaf_changes_ = order_->changes();
             return;
-        } catch (dbf_index_file_corrupted const&) {
-            if (tries == settle_tries || !settle_index()) throw;
         }
+        if (cdx_->damaged()) settle_index();
+        for (int tries = 0;; ++tries) {
+            try {
+                read();
+                leaf_changes_ = order_->changes();
+                return;
+            } catch (dbf_index_file_corrupted const&) {
+                if (tries == settle_tries || !settle_index()) throw;
+            }
+        }
+    } catch (...) {
+        // No node half-travelled stays behind: the next step finds the
+        // current record's key again.
+        forget_leaf();
+        throw;
     }
 }
 
@@ -114,6 +141,7 @@ bool DbfFile::settle_index() {
 // by its key and record; if it is gone, the step ends on the first entry
 // beyond the place it had.
 void DbfFile::step_in_tag(bool up) {
+    if (!leaf_known()) find_leaf_again();
     if (!reads_shared_index()) {
         if (up) order_->go_next(&leaf_, &key_it_);
         else order_->go_prev(&leaf_, &key_it_);

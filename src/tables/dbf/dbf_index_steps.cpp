@@ -20,6 +20,11 @@ namespace tarvokit {
 // Whether an index file was locked (and must be unlocked after the write).
 bool DbfFile::LockAllIndizes() {
     if (!cdx_) return false;
+    // A directory or a tag that cannot be read is refused: writes would
+    // leave the tags out of step.
+    if (directory_unreadable_) throw dbf_index_file_corrupted(cdx_.get());
+    for (auto const& t : tags_)
+        if (t->refused()) throw dbf_index_file_corrupted(cdx_.get());
     lock_index_for_writing();
     cdx_->begin_changes();
     return true;

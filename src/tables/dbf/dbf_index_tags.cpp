@@ -95,7 +95,9 @@ String DbfFile::index_file_path(bool creating) const {
 
 // The compiled key (unless it is one plain field) and FOR of a tag; a key
 // program's builder follows its value on the current record buffer. A tag
-// whose texts cannot be compiled or run stays unbound.
+// whose texts cannot be compiled or run stays unbound and is refused like a
+// damaged one: its keys cannot be built, so it can neither be travelled in
+// step with the table nor kept in step with record changes.
 void DbfFile::bind_tag_expression(Index* tag) {
     idx_header_st const& h = tag->header();
     int64_t field = field_named(this, h.key_expression);
@@ -114,7 +116,9 @@ void DbfFile::bind_tag_expression(Index* tag) {
         }
         tag->bind_programs(key.release(), filter.release());
     } catch (RuntimeError const&) {
+        tag->refuse();
     } catch (dbf_exception const&) {
+        tag->refuse();
     }
 }
 
@@ -146,8 +150,10 @@ void DbfFile::describe_tag(Index const* tag, internal_indexdef_st* out) const {
     out->binary = h.binary;
 }
 
-// Every tag the directory names, numbered by header offset. A directory
-// that cannot be walked leaves the table without tags.
+// Every tag the directory names, numbered by header offset. A tag whose
+// header cannot be read is listed and refused; a directory that cannot be
+// walked leaves the table without tags. Either way the index is unreadable
+// and record changes are refused, so that no tag falls out of step.
 void DbfFile::read_tag_directory() {
     directory_.reset(new Index(cdx_.get(), 0));
     index_node_st node;
@@ -161,9 +167,21 @@ void DbfFile::read_tag_directory() {
         bool known = false;
         for (auto const& t : found) known = known || same_name(t->name(), name);
         if (!known) {
-            std::unique_ptr<Index> tag(new Index(cdx_.get(), it.record));
+            std::unique_ptr<Index> tag;
+            try {
+                tag.reset(new Index(cdx_.get(), it.record));
+            } catch (dbf_index_file_corrupted const&) {
+                tag.reset(Index::unreadable(cdx_.get(), it.record));
+                directory_unreadable_ = true;
+            }
+            // A collation or key type the header names that keys cannot be
+            // built with refuses the tag as well.
+            try {
+                if (!tag->refused()) bind_tag_expression(tag.get());
+            } catch (dbf_exception const&) {
+                tag->refuse();
+            }
             tag->set_name(name);
-            bind_tag_expression(tag.get());
             found.push_back(std::move(tag));
         }
         directory_->go_next(&node, &it);
@@ -197,7 +215,9 @@ void DbfFile::open_compound_auto_open_index_file(VmStack*) {
     directory_unreadable_ = false;
     try {
         read_tag_directory();
-    } catch (dbf_index_file_corrupted const&) {
+    } catch (dbf_exception const&) {
+        // Damage, or a directory header naming a collation no key is built
+        // with: either way no tag can be found.
         tags_.clear();
         directory_unreadable_ = true;
     }
@@ -297,7 +317,7 @@ void DbfFile::create_index_tag(VmStack* stack, createopts_st const* options,
     BusyMark busy(this);
     if (is_shared()) throw dbf_error_need_exclusive_access();
     if (!ctx_.writable) throw dbf_error_file_readonly();
-    if (cdx_ && cdx_->damaged()) throw dbf_index_file_corrupted(cdx_.get());
+    if (cdx_ && (cdx_->damaged() || directory_unreadable_)) throw dbf_index_file_corrupted(cdx_.get());
     Collation* collation = collation_for_group(ctx_.charset, def->collation);
 
     int64_t field = field_named(this, def->key_expression);
@@ -443,7 +463,7 @@ void DbfFile::delete_index_tag(String const& name) {
     BusyMark busy(this);
     if (!has_index_ || !cdx_) return;
     if (is_shared()) throw dbf_error_need_exclusive_access();
-    if (cdx_->damaged()) throw dbf_index_file_corrupted(cdx_.get());
+    if (cdx_->damaged() || directory_unreadable_) throw dbf_index_file_corrupted(cdx_.get());
     Index* tag = find_tag(name);
     if (tag == nullptr) throw dbf_error_unknown_index_tag();
     if (order_ == tag) order_ = nullptr;
@@ -518,6 +538,7 @@ void DbfFile::select_index(VmStack*, size_t number, SeekDir direction) {
     if (cdx_ && cdx_->damaged()) throw dbf_index_file_corrupted(cdx_.get());
     if (number >= tags_.size()) throw dbf_error_unknown_index_tag();
     Index* tag = tags_[number].get();
+    if (tag->refused()) throw dbf_index_file_corrupted(cdx_.get());
     if (tag->header().binary) throw dbf_select_binary_index_not_supported();
     set_order(tag);
     bool descending = direction == seek_backward || (direction == seek_current && tag->descending());

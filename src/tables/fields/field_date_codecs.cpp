@@ -46,20 +46,35 @@ bool logical_byte_false(uint8_t b) {
 
 // ---- D ----
 
+namespace {
+
+// Eight spaces are the empty date. Other bytes must be the digits of a day
+// of the calendar; bytes that no date was written as (a letter, a month 13,
+// 31 February) read as the empty date too, never as some other day.
+date_st date_from_digits(uint8_t const* b) {
+    for (uint64_t i = 0; i < date_digits; ++i)
+        if (b[i] < '0' || b[i] > '9') return date_st{0};
+    auto digit = [&](int i) { return static_cast<int>(b[i]) - '0'; };
+    int year = 1000 * digit(0) + 100 * digit(1) + 10 * digit(2) + digit(3);
+    int month = 10 * digit(4) + digit(5);
+    int day = 10 * digit(6) + digit(7);
+    date_st date{0};
+    if (month < 1 || month > 12 || day < 1 || day > 31 ||
+        serial_julian_date(year, static_cast<unsigned>(month), static_cast<unsigned>(day), &date) != 0)
+        return date_st{0};
+    if (day > 28) {
+        int y = 0, m = 0, d = 0;
+        unserial_julian_date(date, &y, &m, &d);
+        if (m != month) return date_st{0};
+    }
+    return date;
+}
+
+}  // namespace
+
 void get_variant_from_date_field(field_ctx, DbfField const& f, uint8_t const* record,
                                  Variant* out) {
-    uint8_t const* b = f.at(record);
-    date_st date{0};
-    if (std::memcmp(b, "        ", date_digits) != 0) {
-        auto digit = [&](int i) { return static_cast<int>(b[i]) - '0'; };
-        int year = 1000 * digit(0) + 100 * digit(1) + 10 * digit(2) + digit(3);
-        int month = 10 * digit(4) + digit(5);
-        int day = 10 * digit(6) + digit(7);
-        if (serial_julian_date(year, static_cast<unsigned>(month), static_cast<unsigned>(day),
-                               &date) != 0)
-            date.day = 0;
-    }
-    out->set(date);
+    out->set(date_from_digits(f.at(record)));
 }
 
 void set_date_field_from_date(field_ctx, DbfField const& f, date_st const& v, uint8_t* record) {

@@ -1,9 +1,9 @@
 // Codecs of the number fields: N and F (decimal text), I (int32), Y
 // (int64 ten-thousandths), B (IEEE double).
 //
-// N and F text is read the way the C library's atof reads it, in the "C"
-// locale whatever the process locale, from at most 99 bytes copied to the
-// stack; it is written by format_fixed_numeric with the field's width and
+// N and F text is read the way the C library's atof reads a decimal number,
+// in the "C" locale whatever the process locale, from at most 99 bytes
+// copied to the stack (text that is no decimal number reads as 0); it is written by format_fixed_numeric with the field's width and
 // decimals.
 #include <clocale>
 #include <cmath>
@@ -82,14 +82,44 @@ bool plain_decimal(char const* p, char const* end, double* out) {
     return true;
 }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The length of the decimal number at the start of `p` (blanks, a sign,
+// digits with a point, an exponent): where atof stops. The C library would
+// also read hexadecimal numbers, "inf" and "nan", which no field holds.
+size_t decimal_prefix(char const* p, size_t n) {
+    size_t i = 0;
+    while (i < n && (p[i] == ' ' || (p[i] >= '\t' && p[i] <= '\r'))) ++i;
+    if (i < n && (p[i] == '-' || p[i] == '+')) ++i;
+    size_t digits = 0;
+    while (i < n && is_digit(p[i])) ++i, ++digits;
+    if (i < n && p[i] == '.') {
+        ++i;
+        while (i < n && is_digit(p[i])) ++i, ++digits;
+    }
+    if (digits == 0) return 0;
+    if (i < n && (p[i] == 'e' || p[i] == 'E')) {
+        size_t e = i + 1;
+        if (e < n && (p[e] == '-' || p[e] == '+')) ++e;
+        if (e < n && is_digit(p[e])) {
+            while (e < n && is_digit(p[e])) ++e;
+            i = e;
+        }
+    }
+    return i;
+}
+
 double numeric_field_value(char const* text, uint64_t n) {
     if (n > numeric_text_limit) n = numeric_text_limit;
     double x;
     if (plain_decimal(text, text + n, &x)) return x;
     char buffer[numeric_text_limit + 1];
-    std::memcpy(buffer, text, n);
-    buffer[n] = 0;
-    return strtod_l(buffer, nullptr, c_locale());
+    size_t length = decimal_prefix(text, n);
+    std::memcpy(buffer, text, length);
+    buffer[length] = 0;
+    x = strtod_l(buffer, nullptr, c_locale());
+    // An exponent beyond the range of a double is no value either.
+    return std::isfinite(x) ? x : 0;
 }
 
 }  // namespace

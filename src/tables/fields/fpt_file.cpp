@@ -1,8 +1,9 @@
-// FptFile: the memo file's header, appending values under the memo lock,
-// and loading them back with every block and length checked against the
-// file's size.
+// FptFile: the memo file's header, appending values under the memo lock
+// (after checking the next free block against the file), and loading them
+// back with every block and length checked against the file's size.
 #include "tables/fields/fpt_file.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "runtime/file.h"
@@ -38,11 +39,17 @@ FptFile* FptFile::create(File* file, int32_t block_size) {
 
 void FptFile::open() { read_fpt_header(); }
 
+void FptFile::corrupted() const { throw dbf_memo_file_corrupted(file_->name); }
+
+uint64_t FptFile::first_value_block() const noexcept {
+    return fpt_get_aligned_pointer(header_area, block_size_) / block_size_;
+}
+
 void FptFile::read_fpt_header() {
     uint8_t b[header_bytes];
-    if (file_->readex(0, b, sizeof b) < sizeof b) throw dbf_error_file_corruption();
+    if (file_->readex(0, b, sizeof b) < sizeof b) corrupted();
     uint64_t bs = load_be16(b + 6);
-    if (bs == 0) throw dbf_error_file_corruption();
+    if (bs == 0) corrupted();
     next_free_ = load_be32(b);
     block_size_ = bs;
 }
@@ -66,9 +73,10 @@ uint32_t FptFile::store(String text, Charset const* charset, int) {
     try {
         read_fpt_header();
         block = next_free_;
+        check_free_block();
         uint64_t end = block * block_size_ + header_bytes + length;
         uint64_t next = (end + block_size_ - 1) / block_size_;
-        if (block > UINT32_MAX || next > UINT32_MAX) throw dbf_error_file_corruption();
+        if (next > max_block) corrupted();
         next_free_ = next;
         uint8_t zero = 0;
         file_->writeex(static_cast<int64_t>(next * block_size_ - 1), &zero, 1);
@@ -87,17 +95,50 @@ uint32_t FptFile::store(String text, Charset const* charset, int) {
     return static_cast<uint32_t>(block);
 }
 
-uint64_t FptFile::value_header(uint64_t block, uint32_t* type) {
+// The next free block must lie past every stored value (at or beyond the
+// end of the file's last block, unless only the zeros of a store cut short
+// lie beyond it) and past the header, and the file may end
+// short of it by no more than a value another process is still writing:
+// anything else would write over the header or a stored value, or grow the
+// file without bound.
+void FptFile::check_free_block() const {
+    uint64_t file_size = size_of_file();
+    uint64_t used = (file_size + block_size_ - 1) / block_size_;
+    if (next_free_ < first_value_block()) corrupted();
+    if (next_free_ < used && !only_zeros_from(next_free_ * block_size_, file_size)) corrupted();
+    if ((next_free_ - used) * block_size_ > max_free_gap || next_free_ > max_block) corrupted();
+}
+
+// Blocks a store reserved and a process killed before it wrote the header
+// are zeros: no value lies there, and the next store may take them again.
+bool FptFile::only_zeros_from(uint64_t from, uint64_t to) const {
+    if (to - from > max_free_gap) return false;
+    uint8_t chunk[4096];
+    for (uint64_t at = from; at < to;) {
+        size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, to - at));
+        if (file_->readex(static_cast<int64_t>(at), chunk, n) != n) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (chunk[i] != 0) return false;
+        at += n;
+    }
+    return true;
+}
+
+uint64_t FptFile::size_of_file() const {
     int64_t size = file_->size();
-    uint64_t file_size = size > 0 ? static_cast<uint64_t>(size) : 0;
-    if (block > file_size / block_size_) throw dbf_error_file_corruption();
+    return size > 0 ? static_cast<uint64_t>(size) : 0;
+}
+
+uint64_t FptFile::value_header(uint64_t block, uint32_t* type) {
+    uint64_t file_size = size_of_file();
+    if (block < first_value_block() || block > file_size / block_size_) corrupted();
     uint64_t at = block * block_size_;
     uint8_t head[header_bytes];
     if (at + header_bytes > file_size ||
         file_->readex(static_cast<int64_t>(at), head, sizeof head) < sizeof head)
-        throw dbf_error_file_corruption();
+        corrupted();
     uint64_t length = load_be32(head + 4);
-    if (length > file_size - at - header_bytes) throw dbf_error_file_corruption();
+    if (length > file_size - at - header_bytes) corrupted();
     *type = load_be32(head);
     return length;
 }
@@ -110,7 +151,7 @@ String FptFile::load(uint64_t block, Charset const* charset, int* type) {
     if (length > 0) {
         size_t got = file_->readex(static_cast<int64_t>(block * block_size_ + header_bytes),
                                    value.write(), length);
-        if (got < length) throw dbf_error_file_corruption();
+        if (got < length) corrupted();
     }
     *type = static_cast<int>(t);
     return value;

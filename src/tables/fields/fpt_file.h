@@ -32,17 +32,19 @@ public:
     static FptFile* create(File* file, int32_t block_size);
 
     // Reads the header; a header under 8 bytes or a block size of 0 is
-    // dbf_error_file_corruption.
+    // dbf_memo_file_corrupted, like every damage of the memo file.
     void open();
     void read_fpt_header();
     void write_fpt_header();
 
     // Appends a value converted into `charset` (substituting what it cannot
-    // hold); answers its first block.
+    // hold); answers its first block. A next free block inside the header,
+    // before the end of the stored values, or far past the end of the file
+    // is refused before anything is written.
     uint32_t store(String text, Charset const* charset, int type);
     // The value at `block`, tagged with `charset`; *type receives its block
-    // type. A block or length that runs past the end of the file is
-    // dbf_error_file_corruption.
+    // type. A block inside the header, or a block or length that runs past
+    // the end of the file, is damage.
     String load(uint64_t block, Charset const* charset, int* type);
     // The length word of the value at `block` (checked like load).
     uint64_t memo_size(uint64_t block);
@@ -59,8 +61,17 @@ public:
     static constexpr uint64_t lock_offset = 0x40000000;
     static constexpr uint64_t default_block_size = 64;
     static constexpr uint64_t max_block_size = 65535;
+    // Block numbers a record's pointer holds (a signed 32-bit number).
+    static constexpr uint64_t max_block = INT32_MAX;
+    // How far the next free block may lie past the end of the file.
+    static constexpr uint64_t max_free_gap = 16 << 20;
 
 private:
+    [[noreturn]] void corrupted() const;
+    uint64_t first_value_block() const noexcept;
+    uint64_t size_of_file() const;
+    bool only_zeros_from(uint64_t from, uint64_t to) const;
+    void check_free_block() const;
     // Reads the 8-byte value header at `block`, checks that the value lies
     // within the file, and answers its length.
     uint64_t value_header(uint64_t block, uint32_t* type);

@@ -17,6 +17,10 @@ Index::Index(IndexFile* file, uint64_t header_offset) : file_(file), header_offs
     if (header_offset_ == 0) bind_key(IndexKeyType::character, false, false);
 }
 
+Index* Index::unreadable(IndexFile* file, uint64_t header_offset) {
+    return new Index(file, header_offset, true);
+}
+
 void Index::corrupted() const { file_->corrupted(); }
 
 void Index::read_node(uint64_t offset, index_node_st* node) const {

@@ -65,6 +65,10 @@ public:
     // Reads the tag header at `header_offset` (0: the tag directory, whose
     // keys are tag names built with the MACHINE collation).
     Index(IndexFile* file, uint64_t header_offset);
+    // A tag whose header cannot be read: it keeps its place among the tags
+    // (named by the directory), and every read and change of it is refused
+    // (dbf_index_file_corrupted).
+    static Index* unreadable(IndexFile* file, uint64_t header_offset);
     ~Index();
     Index(Index const&) = delete;
     Index& operator=(Index const&) = delete;
@@ -105,6 +109,8 @@ public:
     // The table's position is kept.
     void verify_collated_keys(DbfFile* table);
     bool refused() const noexcept { return refused_; }
+    // Refuses the tag from here on, as a damaged one.
+    void refuse() noexcept { refused_ = true; }
     size_t create_key(Variant const* value, uint8_t* out, size_t size, bool full);
     // The full key of the table's current record; of the record as last
     // read with `old`. A tag neither bound to a field nor to a compiled key
@@ -185,6 +191,8 @@ public:
     [[noreturn]] void corrupted() const;
 
 private:
+    Index(IndexFile* file, uint64_t header_offset, bool refused) noexcept
+        : file_(file), header_offset_(header_offset), refused_(refused) {}
     static size_t nullable_key(Index* tag, Variant const* value, bool full, uint8_t* out,
                                size_t length);
     void decode(index_node_st const* node, key_iterator_st* it) const;

@@ -49,17 +49,22 @@ void IndexFile::write_header(idx_header_st* header, uint64_t offset) {
     file_->writeex(static_cast<int64_t>(offset), header->raw, idx_header_size);
 }
 
+// The block is parsed into a node of its own and copied out only when it
+// passed every check: a block that fails leaves the caller's node as it was.
 void IndexFile::read_node(Index const* tag, uint64_t offset, index_node_st* node) {
     bool compact = tag->header().compact, binary = tag->header().binary;
     uint64_t key_length = tag->key_length();
     if (index_node_st const* hit = cache_.find(offset)) {
-        *node = *hit;
         // A block cached for a tag of another shape is parsed again.
-        if (node->key_length == (binary ? 0 : key_length) &&
-            node->compact == (node->leaf && compact && !binary) && node->bitmap == (node->leaf && binary))
+        if (hit->key_length == (binary ? 0 : key_length) &&
+            hit->compact == (hit->leaf && compact && !binary) && hit->bitmap == (hit->leaf && binary)) {
+            *node = *hit;
             return;
-        if (!parse_node(node, key_length, compact, binary, end_)) corrupted();
-        cache_.store(*node);
+        }
+        index_node_st fresh = *hit;
+        if (!parse_node(&fresh, key_length, compact, binary, end_)) corrupted();
+        cache_.store(fresh);
+        *node = fresh;
         return;
     }
     if (!node_offset_ok(offset, end_)) {
@@ -67,12 +72,14 @@ void IndexFile::read_node(Index const* tag, uint64_t offset, index_node_st* node
         refresh_end();
         if (!node_offset_ok(offset, end_)) corrupted();
     }
-    node->offset = offset;
+    index_node_st fresh;
+    fresh.offset = offset;
     ++node_reads_;
-    if (file_->readex(static_cast<int64_t>(offset), node->raw, idx_node_size) != idx_node_size)
+    if (file_->readex(static_cast<int64_t>(offset), fresh.raw, idx_node_size) != idx_node_size)
         corrupted();
-    if (!parse_node(node, key_length, compact, binary, end_)) corrupted();
-    cache_.store(*node);
+    if (!parse_node(&fresh, key_length, compact, binary, end_)) corrupted();
+    cache_.store(fresh);
+    *node = fresh;
 }
 
 index_node_st const* IndexFile::node_view(Index const* tag, uint64_t offset) {

@@ -122,7 +122,7 @@ void write_compact_node_info(index_node_st* node, int32_t entry, uint64_t record
 
 // Header parsing and serialising.
 // False when the raw block is not a sound header (reason for the caller to
-// report damage); throws RuntimeError 1001 for the refused option bit.
+// report damage), also when the fifth option bit, which no writer sets, is set.
 bool parse_header(idx_header_st* header, Charset const* charset, bool is_directory);
 void serialise_header(idx_header_st* header);
 

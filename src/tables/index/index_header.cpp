@@ -5,7 +5,6 @@
 #include "tables/dbf/byte_order.h"
 #include "tables/index/index_format.h"
 #include "tarvokit/charset.h"
-#include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 
 namespace tarvokit {
@@ -48,8 +47,8 @@ bool pool_text(idx_header_st const* h, size_t offset, Charset const* cs, String*
 
 bool parse_header(idx_header_st* h, Charset const* charset, bool is_directory) {
     uint16_t options = load_le16(h->raw + 14);
-    if (options & idx_opt_refused)
-        throw RuntimeError(1001, String("Index header unknown bit 5 is set"));
+    // No writer sets the fifth option bit: a header holding it is damaged.
+    if (options & idx_opt_refused) return false;
     for (option_bit_st const& b : option_bits) h->*b.flag = (options & b.mask) != 0;
     h->root = load_le32(h->raw);
     h->free_list = load_le32(h->raw + 4);

@@ -43,7 +43,13 @@ size_t Index::eval_key(DbfFile* table, uint8_t* out, bool old) {
         throw dbf_error_not_impl();
     }
     if (value.is_null() && !nullable()) throw dbf_error_index_cannot_store_null();
-    return create_key(&value, out, key_length(), true);
+    try {
+        return create_key(&value, out, key_length(), true);
+    } catch (copy_buffer_too_small const&) {
+        // The header's key length is shorter than the key its expression
+        // builds: the tag is damaged.
+        corrupted();
+    }
 }
 
 }  // namespace tarvokit

@@ -127,22 +127,24 @@ void Index::go_bottom(index_node_st* node, key_iterator_st* it) {
 
 // Crossing to a sibling leaf: it must link back to the leaf left behind
 // and continue the key order; anything else (a cycle among them) is damage.
+// The sibling is checked in a node and iterator of its own, so that damage
+// leaves the caller on the leaf it was on.
 void Index::cross_to_sibling(index_node_st* node, key_iterator_st* it, bool right,
                              uint64_t* steps) {
     if (++*steps > file_->block_count()) corrupted();
-    uint64_t from = node->offset;
-    uint8_t edge[idx_max_key];
+    index_node_st sibling;
+    read_node(right ? node->right : node->left, &sibling);
+    if (!sibling.leaf || (right ? sibling.left : sibling.right) != node->offset) corrupted();
+    key_iterator_st next = *it;
+    if (right) goto_first_key(&sibling, &next);
+    else goto_last_key(&sibling, &next);
     size_t kl = node->key_length;
-    bool had_key = node->count > 0 && !node->bitmap;
-    if (had_key) std::memcpy(edge, it->key, kl);
-    read_node(right ? node->right : node->left, node);
-    if (!node->leaf || (right ? node->left : node->right) != from) corrupted();
-    if (right) goto_first_key(node, it);
-    else goto_last_key(node, it);
-    if (had_key && node->count > 0 && !node->bitmap) {
-        int c = std::memcmp(it->key, edge, kl);
+    if (node->count > 0 && !node->bitmap && sibling.count > 0 && !sibling.bitmap) {
+        int c = std::memcmp(next.key, it->key, kl);
         if (right ? c < 0 : c > 0) corrupted();
     }
+    *node = sibling;
+    *it = next;
 }
 
 void Index::go_next(index_node_st* node, key_iterator_st* it) {
