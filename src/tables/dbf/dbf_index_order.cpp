@@ -143,8 +143,10 @@ bool DbfFile::settle_index() {
 void DbfFile::step_in_tag(bool up) {
     if (!leaf_known()) find_leaf_again();
     if (!reads_shared_index()) {
-        if (up) order_->go_next(&leaf_, &key_it_);
-        else order_->go_prev(&leaf_, &key_it_);
+        read_tag([&] {
+            if (up) order_->go_next(&leaf_, &key_it_);
+            else order_->go_prev(&leaf_, &key_it_);
+        });
         return;
     }
     size_t kl = order_->key_length();
