@@ -27,6 +27,7 @@
 #include "tables/cursor/table_object_dbf.h"
 #include "tables/dbf/dbf_file.h"
 #include "tables/dbf/dbf_tags.h"
+#include "tables/fields/fpt_file.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/screen.h"
 #include "tarvokit/table_defs.h"
@@ -77,8 +78,11 @@ enum Flags : uint8_t {
 // little time.
 constexpr size_t max_steps = 100;
 constexpr size_t sort_budget = 16 << 10;
-// A file may grow by what the writes of one run add, never more.
+// A file may grow by what the writes of one run add, never more. A memo
+// file may also lie short of its next free block by a value that another
+// process is still writing; a store there first fills that gap.
 constexpr uintmax_t max_growth = 1 << 20;
+constexpr uintmax_t max_memo_growth = max_growth + FptFile::max_free_gap;
 
 // The input past the flags, cut at the markers.
 struct TableSet {
@@ -280,7 +284,7 @@ void tables(uint8_t const* data, size_t size) {
     run_table(stack, dbf, data[0], input);
 
     fuzz_check(size_of(dbf) <= set.dbf.size() + max_growth, "the table grows only by its writes");
-    fuzz_check(size_of(fpt) <= set.fpt.size() + max_growth, "the memo file grows only by its writes");
+    fuzz_check(size_of(fpt) <= set.fpt.size() + max_memo_growth, "the memo file grows only by its writes");
     fuzz_check(size_of(cdx) <= set.cdx.size() + max_growth, "the index grows only by its writes");
 }
 
