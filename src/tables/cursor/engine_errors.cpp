@@ -65,6 +65,9 @@ void raise_engine_error(char const* operation, DbfFile const* table) {
         throw RuntimeError(3);
     } catch (dbf_illegal_recursion const&) {
         throw RuntimeError(1887);
+    } catch (dbf_index_filter_must_be_logical const&) {
+        // A tag's FOR gave a value of another type for this record.
+        throw RuntimeError(1127);
     } catch (dbf_exception const&) {
         throw RuntimeError(9902);
     } catch (file_access_denied const&) {
