@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes src/codegen/op_codec_table.inc, the rows of the operation stream codec.
+"""Writes src/program/op_codec_table.inc, the rows of the operation stream codec.
 
 Input: the design notes of the codec, whose table "Operand encodings by
 operation class" lists, per encoding, the rows as `code:opcode `Class``.
@@ -77,7 +77,7 @@ def read_added_rows():
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("notes")
-    ap.add_argument("-o", "--out", default="src/codegen/op_codec_table.inc")
+    ap.add_argument("-o", "--out", default="src/program/op_codec_table.inc")
     args = ap.parse_args()
     lines = open(args.notes, encoding="utf-8").read().splitlines()
     start = next((i for i, l in enumerate(lines) if l.startswith(TITLE)), None)

@@ -35,9 +35,9 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/library.h"
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "vm/library.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/screen.h"
 #include "tarvokit/value_interface.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/file.h"
+#include "services/file.h"
 #include "tables/dbf/dbf_file.h"
 #include "tarvokit/table_defs.h"
 #include "tarvokit/variant.h"

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "runtime/file.h"
+#include "services/file.h"
 #include "tables/index/index.h"
 #include "tables/index/index_file.h"
 #include "tables/index/key_codecs.h"

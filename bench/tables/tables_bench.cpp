@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/file.h"
+#include "services/file.h"
 #include "sqlite_compare.h"
 #include "bench_fields.h"
 #include "tables/dbf/dbf_file.h"

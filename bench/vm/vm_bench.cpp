@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "codegen/program.h"
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "program/program.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "tarvokit/value_interface.h"
 #include "vm/interpreter.h"
 #include "vm/vm_stack.h"

@@ -22,7 +22,7 @@
 
 #include "entries.h"
 #include "quiet_screen.h"
-#include "runtime/runtime.h"
+#include "services/runtime.h"
 #include "tables/cursor/table_object.h"
 #include "tables/cursor/table_object_dbf.h"
 #include "tables/dbf/dbf_file.h"

@@ -6,7 +6,7 @@
 #include "builtins/split_trace_callback.h"
 #include "builtins/sql/sql_registry.h"
 #include "objects/builtin_class_table.h"
-#include "runtime/file_handle_table.h"
+#include "services/file_handle_table.h"
 #include "tarvokit/runtime_error.h"
 
 namespace tarvokit {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "builtins/builtin_arguments.h"
-#include "runtime/file.h"
+#include "services/file.h"
 #include "tables/cursor/table_object.h"
 #include "tables/data_session.h"
 #include "tables/dbf/table_files.h"

@@ -18,7 +18,7 @@
 
 #include "builtins/date_text.h"
 #include "builtins/null_argument.h"
-#include "runtime/runtime.h"
+#include "services/runtime.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"

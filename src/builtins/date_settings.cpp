@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-#include "runtime/runtime.h"
+#include "services/runtime.h"
 #include "tables/data_session.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"

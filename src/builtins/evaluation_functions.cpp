@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "codegen/build_input.h"
-#include "codegen/program.h"
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "program/program.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 #include "tarvokit/value_interface.h"

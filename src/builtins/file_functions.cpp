@@ -20,9 +20,9 @@
 
 #include "builtins/file_status.h"
 #include "platform/path_resolve.h"
-#include "runtime/canonical_path.h"
-#include "runtime/runtime.h"
-#include "runtime/whole_file.h"
+#include "services/canonical_path.h"
+#include "services/runtime.h"
+#include "services/whole_file.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/string_path.h"

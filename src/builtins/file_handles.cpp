@@ -18,10 +18,10 @@
 #include <system_error>
 
 #include "platform/path_resolve.h"
-#include "runtime/canonical_path.h"
-#include "runtime/file_handle.h"
-#include "runtime/file_handle_table.h"
-#include "runtime/runtime.h"
+#include "services/canonical_path.h"
+#include "services/file_handle.h"
+#include "services/file_handle_table.h"
+#include "services/runtime.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/string_path.h"

@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "runtime/runtime.h"
-#include "runtime/whole_file.h"
+#include "services/runtime.h"
+#include "services/whole_file.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/concat.h"
 #include "tarvokit/runtime_error.h"

@@ -1,7 +1,7 @@
 // HTTP.HEADER(line [, replace]): hands a header line to the host's screen.
 // The console screen ignores it; the CGI screen keeps one line per header
 // name and sends them before the first output. The result stays .F..
-#include "runtime/runtime.h"
+#include "services/runtime.h"
 #include "tarvokit/screen.h"
 #include "tarvokit/trace.h"
 #include "tarvokit/value_interface.h"

@@ -7,7 +7,7 @@
 #include "codegen/build_input.h"
 #include "frontend/statement.h"
 #include "frontend/statement_types.h"
-#include "codegen/program.h"
+#include "program/program.h"
 #include "objects/operand_object.h"
 #include "tarvokit/object.h"
 #include "tarvokit/runtime_error.h"

@@ -9,8 +9,8 @@
 
 #include "builtins/null_argument.h"
 #include "builtins/path_text.h"
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"

@@ -3,9 +3,9 @@
 // command line is split by the quoting rules of Windows command lines.
 #include <list>
 
-#include "runtime/console_command.h"
-#include "runtime/file_handle.h"
-#include "runtime/runtime.h"
+#include "services/console_command.h"
+#include "services/file_handle.h"
+#include "services/runtime.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/trace.h"
 #include "tarvokit/value_interface.h"

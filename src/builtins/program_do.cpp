@@ -3,9 +3,9 @@
 // compiler passes the procedure name, the IN file (.NULL. without IN)
 // and the statement's return option, then the WITH arguments (variables by
 // reference), which the procedure receives as its parameters.
-#include "codegen/program.h"
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "program/program.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 #include "tarvokit/value_interface.h"

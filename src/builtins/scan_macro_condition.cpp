@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "codegen/build_input.h"
-#include "codegen/program.h"
+#include "program/program.h"
 #include "frontend/option.h"
 #include "frontend/statement.h"
 #include "frontend/statement_types.h"

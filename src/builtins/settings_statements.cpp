@@ -5,8 +5,8 @@
 // Options land where they are kept: EXACT and DECIMALS in the current data
 // session, SPACE and STEP on the stack, ASSERTS on the runtime.
 #include "builtins/null_argument.h"
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "tables/data_session.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"

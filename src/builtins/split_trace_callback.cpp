@@ -19,9 +19,9 @@
 #include <string>
 
 #include "codegen/build_input.h"
-#include "codegen/program.h"
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "program/program.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "tables/cursor/table_context.h"
 #include "tables/index/split_trace.h"
 #include "tarvokit/runtime_error.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "builtins/path_text.h"
-#include "codegen/program.h"
+#include "program/program.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 #include "tarvokit/value_interface.h"

@@ -19,7 +19,7 @@
 #include "tarvokit/string.h"
 #include "tarvokit/trace.h"
 #include "vm/vm_stack.h"
-#include "runtime/runtime.h"
+#include "services/runtime.h"
 
 namespace tarvokit {
 namespace {

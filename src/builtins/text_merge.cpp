@@ -8,8 +8,8 @@
 #include "builtins/text_merge.h"
 
 #include "builtins/null_argument.h"
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/concat.h"
 #include "tarvokit/runtime_error.h"

@@ -6,10 +6,10 @@
 
 #include "codegen/build_input.h"
 #include "codegen/module_items.h"
-#include "codegen/program.h"
+#include "program/program.h"
 #include "objects/class.h"
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "tarvokit/runtime_error.h"
 #include "vm/module.h"
 #include "vm/vm_stack.h"

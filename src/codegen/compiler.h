@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "codegen/program.h"
+#include "program/program.h"
 #include "frontend/location.h"
 #include "tarvokit/string.h"
 

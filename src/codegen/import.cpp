@@ -11,7 +11,7 @@
 #include "codegen/module_items.h"
 #include "codegen/silent_screen.h"
 #include "platform/path_resolve.h"
-#include "runtime/runtime.h"
+#include "services/runtime.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/string_path.h"
 #include "tarvokit/variant.h"

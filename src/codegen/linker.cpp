@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "codegen/program.h"
+#include "program/program.h"
 #include "frontend/ast_declaration.h"
 #include "objects/class.h"
 #include "objects/user_class.h"
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/string_path.h"
 #include "text/symtable.h"

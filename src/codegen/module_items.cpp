@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "codegen/codegen.h"
-#include "codegen/program.h"
+#include "program/program.h"
 #include "tarvokit/variant.h"
 #include "vm/module.h"
 

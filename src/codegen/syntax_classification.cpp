@@ -7,9 +7,9 @@
 
 #include "codegen/build_input.h"
 #include "frontend/token.h"
-#include "runtime/library.h"
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "vm/library.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "vm/vm_stack.h"
 
 namespace tarvokit {

@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "codegen/codegen.h"
-#include "runtime/library.h"
+#include "vm/library.h"
 #include "tarvokit/concat.h"
 #include "tarvokit/runtime_error.h"
 #include "text/symtable.h"

@@ -5,8 +5,8 @@
 
 #include "frontend/ast_declaration.h"
 #include "objects/object.h"
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 

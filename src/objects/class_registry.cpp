@@ -5,8 +5,8 @@
 #include <mutex>
 
 #include "objects/class.h"
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/trace.h"
 

@@ -9,8 +9,8 @@
 #include "objects/class_registry.h"
 #include "objects/member_part.h"
 #include "objects/object_creation.h"
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 

@@ -3,14 +3,14 @@
 
 #include <memory>
 
-#include "codegen/program.h"
+#include "program/program.h"
 #include "objects/class.h"
 #include "objects/class_registry.h"
 #include "objects/com_object.h"
 #include "objects/member_stack.h"
 #include "objects/object.h"
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "tables/data_session.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"

@@ -5,8 +5,8 @@
 
 #include "objects/class.h"
 #include "objects/member_part.h"
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "tarvokit/runtime.h"
 #include "tarvokit/screen.h"
 #include "tarvokit/runtime_error.h"

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "objects/object.h"
-#include "runtime/thread_registry.h"
+#include "services/thread_registry.h"
 
 namespace tarvokit {
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "codegen/program.h"
+#include "program/program.h"
 #include "objects/custom_object.h"
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "codegen/program.h"
+#include "program/program.h"
 #include "objects/member_part.h"
 #include "objects/member_scope.h"
 #include "objects/property_item.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "codegen/program.h"
+#include "program/program.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/screen.h"
 #include "vm/error_handling.h"

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "codegen/program.h"
+#include "program/program.h"
 #include "tarvokit/trace.h"
 #include "vm/interpreter.h"
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "codegen/program.h"
+#include "program/program.h"
 #include "vm/vm_stack.h"
 
 namespace tarvokit {

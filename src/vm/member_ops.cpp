@@ -18,7 +18,7 @@
 #include <shared_mutex>
 #include <typeinfo>
 
-#include "codegen/program.h"
+#include "program/program.h"
 #include "objects/class.h"
 #include "objects/member_scope.h"
 #include "objects/object.h"

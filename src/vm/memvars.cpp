@@ -1,7 +1,7 @@
 // Memory variables of a VmStack: name resolution, the declarations LOCAL,
 // PRIVATE, PUBLIC, PARAMETERS and LPARAMETERS, the undo array, and the frame
 // exit that takes every binding of a frame back.
-#include "codegen/program.h"
+#include "program/program.h"
 #include "tarvokit/trace.h"
 #include "vm/vm_stack.h"
 

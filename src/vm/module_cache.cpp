@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/path_resolve.h"
-#include "runtime/runtime.h"
-#include "runtime/whole_file.h"
+#include "services/runtime.h"
+#include "services/whole_file.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/screen.h"
 #include "tarvokit/string_path.h"

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "codegen/vm_op.h"
+#include "program/vm_op.h"
 #include "vm/vm_stack.h"
 
 namespace tarvokit {

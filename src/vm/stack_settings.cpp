@@ -2,7 +2,7 @@
 // the current data session's SET values and the runtime's date formatters.
 #include "values/session_settings.h"
 
-#include "runtime/runtime.h"
+#include "services/runtime.h"
 #include "tables/data_session.h"
 #include "tarvokit/trace.h"
 #include "vm/vm_stack.h"

@@ -6,9 +6,9 @@
 #include <unordered_set>
 
 #include "platform/reserved_memory.h"
-#include "runtime/file_handle_table.h"
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "services/file_handle_table.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "objects/object_creation.h"
 #include "tables/data_session.h"
 #include "tarvokit/object.h"

@@ -11,7 +11,7 @@
 
 #include "builtins/array_sort.h"
 #include "builtins/row_value.h"
-#include "runtime/runtime.h"
+#include "services/runtime.h"
 #include "tarvokit/array.h"
 #include "support/builtin_rows.h"
 #include "tables/data_session.h"

@@ -9,7 +9,7 @@
 
 #include "builtins/builtin_library.h"
 #include "builtins/builtin_tables.h"
-#include "runtime/function_signature.h"
+#include "vm/function_signature.h"
 #include "support/error_of.h"
 
 using namespace tarvokit;

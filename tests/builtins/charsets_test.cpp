@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "runtime/runtime.h"
+#include "services/runtime.h"
 #include "runtime_rows.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/value_interface.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "support/builtin_rows.h"
 #include "tarvokit/screen.h"
 #include "vm/interpreter.h"

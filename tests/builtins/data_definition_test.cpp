@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "builtins/display_structure.h"
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "support/builtin_rows.h"
 #include "support/temp_dir.h"
 #include "tables/cursor/table_object.h"

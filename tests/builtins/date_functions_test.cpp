@@ -11,7 +11,7 @@
 #include "builtins/builtin_tables.h"
 #include "builtins/date_text.h"
 #include "builtins/row_value.h"
-#include "runtime/runtime.h"
+#include "services/runtime.h"
 #include "support/builtin_rows.h"
 #include "tables/data_session.h"
 #include "tarvokit/screen.h"

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "runtime_rows.h"
 #include "tarvokit/value_interface.h"
 

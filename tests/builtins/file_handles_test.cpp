@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/file_handle_table.h"
+#include "services/file_handle_table.h"
 #include "support/builtin_rows.h"
 #include "support/temp_dir.h"
 #include "tarvokit/charset.h"

@@ -15,8 +15,8 @@
 #include "builtins/row_value.h"
 #include "objects/class.h"
 #include "objects/object.h"
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "tarvokit/array.h"
 #include "text/symtable.h"
 

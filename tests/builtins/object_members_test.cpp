@@ -7,8 +7,8 @@
 
 #include "builtins/row_fixture.h"
 #include "program_fixture.h"
-#include "runtime/function_signature.h"
-#include "runtime/library.h"
+#include "vm/function_signature.h"
+#include "vm/library.h"
 
 namespace tarvokit::test {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "builtins/path_text.h"
-#include "runtime/canonical_path.h"
+#include "services/canonical_path.h"
 #include "support/builtin_rows.h"
 #include "support/error_of.h"
 #include "support/temp_dir.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "runtime/runtime.h"
+#include "services/runtime.h"
 #include "support/temp_dir.h"
 #include "tarvokit/screen.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "support/builtin_rows.h"
 #include "tables/data_session.h"
 #include "tarvokit/charset.h"

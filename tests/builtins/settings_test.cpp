@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "builtins/builtin_tables.h"
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "runtime_rows.h"
 #include "support/temp_dir.h"
 #include "vm/vm_stack.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "program_fixture.h"
-#include "runtime/runtime_data.h"
+#include "engine/runtime_data.h"
 #include "support/builtin_rows.h"
 #include "tables/cursor/table_object.h"
 #include "tables/dbf/dbf_tags.h"

@@ -13,7 +13,7 @@
 #include "support/temp_dir.h"
 #include "tarvokit/error_record.h"
 #include "tarvokit/value_interface.h"
-#include "runtime/runtime_data.h"
+#include "engine/runtime_data.h"
 #include "tables/data_session.h"
 #include "vm/vm_stack.h"
 

@@ -9,9 +9,9 @@
 
 #include "codegen/build_input.h"
 #include "codegen/codegen.h"
-#include "runtime/library.h"
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "vm/library.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/screen.h"
 #include "vm/interpreter.h"

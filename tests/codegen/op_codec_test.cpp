@@ -13,7 +13,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "codegen/op_codec.h"
+#include "program/op_codec.h"
 #include "support/error_of.h"
 #include "tarvokit/charset.h"
 

@@ -6,7 +6,7 @@
 
 #include "codegen/native_commands.h"
 #include "codegen/statements.h"
-#include "runtime/library.h"
+#include "vm/library.h"
 #include "statement_harness.h"
 
 namespace tarvokit::test {

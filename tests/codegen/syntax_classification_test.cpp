@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/runtime.h"
+#include "services/runtime.h"
 #include "support/temp_dir.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/screen.h"

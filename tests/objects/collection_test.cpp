@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "codegen/vm_op.h"
+#include "program/vm_op.h"
 #include "objects/collection_object.h"
 #include "tarvokit/array.h"
 #include "user_class_fixture.h"

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "codegen/vm_op.h"
+#include "program/vm_op.h"
 #include "objects/thread_object.h"
 #include "tarvokit/screen.h"
 #include "user_class_fixture.h"

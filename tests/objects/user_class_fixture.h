@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "codegen/program.h"
+#include "program/program.h"
 #include "objects/object_creation.h"
 #include "objects/user_class.h"
 #include "object_fixture.h"

@@ -2,7 +2,7 @@
 // locks' callers, DESTROY of held objects, and class lookup by module.
 #include <gtest/gtest.h>
 
-#include "codegen/vm_op.h"
+#include "program/vm_op.h"
 #include "user_class_fixture.h"
 #include "vm/module.h"
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "runtime/library.h"
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
-#include "runtime/thread_registry.h"
+#include "vm/library.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
+#include "services/thread_registry.h"
 #include "tarvokit/object.h"
 #include "tarvokit/runtime_error.h"
 

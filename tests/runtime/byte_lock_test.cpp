@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "runtime/file.h"
+#include "services/file.h"
 #include "support/temp_dir.h"
 
 using namespace tarvokit;

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "runtime/char_reader.h"
+#include "services/char_reader.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/screen.h"
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/console_command.h"
-#include "runtime/file_handle.h"
-#include "runtime/runtime.h"
+#include "services/console_command.h"
+#include "services/file_handle.h"
+#include "services/runtime.h"
 #include "support/error_of.h"
 #include "support/redirect.h"
 #include "support/temp_dir.h"

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "tarvokit/runtime_error.h"
 #include "values/date.h"
 #include "values/date_format.h"

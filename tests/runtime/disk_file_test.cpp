@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "runtime/file.h"
+#include "services/file.h"
 #include "support/temp_dir.h"
 #include "tarvokit/charset.h"
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/file_handle.h"
+#include "services/file_handle.h"
 #include "support/redirect.h"
 #include "support/temp_dir.h"
 #include "tarvokit/charset.h"

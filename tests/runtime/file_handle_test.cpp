@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/file_handle.h"
-#include "runtime/file_handle_table.h"
+#include "services/file_handle.h"
+#include "services/file_handle_table.h"
 #include "support/redirect.h"
 #include "support/temp_dir.h"
 #include "tarvokit/charset.h"

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "runtime/file_lookup.h"
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "services/file_lookup.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "support/temp_dir.h"
 
 using namespace tarvokit;

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "builtins/builtin_tables.h"
-#include "runtime/library.h"
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "vm/library.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "support/error_of.h"
 #include "tarvokit/value_interface.h"
 #include "vm/vm_harness.h"

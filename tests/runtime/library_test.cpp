@@ -3,8 +3,8 @@
 // signature refused whole, before anything is entered or attached.
 #include <gtest/gtest.h>
 
-#include "runtime/library.h"
-#include "runtime/runtime.h"
+#include "vm/library.h"
+#include "services/runtime.h"
 
 using namespace tarvokit;
 

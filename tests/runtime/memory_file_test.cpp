@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "runtime/file.h"
+#include "services/file.h"
 #include "tarvokit/trace.h"
 
 using namespace tarvokit;

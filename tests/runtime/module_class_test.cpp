@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "support/temp_dir.h"
 #include "tarvokit/screen.h"
 #include "vm/module_cache.h"

@@ -9,11 +9,11 @@
 
 #include "objects/class_registry.h"
 #include "builtins/builtin_library.h"
-#include "runtime/file_handle_table.h"
-#include "runtime/home_dir.h"
-#include "runtime/library.h"
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "services/file_handle_table.h"
+#include "services/home_dir.h"
+#include "vm/library.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "tarvokit/charset.h"
 #include "vm/vm_stack.h"
 

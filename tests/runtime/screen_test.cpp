@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "runtime/console_screen.h"
+#include "services/console_screen.h"
 #include "support/child_process.h"
 #include "support/error_of.h"
 #include "support/redirect.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "runtime/thread_registry.h"
+#include "services/thread_registry.h"
 
 using namespace tarvokit;
 

@@ -9,9 +9,9 @@
 #include <set>
 #include <string>
 
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
-#include "runtime/whole_file.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
+#include "services/whole_file.h"
 #include "support/error_of.h"
 #include "support/temp_dir.h"
 #include "tarvokit/charset.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/library.h"
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "vm/library.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "tarvokit/runtime_error.h"
 #include "vm/interpreter.h"
 #include "vm/vm_harness.h"

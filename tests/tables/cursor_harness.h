@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "support/temp_dir.h"
 #include "table_harness.h"
 #include "tables/cursor/table_object_dbf.h"

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include "commit_harness.h"
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "support/error_of.h"
 #include "tables/dbf/table_files.h"
 #include "vm/vm_stack.h"

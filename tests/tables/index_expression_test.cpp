@@ -2,8 +2,8 @@
 // the key that is one plain field.
 #include <gtest/gtest.h>
 
-#include "codegen/program.h"
-#include "codegen/vm_op.h"
+#include "program/program.h"
+#include "program/vm_op.h"
 #include "index_harness.h"
 #include "tables/index/index_expression.h"
 #include "tarvokit/variant.h"

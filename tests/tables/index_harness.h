@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/file.h"
+#include "services/file.h"
 #include "table_harness.h"
 #include "tables/dbf/dbf_exception.h"
 #include "tables/index/index.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "commit_harness.h"
-#include "runtime/file.h"
+#include "services/file.h"
 #include "tables/dbf/dbf_tags.h"
 #include "tables/index/index_file.h"
 #include "tables/index/split_trace.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/file.h"
+#include "services/file.h"
 #include "tables/dbf/dbf_exception.h"
 #include "tables/dbf/dbf_file.h"
 #include "tarvokit/table_defs.h"

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "runtime/runtime.h"
+#include "services/runtime.h"
 #include "tables/data_session.h"
 #include "support/error_of.h"
 #include "tarvokit/charset.h"

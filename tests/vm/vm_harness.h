@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "codegen/program.h"
+#include "program/program.h"
 #include "objects/builtin_class_table.h"
 #include "objects/class_registry.h"
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "tarvokit/charset.h"
 #include "vm/interpreter.h"
 #include "vm/vm_stack.h"

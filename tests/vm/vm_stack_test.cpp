@@ -2,8 +2,8 @@
 // frame running).
 #include <gtest/gtest.h>
 
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "support/error_of.h"
 #include "text/symtable.h"
 #include "vm/vm_stack.h"

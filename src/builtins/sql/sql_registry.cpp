@@ -6,7 +6,7 @@
 
 #include "codegen/build_input.h"
 #include "frontend/operand.h"
-#include "runtime/runtime.h"
+#include "services/runtime.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/error_record.h"
 #include "tarvokit/runtime_error.h"

@@ -16,7 +16,7 @@
 #include "tables/data_session.h"
 #include "tables/dbf/dbf_tags.h"
 #include "tables/dbf/table_files.h"
-#include "runtime/file.h"
+#include "services/file.h"
 #include "values/date.h"
 #include "values/numeric.h"
 #include "tarvokit/charset.h"

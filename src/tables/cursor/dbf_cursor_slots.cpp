@@ -6,7 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "runtime/file.h"
+#include "services/file.h"
 #include "tables/cursor/engine_errors.h"
 #include "tables/cursor/table_context.h"
 #include "tables/cursor/table_object_dbf.h"

@@ -17,9 +17,9 @@
 #include <system_error>
 #include <vector>
 
-#include "runtime/file.h"
-#include "runtime/runtime.h"
-#include "runtime/runtime_data.h"
+#include "services/file.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
 #include "tables/cursor/engine_errors.h"
 #include "tables/cursor/table_context.h"
 #include "tables/cursor/table_object_dbf.h"

@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "codegen/build_input.h"
-#include "codegen/program.h"
-#include "runtime/file.h"
-#include "runtime/file_lookup.h"
+#include "program/program.h"
+#include "services/file.h"
+#include "services/file_lookup.h"
 #include "tables/cursor/table_context.h"
 #include "tables/cursor/table_object_dbf.h"
 #include "tables/dbf/dbf_exception.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/stop_request.h"
-#include "runtime/file.h"
+#include "services/file.h"
 #include "tables/dbf/dbf_exception.h"
 #include "tables/dbf/dbf_file.h"
 #include "tables/index/index_file.h"

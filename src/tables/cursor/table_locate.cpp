@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "codegen/build_input.h"
-#include "codegen/program.h"
+#include "program/program.h"
 #include "tables/cursor/table_context.h"
 #include "tables/cursor/table_object.h"
 #include "tarvokit/runtime_error.h"

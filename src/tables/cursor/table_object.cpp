@@ -4,9 +4,9 @@
 // the cursor as the current table.
 #include "tables/cursor/table_object.h"
 
-#include "codegen/program.h"
+#include "program/program.h"
 #include "objects/member_part.h"
-#include "runtime/file.h"
+#include "services/file.h"
 #include "tables/cursor/table_context.h"
 #include "tarvokit/runtime_error.h"
 #include "vm/interpreter.h"

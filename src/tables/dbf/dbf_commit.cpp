@@ -10,7 +10,7 @@
 // append lock is let go, so the file stays consistent.
 #include <cstring>
 
-#include "runtime/file.h"
+#include "services/file.h"
 #include "tables/dbf/busy_mark.h"
 #include "tables/dbf/byte_order.h"
 #include "tables/dbf/dbf_append_lock.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/file.h"
+#include "services/file.h"
 #include "tables/dbf/byte_order.h"
 #include "tables/dbf/dbf_exception.h"
 #include "tables/dbf/dbf_file.h"

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "runtime/file.h"
+#include "services/file.h"
 #include "tables/dbf/byte_order.h"
 #include "tables/dbf/dbf_append_lock.h"
 #include "tables/dbf/dbf_exception.h"

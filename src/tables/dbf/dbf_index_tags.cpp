@@ -13,8 +13,8 @@
 #include <numeric>
 #include <string>
 
-#include "codegen/program.h"
-#include "runtime/file.h"
+#include "program/program.h"
+#include "services/file.h"
 #include "tables/dbf/busy_mark.h"
 #include "tables/dbf/dbf_exception.h"
 #include "tables/dbf/dbf_file.h"

@@ -9,7 +9,7 @@
 // the byte through another open of the file) is refused at once.
 #include <cstring>
 
-#include "runtime/file.h"
+#include "services/file.h"
 #include "tables/dbf/busy_mark.h"
 #include "tables/dbf/dbf_exception.h"
 #include "tables/dbf/dbf_file.h"

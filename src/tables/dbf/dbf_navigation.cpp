@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "runtime/file.h"
+#include "services/file.h"
 #include "tables/dbf/busy_mark.h"
 #include "tables/dbf/byte_order.h"
 #include "tables/dbf/dbf_exception.h"

@@ -1,7 +1,7 @@
 // Field values of the record images: the public getters (current, old and
 // blank image) and setters (current image), which check the call and hand
 // the value to the field's bindings; read-only switching of fields.
-#include "runtime/file.h"
+#include "services/file.h"
 #include "tables/dbf/busy_mark.h"
 #include "tables/dbf/dbf_exception.h"
 #include "tables/dbf/dbf_file.h"

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "platform/file_move.h"
-#include "runtime/file.h"
-#include "runtime/file_lookup.h"
+#include "services/file.h"
+#include "services/file_lookup.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime.h"
 #include "tarvokit/runtime_error.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "runtime/file.h"
+#include "services/file.h"
 #include "tables/dbf/byte_order.h"
 #include "tables/dbf/dbf_exception.h"
 #include "tarvokit/charset.h"

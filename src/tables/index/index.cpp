@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "runtime/file.h"
+#include "services/file.h"
 #include "tables/dbf/byte_order.h"
 #include "tables/dbf/dbf_exception.h"
 #include "tables/index/index_file.h"

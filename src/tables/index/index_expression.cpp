@@ -2,8 +2,8 @@
 // that is one plain field.
 #include "tables/index/index_expression.h"
 
-#include "codegen/program.h"
-#include "codegen/vm_op.h"
+#include "program/program.h"
+#include "program/vm_op.h"
 #include "tables/dbf/dbf_exception.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/variant.h"

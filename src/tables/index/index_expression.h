@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "codegen/compiler_type_info.h"
+#include "program/compiler_type_info.h"
 #include "tables/index/index.h"
 
 namespace tarvokit {

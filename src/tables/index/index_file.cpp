@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/file_io.h"
-#include "runtime/file.h"
+#include "services/file.h"
 #include "tables/dbf/dbf_exception.h"
 #include "tables/index/index.h"
 #include "tarvokit/trace.h"

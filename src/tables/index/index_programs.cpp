@@ -2,7 +2,7 @@
 // record buffer for a tag bound to one field, otherwise the compiled
 // expressions, which the table runs through its expression host (the
 // cursor, so that field names resolve against this table).
-#include "codegen/program.h"
+#include "program/program.h"
 #include "tables/dbf/dbf_exception.h"
 #include "tables/dbf/dbf_file.h"
 #include "tables/index/index.h"

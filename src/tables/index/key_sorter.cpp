@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/file_io.h"
-#include "runtime/file.h"
+#include "services/file.h"
 #include "tables/dbf/byte_order.h"
 
 namespace tarvokit {

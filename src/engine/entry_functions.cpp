@@ -1,0 +1,116 @@
+// The exported entry functions: thin fronts over the runtime, its stacks
+// and runners for the programs that load the engine library.
+#include "tarvokit/entry.h"
+
+#include <unicode/uloc.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "objects/class.h"
+#include "platform/system_name.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
+#include "tarvokit/charset.h"
+#include "tarvokit/runtime_error.h"
+#include "tarvokit/screen.h"
+#include "vm/vm_stack.h"
+
+namespace tarvokit {
+
+Runtime* CreateRuntime(Screen* screen) { return Runtime::create_instance(screen); }
+
+void ReleaseRuntime(Runtime* runtime) {
+    runtime->shutdown();
+    delete runtime;
+}
+
+int CreateStack(Runtime* runtime, size_t slots, VmStack** out) {
+    *out = new VmStack(runtime, slots, slots);
+    return 0;
+}
+
+int GetMainStack(Runtime* runtime, VmStack** out) {
+    *out = runtime->get_main_stack();
+    return 0;
+}
+
+int ReleaseStack(VmStack* stack) {
+    delete stack;
+    return 0;
+}
+
+void RunCommand(Runtime* runtime, String const& text) { runtime->run_command(text); }
+
+void RunScript(Runtime* runtime, String const& text) { runtime->run_command(text); }
+
+void RunProgram(Runtime* runtime, String const& name) { runtime->run_program(name, 0, nullptr); }
+
+void SetRuntimeAsserts(Runtime* runtime, bool on) { runtime->asserts = on; }
+
+int AllocArgsW(wchar_t const* const* argv, int argc, char*** out) {
+    size_t count = argc > 0 ? static_cast<size_t>(argc) : 0;
+    auto** array = static_cast<char**>(std::calloc(count + 1, sizeof(char*)));
+    if (!array) throw std::bad_alloc();
+    for (size_t i = 0; i < count; ++i) {
+        String text(argv[i]);
+        text.convert(Charset::utf8, ConNone, CstranSubstitute);
+        auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
+        if (!copy) {
+            FreeArgsW(reinterpret_cast<char*>(array));
+            throw std::bad_alloc();
+        }
+        std::memcpy(copy, text.read(), text.size());
+        copy[text.size()] = '\0';
+        array[i] = copy;
+    }
+    *out = array;
+    return 0;
+}
+
+int FreeArgsW(char* args) {
+    auto** array = reinterpret_cast<char**>(args);
+    if (!array) return 0;
+    for (char** p = array; *p; ++p) std::free(*p);
+    std::free(array);
+    return 0;
+}
+
+int CollectPrintSysinfo(Runtime* runtime) {
+    Screen* screen = runtime->screen;
+    char const* locale = uloc_getDefault();
+    char language[ULOC_LANG_CAPACITY] = "";
+    char country[ULOC_COUNTRY_CAPACITY] = "";
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_getLanguage(locale, language, sizeof language, &status);
+    status = U_ZERO_ERROR;
+    uloc_getCountry(locale, country, sizeof country, &status);
+    char line[128];
+    std::snprintf(line, sizeof line, "LOCALE: %s_%s", language, country);
+    Charset const* cs = runtime->default_charset;
+    String codepage = String("CODEPAGE: ");
+    codepage.add(String(cs ? cs->get_row().name : ""));
+
+    char arch[64];
+    std::snprintf(arch, sizeof arch, "ARCH: %s", system_architecture);
+    char os[64];
+    std::snprintf(os, sizeof os, "OS: %s", system_name_upper);
+    String lines[] = {String("VERSION: 0.9.2700"), String(arch), String(line), codepage,
+                      String(os)};
+    for (String& text : lines) {
+        text.convert(Charset::ascii, ConNone, CstranSubstitute);
+        screen->outendl(text);
+    }
+    return 0;
+}
+
+Class* GetClass(VmStack* stack, String const* name) {
+    uint32_t symbol = stack->runtime->data->symbols.symbolize(*name);
+    Class* found = stack->runtime->data->classes.find(symbol);
+    if (!found) throw RuntimeError(1733, *name);
+    return found;
+}
+
+}  // namespace tarvokit

@@ -1,0 +1,171 @@
+// The engine's shell (RunTarsh): reads the command line the host passed to
+// the runtime, applies its options, then runs the named script with its
+// arguments, or prompts for commands on standard input until the input ends
+// or a QUIT arrives.
+#include <tclap/CmdLine.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/stop_request.h"
+#include "services/file_handle.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
+#include "tarvokit/entry.h"
+#include "tarvokit/runtime_error.h"
+#include "tarvokit/screen.h"
+#include "tarvokit/shell.h"
+#include "tarvokit/trace.h"
+
+namespace tarvokit {
+namespace {
+
+constexpr char shell_version[] = "0.9.2700 (x86_64)";
+constexpr char charsets_address[] = "README.md, section \"Character sets\"";
+constexpr char startup_text[] =
+    "Tarvo Shell 0.9.2700 (x86_64)\n"
+    "Type commands at the prompt; QUIT or the end of input leaves.\n";
+
+struct ShellOptions {
+    bool interactive = false;
+    bool assert_lines = false;
+    bool sysinfo = false;
+    std::string codepage, cstdout, cstdin;
+    bool has_codepage = false, has_cstdout = false, has_cstdin = false;
+    std::vector<std::string> script;  // the script name, then its arguments
+};
+
+// Parses argv as the shell declares it. --help, --version and malformed
+// command lines end the process inside the parser, as its users expect.
+ShellOptions parse_command_line(int argc, char** argv) {
+    std::string codepage_help =
+        std::string("Set xBase-codepage manually. A list of codepages is available from ") +
+        charsets_address;
+    std::string cstdout_help =
+        std::string("Set STDOUT charset for redirected output. All codepoints written to STDOUT "
+                    "will be encoded to this charset. By default, all codepoints are UTF-8 "
+                    "endocded without BOM. A list of supported charsets is available from ") +
+        charsets_address;
+    std::string cstdin_help =
+        std::string("Set STDIN charset for redirected input. All codepoints read from STDIN will "
+                    "be interpreted using this charset. By default, all codepoints are "
+                    "interpreted as UTF-8 codepoints without BOM. A list of supported charsets is "
+                    "available from ") +
+        charsets_address;
+
+    TCLAP::CmdLine cmd("Tarvo Shell", ' ', shell_version, true);
+    TCLAP::SwitchArg interactive(
+        "", "interactive",
+        "Allow user interaction. This is the default when starting an interactive shell.", cmd,
+        false);
+    TCLAP::SwitchArg assert_lines("", "assert",
+                                  "Enable ASSERT-command lines, which are ignored by default.",
+                                  cmd, false);
+    TCLAP::ValueArg<std::string> codepage("", "codepage", codepage_help, false, "",
+                                          "xbase codepage", cmd);
+    TCLAP::ValueArg<std::string> cstdout("", "cstdout", cstdout_help, false, "",
+                                         "tarvo charset name", cmd);
+    TCLAP::ValueArg<std::string> cstdin("", "cstdin", cstdin_help, false, "",
+                                        "tarvo charset name", cmd);
+    TCLAP::SwitchArg sysinfo("", "sysinfo",
+                             "Print system information for error reporting and quit process.",
+                             cmd, false);
+    TCLAP::UnlabeledMultiArg<std::string> script("arg", "Script-Name and Arguments.", false,
+                                                 "argument", cmd);
+    std::vector<std::string> args(argv, argv + argc);
+    if (args.empty())
+        args.push_back("tarsh");
+    cmd.parse(args);
+
+    ShellOptions o;
+    o.interactive = interactive.getValue();
+    o.assert_lines = assert_lines.getValue();
+    o.sysinfo = sysinfo.getValue();
+    o.codepage = codepage.getValue();
+    o.has_codepage = codepage.isSet();
+    o.cstdout = cstdout.getValue();
+    o.has_cstdout = cstdout.isSet();
+    o.cstdin = cstdin.getValue();
+    o.has_cstdin = cstdin.isSet();
+    o.script = script.getValue();
+    return o;
+}
+
+// --codepage: a code-page or character-set name, else a number.
+bool apply_codepage(Runtime* rt, std::string const& value) {
+    if (rt->set_codepage_by_name(value.c_str()))
+        return true;
+    return rt->set_codepage_by_id(std::atoi(value.c_str()));
+}
+
+// The prompt: "tarvo <current directory>> ".
+String prompt_text() {
+    std::string dir;
+    if (char* cwd = getcwd(nullptr, 0)) {
+        dir = cwd;
+        std::free(cwd);
+    }
+    return String(("tarvo " + dir + "> ").c_str());
+}
+
+int run_script(Runtime* rt, std::vector<std::string> const& script) {
+    std::vector<char const*> values;
+    values.reserve(script.size());
+    for (std::string const& s : script) values.push_back(s.c_str());
+    return rt->run_program(String(script.front().c_str()), static_cast<int>(values.size()),
+                           values.data());
+}
+
+}  // namespace
+
+int RunInteractiveShell(Runtime* rt) {
+    TARVOKIT_TRACE();
+    FileHandle* input = nullptr;
+    __fopen(String("tarvo://stdin"), rt->screen, 0, nullptr, &input);
+    if (!input)
+        return 0;
+    for (;;) {
+        if (input->eof())
+            break;
+        rt->screen->out(prompt_text());
+        String line;
+        input->fgets(&line);
+        if (line.size() == 0)
+            continue;
+        try {
+            rt->run_command(line);
+        } catch (RuntimeQuit const& quit) {
+            if (quit.exit_code == 0)
+                break;
+        }
+    }
+    __fclose(input);
+    return 0;
+}
+
+int RunTarsh(Runtime* rt) {
+    TARVOKIT_TRACE();
+    // SIGTERM and SIGINT also end a lock wait, which would not end else.
+    os_install_stop_handlers();
+    ShellOptions o = parse_command_line(rt->data->argc, rt->data->argv);
+    rt->asserts = o.assert_lines;
+    rt->screen->set_interactive(o.script.empty() || o.interactive);
+    if (o.sysinfo)
+        return CollectPrintSysinfo(rt);
+    if (o.has_cstdout)
+        SetOutputCharset(rt->screen, o.cstdout.c_str());
+    if (o.has_cstdin)
+        SetInputCharset(rt->screen, o.cstdin.c_str());
+    if (o.has_codepage && !apply_codepage(rt, o.codepage)) {
+        rt->screen->err(String("--codepage not supported"));
+        return 1;
+    }
+    if (!o.script.empty())
+        return run_script(rt, o.script);
+    PrintScreenUtf8(rt->screen, startup_text);
+    return RunInteractiveShell(rt);
+}
+
+}  // namespace tarvokit

@@ -1,0 +1,170 @@
+// Running code for a host: a statement text compiled and run on the main
+// stack (run_command), a program file run with the host's arguments
+// (run_program, or RunProgramFile for a file taken exactly as named), and the program files of SET PROCEDURE and NEWOBJECT.
+//
+// Both runners print an escaping RuntimeError and return its number, so a
+// host only looks at the result.
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+
+#include "codegen/build_input.h"
+#include "program/program.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
+#include "tarvokit/array.h"
+#include "tarvokit/entry.h"
+#include "tarvokit/runtime_error.h"
+#include "tarvokit/screen.h"
+#include "tarvokit/variant.h"
+#include "vm/debugger_hook.h"
+#include "vm/error_handling.h"
+#include "vm/interpreter.h"
+#include "vm/module.h"
+#include "vm/module_cache.h"
+#include "vm/module_load_exact.h"
+#include "vm/vm_stack.h"
+
+namespace tarvokit {
+
+namespace {
+
+// Releases a result value on every way out.
+struct ResultGuard {
+    VmStack* stack;
+    Variant value;
+    ~ResultGuard() { value.release(stack); }
+};
+
+// Installs an inert debugger hook on the stack for one program run.
+class RunHookScope {
+public:
+    explicit RunHookScope(VmStack* stack) : stack_(stack) {
+        stack_->debugger = &hook_;
+        hook_.on_run_start(stack_);
+    }
+    ~RunHookScope() {
+        hook_.on_run_end(stack_);
+        stack_->debugger = nullptr;
+    }
+    RunHookScope(RunHookScope const&) = delete;
+    RunHookScope& operator=(RunHookScope const&) = delete;
+
+private:
+    VmStack* stack_;
+    InertDebuggerHook hook_;
+};
+
+// The argument slot of the entry's parameter `name`, when it declares one:
+// parameter i is the i-th slot below `base`. The stack top is lowered to
+// cover it; *depth becomes the number of argument slots.
+Memvar* find_procedure_variable(char const* name, VmStack* stack, Program const* program,
+                                Memvar* base, size_t* depth) {
+    uint32_t symbol = stack->runtime->data->symbols.symbolize(name);
+    auto found = program->locals.find(symbol);
+    if (found == program->locals.end() || found->second > program->parameters) return nullptr;
+    Memvar* slot = base - found->second;
+    if (slot < stack->esp) stack->esp = slot;
+    *depth = static_cast<size_t>(base - stack->esp);
+    return slot;
+}
+
+// Calls the module's entry with argc and argv in the parameters of those
+// names; the argument slots are popped afterwards.
+void run_entry(VmStack* stack, Function const* entry, int argc, char const* const* argv) {
+    auto const* user = dynamic_cast<UserFunction const*>(entry);
+    Memvar* base = stack->esp;
+    size_t depth = 0;
+    try {
+        if (user) {
+            Program const* program = user->program;
+            if (Memvar* slot = find_procedure_variable("argc", stack, program, base, &depth))
+                slot->value.set_integer(argc);
+            if (Memvar* slot = find_procedure_variable("argv", stack, program, base, &depth)) {
+                Array* array = slot->value.dimension(stack, static_cast<size_t>(argc), 0);
+                for (int i = 0; i < argc; ++i)
+                    array->write(stack, static_cast<size_t>(i) + 1)->set(String(argv[i]));
+            }
+        }
+        ResultGuard result{stack, Variant()};
+        entry->exec(stack, depth, false, &result.value);
+    } catch (...) {
+        stack->pop_to(base);
+        throw;
+    }
+    stack->pop_to(base);
+}
+
+}  // namespace
+
+int Runtime::run_command(String text) {
+    VmStack* stack = get_main_stack();
+    BuildInput input(stack);
+    input.import_library(data->builtin_library);
+    Memvar* saved = stack->esp;
+    try {
+        std::unique_ptr<Program> program(input.build_program(text, nullptr));
+        ResultGuard result{stack, Variant()};
+        run_program_code(stack, program.get(), &result.value);
+    } catch (RuntimeError const& e) {
+        // A compile report names the kind and number of each error; a run-
+        // time error is named the way a program's report names it.
+        input.print_errors(text, screen);
+        screen->errendl(input.errors.empty() ? error_report_line(e.number, e.message) : e.message);
+        stack->pop_to(saved);
+        return e.number;
+    }
+    return 0;
+}
+
+namespace {
+
+// Loads the module of a program file and runs its entry on the main stack.
+template <class LoadModule>
+int run_module(Runtime* runtime, LoadModule load, int argc, char const* const* argv) {
+    VmStack* stack = runtime->get_main_stack();
+    RunHookScope hook(stack);
+    try {
+        Module const* module = load(stack);
+        if (module->entry) run_entry(stack, module->entry, argv ? argc : 0, argv);
+    } catch (RuntimeQuit const&) {
+        return 0;
+    } catch (RuntimeError const& e) {
+        runtime->screen->errendl(e.message);
+        return e.number;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int Runtime::run_program(String const& name, int argc, char const* const* argv) {
+    auto load = [&](VmStack* stack) {
+        return data->program_cache.load_from_disk(stack, name, CACHE_REUSE_UNCHANGED);
+    };
+    return run_module(this, load, argc, argv);
+}
+
+int RunProgramFile(Runtime* runtime, String const& path) {
+    auto load = [&](VmStack* stack) {
+        return load_module_exactly(&runtime->data->program_cache, stack, path,
+                                   CACHE_REUSE_UNCHANGED);
+    };
+    return run_module(runtime, load, 0, nullptr);
+}
+
+void Runtime::load_module(String const& name, VmStack* stack, Module const** out) {
+    *out = data->program_cache.load_from_disk(stack, name, CACHE_REUSE_UNCHANGED);
+}
+
+void Runtime::set_procedure_to(VmStack* stack, String name, bool additive) {
+    if (!additive) set_procedure_to_null();
+    data->procedure_cache.load_from_disk(stack, name, CACHE_REUSE_UNCHANGED, &data->lists_lock);
+}
+
+void Runtime::set_procedure_to_null() {
+    std::unique_lock lock(data->lists_lock);
+    data->procedure_cache.retire_all();
+}
+
+}  // namespace tarvokit

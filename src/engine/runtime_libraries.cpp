@@ -1,0 +1,103 @@
+// The runtime's plug-in libraries: loading by name, SET LIBRARY, and the
+// exported lookup of a library file on the search path.
+//
+// A bare name (no directory, no extension) is first "tarvokit-NAME.so"
+// beside the host program, then "tarvokit-NAME.so" through the dynamic
+// loader's search; otherwise, or when neither loads, the name with its
+// extension replaced by ".so" is loaded as given. The current directory is
+// never searched implicitly.
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+
+#include "vm/library.h"
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
+#include "tarvokit/runtime_error.h"
+#include "tarvokit/string_path.h"
+#include "tarvokit/trace.h"
+
+namespace tarvokit {
+namespace {
+
+LibraryFile* open_library_file(RuntimeData const* data, std::filesystem::path const& name) {
+    if (!name.has_extension() && !name.has_parent_path() && !name.empty()) {
+        std::string file = "tarvokit-" + name.string() + ".so";
+        std::filesystem::path beside = data->module_file_name.parent_path();
+        if (!beside.empty()) {
+            if (LibraryFile* f = LibraryFile::openLibrary(beside / file))
+                return f;
+        }
+        if (LibraryFile* f = LibraryFile::openLibrary(file))
+            return f;
+    }
+    std::filesystem::path given = name;
+    given.replace_extension(".so");
+    return LibraryFile::openLibrary(given);
+}
+
+}  // namespace
+
+Library* Runtime::load_library(std::filesystem::path const& name) {
+    TARVOKIT_TRACE();
+    String key = string_from_path(name);
+    std::lock_guard loading(data->library_load_lock);
+    auto cached = data->library_cache.find(key);
+    if (cached != data->library_cache.end())
+        return cached->second;
+    LibraryFile* file = open_library_file(data, name);
+    if (!file)
+        return nullptr;
+    if (!file->describe_entry()) {
+        delete file;
+        return nullptr;
+    }
+    Library* library = new Library(file);
+    // A library with a signature outside the notation is refused whole:
+    // deleting it unloads the file, and nothing of it was registered.
+    bool registered;
+    try {
+        registered = library->register_module(this);
+    } catch (...) {
+        delete library;  // the attach hook failed
+        throw;
+    }
+    if (!registered) {
+        delete library;
+        return nullptr;
+    }
+    data->library_cache.emplace(key, library);
+    return library;
+}
+
+void Runtime::set_library_to(VmStack*, String name, bool additive) {
+    TARVOKIT_TRACE();
+    if (!additive)
+        set_library_to_null();
+    Library* library = load_library(to_path(name));
+    if (!library)
+        throw RuntimeError(1, name);
+    std::unique_lock lock(data->lists_lock);
+    data->active_libraries.push_back(library);
+}
+
+void Runtime::set_library_to_null() {
+    std::unique_lock lock(data->lists_lock);
+    data->active_libraries.clear();
+}
+
+bool Runtime::find_library(std::filesystem::path const& name, std::filesystem::path& result) {
+    TARVOKIT_TRACE();
+    std::filesystem::path here = std::filesystem::current_path();
+    result = here / name;
+    if (std::filesystem::exists(result))
+        return true;
+    for (auto const& entry : data->search_path_entries()) {
+        result = (entry.is_absolute() ? entry : here / entry) / name;
+        if (std::filesystem::exists(result))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace tarvokit

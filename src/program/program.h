@@ -1,0 +1,85 @@
+// Program: one compiled unit (a module's main part, a function or method, a
+// command line, an expression, a WHEN condition, a macro statement), with
+// its debug information; Function and UserFunction, the callable wrappers.
+//
+// A linked program is shared read-only by every stack that runs it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <unordered_map>
+
+#include "program/compiler_type_info.h"
+#include "program/vm_op.h"
+#include "frontend/location.h"
+#include "tarvokit/string.h"
+
+namespace tarvokit {
+
+class Module;
+class Variant;
+class VmStack;
+
+using locals_map = std::unordered_map<uint32_t, uint64_t>;
+
+class ProgramDebugInfo {
+public:
+    ProgramDebugInfo(document_location_st span,
+                     std::unordered_map<uint64_t, document_location_st> const& locations,
+                     std::multimap<int64_t, uint64_t> const& by_statement);
+
+    // The recorded location of the operation at `position`, or null.
+    document_location_st const* location_of(uint64_t position) const;
+
+    document_location_st span;
+    std::unordered_map<uint64_t, document_location_st> locations;  // position -> source
+    std::multimap<int64_t, uint64_t> by_start;       // line | column << 32 -> position
+    std::multimap<int64_t, uint64_t> by_statement;   // statement key -> position
+};
+
+class Program {
+public:
+    // Takes ownership of code (count operations and a null) and debug.
+    Program(String name, VmOp** code, uint64_t count, uint64_t parameters,
+            locals_map const& locals, ProgramDebugInfo* debug,
+            compiler_type_info_st result_type);
+    ~Program();
+    Program(Program const&) = delete;
+    Program& operator=(Program const&) = delete;
+
+    // The index of an operation position in `code`.
+    uint64_t index_of(VmOp const* const* position) const noexcept {
+        return static_cast<uint64_t>(position - const_cast<VmOp const* const*>(code));
+    }
+
+    Module* module;  // null for programs linked without a module
+    String name;     // empty for a main part or an anonymous program
+    VmOp** code;     // null-terminated; owned
+    uint64_t count;
+    uint64_t parameters;  // the most arguments a call may pass
+    compiler_type_info_st result_type;
+    locals_map locals;    // symbol -> frame slot; its size is the frame's slot count
+    uint64_t frame_slots; // locals.size(), kept for the call path
+    ProgramDebugInfo* debug;  // owned; may be null
+};
+
+// An abstract callable.
+class Function {
+public:
+    virtual ~Function();
+    // Calls with the top argc slots (argc + 1 with extra_slot: THIS) as the
+    // arguments; the value goes to *result.
+    virtual void exec(VmStack* stack, size_t argc, bool extra_slot, Variant* result) const = 0;
+};
+
+class UserFunction : public Function {
+public:
+    explicit UserFunction(Program* p) noexcept : program(p) {}
+    ~UserFunction() override;
+    void exec(VmStack* stack, size_t argc, bool extra_slot, Variant* result) const override;
+
+    Program* program;  // owned
+};
+
+}  // namespace tarvokit

@@ -1,0 +1,556 @@
+// VmOp: one operation of the virtual machine, and its classes for opcodes
+// 0-86 (67 is not used).
+//
+// The interpreter dispatches on the opcode byte alone and reads the operands
+// in place; the classes exist for construction and destruction (the virtual
+// destructor is the only virtual member). Operations are immutable once
+// their program is linked, but for the member sites of member operations
+// (codegen/member_site.h). Jump targets and TRY ranges are positions in the
+// owning program's operation array; while compiling they hold label ids.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "program/member_site.h"
+#include "tarvokit/string.h"
+#include "tarvokit/value_types.h"
+
+namespace tarvokit {
+
+class Variant;
+class VmStack;
+class Program;
+class UserFunction;
+
+using native_function = void (*)(VmStack* stack, size_t argc, Variant* result);
+using native_statement = void (*)(VmStack* stack, size_t argc);
+
+enum Opcode : uint8_t {
+    OP_LEAVE = 0,
+    OP_RESET_ESP = 1,
+    OP_ADD = 2,
+    OP_SUB = 3,
+    OP_MUL = 4,
+    OP_DIV = 5,
+    OP_POW = 6,
+    OP_MOD = 7,
+    OP_EQ = 8,
+    OP_LT = 9,
+    OP_LTEQ = 10,
+    OP_GT = 11,
+    OP_GTEQ = 12,
+    OP_LTGT = 13,
+    OP_EQEQ = 14,
+    OP_CALL_USER_FUNCTION = 15,
+    OP_CALL_BY_NAME = 16,
+    OP_CALL_NATIVE = 17,
+    OP_CALL_NATIVE_VOID = 18,
+    OP_CAST_BOOLEAN = 19,
+    OP_CAST_INTEGER = 20,
+    OP_CAST_NUMERIC = 21,
+    OP_CAST_MONEY = 22,
+    OP_CAST_DATE = 23,
+    OP_CAST_DATETIME = 24,
+    OP_CAST_STRING = 25,
+    OP_CAST_OBJECT = 26,
+    OP_CHECK_NOT_NULL = 27,
+    OP_CHECK_ARGUMENT = 28,
+    OP_COND_TRUE_JUMP = 29,
+    OP_COND_TRUE_JUMP_KEEP = 30,
+    OP_COND_FALSE_JUMP = 31,
+    OP_COND_FALSE_JUMP_KEEP = 32,
+    OP_OR_MERGE = 33,
+    OP_READ_POINTER_OR_CREATE = 34,
+    OP_DEF_LOCAL = 35,
+    OP_DEF_LOCAL_OFFSET = 36,
+    OP_DEF_PRIVATE = 37,
+    OP_DEF_PUBLIC = 38,
+    OP_ESP_ALLOC = 39,
+    OP_ESP_FREE = 40,
+    OP_FOR_COND = 41,
+    OP_INIT_LPARAMETERS = 42,
+    OP_INIT_PARAMETER = 43,
+    OP_JUMP = 44,
+    OP_RUN_STATEMENT_TEXT = 45,
+    OP_CALL_METHOD = 46,
+    OP_CALL_METHOD_POINTER = 47,
+    OP_RETURN_VALUE = 48,
+    OP_RETURN_POINTER = 49,
+    OP_RETURN = 50,
+    OP_READ_BY_NAME = 51,
+    OP_READ_MEMVAR = 52,
+    OP_TRY_READ_MEMVAR = 53,
+    OP_READ_FILE_OBJECT_OR_MEMVAR = 54,
+    OP_READ_LOCAL = 55,
+    OP_READ_ITEM = 56,
+    OP_READ_LOCAL_ITEM = 57,
+    OP_CONST_TRUE = 58,
+    OP_CONST_FALSE = 59,
+    OP_CONST_INTEGER = 60,
+    OP_CONST_NUMERIC = 61,
+    OP_CONST_MONEY = 62,
+    OP_CONST_STRING = 63,
+    OP_CONST_DATE = 64,
+    OP_CONST_DATETIME = 65,
+    OP_CONST_NULL = 66,
+    OP_UNUSED_67 = 67,
+    OP_READ_PROPERTY = 68,
+    OP_READ_PROPERTY_POINTER = 69,
+    OP_READ_POINTER = 70,
+    OP_READ_LOCAL_POINTER = 71,
+    OP_READ_ADD_WRITE = 72,
+    OP_READ_ADD_WRITE_LOCAL = 73,
+    OP_STORE = 74,
+    OP_NOT = 75,
+    OP_NEG = 76,
+    OP_TEST_TEXTMERGE = 77,
+    OP_WRITE_MEMVAR = 78,
+    OP_WRITE_LOCAL = 79,
+    OP_WRITE_ITEM = 80,
+    OP_WRITE_LOCAL_ITEM = 81,
+    OP_WRITE_PROPERTY = 82,
+    OP_UNRESOLVED_CALL = 83,
+    OP_TRY = 84,
+    OP_READ_FIELD_BY_INDEX = 85,
+    OP_FOR_STEP = 86,
+    OPCODE_COUNT = 87,
+};
+
+// Sequences of operations the interpreter may run as one (while their
+// values allow it), marked on the first operation when the program is made.
+enum FusedSequence : uint8_t {
+    fused_none = 0,
+    fused_add_to_local = 1,  // 51 or 55, then 73
+    fused_for_test = 2,      // 55, 55, 51 or 55, then 41
+    fused_compare_jump = 3,  // 51 or 55 twice, 8-13, then 29, 31 or 32
+    fused_read_item = 4,     // 39, 51 or 55, then 56 or 57
+    fused_read_item_offset = 5,  // 39, 51 or 55, 60, 2, then 56 or 57
+    fused_write_item = 6,        // 51 or 55, then 80 or 81
+    // 54, the value, then 82 naming the 54 as its root: marked by the code
+    // generator, not by Program (VmOpWriteProperty::root).
+    fused_root_write = 7,
+    fused_constant_arithmetic = 8,    // 51 or 55, 60, then 2 or 3
+    fused_compare_constant_jump = 9,  // 51 or 55, 60, 8-13, then 29, 31 or 32
+};
+
+class VmOp {
+public:
+    explicit VmOp(uint8_t op) noexcept : opcode(op), fused(fused_none), statement(0) {}
+    virtual ~VmOp();
+    VmOp(VmOp const&) = delete;
+    VmOp& operator=(VmOp const&) = delete;
+
+    uint8_t opcode;
+    uint8_t fused;      // FusedSequence; set by Program's constructor
+    int64_t statement;  // key shared by the operations of one source statement
+};
+
+// A position in the owning program's operation array, or a label id while
+// the program is being compiled.
+union op_target_u {
+    VmOp* const* position;
+    uint64_t label;
+};
+
+// ---- operation shapes shared by several opcodes ----
+// Each shape is a class with the operands (what the interpreter casts to),
+// and a template that fixes the opcode.
+
+class VmOpSymbolShape : public VmOp {
+public:
+    VmOpSymbolShape(uint8_t op, uint32_t s) noexcept : VmOp(op), symbol(s) {}
+    uint32_t symbol;
+};
+
+class VmOpSlotShape : public VmOp {
+public:
+    VmOpSlotShape(uint8_t op, uint64_t s) noexcept : VmOp(op), slot(s) {}
+    uint64_t slot;
+};
+
+class VmOpSlotSymbolShape : public VmOp {
+public:
+    VmOpSlotSymbolShape(uint8_t op, uint64_t sl, uint32_t s) noexcept
+        : VmOp(op), slot(sl), symbol(s) {}
+    uint64_t slot;
+    uint32_t symbol;
+};
+
+class VmOpSymbolCountShape : public VmOp {
+public:
+    VmOpSymbolCountShape(uint8_t op, uint32_t s, uint64_t n) noexcept
+        : VmOp(op), symbol(s), count(n) {}
+    uint32_t symbol;
+    uint64_t count;  // arguments, or subscripts
+};
+
+class VmOpSlotCountShape : public VmOp {
+public:
+    VmOpSlotCountShape(uint8_t op, uint64_t sl, uint64_t n) noexcept
+        : VmOp(op), slot(sl), count(n) {}
+    uint64_t slot;
+    uint64_t count;
+};
+
+class VmOpTargetShape : public VmOp {
+public:
+    explicit VmOpTargetShape(uint8_t op) noexcept : VmOp(op) { target.label = 0; }
+    op_target_u target;
+};
+
+class VmOpCastShape : public VmOp {
+public:
+    VmOpCastShape(uint8_t op, bool null_ok) noexcept : VmOp(op), null_allowed(null_ok) {}
+    bool null_allowed;
+};
+
+template <uint8_t O>
+class VmOpPlain : public VmOp {
+public:
+    VmOpPlain() noexcept : VmOp(O) {}
+};
+
+template <uint8_t O>
+class VmOpWithSymbol : public VmOpSymbolShape {
+public:
+    explicit VmOpWithSymbol(uint32_t s) noexcept : VmOpSymbolShape(O, s) {}
+};
+
+template <uint8_t O>
+class VmOpWithSlot : public VmOpSlotShape {
+public:
+    explicit VmOpWithSlot(uint64_t s) noexcept : VmOpSlotShape(O, s) {}
+};
+
+template <uint8_t O>
+class VmOpWithSlotSymbol : public VmOpSlotSymbolShape {
+public:
+    VmOpWithSlotSymbol(uint64_t sl, uint32_t s) noexcept : VmOpSlotSymbolShape(O, sl, s) {}
+};
+
+template <uint8_t O>
+class VmOpWithSymbolCount : public VmOpSymbolCountShape {
+public:
+    VmOpWithSymbolCount(uint32_t s, uint64_t n) noexcept : VmOpSymbolCountShape(O, s, n) {}
+};
+
+// An array element by the array's name (subscripts counted). The slot,
+// when not 0, is the name's frame slot, set when the program is made; it
+// replaces the locals-map lookup while it holds the frame's own variable.
+template <uint8_t O>
+class VmOpWithSymbolCountSlot : public VmOpSymbolCountShape {
+public:
+    VmOpWithSymbolCountSlot(uint32_t s, uint64_t n, uint64_t sl = 0) noexcept
+        : VmOpSymbolCountShape(O, s, n), slot(sl) {}
+    uint64_t slot;
+};
+
+template <uint8_t O>
+class VmOpWithSlotCount : public VmOpSlotCountShape {
+public:
+    VmOpWithSlotCount(uint64_t sl, uint64_t n) noexcept : VmOpSlotCountShape(O, sl, n) {}
+};
+
+template <uint8_t O>
+class VmOpWithTarget : public VmOpTargetShape {
+public:
+    VmOpWithTarget() noexcept : VmOpTargetShape(O) {}
+    explicit VmOpWithTarget(VmOp* const* position) noexcept : VmOpTargetShape(O) {
+        target.position = position;
+    }
+};
+
+template <uint8_t O>
+class VmOpCast : public VmOpCastShape {
+public:
+    explicit VmOpCast(bool null_ok) noexcept : VmOpCastShape(O, null_ok) {}
+};
+
+// ---- the opcode classes ----
+
+using VmOpLeave = VmOpPlain<OP_LEAVE>;
+using VmOpResetEsp = VmOpPlain<OP_RESET_ESP>;
+using VmOpBinaryAdd = VmOpPlain<OP_ADD>;
+using VmOpBinarySub = VmOpPlain<OP_SUB>;
+using VmOpBinaryMul = VmOpPlain<OP_MUL>;
+using VmOpBinaryDiv = VmOpPlain<OP_DIV>;
+using VmOpBinaryPow = VmOpPlain<OP_POW>;
+using VmOpBinaryMod = VmOpPlain<OP_MOD>;
+using VmOpBinaryEq = VmOpPlain<OP_EQ>;
+using VmOpBinaryLt = VmOpPlain<OP_LT>;
+using VmOpBinaryLtEq = VmOpPlain<OP_LTEQ>;
+using VmOpBinaryGt = VmOpPlain<OP_GT>;
+using VmOpBinaryGtEq = VmOpPlain<OP_GTEQ>;
+using VmOpBinaryLtGt = VmOpPlain<OP_LTGT>;
+using VmOpBinaryEqEq = VmOpPlain<OP_EQEQ>;
+
+class VmOpCallUserFunction : public VmOp {
+public:
+    VmOpCallUserFunction(UserFunction* f, uint64_t n) noexcept
+        : VmOp(OP_CALL_USER_FUNCTION), function(f), argc(n) {}
+    UserFunction* function;  // owned by the module
+    uint64_t argc;
+};
+
+class VmOpCallByName : public VmOp {
+public:
+    VmOpCallByName(uint32_t s, uint64_t n) noexcept : VmOp(OP_CALL_BY_NAME), symbol(s), argc(n) {}
+    uint32_t symbol;
+    uint64_t argc;
+};
+
+class VmOpCallNative : public VmOp {
+public:
+    VmOpCallNative(native_function f, uint64_t n) noexcept
+        : VmOp(OP_CALL_NATIVE), function(f), argc(n) {}
+    native_function function;
+    uint64_t argc;
+};
+
+class VmOpCallNativeVoid : public VmOp {
+public:
+    VmOpCallNativeVoid(native_statement f, uint64_t n) noexcept
+        : VmOp(OP_CALL_NATIVE_VOID), function(f), argc(n) {}
+    native_statement function;
+    uint64_t argc;
+};
+
+using VmOpCastToBooleanImplicitly = VmOpCast<OP_CAST_BOOLEAN>;
+using VmOpCastToIntegerImplicitly = VmOpCast<OP_CAST_INTEGER>;
+using VmOpCastToNumericImplicitly = VmOpCast<OP_CAST_NUMERIC>;
+using VmOpCastToMoneyImplicitly = VmOpCast<OP_CAST_MONEY>;
+using VmOpCastToDateImplicitly = VmOpCast<OP_CAST_DATE>;
+using VmOpCastToDatetimeImplicitly = VmOpCast<OP_CAST_DATETIME>;
+using VmOpCastToStringImplicitly = VmOpCast<OP_CAST_STRING>;
+using VmOpCastToObjectImplicitly = VmOpCast<OP_CAST_OBJECT>;
+using VmOpCheckNotNull = VmOpPlain<OP_CHECK_NOT_NULL>;
+
+// Flags of VmOpCheckArgument.
+enum CheckArgumentFlags : int32_t {
+    check_reference_required = 1,
+    check_reference_accepted = 2,
+    check_null_accepted = 4,
+};
+
+class VmOpCheckArgument : public VmOp {
+public:
+    VmOpCheckArgument(uint8_t tag, int32_t f) noexcept
+        : VmOp(OP_CHECK_ARGUMENT), expected(tag), flags(f) {}
+    uint8_t expected;  // the type tag the argument must have
+    int32_t flags;
+};
+
+using VmOpCondTrueJump = VmOpWithTarget<OP_COND_TRUE_JUMP>;
+using VmOpCondTrueJumpKeepEsp = VmOpWithTarget<OP_COND_TRUE_JUMP_KEEP>;
+using VmOpCondFalseOrNullJump = VmOpWithTarget<OP_COND_FALSE_JUMP>;
+using VmOpCondFalseOrNullJumpKeepEsp = VmOpWithTarget<OP_COND_FALSE_JUMP_KEEP>;
+using VmOpCondTrueOrNullMerge2P = VmOpPlain<OP_OR_MERGE>;
+using VmOpReadMemvarPointerByNameOrCreate = VmOpWithSymbol<OP_READ_POINTER_OR_CREATE>;
+using VmOpDefLocal = VmOpWithSymbol<OP_DEF_LOCAL>;
+using VmOpDefLocalOffset = VmOpWithSlotSymbol<OP_DEF_LOCAL_OFFSET>;
+using VmOpDefPrivateSymbol = VmOpWithSymbol<OP_DEF_PRIVATE>;
+using VmOpDefPublicOffset = VmOpWithSlotSymbol<OP_DEF_PUBLIC>;
+using VmOpEspAlloc = VmOpPlain<OP_ESP_ALLOC>;
+using VmOpEspFree = VmOpPlain<OP_ESP_FREE>;
+using VmOpForCondFalseJump = VmOpWithTarget<OP_FOR_COND>;
+
+// The end of a FOR loop whose counter is a LOCAL, in one operation: while
+// the counter and step slots hold integers, the sum fits and the limit is
+// a number, the step goes into the counter and the loop test runs at once,
+// jumping to the body (`target`) or past the loop (`exit`). Otherwise it
+// does nothing and the general step that follows it runs: read the step,
+// add it to the counter (73), jump back to the test. With test_by_name the
+// test reads the counter as a plain name (a field of the current table
+// first), so the short path also needs no table current and the slot's
+// local alive.
+class VmOpForStep : public VmOpTargetShape {
+public:
+    VmOpForStep(uint64_t counter_slot, uint64_t step_slot, uint64_t limit_slot,
+                bool by_name) noexcept
+        : VmOpTargetShape(OP_FOR_STEP), counter(counter_slot), step(step_slot),
+          limit(limit_slot), test_by_name(by_name) {
+        exit.label = 0;
+    }
+    uint64_t counter;
+    uint64_t step;
+    uint64_t limit;
+    bool test_by_name;
+    op_target_u exit;
+};
+
+class VmOpInitLParameters : public VmOp {
+public:
+    explicit VmOpInitLParameters(uint64_t n) noexcept : VmOp(OP_INIT_LPARAMETERS), count(n) {}
+    uint64_t count;
+};
+
+using VmOpInitParameter = VmOpWithSlotSymbol<OP_INIT_PARAMETER>;
+using VmOpJump = VmOpWithTarget<OP_JUMP>;
+
+class VmOpRunStatementText : public VmOp {
+public:
+    explicit VmOpRunStatementText(uint64_t w = 1) noexcept : VmOp(OP_RUN_STATEMENT_TEXT), word(w) {}
+    uint64_t word;  // always 1; not read when running
+};
+
+// A method call; `site` keeps what the lookup found for recent classes.
+class VmOpCallMethod : public VmOpWithSymbolCount<OP_CALL_METHOD> {
+public:
+    using VmOpWithSymbolCount::VmOpWithSymbolCount;
+    MemberSite site;
+};
+using VmOpCallMethodPointer = VmOpWithSymbolCount<OP_CALL_METHOD_POINTER>;
+using VmOpReturnValue = VmOpPlain<OP_RETURN_VALUE>;
+using VmOpReturnPointer = VmOpPlain<OP_RETURN_POINTER>;
+using VmOpReturn = VmOpPlain<OP_RETURN>;
+
+// A plain name: a field of the current table, else the variable. The slot,
+// when not 0, is the name's frame slot and replaces the locals-map lookup.
+class VmOpReadByName : public VmOp {
+public:
+    explicit VmOpReadByName(uint32_t s, uint64_t sl = 0) noexcept
+        : VmOp(OP_READ_BY_NAME), symbol(s), slot(sl) {}
+    uint32_t symbol;
+    uint64_t slot;
+};
+
+using VmOpReadMemvarByName = VmOpWithSymbol<OP_READ_MEMVAR>;
+using VmOpTryReadMemvarByName = VmOpWithSymbol<OP_TRY_READ_MEMVAR>;
+// The root name of a member path: the variable. The slot, when not 0, is
+// the name's frame slot and replaces the locals-map lookup while it holds a
+// live local.
+class VmOpReadFileObjectOrMemvarByName : public VmOp {
+public:
+    explicit VmOpReadFileObjectOrMemvarByName(uint32_t s, uint64_t sl = 0) noexcept
+        : VmOp(OP_READ_FILE_OBJECT_OR_MEMVAR), symbol(s), slot(sl) {}
+    uint32_t symbol;
+    uint64_t slot;
+};
+using VmOpReadLocalMemvarByOffset = VmOpWithSlot<OP_READ_LOCAL>;
+using VmOpReadMemvarArrayItemByName = VmOpWithSymbolCountSlot<OP_READ_ITEM>;
+using VmOpReadLocalMemvarArrayItemByOffset = VmOpWithSlotCount<OP_READ_LOCAL_ITEM>;
+using VmOpReadConstTrue = VmOpPlain<OP_CONST_TRUE>;
+using VmOpReadConstFalse = VmOpPlain<OP_CONST_FALSE>;
+
+class VmOpReadConstInteger : public VmOp {
+public:
+    explicit VmOpReadConstInteger(int64_t v) noexcept : VmOp(OP_CONST_INTEGER), value(v) {}
+    int64_t value;
+};
+
+class VmOpReadConstNumeric : public VmOp {
+public:
+    explicit VmOpReadConstNumeric(numeric_type_st v) noexcept : VmOp(OP_CONST_NUMERIC), value(v) {}
+    numeric_type_st value;
+};
+
+class VmOpReadConstMoney : public VmOp {
+public:
+    explicit VmOpReadConstMoney(money_type_st v) noexcept : VmOp(OP_CONST_MONEY), value(v) {}
+    money_type_st value;
+};
+
+class VmOpReadConstString : public VmOp {
+public:
+    explicit VmOpReadConstString(String v) noexcept : VmOp(OP_CONST_STRING), value(static_cast<String&&>(v)) {}
+    String value;
+};
+
+class VmOpReadConstDate : public VmOp {
+public:
+    explicit VmOpReadConstDate(date_st v) noexcept : VmOp(OP_CONST_DATE), value(v) {}
+    date_st value;
+};
+
+class VmOpReadConstDatetime : public VmOp {
+public:
+    explicit VmOpReadConstDatetime(datetime_st v) noexcept : VmOp(OP_CONST_DATETIME), value(v) {}
+    datetime_st value;
+};
+
+using VmOpReadConstNull = VmOpPlain<OP_CONST_NULL>;
+class VmOpReadProperty : public VmOpWithSymbolCount<OP_READ_PROPERTY> {
+public:
+    using VmOpWithSymbolCount::VmOpWithSymbolCount;
+    MemberSite site;
+};
+using VmOpReadPropertyPointer = VmOpWithSymbolCount<OP_READ_PROPERTY_POINTER>;
+using VmOpReadMemvarPointerByName = VmOpWithSymbol<OP_READ_POINTER>;
+using VmOpReadLocalMemvarPointerByOffset = VmOpWithSlot<OP_READ_LOCAL_POINTER>;
+// name = name + value, the value on top. With plain_read (an assignment)
+// the name is read as a plain name: a field of the current table first,
+// else the variable; without it (the FOR step) the variable only. The sum
+// is written to the variable.
+class VmOpReadAddWrite : public VmOpSymbolShape {
+public:
+    explicit VmOpReadAddWrite(uint32_t s, bool plain = false) noexcept
+        : VmOpSymbolShape(OP_READ_ADD_WRITE, s), plain_read(plain) {}
+    bool plain_read;
+};
+
+class VmOpReadAddWriteLocal : public VmOpSlotShape {
+public:
+    explicit VmOpReadAddWriteLocal(uint64_t sl, uint32_t s = 0, bool plain = false) noexcept
+        : VmOpSlotShape(OP_READ_ADD_WRITE_LOCAL, sl), symbol(s), plain_read(plain) {}
+    uint32_t symbol;  // the name, for the plain read
+    bool plain_read;
+};
+using VmOpStore = VmOpPlain<OP_STORE>;
+using VmOpUnaryNot = VmOpPlain<OP_NOT>;
+using VmOpUnaryNeg = VmOpPlain<OP_NEG>;
+using VmOpTestTextmergeOn = VmOpPlain<OP_TEST_TEXTMERGE>;
+using VmOpWriteMemarByName = VmOpWithSymbol<OP_WRITE_MEMVAR>;
+using VmOpWriteMemvarByOffset = VmOpWithSlot<OP_WRITE_LOCAL>;
+using VmOpWriteMemvarArrayItemByName = VmOpWithSymbolCountSlot<OP_WRITE_ITEM>;
+using VmOpWriteLocalMemvarArrayItemByOffset = VmOpWithSlotCount<OP_WRITE_LOCAL_ITEM>;
+class VmOpWriteProperty : public VmOpWithSymbolCount<OP_WRITE_PROPERTY> {
+public:
+    using VmOpWithSymbolCount::VmOpWithSymbolCount;
+    MemberSite site;
+    // name.member = value where the value cannot change the variable: the
+    // root (marked fused_root_write) pushes an empty slot for an object held
+    // by a LOCAL, and the write reads the object from the variable.
+    VmOpReadFileObjectOrMemvarByName const* root = nullptr;
+};
+
+class VmOpUnresolvedCall : public VmOp {
+public:
+    VmOpUnresolvedCall(String n, uint64_t c) noexcept
+        : VmOp(OP_UNRESOLVED_CALL), name(static_cast<String&&>(n)), argc(c) {}
+    String name;
+    uint64_t argc;
+};
+
+// One CATCH clause. The WHEN program has one local (slot 1, the exception)
+// when the clause has a TO variable, none otherwise.
+struct TryCatchEntry {
+    TryCatchEntry(op_target_u h, uint32_t s, Program* w) noexcept : handler(h), symbol(s), when(w) {}
+    ~TryCatchEntry();
+    TryCatchEntry(TryCatchEntry const&) = delete;
+    TryCatchEntry& operator=(TryCatchEntry const&) = delete;
+
+    op_target_u handler;  // first operation of the CATCH block
+    uint32_t symbol;      // CATCH TO variable, 0 when none
+    Program* when;        // owned
+};
+
+// A TRY block: positions p with start <= p < end are protected.
+class VmOpTry : public VmOp {
+public:
+    explicit VmOpTry(op_target_u s) noexcept : VmOp(OP_TRY), start(s) { end.label = 0; }
+    ~VmOpTry() override;
+
+    op_target_u start;
+    op_target_u end;
+    std::vector<TryCatchEntry*> catches;  // owned, in clause order
+};
+
+class VmOpReadFieldByIndex : public VmOp {
+public:
+    explicit VmOpReadFieldByIndex(uint64_t f) noexcept : VmOp(OP_READ_FIELD_BY_INDEX), field(f) {}
+    uint64_t field;  // passed to the table as a 16-bit index
+};
+
+}  // namespace tarvokit

@@ -1,0 +1,116 @@
+// What the host hands the runtime: the environment, the arguments and the
+// path of its program. Narrow texts are UTF-8; wide texts are UTF-32
+// (wchar_t is 32 bits here) and are stored as UTF-8.
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+
+#include "services/runtime.h"
+#include "engine/runtime_data.h"
+#include "tarvokit/charset.h"
+
+namespace tarvokit {
+namespace {
+
+std::string utf8_of(wchar_t const* text) {
+    String s(text);
+    s.convert(Charset::utf8);
+    return s.u8str();
+}
+
+// NAME=VALUE into the map; an entry without "=" is skipped, and the first
+// of two names equal without regard to case stays.
+void add_environment_entry(NameHashMap<String>& map, char const* entry, size_t length) {
+    char const* equals = static_cast<char const*>(std::memchr(entry, '=', length));
+    if (!equals)
+        return;
+    String name = String::fromBytes(entry, static_cast<size_t>(equals - entry), Charset::utf8);
+    String value = String::fromBytes(equals + 1, length - (equals + 1 - entry), Charset::utf8);
+    map.emplace(name, value);
+}
+
+char* copy_text(char const* text, size_t length) {
+    char* copy = static_cast<char*>(std::malloc(length + 1));
+    std::memcpy(copy, text, length);
+    copy[length] = 0;
+    return copy;
+}
+
+void free_arguments(RuntimeData* data) {
+    if (!data->argv)
+        return;
+    for (int32_t i = 0; i < data->argc; ++i)
+        std::free(data->argv[i]);
+    std::free(data->argv);
+    data->argv = nullptr;
+    data->argc = 0;
+}
+
+template <typename Copy>
+void store_arguments(RuntimeData* data, int argc, Copy copy) {
+    free_arguments(data);
+    if (argc <= 0)
+        return;
+    data->argv = static_cast<char**>(std::calloc(static_cast<size_t>(argc) + 1, sizeof(char*)));
+    for (int i = 0; i < argc; ++i)
+        data->argv[i] = copy(i);
+    data->argc = argc;
+}
+
+}  // namespace
+
+bool Runtime::getenv(String const& name, String* value) const {
+    std::shared_lock lock(data->environment_lock);
+    auto found = data->environment.find(name);
+    if (found == data->environment.end())
+        return false;
+    *value = found->second;
+    return true;
+}
+
+void Runtime::pass_environment(char const* const* envp) {
+    std::unique_lock lock(data->environment_lock);
+    data->environment.clear();
+    for (; envp && *envp; ++envp)
+        add_environment_entry(data->environment, *envp, std::strlen(*envp));
+}
+
+void Runtime::pass_environment(wchar_t const* const* envp) {
+    std::unique_lock lock(data->environment_lock);
+    data->environment.clear();
+    for (; envp && *envp; ++envp) {
+        std::string entry = utf8_of(*envp);
+        add_environment_entry(data->environment, entry.data(), entry.size());
+    }
+}
+
+void Runtime::pass_arguments(int argc, char const* const* argv) {
+    store_arguments(data, argc, [argv](int i) {
+        char const* a = argv[i] ? argv[i] : "";
+        return copy_text(a, std::strlen(a));
+    });
+}
+
+void Runtime::pass_arguments(int argc, wchar_t const* const* argv) {
+    store_arguments(data, argc, [argv](int i) {
+        std::string a = argv[i] ? utf8_of(argv[i]) : std::string();
+        return copy_text(a.data(), a.size());
+    });
+}
+
+// Stored canonical when it names an existing file, so that a link such as
+// /proc/self/exe gives the program's real directory.
+void Runtime::set_module_file_name(char const* name) {
+    std::filesystem::path given = name ? std::filesystem::path(name) : std::filesystem::path();
+    std::error_code error;
+    std::filesystem::path real = given.empty() ? given : std::filesystem::canonical(given, error);
+    data->module_file_name = error || real.empty() ? given : real;
+}
+
+void Runtime::set_module_file_name(wchar_t const* name) {
+    set_module_file_name(name ? utf8_of(name).c_str() : nullptr);
+}
+
+}  // namespace tarvokit

@@ -1,0 +1,79 @@
+// The regional formats the runtime takes from ICU's default locale at
+// start-up: first day of the week, decimal point, thousands separator and
+// the default character set. An ICU failure leaves a field as it was.
+#include <unicode/ucal.h>
+#include <unicode/uloc.h>
+#include <unicode/dcfmtsym.h>
+#include <unicode/locid.h>
+#include <unicode/utf8.h>
+
+#include <cstring>
+
+#include "services/runtime.h"
+#include "tarvokit/charset.h"
+
+namespace tarvokit {
+namespace {
+
+// The first weekday depends on the locale's region alone: the calendar is
+// opened in UTC, which spares ICU finding and loading the host's time zone.
+void read_first_weekday(Runtime* runtime, char const* locale) {
+    static UChar const utc[] = u"UTC";
+    UErrorCode status = U_ZERO_ERROR;
+    UCalendar* calendar = ucal_open(utc, -1, locale, UCAL_DEFAULT, &status);
+    if (!calendar)
+        return;
+    if (U_SUCCESS(status))
+        runtime->system_first_weekday = ucal_getAttribute(calendar, UCAL_FIRST_DAY_OF_WEEK);
+    ucal_close(calendar);
+}
+
+// The first code point of a number symbol; false when there is none.
+bool first_code_point(icu::UnicodeString const& text, UChar32* out) {
+    if (text.isEmpty())
+        return false;
+    *out = text.char32At(0);
+    return true;
+}
+
+// The point as bytes: one ASCII byte when it is ASCII, else its UTF-8.
+void set_point(Runtime* runtime, UChar32 c) {
+    runtime->point_char = c;
+    std::memset(runtime->point_bytes, 0, sizeof runtime->point_bytes);
+    if (c < 0x80) {
+        runtime->point_bytes[0] = static_cast<char>(c);
+        runtime->point_is_ascii = true;
+        return;
+    }
+    int32_t n = 0;
+    UBool error = false;
+    U8_APPEND(reinterpret_cast<uint8_t*>(runtime->point_bytes), n, 4, c, error);
+    if (error)
+        runtime->point_bytes[0] = '.';
+    runtime->point_is_ascii = false;
+}
+
+// The locale's number symbols alone, without a whole number format.
+void read_separators(Runtime* runtime, char const* locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::DecimalFormatSymbols symbols(icu::Locale(locale), status);
+    if (U_FAILURE(status))
+        return;
+    UChar32 c;
+    if (first_code_point(symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol), &c)) {
+        set_point(runtime, c);
+        if (first_code_point(symbols.getSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol), &c))
+            runtime->separator_char = c;
+    }
+}
+
+}  // namespace
+
+void read_locale_formats(Runtime* runtime) {
+    char const* locale = uloc_getDefault();
+    read_first_weekday(runtime, locale);
+    read_separators(runtime, locale);
+    runtime->default_charset = get_charset_by_country_lang(locale);
+}
+
+}  // namespace tarvokit

@@ -1,0 +1,104 @@
+// Library: the name maps of one library of native code, and LibraryFile,
+// the shared object a plug-in library was loaded from.
+//
+// Every native function, statement, result-type hook and system variable
+// that programs use comes from a Library: the built-in one, made from the
+// engine's own tables, or a plug-in that described itself through its
+// entry. register_module turns the description into the maps that the
+// compiler and the late call by name read.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "vm/function_signature.h"
+#include "tarvokit/export.h"
+#include "tarvokit/plugin.h"
+#include "tarvokit/string.h"
+#include "text/name_map.h"
+#include "vm/late_call.h"
+
+namespace tarvokit {
+
+struct library_func_def_st {
+    char const* name;
+    native_function_fn handler;
+    function_signature_st arguments;
+    function_signature_st result;
+    // The argument records as the late call by name checks them.
+    std::vector<late_call_param_st> late_params;
+    late_call_param_st late_repeated;
+};
+
+struct library_stmt_def_st {
+    char const* name;
+    native_statement_fn handler;
+    function_signature_st arguments;
+};
+
+// A system variable's getter (handler is a function) or setter (a
+// statement; result stays empty).
+struct library_var_def_st {
+    char const* name;
+    native_function_fn getter;
+    native_statement_fn setter;
+    function_signature_st arguments;
+    function_signature_st result;
+};
+
+template <typename V>
+using NameMap = std::map<String, V, StringLessThan_Unicode_Machine_CI>;
+
+// A loaded shared object. Unloaded when deleted.
+class TARVOKIT_API LibraryFile {
+public:
+    // Loads the object: a name without "/" through the loader's search,
+    // else that path. Null when it cannot be loaded.
+    static LibraryFile* openLibrary(std::filesystem::path const& name);
+    virtual ~LibraryFile();
+    LibraryFile(LibraryFile const&) = delete;
+    LibraryFile& operator=(LibraryFile const&) = delete;
+
+    // The plug-in entry, or null when the object exports none.
+    virtual describe_module_fn describe_entry() const;
+
+    std::filesystem::path path;  // canonical path of the loaded file
+
+protected:
+    LibraryFile() = default;
+
+private:
+    void* handle = nullptr;
+};
+
+class TARVOKIT_API Library {
+public:
+    // A library over a loaded file whose describe entry exists (it is called
+    // here), or, with null, one whose description the caller fills.
+    explicit Library(LibraryFile* file);
+    ~Library();
+    Library(Library const&) = delete;
+    Library& operator=(Library const&) = delete;
+
+    // Enters every row of the description into the maps, then runs the
+    // attach hook. Every signature is read before anything is entered: a
+    // signature outside the notation, or a row without one, refuses the
+    // library, and false is returned with the maps left empty.
+    bool register_module(Runtime* runtime);
+
+    // The function a call by this name or abbreviation reaches; null when
+    // there is none.
+    library_func_def_st const* find_function(String const& name) const;
+
+    NameMap<library_func_def_st> functions;
+    NameMap<result_type_hook_st> result_type_hooks;
+    NameMap<String> abbreviations;  // full names and abbreviations -> full name
+    NameMap<library_stmt_def_st> statements;
+    NameMap<library_var_def_st> getters;
+    NameMap<library_var_def_st> setters;
+    LibraryFile* file;  // owned; null for the built-in library
+    module_description_st description;
+};
+
+}  // namespace tarvokit
