@@ -56,7 +56,7 @@ add_custom_command(
   COMMENT "Bounding the GLR engine's recursion and work"
   VERBATIM)
 
-target_sources(tarvokit_objects PRIVATE ${TARVOKIT_PARSER_DIR}/xbase_parser.cpp)
+target_sources(tarvokit_frontend PRIVATE ${TARVOKIT_PARSER_DIR}/xbase_parser.cpp)
 # Generated engine code: warnings about its own idioms are not ours to fix.
 set_source_files_properties(${TARVOKIT_PARSER_DIR}/xbase_parser.cpp PROPERTIES
   COMPILE_OPTIONS "-Wno-unused-but-set-variable;-Wno-unused-variable;-Wno-sign-compare")

@@ -38,6 +38,7 @@
 #include "vm/library.h"
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/screen.h"
 #include "tarvokit/value_interface.h"
@@ -147,7 +148,7 @@ struct Caller {
     size_t argc;
 
     Caller(Runtime* rt, VmStack* s, char const* name, size_t n) : stack(s), argc(n) {
-        handler = rt->data->builtin_library->find_function(String(name))->handler;
+        handler = rt->vm->builtin_library->find_function(String(name))->handler;
     }
     template <class Fill, class Use>
     void operator()(Fill const& fill, Use const& use) {

@@ -24,6 +24,7 @@
 #include "vm/library.h"
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tarvokit/array.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/screen.h"
@@ -63,7 +64,7 @@ struct Row {
 };
 
 Row row(Runtime* rt, VmStack* stack, char const* name) {
-    library_func_def_st const* f = rt->data->builtin_library->find_function(String(name));
+    library_func_def_st const* f = rt->vm->builtin_library->find_function(String(name));
     if (f == nullptr) {
         std::fprintf(stderr, "no row %s\n", name);
         std::exit(1);

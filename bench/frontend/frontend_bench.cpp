@@ -36,6 +36,7 @@
 #include "module_text.h"
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/screen.h"

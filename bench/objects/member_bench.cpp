@@ -5,12 +5,13 @@
 #include <chrono>
 #include <cstdio>
 
-#include "objects/builtin_class_table.h"
+#include "builtins/builtin_class_table.h"
 #include "objects/class_registry.h"
 #include "objects/member_stack.h"
 #include "objects/object.h"
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tarvokit/object.h"
 #include "tarvokit/runtime_error.h"
 #include "vm/vm_stack.h"
@@ -35,7 +36,7 @@ int main() {
     Runtime runtime(nullptr);
     register_class_table(&runtime, builtin_class_table);
     VmStack stack(&runtime, 1024, 64);
-    Symtable& symbols = runtime.data->symbols;
+    Symtable& symbols = runtime.vm->symbols;
     object_ptr<Object> custom = CreateObject(&stack, String("Custom"), nullptr, 0);
     object_ptr<Object> empty = CreateObject(&stack, String("Empty"), nullptr, 0);
     Variant value;

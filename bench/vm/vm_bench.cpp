@@ -25,6 +25,7 @@
 #include "program/program.h"
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tarvokit/value_interface.h"
 #include "vm/interpreter.h"
 #include "vm/vm_stack.h"
@@ -229,7 +230,7 @@ int main(int argc, char** argv) {
 
     Runtime runtime(nullptr);
     VmStack stack(&runtime);
-    Symtable& symbols = runtime.data->symbols;
+    Symtable& symbols = runtime.vm->symbols;
     std::vector<Bench> benches;
     benches.push_back(fib_bench(symbols));
     benches.push_back(loop_bench(symbols, "loop 10^7 s=s+i", "loop", 10000000, false, &sum_body, 2));

@@ -2,8 +2,11 @@
 //
 // It carries the host's Screen, the default character set, the asserts
 // switch, the system's regional formats and first day of the week, and owns
-// RuntimeData, the engine's private state: the search path, the libraries,
-// the environment, the symbol table, the main stack and the thread registry.
+// the engine's private state, one part per layer: ServiceState (the search
+// path, the environment, the arguments, the thread registry), VmState (the
+// symbol table, the classes, the libraries, the program caches, the
+// interfaces to the layers above the interpreter) and RuntimeData (the main
+// stack).
 // A host creates it with create_instance, hands it the module path, the
 // environment and the arguments, runs commands and programs, and releases
 // it with shutdown followed by delete.
@@ -28,6 +31,8 @@ class Module;
 class Screen;
 class VmStack;
 struct RuntimeData;
+struct ServiceState;
+struct VmState;
 
 // The regional formats of the system (SET SYSFORMATS ON copies them into the
 // data session as one block).
@@ -153,7 +158,9 @@ public:
     std::atomic<bool> asserts{false};         // ASSERT statements run while set; any thread
     int32_t system_first_weekday = 1;         // of the locale, 1 = Sunday
     std::atomic<int32_t> fdow{1};             // SET FDOW; read by DOW on any thread
-    RuntimeData* data;                        // private state; owned
+    ServiceState* services;                   // private state of the services; owned
+    VmState* vm;                              // private state of the interpreter; owned
+    RuntimeData* data;                        // private state of the engine's top; owned
 };
 
 class VmStack;

@@ -5,7 +5,7 @@
 #include "builtins/builtin_tables.h"
 #include "builtins/split_trace_callback.h"
 #include "builtins/sql/sql_registry.h"
-#include "objects/builtin_class_table.h"
+#include "builtins/builtin_class_table.h"
 #include "services/file_handle_table.h"
 #include "tarvokit/runtime_error.h"
 

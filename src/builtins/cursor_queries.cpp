@@ -74,7 +74,7 @@ Table_Object* current_cursor(VmStack* stack, uint64_t argc, uint64_t i, bool req
 // The cursor of the area argument i through select_file (13 for an empty
 // area), else the session's current table, or null.
 Table_Object* selected_cursor(VmStack* stack, uint64_t argc, uint64_t i) {
-    DataSession_Object* session = stack->data_session;
+    DataSession_Object* session = current_session(stack);
     Variant const* area = area_argument(stack, argc, i);
     if (area != nullptr) {
         check_area_range(area);
@@ -190,7 +190,7 @@ void dbf(VmStack* stack, uint64_t argc, Variant* result) {
 // reports: the current area stays.
 void select(VmStack* stack, uint64_t argc, Variant* result) {
     TARVOKIT_TRACE();
-    DataSession_Object* session = stack->data_session;
+    DataSession_Object* session = current_session(stack);
     if (session == nullptr) throw RuntimeError(error_no_table);
     if (argc == 0) return result->set_integer(session->current_area());
     Variant const* v = argument(stack, 1);
@@ -249,7 +249,7 @@ void deleted(VmStack* stack, uint64_t argc, Variant* result) {
 void used(VmStack* stack, uint64_t argc, Variant* result) {
     TARVOKIT_TRACE();
     if (argc < 1) throw RuntimeError(error_invalid_argument);
-    DataSession_Object* session = stack->data_session;
+    DataSession_Object* session = current_session(stack);
     if (session == nullptr) throw RuntimeError(error_no_table);
     Variant const* v = argument(stack, 1);
     if (v->type != type_string) {
@@ -266,7 +266,7 @@ void used(VmStack* stack, uint64_t argc, Variant* result) {
 // table.
 void lock(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
-    DataSession_Object* session = stack->data_session;
+    DataSession_Object* session = current_session(stack);
     Table_Object* cursor = session != nullptr ? session->current_cursor() : nullptr;
     if (cursor == nullptr) return result->set_bool(false);
     LockState state = lock_in_view;

@@ -125,7 +125,7 @@ std::vector<fielddef_st> column_definitions(VmStack* stack, uint64_t argc, uint6
 // file `name` opened exclusively for update in the lowest free work area,
 // which becomes the current one and keeps the table afterwards.
 Table_Object* altered_table(VmStack* stack, String const& name) {
-    DataSession_Object* session = stack->data_session;
+    DataSession_Object* session = current_session(stack);
     Symtable* symtable = vm_symbol_table(stack);
     int area = 0;
     if (session->resolve(name, symtable, &area)) {
@@ -164,7 +164,7 @@ bool is_open_table_file(VmStack* stack, String const& path) {
     struct stat wanted;
     if (::stat(target.c_str(), &wanted) != 0) return false;
     for (auto const& entry : stack->data_sessions) {
-        DataSession_Object* session = entry.second;
+        DataSession_Object* session = static_cast<DataSession_Object*>(entry.second);
         for (int area = 1; area <= DataSession_Object::max_area; ++area) {
             Table_Object* cursor = session->cursor_in(area);
             if (cursor == nullptr) continue;
@@ -193,7 +193,7 @@ void void_stackcall_create_table(VmStack* stack, uint64_t argc) {
     if (!is_null_argument(codepage))
         options.codepage = static_cast<uint64_t>(static_cast<integer_type_st>(*codepage).value);
     options.cursor = kind == kind_cursor ? 1 : 0;
-    stack->data_session->create(stack, name, &options, defs.data(), defs.size());
+    current_session(stack)->create(stack, name, &options, defs.data(), defs.size());
 }
 
 // ALTER TABLE name ADD COLUMN column: name, column count (1), the column.
@@ -202,7 +202,7 @@ void void_stackcall_add_columns(VmStack* stack, uint64_t argc) {
     std::vector<fielddef_st> defs = column_definitions(stack, argc, 2, Charset::ascii);
     if (defs.empty()) throw RuntimeError(error_invalid_argument);
     Table_Object* cursor = altered_table(stack, text_argument(stack, 1));
-    cursor->add_column(stack, stack->data_session, &defs.front());
+    cursor->add_column(stack, current_session(stack), &defs.front());
 }
 
 // ALTER TABLE name DROP COLUMN column: name, column name.
@@ -210,7 +210,7 @@ void void_stackcall_drop_columns(VmStack* stack, uint64_t) {
     TARVOKIT_TRACE();
     String const& column = text_argument(stack, 2);
     Table_Object* cursor = altered_table(stack, text_argument(stack, 1));
-    cursor->drop_column(stack, stack->data_session, column);
+    cursor->drop_column(stack, current_session(stack), column);
 }
 
 // DROP TABLE name: the table file with its memo and index files.
@@ -233,7 +233,7 @@ void void_stackcall_rename_table(VmStack* stack, uint64_t) {
 void void_stackcall_copy_to(VmStack* stack, uint64_t) {
     TARVOKIT_TRACE();
     constexpr int64_t copy_cdx = 1;
-    Table_Object* cursor = stack->data_session->current_cursor();
+    Table_Object* cursor = current_session(stack)->current_cursor();
     if (cursor == nullptr) throw RuntimeError(error_no_table);
     String const& path = text_argument(stack, 1);
     if (is_open_table_file(stack, path)) throw RuntimeError(error_file_in_use);

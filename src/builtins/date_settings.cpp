@@ -49,7 +49,7 @@ DateKindRow const* find_date_kind(String const& name) {
     return nullptr;
 }
 
-SessionSettings& session(VmStack* stack) { return *stack->data_session; }
+SessionSettings& session(VmStack* stack) { return *current_session(stack); }
 
 char32_t first_code_point(String const& text) {
     if (text.size() == 0)

@@ -17,7 +17,7 @@
 
 #include "platform/system_name.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "services/service_state.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
@@ -64,14 +64,14 @@ void _setenv(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
     String name = VarGetString(Param(stack, 1));
     String value = VarGetString(Param(stack, 2));
-    RuntimeData* data = stack->runtime->data;
+    ServiceState* services = stack->runtime->services;
     {
-        std::unique_lock lock(data->environment_lock);
-        auto found = data->environment.find(name);
-        if (found != data->environment.end())
+        std::unique_lock lock(services->environment_lock);
+        auto found = services->environment.find(name);
+        if (found != services->environment.end())
             found->second = std::move(value);
         else
-            data->environment.emplace(std::move(name), std::move(value));
+            services->environment.emplace(std::move(name), std::move(value));
     }
     VarSetFalse(result);
 }
@@ -80,10 +80,10 @@ void _setenv(VmStack* stack, uint64_t, Variant* result) {
 void _unsetenv(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
     String name = VarGetString(Param(stack, 1));
-    RuntimeData* data = stack->runtime->data;
+    ServiceState* services = stack->runtime->services;
     {
-        std::unique_lock lock(data->environment_lock);
-        data->environment.erase(name);
+        std::unique_lock lock(services->environment_lock);
+        services->environment.erase(name);
     }
     VarSetFalse(result);
 }
@@ -94,10 +94,10 @@ void aenv(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
     std::vector<std::pair<String, String>> entries;
     {
-        RuntimeData* data = stack->runtime->data;
-        std::shared_lock lock(data->environment_lock);
-        entries.reserve(data->environment.size());
-        for (auto const& [name, value] : data->environment) entries.emplace_back(name, value);
+        ServiceState* services = stack->runtime->services;
+        std::shared_lock lock(services->environment_lock);
+        entries.reserve(services->environment.size());
+        for (auto const& [name, value] : services->environment) entries.emplace_back(name, value);
     }
     Array* a = VarDimArray(stack, Param(stack, 1), entries.size(), 2);
     for (size_t i = 0; i < entries.size(); ++i) {

@@ -13,7 +13,7 @@
 #include "codegen/build_input.h"
 #include "program/program.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 #include "tarvokit/value_interface.h"
@@ -60,7 +60,7 @@ void evaluate_text(VmStack* stack, String const& text, Variant* result) {
     try {
         BuildInput input(stack);
         input.set_module_context_from_frame(stack);
-        input.import_library(stack->runtime->data->builtin_library);
+        input.import_library(stack->runtime->vm->builtin_library);
         Program const* compiled = nullptr;
         input.build_expression(text, &compiled);
         std::unique_ptr<Program> program(const_cast<Program*>(compiled));
@@ -117,7 +117,7 @@ void execscript(VmStack* stack, uint64_t argc, Variant* result) {
     String text = text_argument(stack, 1);
     BuildInput input(stack);
     input.set_module_context_from_frame(stack);
-    input.import_library(stack->runtime->data->builtin_library);
+    input.import_library(stack->runtime->vm->builtin_library);
     std::unique_ptr<Program> program(input.build_script(text, nullptr));
     execute_program(stack, argc - 1, false, program.get(), result);
 }

@@ -28,7 +28,7 @@
 #include "objects/class_registry.h"
 #include "objects/object.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tarvokit/array.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
@@ -126,7 +126,7 @@ struct Decoder {
     Decoder& operator=(Decoder const&) = delete;
     ~Decoder() {
         for (Variant& v : values) v.release(stack);
-        Symtable& table = stack->runtime->data->symbols;
+        Symtable& table = stack->runtime->vm->symbols;
         for (unsigned id : held) table.release(id);
     }
 
@@ -193,7 +193,7 @@ unsigned Decoder::symbol() {
     char const* e;
     valid_token_bytes(&b, &e);
     if (held.size() == held.capacity()) held.reserve(held.empty() ? 16 : 2 * held.size());
-    unsigned id = stack->runtime->data->symbols.acquire(
+    unsigned id = stack->runtime->vm->symbols.acquire(
         String::fromBytes(b, static_cast<size_t>(e - b), Charset::utf8));
     held.push_back(id);
     if (b == token.start) symbols.emplace(name, id);
@@ -260,7 +260,7 @@ bool Decoder::object(Variant* out) {
         kind = next();
         if (kind == ',') kind = next();
     }
-    Class* empty = stack->runtime->data->classes.find(symbol_empty);
+    Class* empty = stack->runtime->vm->classes.find(symbol_empty);
     Object* object = nullptr;
     empty->create_instance(stack, &object);
     out->set_new_object(object);

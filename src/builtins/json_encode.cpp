@@ -23,7 +23,7 @@
 #include "tarvokit/value_interface.h"
 #include "objects/object.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tarvokit/array.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
@@ -208,7 +208,7 @@ void Encoder::object(Object* o) {
     if (++depth > json_max_depth) throw RuntimeError(error_nesting);
     std::vector<unsigned> members;
     o->virtual_enum_properties(collect_member, &members);
-    Symtable const& symbols = stack->runtime->data->symbols;
+    Symtable const& symbols = stack->runtime->vm->symbols;
     out.push_back('{');
     bool first = true;
     for (unsigned symbol : members) {

@@ -10,7 +10,7 @@
 #include "objects/object.h"
 #include "objects/object_creation.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 #include "tarvokit/value_interface.h"
@@ -41,7 +41,7 @@ Class* class_by_name(VmStack* stack, String const& name) {
 // The class `name` of the program file `file`, loaded through the program
 // cache.
 Class* try_find_class_in_module(VmStack* stack, String const& name, String const& file) {
-    uint32_t symbol = stack->runtime->data->symbols.symbolize(name);
+    uint32_t symbol = stack->runtime->vm->symbols.symbolize(name);
     Module const* module = nullptr;
     stack->runtime->load_module(file, stack, &module);
     auto found = module->classes.find(symbol);

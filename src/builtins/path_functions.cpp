@@ -10,7 +10,7 @@
 #include "builtins/null_argument.h"
 #include "builtins/path_text.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "services/service_state.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
@@ -120,7 +120,7 @@ void curdir(VmStack*, uint64_t, Variant* result) {
 // CUREXE(): the host program's file, as the host set it.
 void curexe(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
-    VarSetString(result, utf16_of(stack->runtime->data->module_file_name.native()));
+    VarSetString(result, utf16_of(stack->runtime->services->module_file_name.native()));
 }
 
 // USERHOMEDIR(): the user's home directory, made when missing; .NULL. when

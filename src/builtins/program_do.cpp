@@ -5,7 +5,7 @@
 // reference), which the procedure receives as its parameters.
 #include "program/program.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 #include "tarvokit/value_interface.h"
@@ -29,18 +29,18 @@ Function const* find_function(Module const* module, uint32_t symbol) {
 // What DO calls: a procedure of the IN file, else one of the running
 // module, else the main part of the file the name names.
 Function const* procedure_to_do(VmStack* stack, String const& name, Variant const* in_file) {
-    RuntimeData* data = stack->runtime->data;
-    uint32_t symbol = data->symbols.symbolize(name);
+    VmState* vm = stack->runtime->vm;
+    uint32_t symbol = vm->symbols.symbolize(name);
     if (in_file->type != type_null) {
         Module const* module =
-            data->do_cache.load_from_disk(stack, VarGetString(in_file), CACHE_REUSE_UNCHANGED);
+            vm->do_cache.load_from_disk(stack, VarGetString(in_file), CACHE_REUSE_UNCHANGED);
         Function const* f = find_function(module, symbol);
         if (!f) throw RuntimeError(error_file_not_found, name);
         return f;
     }
     if (stack->frame)
         if (Function const* f = find_function(stack->frame->program->module, symbol)) return f;
-    Module const* module = data->do_cache.load_from_disk(stack, name, CACHE_REUSE_UNCHANGED);
+    Module const* module = vm->do_cache.load_from_disk(stack, name, CACHE_REUSE_UNCHANGED);
     if (!module->main) throw RuntimeError(error_file_not_found);
     return module->main;
 }

@@ -16,7 +16,7 @@
 #include "frontend/token_numbers.h"
 #include "platform/system_name.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tables/data_session.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
@@ -53,13 +53,13 @@ SessionSettings const& session(VmStack* stack) { return session_settings(stack);
 
 void read_asserts(VmStack* s, Variant* r) { set_on_off(r, runtime_asserts(s->runtime)); }
 void read_century(VmStack* s, Variant* r) { set_on_off(r, session(s).century); }
-void read_datasession(VmStack* s, Variant* r) { r->set_integer(s->data_session->id); }
+void read_datasession(VmStack* s, Variant* r) { r->set_integer(current_session(s)->id); }
 void read_blocksize(VmStack* s, Variant* r) {
-    r->set_integer(static_cast<int64_t>(s->data_session->blocksize));
+    r->set_integer(static_cast<int64_t>(current_session(s)->blocksize));
 }
-void read_deleted(VmStack* s, Variant* r) { set_on_off(r, s->data_session->deleted); }
-void read_exclusive(VmStack* s, Variant* r) { set_on_off(r, s->data_session->exclusive); }
-void read_near(VmStack* s, Variant* r) { set_on_off(r, s->data_session->near); }
+void read_deleted(VmStack* s, Variant* r) { set_on_off(r, current_session(s)->deleted); }
+void read_exclusive(VmStack* s, Variant* r) { set_on_off(r, current_session(s)->exclusive); }
+void read_near(VmStack* s, Variant* r) { set_on_off(r, current_session(s)->near); }
 void read_decimals(VmStack* s, Variant* r) { r->set_integer(session(s).decimals); }
 void read_exact(VmStack* s, Variant* r) { set_on_off(r, session(s).exact); }
 void read_fdow(VmStack* s, Variant* r) { r->set_integer(runtime_fdow(s->runtime)); }
@@ -96,7 +96,7 @@ void read_separator(VmStack* s, Variant* r) {
 // The SET PATH entries joined by ";", in the runtime's default set.
 void read_path(VmStack* s, Variant* r) {
     std::string joined;
-    for (auto const& entry : s->runtime->data->search_path_entries()) {
+    for (auto const& entry : s->runtime->services->search_path_entries()) {
         if (!joined.empty()) joined += ';';
         joined += entry.string();
     }
@@ -124,9 +124,10 @@ void read_sysformats(VmStack* s, Variant* r) {
 void read_procedure(VmStack* s, Variant* r) {
     std::string joined;
     {
-        RuntimeData const* data = s->runtime->data;
-        std::shared_lock lock(data->lists_lock);
-        for (auto const& entry : data->procedure_cache.domains) {
+        ServiceState const* services = s->runtime->services;
+        VmState const* vm = s->runtime->vm;
+        std::shared_lock lock(services->lists_lock);
+        for (auto const& entry : vm->procedure_cache.domains) {
             if (!joined.empty()) joined += ';';
             joined += entry.second->path.u8str();
         }

@@ -6,7 +6,6 @@
 // session, SPACE and STEP on the stack, ASSERTS on the runtime.
 #include "builtins/null_argument.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
 #include "tables/data_session.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
@@ -70,7 +69,7 @@ void void_stackcall_set(VmStack* stack, uint64_t argc) {
     TARVOKIT_TRACE();
     int64_t option = VarGetInt64(Param(stack, 1));
     Variant const* value = Param(stack, 2);
-    DataSession_Object* session = stack->data_session;
+    DataSession_Object* session = current_session(stack);
     switch (option) {
     case SetStep: set_step(stack); return;
     case SetExact: session->exact = bool(*value); return;

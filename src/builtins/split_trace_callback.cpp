@@ -21,7 +21,7 @@
 #include "codegen/build_input.h"
 #include "program/program.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tables/cursor/table_context.h"
 #include "tables/index/split_trace.h"
 #include "tarvokit/runtime_error.h"
@@ -87,7 +87,7 @@ void __debug_set_trace_callback(VmStack* stack, uint64_t, Variant* result) {
     std::string call = name + "()";
     BuildInput input(stack);
     input.set_module_context_from_frame(stack);
-    input.import_library(stack->runtime->data->builtin_library);
+    input.import_library(stack->runtime->vm->builtin_library);
     Program const* compiled = nullptr;
     input.build_expression(String::fromBytes(call.data(), call.size(), Charset::utf8), &compiled);
     auto trace = std::make_shared<TraceProgram>();

@@ -157,7 +157,7 @@ void sys_temp_dir(VmStack*, uint64_t argc, Variant* result) {
 // the table in the area an alias or number names.
 void sys_table_version(VmStack* stack, uint64_t argc, Variant* result) {
     require_count(argc, 1, 2);
-    Table_Object* table = argc == 2 ? stack->data_session->select_file(stack, argument(stack, 2))
+    Table_Object* table = argc == 2 ? current_session(stack)->select_file(stack, argument(stack, 2))
                                     : stack->current_table(nullptr, true);
     result->set_integer(static_cast<int64_t>(table->get_version()));
 }

@@ -37,7 +37,7 @@ Table_Object* current_area_table(VmStack* stack, Variant const* in, bool require
 }
 
 Table_Object* session_area_table(VmStack* stack, Variant const* in) {
-    DataSession_Object* session = stack->data_session;
+    DataSession_Object* session = current_session(stack);
     if (in != nullptr && !is_null_argument(in)) return session->select_file(stack, in);
     Table_Object* table = session->current_cursor();
     if (table == nullptr) throw RuntimeError(error_no_table_open);
@@ -124,7 +124,7 @@ void void_stackcall_use(VmStack* stack, uint64_t) {
     Variant const* alias = Param(stack, 4);
     if (flags & (UseOnline | UseAdmin | UseNodata)) throw RuntimeError(error_not_available);
     if ((flags & UseShared) && (flags & UseExclusive)) throw RuntimeError(error_invalid_argument);
-    DataSession_Object* session = stack->data_session;
+    DataSession_Object* session = current_session(stack);
     int area = is_null_argument(in) ? session->current_area() : session->select(stack, in);
     session->close(area);
     if (is_null_argument(file)) return;
@@ -140,7 +140,7 @@ void void_stackcall_use(VmStack* stack, uint64_t) {
 // that is current already changes nothing and is answered at once.
 void void_stackcall_select(VmStack* stack, uint64_t) {
     TARVOKIT_TRACE();
-    DataSession_Object* session = stack->data_session;
+    DataSession_Object* session = current_session(stack);
     Variant const* area = Param(stack, 1);
     if (area->type == type_integer && area->i.value >= 1 &&
         area->i.value == session->current_area())
@@ -203,7 +203,7 @@ void void_stackcall_seek(VmStack* stack, uint64_t) {
     Variant const* near_value = Param(stack, 5);
     if ((flags & SeekAscending) && (flags & SeekDescending)) throw RuntimeError(error_invalid_argument);
     if ((flags & SeekPrefix) && (flags & SeekExact)) throw RuntimeError(error_invalid_argument);
-    DataSession_Object* session = stack->data_session;
+    DataSession_Object* session = current_session(stack);
     KeyOpt opt = (flags & SeekPrefix) ? key_partial
                  : (flags & SeekExact) ? key_exact
                  : session->exact ? key_exact
@@ -312,7 +312,7 @@ void void_stackcall_index(VmStack* stack, uint64_t) {
     TARVOKIT_TRACE();
     int64_t flags = flags_argument(stack, 1);
     if ((flags & IndexAscending) && (flags & IndexDescending)) throw RuntimeError(error_invalid_argument);
-    Table_Object* table = stack->data_session->current_cursor();
+    Table_Object* table = current_session(stack)->current_cursor();
     if (table == nullptr) throw RuntimeError(error_no_table_open);
     internal_indexdef_st def;
     def.name = text_argument(stack, 3);
@@ -347,23 +347,23 @@ void void_stackcall_delete_all_tags(VmStack* stack, uint64_t) {
 
 void void_stackcall_pack(VmStack* stack, uint64_t) {
     TARVOKIT_TRACE();
-    current_area_table(stack, nullptr, true)->pack(stack, stack->data_session);
+    current_area_table(stack, nullptr, true)->pack(stack, current_session(stack));
 }
 
 void void_stackcall_zap(VmStack* stack, uint64_t) {
     TARVOKIT_TRACE();
-    current_area_table(stack, nullptr, true)->zap(stack, stack->data_session);
+    current_area_table(stack, nullptr, true)->zap(stack, current_session(stack));
 }
 
 // Transactions are refused by the session, naming the statement.
 void void_stackcall_begin_transaction(VmStack* stack, uint64_t) {
-    stack->data_session->begin_transaction();
+    current_session(stack)->begin_transaction();
 }
 
 void void_stackcall_end_transaction(VmStack* stack, uint64_t) {
-    stack->data_session->commit_transaction();
+    current_session(stack)->commit_transaction();
 }
 
-void void_stackcall_rollback(VmStack* stack, uint64_t) { stack->data_session->rollback_transaction(); }
+void void_stackcall_rollback(VmStack* stack, uint64_t) { current_session(stack)->rollback_transaction(); }
 
 }  // namespace tarvokit

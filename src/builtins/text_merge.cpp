@@ -9,7 +9,7 @@
 
 #include "builtins/null_argument.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/concat.h"
 #include "tarvokit/runtime_error.h"
@@ -50,7 +50,7 @@ void close_textmerge_target(VmStack* stack) {
     Concat* capture = stack->textmerge_capture;
     if (!capture)
         return;
-    uint32_t symbol = stack->runtime->data->symbols.symbolize(stack->textmerge_target);
+    uint32_t symbol = stack->runtime->vm->symbols.symbolize(stack->textmerge_target);
     Memvar* variable = nullptr;
     stack->alloc_undefined_memvar(symbol, &variable);
     String text = capture->to_string(false);

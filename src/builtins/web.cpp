@@ -19,7 +19,7 @@
 #include "objects/class_registry.h"
 #include "objects/collection_object.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/collation.h"
 #include "tarvokit/runtime_error.h"
@@ -108,7 +108,7 @@ void http_url_decode(VmStack* stack, uint64_t, Variant* result) {
 void http_parse_query_string(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
     String query = in(text_argument(stack, 1), Charset::utf8);
-    Class* cls = stack->runtime->data->classes.find(symbol_collection);
+    Class* cls = stack->runtime->vm->classes.find(symbol_collection);
     Object* object = nullptr;
     cls->create_instance(stack, &object);
     result->set_new_object(object);
@@ -302,7 +302,7 @@ void hash(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
     if (any_null_argument(stack, 2)) return result->set_null();
     String const& text = text_argument(stack, 1);
-    unsigned algorithm = stack->runtime->data->symbols.symbolize(text_argument(stack, 2));
+    unsigned algorithm = stack->runtime->vm->symbols.symbolize(text_argument(stack, 2));
     struct Row {
         unsigned symbol;
         uint32_t id;

@@ -17,7 +17,7 @@
 #include "frontend/token_numbers.h"
 #include "frontend/tokenizer.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "services/whole_file.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
@@ -165,7 +165,7 @@ void BuildInput::build_operand(token_st*& begin, token_st* end, bool partial,
 void compile_expression(VmStack* stack, String text, Program const** out) {
     BuildInput input(stack);
     input.set_module_context_from_frame(stack);
-    input.import_library(stack->runtime->data->builtin_library);
+    input.import_library(stack->runtime->vm->builtin_library);
     input.build_expression(text, out);
 }
 
@@ -175,7 +175,7 @@ namespace {
 // built-in library, output silenced; the value lands in *value.
 void evaluate_expression(VmStack* stack, String const& text, Variant* value) {
     BuildInput input(stack);
-    input.import_library(stack->runtime->data->builtin_library);
+    input.import_library(stack->runtime->vm->builtin_library);
     Program const* program = nullptr;
     input.build_expression(text, &program);
     std::unique_ptr<Program const> owned(program);

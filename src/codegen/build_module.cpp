@@ -5,11 +5,12 @@
 #include <memory>
 
 #include "codegen/build_input.h"
+#include "codegen/module_files.h"
 #include "codegen/module_items.h"
 #include "program/program.h"
 #include "objects/class.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"
 #include "vm/module.h"
 #include "vm/vm_stack.h"
@@ -29,7 +30,7 @@ String path_stem(String const& path) {
 void compile_main_part(StatementIter end, StatementIter& pos, Module* module, String const& path,
                        CodePath& root) {
     Compiler* compiler = root.compiler;
-    SymbolName name(path_stem(path), &compiler->stack->runtime->data->symbols);
+    SymbolName name(path_stem(path), &compiler->stack->runtime->vm->symbols);
     compiler->reset(MODE_FUNCTION, false);
     compile_program(end, pos, nullptr, root);
     Program* program = Compiler::create_program(name.name, &compiler->code, compiler->locals,
@@ -58,7 +59,7 @@ Module* BuildInput::build_module(String const& path, String const& text, module_
     Runtime* runtime = stack->runtime;
     Compiler compiler(stack, MODE_FUNCTION);
     compiler.module_path = &path;
-    compiler.libraries.push_back(runtime->data->builtin_library);
+    compiler.libraries.push_back(runtime->vm->builtin_library);
     auto module = std::make_unique<Module>(path);
 
     StatementList& statements = parsed.statements;
@@ -87,7 +88,7 @@ Module* BuildInput::build_module(String const& path, String const& text, module_
     built->imported_libraries = compiler.libraries;
     for (String const& name : compiler.import_module_names) {
         Module const* imported = nullptr;
-        Module::load_from_disk(name, &imported, stack, loaded);
+        load_module_file(name, &imported, stack, loaded);
         built->imported_modules.push_back(const_cast<Module*>(imported));
     }
     merge_classes(built);

@@ -120,21 +120,4 @@ Program* BuildInput::build_script(String const& text, document_location_st const
     return build_statements(text, location, MODE_FUNCTION);
 }
 
-namespace {
-
-// A statement text run in place: compiled for the running frame's module,
-// every operation located at the operation that runs it.
-Program* compile_statement_text(VmStack* stack, String const& text,
-                                document_location_st const* location) {
-    BuildInput input(stack);
-    input.set_module_context_from_frame(stack);
-    return input.build_program(text, location);
-}
-
-struct install_statement_text_compiler {
-    install_statement_text_compiler() { vm_statement_text_compiler = compile_statement_text; }
-} const installed;
-
-}  // namespace
-
 }  // namespace tarvokit

@@ -11,7 +11,7 @@
 #include "codegen/silent_screen.h"
 #include "objects/user_class.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/value_interface.h"
 #include "tarvokit/variant.h"
@@ -170,7 +170,7 @@ void compile_module_stmt_define(StatementIter end, StatementIter& pos, Module* m
                                 CodePath& path) {
     auto* statement = static_cast<Cmd_DefineClass*>(*pos);
     ++pos;
-    SymbolName name(statement->class_name, &path.compiler->stack->runtime->data->symbols);
+    SymbolName name(statement->class_name, &path.compiler->stack->runtime->vm->symbols);
     auto cls = std::make_unique<UserClass>(name, statement->parent);
     statement->parent = nullptr;
     cls->module = module;

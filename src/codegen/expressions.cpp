@@ -7,7 +7,6 @@
 #include "codegen/codegen.h"
 #include "vm/library.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 #include "tarvokit/variant.h"

@@ -104,12 +104,4 @@ int compile_module_stmt_import(StatementIter end, StatementIter& pos,
     return 0;
 }
 
-namespace {
-
-struct install_import_compiler {
-    install_import_compiler() { install_statement_compiler(STMT_IMPORTS, compile_module_stmt_import); }
-} const installed;
-
-}  // namespace
-
 }  // namespace tarvokit

@@ -10,7 +10,7 @@
 #include "objects/class.h"
 #include "objects/user_class.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/string_path.h"
 #include "text/symtable.h"
@@ -35,7 +35,7 @@ UserFunction* resolve(Module const* module, uint32_t symbol) {
 }
 
 void resolve_calls(LinkerInfo& info, Program* program, Module const* module) {
-    Symtable& symbols = info.runtime->data->symbols;
+    Symtable& symbols = info.runtime->vm->symbols;
     for (uint64_t i = 0; i < program->count; ++i) {
         VmOp* op = program->code[i];
         if (op->opcode != OP_UNRESOLVED_CALL) continue;
@@ -92,7 +92,7 @@ void link_module(LinkerInfo& info, Module* module) {
         return;
     }
     String stem = string_from_path(to_path(module->name).stem());
-    uint32_t symbol = info.runtime->data->symbols.symbolize(stem);
+    uint32_t symbol = info.runtime->vm->symbols.symbolize(stem);
     auto it = module->functions.find(symbol);
     module->entry = it == module->functions.end() ? nullptr : it->second;
 }
@@ -110,7 +110,7 @@ void build_class_chain(LinkerInfo& info, Class* cls, Module const* module,
                        std::vector<Class*>* chain) {
     chain->clear();
     chain->push_back(cls);
-    Symtable& symbols = info.runtime->data->symbols;
+    Symtable& symbols = info.runtime->vm->symbols;
     while (AsClause const* parent = chain->back()->parent) {
         uint32_t symbol = symbols.symbolize(parent->type_name);
         Class* found = nullptr;
@@ -118,7 +118,7 @@ void build_class_chain(LinkerInfo& info, Class* cls, Module const* module,
             auto it = module->classes.find(symbol);
             if (it != module->classes.end()) found = it->second;
         }
-        if (!found) found = info.runtime->data->classes.find(symbol);
+        if (!found) found = info.runtime->vm->classes.find(symbol);
         // A parent already in the chain would make it endless.
         if (!found || std::find(chain->begin(), chain->end(), found) != chain->end())
             throw RuntimeError(1733, parent->type_name);

@@ -57,7 +57,7 @@ TARVOKIT_STATEMENT_COMPILER(compile_stmt_basic_command);
 TARVOKIT_STATEMENT_COMPILER(compile_stmt_create_table);
 TARVOKIT_STATEMENT_COMPILER(compile_stmt_add_column);
 TARVOKIT_STATEMENT_COMPILER(compile_stmt_drop_column);
-// import (module layer)
+// import
 TARVOKIT_STATEMENT_COMPILER(compile_module_stmt_import);
 
 #undef TARVOKIT_STATEMENT_COMPILER

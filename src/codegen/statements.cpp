@@ -14,7 +14,7 @@
 #include "frontend/statement_types.h"
 #include "vm/library.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
@@ -32,8 +32,7 @@ struct statement_row_st {
 constexpr statement_row_st statement_rows[] = {
 #include "codegen/statement_table.inc"
 };
-// IMPORT (kind 58) is installed by the module layer.
-static_assert(std::size(statement_rows) + 1 == 109, "109 statement kinds have a compiler");
+static_assert(std::size(statement_rows) == 109, "109 statement kinds have a compiler");
 
 using dispatch_table = std::array<statement_compiler, statement_type_limit>;
 
@@ -43,18 +42,13 @@ constexpr dispatch_table make_dispatch() {
     return t;
 }
 
-constinit dispatch_table statement_compiler_map = make_dispatch();
+constexpr dispatch_table statement_compiler_map = make_dispatch();
 
 }  // namespace
 
 statement_compiler find_statement_compiler(int kind) noexcept {
     if (kind < 0 || kind >= statement_type_limit) return nullptr;
     return statement_compiler_map[static_cast<size_t>(kind)];
-}
-
-void install_statement_compiler(int kind, statement_compiler compiler) noexcept {
-    if (kind >= 0 && kind < statement_type_limit)
-        statement_compiler_map[static_cast<size_t>(kind)] = compiler;
 }
 
 size_t statement_compiler_count() noexcept {
@@ -82,7 +76,7 @@ void push_jump_unlocated(CompiledCodeCollection* collection, VmOp* operation,
 }
 
 native_function builtin_function_handler(CodePath& path, char const* name) {
-    Library* lib = path.compiler->stack->runtime->data->builtin_library;
+    Library* lib = path.compiler->stack->runtime->vm->builtin_library;
     if (!lib) throw assert_failed_exception();
     auto it = lib->functions.find(String(name));
     if (it == lib->functions.end()) throw assert_failed_exception();
@@ -90,7 +84,7 @@ native_function builtin_function_handler(CodePath& path, char const* name) {
 }
 
 native_statement builtin_statement_handler(CodePath& path, char const* name) {
-    Library* lib = path.compiler->stack->runtime->data->builtin_library;
+    Library* lib = path.compiler->stack->runtime->vm->builtin_library;
     if (!lib) throw assert_failed_exception();
     auto it = lib->statements.find(String(name));
     if (it == lib->statements.end()) throw assert_failed_exception();

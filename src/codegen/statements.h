@@ -31,9 +31,6 @@ using statement_compiler = int (*)(StatementIter end, StatementIter& pos,
 statement_compiler find_statement_compiler(int kind) noexcept;
 // How many kinds have a compiler.
 size_t statement_compiler_count() noexcept;
-// Sets the compiler of a kind; for compilers that live in higher layers
-// (IMPORT), installed when the engine is loaded.
-void install_statement_compiler(int kind, statement_compiler compiler) noexcept;
 
 // Compiles statements from pos until the end or until a compiler asks to
 // stop. Returns 0.

@@ -9,7 +9,7 @@
 #include "frontend/token.h"
 #include "vm/library.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "vm/vm_stack.h"
 
 namespace tarvokit {
@@ -23,7 +23,7 @@ void append_tokens(std::vector<syntax_info_st>* spans, std::vector<token_st> con
 // Full names only: the function map holds no abbreviations, and plug-in
 // libraries are not consulted.
 bool is_builtin_function(VmStack* stack, String const& name) {
-    Library const* builtins = stack->runtime->data->builtin_library;
+    Library const* builtins = stack->runtime->vm->builtin_library;
     return builtins && builtins->functions.count(name) != 0;
 }
 

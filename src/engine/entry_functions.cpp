@@ -13,6 +13,7 @@
 #include "platform/system_name.h"
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/screen.h"
@@ -107,8 +108,8 @@ int CollectPrintSysinfo(Runtime* runtime) {
 }
 
 Class* GetClass(VmStack* stack, String const* name) {
-    uint32_t symbol = stack->runtime->data->symbols.symbolize(*name);
-    Class* found = stack->runtime->data->classes.find(symbol);
+    uint32_t symbol = stack->runtime->vm->symbols.symbolize(*name);
+    Class* found = stack->runtime->vm->classes.find(symbol);
     if (!found) throw RuntimeError(1733, *name);
     return found;
 }

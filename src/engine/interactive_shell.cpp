@@ -13,6 +13,7 @@
 #include "services/file_handle.h"
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
+#include "services/service_state.h"
 #include "tarvokit/entry.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/screen.h"
@@ -149,7 +150,7 @@ int RunTarsh(Runtime* rt) {
     TARVOKIT_TRACE();
     // SIGTERM and SIGINT also end a lock wait, which would not end else.
     os_install_stop_handlers();
-    ShellOptions o = parse_command_line(rt->data->argc, rt->data->argv);
+    ShellOptions o = parse_command_line(rt->services->argc, rt->services->argv);
     rt->asserts = o.assert_lines;
     rt->screen->set_interactive(o.script.empty() || o.interactive);
     if (o.sysinfo)

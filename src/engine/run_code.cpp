@@ -1,6 +1,6 @@
 // Running code for a host: a statement text compiled and run on the main
 // stack (run_command), a program file run with the host's arguments
-// (run_program, or RunProgramFile for a file taken exactly as named), and the program files of SET PROCEDURE and NEWOBJECT.
+// (run_program, or RunProgramFile for a file taken exactly as named).
 //
 // Both runners print an escaping RuntimeError and return its number, so a
 // host only looks at the result.
@@ -12,6 +12,7 @@
 #include "program/program.h"
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tarvokit/array.h"
 #include "tarvokit/entry.h"
 #include "tarvokit/runtime_error.h"
@@ -60,7 +61,7 @@ private:
 // cover it; *depth becomes the number of argument slots.
 Memvar* find_procedure_variable(char const* name, VmStack* stack, Program const* program,
                                 Memvar* base, size_t* depth) {
-    uint32_t symbol = stack->runtime->data->symbols.symbolize(name);
+    uint32_t symbol = stack->runtime->vm->symbols.symbolize(name);
     auto found = program->locals.find(symbol);
     if (found == program->locals.end() || found->second > program->parameters) return nullptr;
     Memvar* slot = base - found->second;
@@ -100,7 +101,7 @@ void run_entry(VmStack* stack, Function const* entry, int argc, char const* cons
 int Runtime::run_command(String text) {
     VmStack* stack = get_main_stack();
     BuildInput input(stack);
-    input.import_library(data->builtin_library);
+    input.import_library(vm->builtin_library);
     Memvar* saved = stack->esp;
     try {
         std::unique_ptr<Program> program(input.build_program(text, nullptr));
@@ -140,31 +141,17 @@ int run_module(Runtime* runtime, LoadModule load, int argc, char const* const* a
 
 int Runtime::run_program(String const& name, int argc, char const* const* argv) {
     auto load = [&](VmStack* stack) {
-        return data->program_cache.load_from_disk(stack, name, CACHE_REUSE_UNCHANGED);
+        return vm->program_cache.load_from_disk(stack, name, CACHE_REUSE_UNCHANGED);
     };
     return run_module(this, load, argc, argv);
 }
 
 int RunProgramFile(Runtime* runtime, String const& path) {
     auto load = [&](VmStack* stack) {
-        return load_module_exactly(&runtime->data->program_cache, stack, path,
+        return load_module_exactly(&runtime->vm->program_cache, stack, path,
                                    CACHE_REUSE_UNCHANGED);
     };
     return run_module(runtime, load, 0, nullptr);
-}
-
-void Runtime::load_module(String const& name, VmStack* stack, Module const** out) {
-    *out = data->program_cache.load_from_disk(stack, name, CACHE_REUSE_UNCHANGED);
-}
-
-void Runtime::set_procedure_to(VmStack* stack, String name, bool additive) {
-    if (!additive) set_procedure_to_null();
-    data->procedure_cache.load_from_disk(stack, name, CACHE_REUSE_UNCHANGED, &data->lists_lock);
-}
-
-void Runtime::set_procedure_to_null() {
-    std::unique_lock lock(data->lists_lock);
-    data->procedure_cache.retire_all();
 }
 
 }  // namespace tarvokit

@@ -1,27 +1,36 @@
 // The Runtime's life: construction, start-up, shut-down and destruction.
+//
+// The Runtime owns the private state of each layer (ServiceState, VmState,
+// RuntimeData) and is the one place where the layers below the code
+// generator are connected to the layers above them: the interpreter, the
+// object model and the table engine reach the compiler through
+// CompilerHost, and the interpreter reaches the fields of cursors through
+// TableHost and the targets of late calls through LateCallResolver. All are
+// connected when the runtime is made, before any stack.
 #include "services/runtime.h"
 
-#include <cstdlib>
-
 #include "builtins/builtin_library.h"
-#include "vm/library.h"
+#include "codegen/compiler_door.h"
 #include "engine/runtime_data.h"
+#include "services/service_state.h"
+#include "tables/cursor/table_object.h"
 #include "tarvokit/screen.h"
 #include "tarvokit/trace.h"
 #include "vm/late_call.h"
+#include "vm/library.h"
 #include "vm/vm_stack.h"
+#include "vm/vm_state.h"
 
 namespace tarvokit {
 
-void read_locale_formats(Runtime* runtime);  // runtime_locale.cpp
-bool resolve_late_call(VmStack* stack, String const& name,
-                       late_call_target_st* out);  // late_call_libraries.cpp
+void read_locale_formats(Runtime* runtime);  // services/runtime_locale.cpp
 
-RuntimeData::RuntimeData() = default;
-RuntimeData::~RuntimeData() = default;
-
-Runtime::Runtime(Screen* screen_) : screen(screen_), data(new RuntimeData) {
+Runtime::Runtime(Screen* screen_)
+    : screen(screen_), services(new ServiceState), vm(new VmState), data(new RuntimeData) {
     TARVOKIT_TRACE();
+    vm->compiler = &code_generator();
+    vm->tables = &table_engine_host();
+    vm->late_calls = &library_late_calls();
 }
 
 Runtime* Runtime::create_instance(Screen* screen) {
@@ -35,17 +44,16 @@ void Runtime::init() {
     TARVOKIT_TRACE();
     Library* builtin = new Library(nullptr);
     init_builtin_library(&builtin->description);
-    data->builtin_library = builtin;
+    vm->builtin_library = builtin;
     // The engine's own tables always read; a failure is a broken build.
     TARVOKIT_ASSERT(builtin->register_module(this));
     read_locale_formats(this);
-    vm_late_call_resolver = resolve_late_call;
     date_format = 10;  // SHORT
 }
 
 void Runtime::shutdown() {
     TARVOKIT_TRACE();
-    Library* builtin = data->builtin_library;
+    Library* builtin = vm->builtin_library;
     if (builtin && builtin->description.detach)
         builtin->description.detach(this);
     if (screen)
@@ -57,36 +65,30 @@ void Runtime::shutdown() {
 // Threads first: none may still run code of a library being unloaded.
 Runtime::~Runtime() {
     TARVOKIT_TRACE();
-    join_all_threads(data->threads);
+    join_all_threads(services->threads);
     // Programs and classes go before the libraries their code was bound to.
-    data->program_cache.clear();
+    vm->program_cache.clear();
     {
-        std::unique_lock lock(data->lists_lock);
-        data->procedure_cache.clear();
-        data->active_libraries.clear();
+        std::unique_lock lock(services->lists_lock);
+        vm->procedure_cache.clear();
+        vm->active_libraries.clear();
     }
-    data->do_cache.clear();
-    for (auto& entry : data->library_cache)
+    vm->do_cache.clear();
+    for (auto& entry : vm->library_cache)
         delete entry.second;
-    data->library_cache.clear();
-    data->active_libraries.clear();
-    if (data->argv) {
-        for (int32_t i = 0; i < data->argc; ++i)
-            std::free(data->argv[i]);
-        std::free(data->argv);
-    }
-    delete data->builtin_library;
+    vm->library_cache.clear();
+    vm->active_libraries.clear();
+    delete vm->builtin_library;
+    vm->builtin_library = nullptr;
     delete data;
+    delete vm;
+    delete services;
 }
 
 VmStack* Runtime::get_main_stack() {
     if (!data->main_stack)
         data->main_stack = new VmStack(this, 65536, 8192);
     return data->main_stack;
-}
-
-uint64_t Runtime::create_stack_id() {
-    return data->next_stack_id.fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace tarvokit

@@ -6,7 +6,7 @@
 #include "frontend/ast_declaration.h"
 #include "objects/object.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 
@@ -41,7 +41,7 @@ ClassMember* Class::define(String const& member_name) {
 void Class::compile(Runtime* runtime) {
     TARVOKIT_TRACE();
     compiled = true;
-    Symtable& table = runtime->data->symbols;
+    Symtable& table = runtime->vm->symbols;
     for (ClassMember* m : members) {
         m->symbol = table.symbolize(m->name);
         symbols.insert(m->symbol, m);  // the first member keeps a symbol

@@ -6,7 +6,7 @@
 
 #include "objects/class.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/trace.h"
 
@@ -30,7 +30,7 @@ Class* ClassRegistry::add(std::unique_ptr<Class> cls) {
 
 void register_class_table(Runtime* runtime, builtin_class_st const* table) {
     TARVOKIT_TRACE();
-    Symtable* symbols = &runtime->data->symbols;
+    Symtable* symbols = &runtime->vm->symbols;
     for (builtin_class_st const* row = table; row->name != nullptr; ++row) {
         auto cls = std::make_unique<Class>(
             SymbolName(String::fromBytes(row->name, Charset::ascii), symbols), nullptr);
@@ -44,7 +44,7 @@ void register_class_table(Runtime* runtime, builtin_class_st const* table) {
         }
         cls->factory = row->factory;
         cls->compile(runtime);
-        runtime->data->classes.add(std::move(cls));
+        runtime->vm->classes.add(std::move(cls));
     }
 }
 

@@ -10,7 +10,6 @@
 #include "objects/member_part.h"
 #include "objects/member_scope.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
 #include "tarvokit/array.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"

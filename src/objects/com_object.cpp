@@ -8,7 +8,7 @@
 #include "objects/class_registry.h"
 #include "platform/automation/server_registry.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
@@ -116,7 +116,7 @@ void COM_Interface::add_interface(VmStack* stack, Guid const& iid, TypeInfo* inf
     com_type_st type{info, attr};
     kept_.push_back(type);
     type_infos.emplace(iid, type);
-    Symtable* symbols = &stack->runtime->data->symbols;
+    Symtable* symbols = &stack->runtime->vm->symbols;
     for (uint32_t i = 0; i < attr->function_count; ++i) {
         FuncDesc* fd = nullptr;
         if (info->get_func_desc(i, &fd) != S_OK) continue;
@@ -171,9 +171,9 @@ int COM_Interface::marshal_com_interface(VmStack* stack, Dispatch* dispatch, COM
         info->release();
         return error_class_not_found;
     }
-    RuntimeData* data = stack->runtime->data;
-    SymbolName name(String(guid_to_text(attr->guid).c_str()), &data->symbols);
-    if (auto* known = dynamic_cast<COM_Interface*>(data->classes.find(name.id))) {
+    VmState* vm = stack->runtime->vm;
+    SymbolName name(String(guid_to_text(attr->guid).c_str()), &vm->symbols);
+    if (auto* known = dynamic_cast<COM_Interface*>(vm->classes.find(name.id))) {
         info->release_type_attr(attr);
         info->release();
         *out = known;
@@ -208,7 +208,7 @@ int COM_Interface::marshal_com_interface(VmStack* stack, Dispatch* dispatch, COM
     iface->compile(stack->runtime);
     // Another thread may have registered the same interface meanwhile: the
     // registry keeps the first, and owns this one too.
-    Class* registered = data->classes.add(std::move(iface));
+    Class* registered = vm->classes.add(std::move(iface));
     *out = static_cast<COM_Interface*>(registered);
     return 0;
 }
@@ -236,7 +236,7 @@ int COM_Class::create_class_from_prog_id(VmStack* stack, String const& prog_id, 
     }
     probe->release();
     if (rc != 0) return rc;
-    auto cls = std::make_unique<COM_Class>(SymbolName(prog_id, &stack->runtime->data->symbols), iface, clsid);
+    auto cls = std::make_unique<COM_Class>(SymbolName(prog_id, &stack->runtime->vm->symbols), iface, clsid);
     cls->compile(stack->runtime);
     *out = cls.release();
     return 0;

@@ -10,7 +10,6 @@
 #include "objects/member_part.h"
 #include "objects/object_creation.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 

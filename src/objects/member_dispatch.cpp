@@ -11,8 +11,8 @@
 #include "objects/session_rule.h"
 #include "objects/user_class.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
-#include "tables/data_session.h"
+#include "vm/vm_state.h"
+#include "vm/session_core.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 
@@ -26,7 +26,7 @@ constexpr int error_no_pointer = 9008;
 
 [[noreturn]] void throw_not_found(VmStack* stack, unsigned symbol) {
     if (stack->runtime == nullptr) throw RuntimeError(error_property_not_found);
-    throw RuntimeError(error_property_not_found, stack->runtime->data->symbols.resolve(symbol));
+    throw RuntimeError(error_property_not_found, stack->runtime->vm->symbols.resolve(symbol));
 }
 
 bool visible(VmStack const* stack, Object const* self, member_view_st const& m) {

@@ -8,7 +8,7 @@
 
 namespace tarvokit {
 
-class DataSession_Object;
+class SessionCore;
 class Object;
 
 enum MemberAccessMode : uint32_t {
@@ -78,7 +78,7 @@ public:
 
 private:
     VmStack* const stack;
-    DataSession_Object* const saved;
+    SessionCore* const saved;
 };
 
 }  // namespace tarvokit

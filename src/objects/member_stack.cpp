@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 
@@ -23,7 +23,7 @@ Memvar* next_slot(VmStack* stack) {
 
 Symtable& object_symbols(VmStack* stack) {
     TARVOKIT_ASSERT(stack->runtime != nullptr);
-    return stack->runtime->data->symbols;
+    return stack->runtime->vm->symbols;
 }
 
 void push_copy(VmStack* stack, Variant const* value) {

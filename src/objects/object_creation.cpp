@@ -10,8 +10,8 @@
 #include "objects/member_stack.h"
 #include "objects/object.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
-#include "tables/data_session.h"
+#include "vm/vm_state.h"
+#include "vm/session_core.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 #include "text/symtable.h"
@@ -36,15 +36,15 @@ Class* module_class(VmStack* stack, uint32_t symbol) {
 Class* getclass(VmStack* stack, String const& name) {
     TARVOKIT_TRACE();
     if (stack->runtime == nullptr) return nullptr;
-    RuntimeData* data = stack->runtime->data;
-    uint32_t symbol = data->symbols.symbolize(name);
+    VmState* vm = stack->runtime->vm;
+    uint32_t symbol = vm->symbols.symbolize(name);
     if (Class* cls = module_class(stack, symbol)) return cls;
-    if (Class* cls = data->classes.find(symbol)) return cls;
+    if (Class* cls = vm->classes.find(symbol)) return cls;
     // An automation server registered under the name as ProgID; its class is
     // kept in the registry, so its type information is read once.
     COM_Class* com = nullptr;
     if (COM_Class::create_class_from_prog_id(stack, name, &com) != 0) return nullptr;
-    return data->classes.add(std::unique_ptr<Class>(com));
+    return vm->classes.add(std::unique_ptr<Class>(com));
 }
 
 void createobject_internal(VmStack* stack, Class* cls, Memvar* holder, size_t argc, Variant* result) {

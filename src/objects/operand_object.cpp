@@ -2,7 +2,10 @@
 #include "objects/operand_object.h"
 
 #include "objects/member_part.h"
+#include "program/program.h"
 #include "tarvokit/trace.h"
+#include "vm/compiler_host.h"
+#include "vm/interpreter.h"
 
 namespace tarvokit {
 
@@ -14,15 +17,12 @@ Operand_Object* operand(VmStack* stack) { return member_part<Operand_Object>(sta
 
 }  // namespace
 
-operand_program_services_st operand_program_services = {nullptr, nullptr, nullptr};
-
 Object* create_operand(VmStack*, Class* cls) { return new Operand_Object(cls); }
 
 Operand_Object::~Operand_Object() { free_program(); }
 
 void Operand_Object::free_program() noexcept {
-    if (program != nullptr && operand_program_services.free != nullptr)
-        operand_program_services.free(program);
+    delete program;
     program = nullptr;
 }
 
@@ -42,8 +42,7 @@ void operand_Expression_write(VmStack* stack, size_t argc) {
     Operand_Object* self = operand(stack);
     self->free_program();
     self->Expression = assigned_text(stack, argc);
-    if (operand_program_services.build != nullptr)
-        self->program = operand_program_services.build(stack, self->Expression);
+    self->program = compiler_of(stack).compile_operand_expression(stack, self->Expression);
 }
 
 // Without a compiled program there is nothing to run: a syntax error, as
@@ -51,9 +50,12 @@ void operand_Expression_write(VmStack* stack, size_t argc) {
 void operand_evaluate_call(VmStack* stack, size_t, Variant* result) {
     TARVOKIT_TRACE();
     Operand_Object* self = operand(stack);
-    if (self->program == nullptr || operand_program_services.run == nullptr)
-        throw RuntimeError(error_syntax);
-    operand_program_services.run(stack, self->program, result);
+    if (self->program == nullptr) throw RuntimeError(error_syntax);
+    // On the caller's frame, so the expression sees its variables.
+    if (stack->frame)
+        run_program_code(stack, self->program, result);
+    else
+        execute_program(stack, 0, false, self->program, result);
 }
 
 }  // namespace tarvokit

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "objects/object.h"
-#include "tables/data_session.h"
+#include "vm/session_core.h"
 #include "vm/vm_stack.h"
 
 namespace tarvokit {
@@ -15,7 +15,7 @@ namespace tarvokit {
 // its own (ids are unique on a stack, so no lookup is needed).
 inline bool runs_in_current_session(VmStack const* stack, Object const* object) noexcept {
     if (object->creator_stack == 0 || object->creator_stack != stack->id) return true;
-    DataSession_Object const* s = stack->data_session;
+    SessionCore const* s = stack->data_session;
     return s != nullptr && s->stack == stack && s->id == object->session_id;
 }
 

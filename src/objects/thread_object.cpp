@@ -6,7 +6,7 @@
 #include "objects/class.h"
 #include "objects/member_part.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tarvokit/runtime.h"
 #include "tarvokit/screen.h"
 #include "tarvokit/runtime_error.h"
@@ -34,7 +34,7 @@ void run(std::shared_ptr<VmThread> vm, object_ptr<Object> object) {
         push_object(stack, object.get());
         Variant result;
         try {
-            uint32_t symbol = stack->runtime->data->symbols.symbolize(String("run"));
+            uint32_t symbol = stack->runtime->vm->symbols.symbolize(String("run"));
             object->virtual_call(stack, symbol, 0, &result);
         } catch (...) {
             result.release(nullptr);
@@ -120,7 +120,7 @@ Thread_Object::~Thread_Object() = default;
 
 Object* create_thread(VmStack* stack, Class* cls) {
     TARVOKIT_TRACE();
-    ThreadRegistry& registry = stack->runtime->data->threads;
+    ThreadRegistry& registry = stack->runtime->services->threads;
     std::unique_lock guard(registry.lock);
     auto vm = std::make_shared<VmThread>(stack->runtime, registry.next_id);
     ++registry.next_id;
@@ -146,7 +146,7 @@ void thread_Join_call(VmStack* stack, size_t, Variant*) {
     TARVOKIT_TRACE();
     auto* part = member_part<Thread_Object>(stack);
     part->vm->join_from_program();
-    ThreadRegistry& registry = stack->runtime->data->threads;
+    ThreadRegistry& registry = stack->runtime->services->threads;
     std::shared_ptr<RegisteredThread> leaving;
     {
         std::unique_lock guard(registry.lock);

@@ -10,7 +10,7 @@
 #include "program/program.h"
 #include "objects/custom_object.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 
@@ -68,7 +68,7 @@ void UserClass::set_chain(std::vector<Class*> const& classes) {
 
 void UserClass::compile(Runtime* runtime) {
     TARVOKIT_TRACE();
-    Symtable& table = runtime->data->symbols;
+    Symtable& table = runtime->vm->symbols;
     for (auto const& entry : owned_methods_) {
         String const& program_name = entry->function->program->name;
         std::string bytes = program_name.u8str();

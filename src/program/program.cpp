@@ -126,6 +126,5 @@ Program::~Program() {
 
 Function::~Function() = default;
 
-UserFunction::~UserFunction() { delete program; }
 
 }  // namespace tarvokit

@@ -16,7 +16,7 @@
 #include "platform/process.h"
 #include "services/file_handle.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "services/service_state.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/screen.h"
@@ -89,8 +89,8 @@ size_t create_envp(Runtime* runtime, Charset const* charset, char** out) {
     std::vector<String> parts;
     size_t size = unit;
     {
-        std::shared_lock lock(runtime->data->environment_lock);
-        for (auto const& [name, value] : runtime->data->environment) {
+        std::shared_lock lock(runtime->services->environment_lock);
+        for (auto const& [name, value] : runtime->services->environment) {
             parts.push_back(in_charset(name, charset));
             parts.push_back(in_charset(value, charset));
             size += parts[parts.size() - 2].size() + equals.size() + parts.back().size() + unit;

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "services/service_state.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
@@ -226,7 +226,7 @@ CachedFormat::~CachedFormat() {
 date_format_st Runtime::dateFormat(DateTimeFormat kind, bool century, char const* mark) {
     TARVOKIT_TRACE();
     DateFormatKey key = date_key(kind, century, mark);
-    CachedFormat& entry = data->date_formats.find_or_build(
+    CachedFormat& entry = services->date_formats.find_or_build(
         key, [&] { return build_date_format(kind, century, key.mark); });
     return date_format_st{entry.formatter, entry.blank, &entry.lock};
 }
@@ -238,7 +238,7 @@ datetime_format_st Runtime::dateTimeFormat(DateTimeFormat kind, bool century, ch
     TARVOKIT_TRACE();
     DateTimeFormatKey key{date_key(kind, century, mark), hours, seconds, date_time_separator,
                           time_separator};
-    CachedFormat& entry = data->datetime_formats.find_or_build(
+    CachedFormat& entry = services->datetime_formats.find_or_build(
         key, [&] { return build_datetime_format(key, kind); });
     return datetime_format_st{entry.formatter, entry.blank, &entry.lock};
 }

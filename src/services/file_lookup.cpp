@@ -8,7 +8,7 @@
 
 #include "platform/path_resolve.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "services/service_state.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/string_path.h"
 
@@ -69,7 +69,7 @@ bool Runtime::find_file(std::filesystem::path const& name, std::filesystem::path
     if (ec) return false;
     // An absolute name replaces the directory it is joined to.
     if (try_candidate(here / name, result)) return true;
-    for (auto const& entry : data->search_path_entries()) {
+    for (auto const& entry : services->search_path_entries()) {
         if (entry.native().find('\0') != std::string::npos) continue;
         std::filesystem::path dir = is_absolute(entry) ? entry : here / entry;
         if (try_candidate(dir / name, result)) return true;

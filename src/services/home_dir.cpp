@@ -30,8 +30,8 @@ bool choose_home_dir(char const* profile, NameHashMap<String> const& environment
 bool Runtime::create_home_dir(String& dir) {
     std::string home;
     bool have = user_home_directory(&home) && ensure_private_directory(home);
-    std::shared_lock lock(data->environment_lock);
-    return choose_home_dir(have ? home.c_str() : nullptr, data->environment, dir);
+    std::shared_lock lock(services->environment_lock);
+    return choose_home_dir(have ? home.c_str() : nullptr, services->environment, dir);
 }
 
 }  // namespace tarvokit

@@ -1,7 +1,7 @@
 // How the runtime answers for the user's home directory.
 #pragma once
 
-#include "engine/runtime_data.h"
+#include "services/service_state.h"
 
 namespace tarvokit {
 

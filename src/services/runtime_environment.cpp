@@ -8,7 +8,7 @@
 #include <string>
 
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "services/service_state.h"
 #include "tarvokit/charset.h"
 
 namespace tarvokit {
@@ -38,63 +38,63 @@ char* copy_text(char const* text, size_t length) {
     return copy;
 }
 
-void free_arguments(RuntimeData* data) {
-    if (!data->argv)
+void free_arguments(ServiceState* services) {
+    if (!services->argv)
         return;
-    for (int32_t i = 0; i < data->argc; ++i)
-        std::free(data->argv[i]);
-    std::free(data->argv);
-    data->argv = nullptr;
-    data->argc = 0;
+    for (int32_t i = 0; i < services->argc; ++i)
+        std::free(services->argv[i]);
+    std::free(services->argv);
+    services->argv = nullptr;
+    services->argc = 0;
 }
 
 template <typename Copy>
-void store_arguments(RuntimeData* data, int argc, Copy copy) {
-    free_arguments(data);
+void store_arguments(ServiceState* services, int argc, Copy copy) {
+    free_arguments(services);
     if (argc <= 0)
         return;
-    data->argv = static_cast<char**>(std::calloc(static_cast<size_t>(argc) + 1, sizeof(char*)));
+    services->argv = static_cast<char**>(std::calloc(static_cast<size_t>(argc) + 1, sizeof(char*)));
     for (int i = 0; i < argc; ++i)
-        data->argv[i] = copy(i);
-    data->argc = argc;
+        services->argv[i] = copy(i);
+    services->argc = argc;
 }
 
 }  // namespace
 
 bool Runtime::getenv(String const& name, String* value) const {
-    std::shared_lock lock(data->environment_lock);
-    auto found = data->environment.find(name);
-    if (found == data->environment.end())
+    std::shared_lock lock(services->environment_lock);
+    auto found = services->environment.find(name);
+    if (found == services->environment.end())
         return false;
     *value = found->second;
     return true;
 }
 
 void Runtime::pass_environment(char const* const* envp) {
-    std::unique_lock lock(data->environment_lock);
-    data->environment.clear();
+    std::unique_lock lock(services->environment_lock);
+    services->environment.clear();
     for (; envp && *envp; ++envp)
-        add_environment_entry(data->environment, *envp, std::strlen(*envp));
+        add_environment_entry(services->environment, *envp, std::strlen(*envp));
 }
 
 void Runtime::pass_environment(wchar_t const* const* envp) {
-    std::unique_lock lock(data->environment_lock);
-    data->environment.clear();
+    std::unique_lock lock(services->environment_lock);
+    services->environment.clear();
     for (; envp && *envp; ++envp) {
         std::string entry = utf8_of(*envp);
-        add_environment_entry(data->environment, entry.data(), entry.size());
+        add_environment_entry(services->environment, entry.data(), entry.size());
     }
 }
 
 void Runtime::pass_arguments(int argc, char const* const* argv) {
-    store_arguments(data, argc, [argv](int i) {
+    store_arguments(services, argc, [argv](int i) {
         char const* a = argv[i] ? argv[i] : "";
         return copy_text(a, std::strlen(a));
     });
 }
 
 void Runtime::pass_arguments(int argc, wchar_t const* const* argv) {
-    store_arguments(data, argc, [argv](int i) {
+    store_arguments(services, argc, [argv](int i) {
         std::string a = argv[i] ? utf8_of(argv[i]) : std::string();
         return copy_text(a.data(), a.size());
     });
@@ -106,7 +106,7 @@ void Runtime::set_module_file_name(char const* name) {
     std::filesystem::path given = name ? std::filesystem::path(name) : std::filesystem::path();
     std::error_code error;
     std::filesystem::path real = given.empty() ? given : std::filesystem::canonical(given, error);
-    data->module_file_name = error || real.empty() ? given : real;
+    services->module_file_name = error || real.empty() ? given : real;
 }
 
 void Runtime::set_module_file_name(wchar_t const* name) {

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "services/service_state.h"
 #include "tarvokit/charset.h"
 
 namespace tarvokit {
@@ -39,19 +39,19 @@ bool Runtime::set_codepage_by_name(char const* name) {
 
 void Runtime::set_path_to(String path, bool additive) {
     std::filesystem::path entry = without_trailing_separators(path);
-    std::unique_lock lock(data->lists_lock);
+    std::unique_lock lock(services->lists_lock);
     if (!additive)
-        data->search_path.clear();
-    for (auto const& existing : data->search_path) {
+        services->search_path.clear();
+    for (auto const& existing : services->search_path) {
         if (existing == entry)
             return;
     }
-    data->search_path.push_back(std::move(entry));
+    services->search_path.push_back(std::move(entry));
 }
 
 void Runtime::set_path_to_null() {
-    std::unique_lock lock(data->lists_lock);
-    data->search_path.clear();
+    std::unique_lock lock(services->lists_lock);
+    services->search_path.clear();
 }
 
 }  // namespace tarvokit

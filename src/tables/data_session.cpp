@@ -4,22 +4,17 @@
 #include "tables/data_session.h"
 
 #include "objects/member_part.h"
+#include "objects/object_ptr_members.h"
 #include "vm/vm_stack.h"
 
 namespace tarvokit {
 
-DataSession_Object::DataSession_Object(VmStack* stack, Class* cls)
-    : Object(cls), id(stack->next_session_id++), stack(stack) {
-    stack->data_sessions.emplace(id, this);
-}
+DataSession_Object::DataSession_Object(VmStack* stack, Class* cls) : SessionCore(stack, cls) {}
 
+// SessionCore then leaves the registry of the stack.
 DataSession_Object::~DataSession_Object() {
     close_all();
     areas_.clear();
-    if (stack == nullptr) return;
-    auto it = stack->data_sessions.find(id);
-    if (it != stack->data_sessions.end() && it->second == this) stack->data_sessions.erase(it);
-    if (stack->data_session == this) stack->data_session = nullptr;
 }
 
 void DataSession_Object::destroy(VmStack* s) {
@@ -31,7 +26,7 @@ void DataSession_Object::destroy(VmStack* s) {
     s->data_sessions.erase(id);
     if (s->data_session == this) {
         Object* own = s->session_holder != nullptr ? s->session_holder->object : nullptr;
-        s->data_session = own != this ? static_cast<DataSession_Object*>(own) : nullptr;
+        s->data_session = own != this ? static_cast<SessionCore*>(own) : nullptr;
     }
 }
 
@@ -50,6 +45,9 @@ void DataSession_Object::close_all() noexcept {
 }
 
 Object* create_data_session(VmStack* stack, Class* cls) { return new DataSession_Object(stack, cls); }
+
+template class object_ptr<DataSession_Object>;
+template class object_ptr<Table_Object>;
 
 void session_DataSessionId_read(VmStack* stack, size_t, Variant* result) {
     result->set_integer(member_part<DataSession_Object>(stack)->id);

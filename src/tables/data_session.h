@@ -4,8 +4,10 @@
 // and how many areas hold each table file.
 //
 // A session is made on a stack, which gives it the next session id and
-// finds it again by that id; the value layer reads the first settings
-// through the stack's current session (values/session_settings.h).
+// finds it again by that id; the interpreter sees it as its SessionCore
+// (vm/session_core.h), whose current cursor and aliases it keeps in step,
+// and the value layer reads the first settings through the stack's current
+// session (values/session_settings.h).
 // Construction and DataSessionId are in data_session.cpp, the work areas in
 // session/work_areas.cpp.
 #pragma once
@@ -14,16 +16,16 @@
 #include <cstdint>
 #include <map>
 
-#include "objects/object.h"
 #include "tables/cursor/table_object.h"
 #include "text/name_map.h"
-#include "values/session_settings.h"
+#include "vm/session_core.h"
+#include "vm/vm_stack.h"
 
 namespace tarvokit {
 
 class VmStack;
 
-class DataSession_Object : public Object, public SessionSettings {
+class DataSession_Object : public SessionCore {
 public:
     static constexpr int max_area = 32767;
 
@@ -50,11 +52,11 @@ public:
     // The area a work-area argument names (alias or number), not selected.
     int select(VmStack* stack, Variant const* value);
     // The cursor a work-area argument names; 13 for an empty area.
-    Table_Object* select_file(VmStack* stack, Variant const* value);
+    Table_Object* select_file(VmStack* stack, Variant const* value) override;
     bool resolve(String const& alias, Symtable* symtable, int* area) const;
     // The cursor open under the alias of that symbol, or null.
     Table_Object* cursor_of_alias(unsigned symbol) const;
-    bool has_aliases() const { return !aliases_.empty(); }
+    Object* cursor_object_of_alias(unsigned symbol) const override { return cursor_of_alias(symbol); }
     bool resolve(VmStack* stack, Variant const* value, int* area) const;
     // USED(n); 17 outside 1 to 32,767.
     bool used(int area) const;
@@ -67,7 +69,6 @@ public:
     [[noreturn]] void rollback_transaction();
 
     int current_area() const noexcept { return area_; }
-    Table_Object* current_cursor() const noexcept { return cursor_; }
     // Areas holding the table file of that name (case ignored).
     int open_count(String const& filename) const;
     // A table file that now goes by another name keeps its count.
@@ -81,17 +82,19 @@ public:
     bool deleted = false;      // SET DELETED
     size_t blocksize = 64;     // SET BLOCKSIZE, in bytes
 
-    int32_t id;      // DataSessionId
-    VmStack* stack;  // where the session was made; null once it is gone
-
 private:
     void close_all() noexcept;
 
-    Table_Object* cursor_ = nullptr;  // not owned: held by areas_
     int area_ = 1;
     std::map<String, int, StringLessThan_Unicode_Machine_CI> open_files_;
     std::map<int, object_ptr<Table_Object>> areas_;
-    std::map<unsigned, int> aliases_;
 };
+
+// The stack's current session. Every session of a stack with a runtime is
+// one of the class "Session"; only a stack without a runtime has a bare
+// SessionCore, and no table runs there.
+inline DataSession_Object* current_session(VmStack const* stack) noexcept {
+    return static_cast<DataSession_Object*>(stack->data_session);
+}
 
 }  // namespace tarvokit

@@ -6,6 +6,8 @@
 #include "tarvokit/trace.h"
 #include "vm/interpreter.h"
 #include "vm/late_call.h"
+#include "services/runtime.h"
+#include "vm/vm_state.h"
 
 namespace tarvokit {
 namespace {
@@ -67,10 +69,6 @@ int64_t truncate_checked(double x, int error) {
 }
 
 }  // namespace
-
-late_call_resolver vm_late_call_resolver = nullptr;
-table_field_by_name_reader vm_table_field_by_name = nullptr;
-table_field_by_index_reader vm_table_field_by_index = nullptr;
 
 void call_native(VmStack* stack, native_function fn, size_t argc, Memvar* result_slot) {
     NativeWindowScope window(stack, result_slot, argc);
@@ -167,7 +165,8 @@ void call_by_name(VmStack* stack, uint32_t symbol, size_t argc, Memvar* result_s
     TARVOKIT_TRACE();
     String name = vm_symbol_name(stack, symbol);
     late_call_target_st target;
-    if (vm_late_call_resolver == nullptr || !vm_late_call_resolver(stack, name, &target))
+    LateCallResolver* resolver = stack->runtime != nullptr ? stack->runtime->vm->late_calls : nullptr;
+    if (resolver == nullptr || !resolver->resolve(stack, name, &target))
         throw RuntimeError(error_file_missing, name);
     if (target.function != nullptr) {
         target.function->exec(stack, argc, false, &result_slot->value);

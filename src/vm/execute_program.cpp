@@ -173,6 +173,10 @@ void execute_program(VmStack* stack, size_t argc, bool extra_slot, Program const
     }
 }
 
+// Defined beside exec, so that the class's table of virtual functions,
+// which names exec, is made by the interpreter's layer.
+UserFunction::~UserFunction() { delete program; }
+
 void UserFunction::exec(VmStack* stack, size_t argc, bool extra_slot, Variant* result) const {
     TARVOKIT_TRACE();
     stack->call_argc = argc;

@@ -71,13 +71,13 @@
 
 #include <cstring>
 
-#include "tables/data_session.h"
 #include "tarvokit/array.h"
 #include "tarvokit/trace.h"  // throw_assert_failed
 #include "values/object_link.h"
 #include "values/operators.h"
 #include "vm/member_ops.h"
 #include "vm/operations.h"
+#include "vm/session_core.h"
 
 namespace tarvokit {
 namespace {
@@ -931,9 +931,9 @@ op_54: {  // the root of a path (THIS, an object variable): the frame's own by i
     auto const* o = AS(VmOpReadFileObjectOrMemvarByName);
     // An alias of the current data session names its work area's cursor
     // before any variable of that name does; M. reaches the variable.
-    if (DataSession_Object const* session = stack->data_session;
+    if (SessionCore const* session = stack->data_session;
         __builtin_expect(session != nullptr && session->has_aliases(), 0)) {
-        if (Table_Object* cursor = session->cursor_of_alias(o->symbol))
+        if (Object* cursor = session->cursor_object_of_alias(o->symbol))
             SLOW(op_push_table_object(stack, cursor));
     }
     if (o->slot != 0) {

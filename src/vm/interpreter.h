@@ -73,21 +73,4 @@ void call_by_name(VmStack* stack, uint32_t symbol, size_t argc, Memvar* result_s
 void read_array_item(VmStack* stack, size_t n, Variant* container, Variant* result);
 void write_array_item(VmStack* stack, size_t n, Variant* container);
 
-// Compiles the text of a macro statement (operation 45) for the running
-// frame; `location` stands for the text's own positions (null without a
-// frame). Installed by the build front door; without it operation 45 raises
-// 1001.
-using statement_text_compiler = Program* (*)(VmStack* stack, String const& text,
-                                             document_location_st const* location);
-extern statement_text_compiler vm_statement_text_compiler;
-
-// Reads of table fields, installed by the table engine: a field of the
-// table named by the symbol (false when it has none), and field n.
-using table_field_by_name_reader = bool (*)(VmStack* stack, Table_Object* table, uint32_t symbol,
-                                            Variant* out);
-using table_field_by_index_reader = void (*)(VmStack* stack, Table_Object* table, uint16_t field,
-                                             Variant* out);
-extern table_field_by_name_reader vm_table_field_by_name;
-extern table_field_by_index_reader vm_table_field_by_index;
-
 }  // namespace tarvokit

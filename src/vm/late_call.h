@@ -32,10 +32,19 @@ struct late_call_target_st {
     Function const* function = nullptr;
 };
 
-// Looks a name up in the active libraries, then in the modules of SET
-// PROCEDURE; installed by the runtime. Without it every late call fails.
-using late_call_resolver = bool (*)(VmStack* stack, String const& name, late_call_target_st* out);
-extern late_call_resolver vm_late_call_resolver;
+// Who answers for a name at a late call: the runtime's libraries and
+// procedure files (library_late_calls), connected to VmState when the
+// Runtime is made.
+class LateCallResolver {
+public:
+    virtual ~LateCallResolver() = default;
+    // What `name` resolves to, in *out; false when nothing answers to it.
+    virtual bool resolve(VmStack* stack, String const& name, late_call_target_st* out) = 0;
+};
+
+// The libraries made active by SET LIBRARY, in order, then the modules of
+// SET PROCEDURE (late_call_libraries.cpp).
+LateCallResolver& library_late_calls();
 
 // Converts the value in place to the declared kind (11 when it cannot be,
 // 1988 when currency cannot hold it).

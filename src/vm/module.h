@@ -35,16 +35,6 @@ public:
     Module(Module const&) = delete;
     Module& operator=(Module const&) = delete;
 
-    // A new domain for the program file `name` (its canonical path), with
-    // the module and everything it imports loaded and linked.
-    static ModuleDomain* load_from_disk(String const& name, VmStack* stack);
-    // The module of one file within a domain: taken from `loaded` when
-    // there, else read, compiled (its imports loaded into the same map),
-    // linked and entered there. Compile errors are printed on the screen
-    // before the error is raised again.
-    static void load_from_disk(String const& name, Module const** out, VmStack* stack,
-                               module_map* loaded);
-
     String name;                   // the canonical path
     Function* entry = nullptr;     // main, or the function named like the stem; not owned
     UserFunction* main = nullptr;  // owned

@@ -4,6 +4,7 @@
 #include "vm/module_load_exact.h"
 
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 #include "platform/path_resolve.h"
@@ -12,6 +13,8 @@
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/screen.h"
 #include "tarvokit/string_path.h"
+#include "vm/compiler_host.h"
+#include "vm/vm_state.h"
 #include "vm/vm_stack.h"
 
 namespace tarvokit {
@@ -77,7 +80,7 @@ Module const* load_found(ModuleCache* cache, VmStack* stack, String const& key,
             cache->domains.erase(at);
         }
     }
-    ModuleDomain* domain = Module::load_from_disk(key, stack);
+    ModuleDomain* domain = compiler_of(stack).load_program_file(key, stack);
     OptionalLock lock(guard);
     // Another thread may have loaded the same file meanwhile: the newer
     // load wins, the other is retired.
@@ -104,6 +107,22 @@ Module const* load_module_exactly(ModuleCache* cache, VmStack* stack, String con
     std::string canonical;
     if (os_canonical(path.u8str(), &canonical) < 0) throw RuntimeError(1, path);
     return load_found(cache, stack, String(canonical.c_str()), policy, nullptr);
+}
+
+// ---- the runtime's caches: NEWOBJECT's program files, SET PROCEDURE ----
+
+void Runtime::load_module(String const& name, VmStack* stack, Module const** out) {
+    *out = vm->program_cache.load_from_disk(stack, name, CACHE_REUSE_UNCHANGED);
+}
+
+void Runtime::set_procedure_to(VmStack* stack, String name, bool additive) {
+    if (!additive) set_procedure_to_null();
+    vm->procedure_cache.load_from_disk(stack, name, CACHE_REUSE_UNCHANGED, &services->lists_lock);
+}
+
+void Runtime::set_procedure_to_null() {
+    std::unique_lock lock(services->lists_lock);
+    vm->procedure_cache.retire_all();
 }
 
 }  // namespace tarvokit

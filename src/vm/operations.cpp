@@ -7,12 +7,13 @@
 #include <cstring>
 
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
-#include "tables/data_session.h"
+#include "vm/vm_state.h"
 #include "tarvokit/trace.h"
 #include "values/arith_muldiv.h"
 #include "values/operators.h"
 #include "vm/interpreter.h"
+#include "vm/session_core.h"
+#include "vm/table_host.h"
 
 namespace tarvokit {
 namespace {
@@ -43,6 +44,11 @@ Variant* follow(Variant* v) { return v->type == type_pointer ? v->p.target : v; 
 void set_null(VmStack* stack, Variant* a) {
     a->release(stack);
     a->set_null();
+}
+
+// The table engine, as the stack's runtime connected it; null without one.
+TableHost* table_host(VmStack const* stack) {
+    return stack->runtime != nullptr ? stack->runtime->vm->tables : nullptr;
 }
 
 }  // namespace
@@ -195,9 +201,9 @@ void op_read_add_write_plain(VmStack* stack, uint32_t symbol, uint64_t slot) {
     Memvar* local = slot != 0 ? stack->frame_slot(slot) : nullptr;
     if (local != nullptr && local->state != memvar_local) local = nullptr;
     Table_Object* table = stack->current_table(nullptr, false);
+    TableHost* tables = table != nullptr ? table_host(stack) : nullptr;
     Variant field;
-    if (table != nullptr && vm_table_field_by_name != nullptr &&
-        vm_table_field_by_name(stack, table, symbol, &field)) {
+    if (tables != nullptr && tables->field_by_name(stack, table, symbol, &field)) {
         try {
             inline_variant_add(&field, &stack->esp->value);
         } catch (...) {
@@ -257,9 +263,9 @@ void op_read_name(VmStack* stack, uint8_t opcode, uint32_t symbol, uint64_t slot
     push_room(stack);
     if (opcode == OP_READ_BY_NAME) {
         if (Table_Object* table = stack->current_table(nullptr, false)) {
-            if (vm_table_field_by_name != nullptr) {
+            if (TableHost* tables = table_host(stack)) {
                 Variant v;
-                if (vm_table_field_by_name(stack, table, symbol, &v)) {
+                if (tables->field_by_name(stack, table, symbol, &v)) {
                     move_bits(&stack->esp[-1].value, &v);
                     --stack->esp;
                     return;
@@ -275,8 +281,8 @@ void op_read_name(VmStack* stack, uint8_t opcode, uint32_t symbol, uint64_t slot
         // The root of alias.field: an alias of the current data session
         // names its work area's cursor, whose members are the fields, before
         // any variable of that name.
-        DataSession_Object const* session = stack->data_session;
-        if (Table_Object* cursor = session ? session->cursor_of_alias(symbol) : nullptr) {
+        SessionCore const* session = stack->data_session;
+        if (Object* cursor = session ? session->cursor_object_of_alias(symbol) : nullptr) {
             stack->esp[-1].value.set(cursor);
             --stack->esp;
             return;
@@ -291,7 +297,7 @@ void op_read_name(VmStack* stack, uint8_t opcode, uint32_t symbol, uint64_t slot
     vm_throw_named(stack, error_not_found, symbol);
 }
 
-void op_push_table_object(VmStack* stack, Table_Object* cursor) {
+void op_push_table_object(VmStack* stack, Object* cursor) {
     push_room(stack);
     stack->esp[-1].value.set(cursor);
     --stack->esp;
@@ -311,9 +317,10 @@ void op_write_item(VmStack* stack, Memvar* variable, size_t count) {
 
 void op_read_field(VmStack* stack, uint64_t field) {
     if (stack->table_override == nullptr) vm_throw(error_no_table);
-    if (vm_table_field_by_index == nullptr) vm_throw(error_not_available);
+    TableHost* tables = table_host(stack);
+    if (tables == nullptr) vm_throw(error_not_available);
     Variant v;
-    vm_table_field_by_index(stack, stack->table_override, static_cast<uint16_t>(field), &v);
+    tables->field_by_index(stack, stack->table_override, static_cast<uint16_t>(field), &v);
     push_room(stack);
     move_bits(&stack->esp[-1].value, &v);
     --stack->esp;
@@ -341,7 +348,7 @@ void op_try(VmStack* stack, VmOpTry const* op) {
 
 void op_unresolved_call(VmStack* stack, VmOpUnresolvedCall const* op) {
     TARVOKIT_TRACE();
-    uint32_t symbol = stack->runtime->data->symbols.symbolize(op->name);
+    uint32_t symbol = stack->runtime->vm->symbols.symbolize(op->name);
     call_by_name(stack, symbol, op->argc, stack->esp + op->argc);
     pop_arguments(stack, op->argc);
 }

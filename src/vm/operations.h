@@ -48,7 +48,7 @@ void op_push_reference(VmStack* stack, Memvar* variable);
 // looks for a variable of the name.
 void op_read_name(VmStack* stack, uint8_t opcode, uint32_t symbol, uint64_t slot);
 // Pushes a work area's cursor, the root of alias.field.
-void op_push_table_object(VmStack* stack, Table_Object* cursor);
+void op_push_table_object(VmStack* stack, Object* cursor);
 // 56, 57, 80, 81 on a variable (a reference followed).
 void op_read_item(VmStack* stack, Memvar* variable, size_t count);
 void op_write_item(VmStack* stack, Memvar* variable, size_t count);

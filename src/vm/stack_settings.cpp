@@ -3,8 +3,8 @@
 #include "values/session_settings.h"
 
 #include "services/runtime.h"
-#include "tables/data_session.h"
 #include "tarvokit/trace.h"
+#include "vm/session_core.h"
 #include "vm/vm_stack.h"
 
 namespace tarvokit {

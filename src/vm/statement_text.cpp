@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "tarvokit/trace.h"
+#include "vm/compiler_host.h"
 #include "vm/interpreter.h"
 #include "vm/operations.h"
 
@@ -30,8 +31,6 @@ private:
 
 }  // namespace
 
-statement_text_compiler vm_statement_text_compiler = nullptr;
-
 bool op_run_statement_text(VmStack* stack, Variant* result) {
     TARVOKIT_TRACE();
     Variant* top = &stack->esp->value;
@@ -43,13 +42,13 @@ bool op_run_statement_text(VmStack* stack, Variant* result) {
         if (location == nullptr) throw RuntimeError(error_recursive_macro);
     }
     if (stack->statement_text_depth >= max_statement_text_depth) throw RuntimeError(error_nesting);
-    if (vm_statement_text_compiler == nullptr) throw RuntimeError(error_not_available);
+    CompilerHost& compiler = compiler_of(stack);
     String text = top->string();
     top->release(stack);
     ++stack->esp;
 
     NestingScope nesting(stack);
-    std::unique_ptr<Program> program(vm_statement_text_compiler(stack, text, location));
+    std::unique_ptr<Program> program(compiler.compile_statement_text(stack, text, location));
     Variant r;
     VmOp const* const* pc = const_cast<VmOp const* const*>(program->code);
     try {

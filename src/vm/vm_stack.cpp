@@ -8,12 +8,12 @@
 #include "platform/reserved_memory.h"
 #include "services/file_handle_table.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
 #include "objects/object_creation.h"
-#include "tables/data_session.h"
 #include "tarvokit/object.h"
 #include "tarvokit/concat.h"
 #include "tarvokit/trace.h"
+#include "vm/session_core.h"
+#include "vm/vm_state.h"
 
 namespace tarvokit {
 namespace {
@@ -53,13 +53,19 @@ void release_slot_values(VmStack* stack) {
     }
 }
 
+// 13, with the name when the alias is one.
+[[noreturn]] void raise_no_alias(Variant const* alias) {
+    if (alias->is_string()) throw RuntimeError(error_no_alias, String(*alias));
+    throw RuntimeError(error_no_alias);
+}
+
 // The stack's own session: an object of the class "session" when the
 // runtime has one, else a session of no class (a stack without runtime).
 object_ptr<Object>* make_own_session(VmStack* stack) {
     String name("session");
     if (getclass(stack, name) != nullptr)
         return new object_ptr<Object>(CreateObject(stack, name, nullptr, 0));
-    return new object_ptr<Object>(new DataSession_Object(stack, nullptr));
+    return new object_ptr<Object>(new SessionCore(stack, nullptr));
 }
 
 }  // namespace
@@ -79,7 +85,7 @@ VmStack::VmStack(Runtime* runtime_, size_t slot_count_, size_t undo_count_)
       runtime(runtime_) {
     TARVOKIT_TRACE();
     session_holder = make_own_session(this);
-    data_session = static_cast<DataSession_Object*>(session_holder->object);
+    data_session = static_cast<SessionCore*>(session_holder->object);
 }
 
 VmStack::~VmStack() {
@@ -125,6 +131,22 @@ VmStack::~VmStack() {
     for (auto& entry : data_sessions) entry.second->stack = nullptr;
 }
 
+SessionCore::SessionCore(VmStack* stack_, Class* cls)
+    : Object(cls), id(stack_->next_session_id++), stack(stack_) {
+    stack->data_sessions.emplace(id, this);
+}
+
+SessionCore::~SessionCore() {
+    if (stack == nullptr) return;
+    auto it = stack->data_sessions.find(id);
+    if (it != stack->data_sessions.end() && it->second == this) stack->data_sessions.erase(it);
+    if (stack->data_session == this) stack->data_session = nullptr;
+}
+
+Object* SessionCore::cursor_object_of_alias(unsigned) const { return nullptr; }
+
+Table_Object* SessionCore::select_file(VmStack*, Variant const* value) { raise_no_alias(value); }
+
 void VmStack::error(Error&& row) {
     error_records.clear();
     error_records.push_back(std::move(row));
@@ -136,13 +158,12 @@ void VmStack::clear_errors() { error_records.clear(); }
 
 Table_Object* VmStack::current_table(Variant const* alias, bool required) {
     if (table_override != nullptr) return table_override;
-    DataSession_Object* session = data_session;
+    SessionCore* session = data_session;
     if (alias != nullptr && alias->type != type_false && alias->type != type_null) {
         // An unknown alias 13 with its name, a number outside the areas 17,
         // an empty area 13.
         if (session != nullptr) return session->select_file(this, alias);
-        if (alias->is_string()) throw RuntimeError(error_no_alias, String(*alias));
-        throw RuntimeError(error_no_alias);
+        raise_no_alias(alias);
     }
     Table_Object* table = session != nullptr ? session->current_cursor() : nullptr;
     if (table == nullptr && required) throw RuntimeError(error_no_table);
@@ -177,7 +198,7 @@ void VmStack::give_try_entries(FrameTryEntry* list) noexcept {
     }
 }
 
-Symtable* vm_symbol_table(VmStack* stack) { return &stack->runtime->data->symbols; }
+Symtable* vm_symbol_table(VmStack* stack) { return &stack->runtime->vm->symbols; }
 
 String vm_symbol_name(VmStack* stack, uint32_t symbol) {
     if (stack->runtime == nullptr) return String();

@@ -30,7 +30,7 @@ namespace tarvokit {
 
 class Class;
 class Concat;
-class DataSession_Object;
+class SessionCore;
 class Object;
 class Runtime;
 class Screen;
@@ -128,9 +128,9 @@ public:
     UndoMemvar* undo_top;  // grows toward undo_begin; full when equal
     uint64_t undo_count;
     uint64_t call_argc = 0;  // PARAMETERS(): argc of the latest user call
-    std::unordered_map<int32_t, DataSession_Object*, session_id_hash> data_sessions;  // by id
-    int32_t next_session_id = 1;       // DataSessionId of the next one
-    DataSession_Object* data_session;  // the current session
+    std::unordered_map<int32_t, SessionCore*, session_id_hash> data_sessions;  // by id
+    int32_t next_session_id = 1;  // DataSessionId of the next one
+    SessionCore* data_session;    // the current session
     bool textmerge_on = false;
     bool textmerge_show = true;
     Concat* textmerge_capture = nullptr;  // owned

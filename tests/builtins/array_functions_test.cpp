@@ -142,7 +142,7 @@ TEST_F(ArrayFunctions, Acopy) {
 TEST_F(ArrayFunctions, Ascan) {
     fill(a, 2, 0, {C("abc"), C("ab ")});
     for (bool exact : {false, true}) {
-        stack->data_session->exact = exact;
+        current_session(stack)->exact = exact;
         EXPECT_EQ(call("ascan", {Value(&a), C("ab")}), "I:0") << exact;
         EXPECT_EQ(call("ascan", {Value(&a), C("ab ")}), "I:2") << exact;
     }
@@ -194,7 +194,7 @@ TEST_F(ArrayFunctions, AsortRowsByAColumn) {
 // Texts that equal each other under SET EXACT ON while ordering against
 // each other: the sort stays in bounds and keeps every element.
 TEST_F(ArrayFunctions, AsortSurvivesAnInconsistentOrder) {
-    stack->data_session->exact = true;
+    current_session(stack)->exact = true;
     // One text beyond ASCII sends the sort through variant_cmp.
     char const* const texts[] = {"a", "a ", "a\t", "a  ", "a\t ", "\xC3\xA9", "a \t", "", " ", "\t"};
     std::vector<Arg> values;
@@ -215,7 +215,7 @@ TEST_F(ArrayFunctions, AsortOfAsciiTextsFollowsVariantCmp) {
     char const* const texts[] = {"", " ", "\t", "a", "a ", "a\t", "a \tb", "ab", "b", "a  ",
                                  "A", "a\x7f", "ab ", "abc"};
     for (int rule = 0; rule < 3; ++rule) {
-        stack->data_session->exact = rule == 1;
+        current_session(stack)->exact = rule == 1;
         VmStack const* with = rule == 2 ? nullptr : stack;
         for (char const* x : texts)
             for (char const* y : texts) {
@@ -293,7 +293,7 @@ TEST_F(ArrayFunctions, AlinesRefusals) {
     std::string message;
     Variant* target = &t;
     auto run = [&](std::vector<Arg> const& args) {
-        library_func_def_st const* f = rt->data->builtin_library->find_function(String("alines"));
+        library_func_def_st const* f = rt->vm->builtin_library->find_function(String("alines"));
         Memvar* result = --stack->esp;
         push_args(stack, args);
         int error = 0;

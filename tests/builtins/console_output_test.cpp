@@ -8,6 +8,7 @@
 
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "support/builtin_rows.h"
 #include "tarvokit/screen.h"
 #include "vm/interpreter.h"
@@ -52,7 +53,7 @@ struct Console : ::testing::Test {
     }
     std::string variable(char const* name) {
         Memvar* m = nullptr;
-        if (!stack->get_memvar(rt->data->symbols.symbolize(name), &m))
+        if (!stack->get_memvar(rt->vm->symbols.symbolize(name), &m))
             return "<none>";
         return show(m->value);
     }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "builtins/row_value.h"
+#include "tables/data_session.h"
 #include "tarvokit/value_interface.h"
 #include "support/builtin_rows.h"
 #include "tables/cursor_harness.h"
@@ -22,7 +23,7 @@ struct CursorQueries : CursorFixture {
     // Opens a table file in `area` under `alias` and selects it.
     Table_Object* open(std::string const& path, char const* alias, int area, bool shared = true) {
         auto t = Table_Object::use(stack, String(path.c_str()), shared, false);
-        session()->assign(t, &rt->data->symbols, String(alias), area, false);
+        session()->assign(t, &rt->vm->symbols, String(alias), area, false);
         session()->select(area);
         return session()->current_cursor();
     }
@@ -32,7 +33,7 @@ struct CursorQueries : CursorFixture {
         std::string path = std::string(TARVOKIT_FIXTURES_DIR) + "/" + stem + ".dbf";
         if (!std::filesystem::exists(path)) return nullptr;
         auto t = Table_Object::use(stack, String(path.c_str()), true, true);
-        session()->assign(t, &rt->data->symbols, String(stem), 1, false);
+        session()->assign(t, &rt->vm->symbols, String(stem), 1, false);
         session()->select(1);
         return session()->current_cursor();
     }
@@ -201,7 +202,7 @@ TEST_F(CursorQueries, AfieldsRows) {
     session()->select(1);
     EXPECT_EQ(call("afields", {Ref(&array), C("shape")}), "I:5");
     EXPECT_EQ(ReadArrayItem(static_cast<Array const*>(array), 1, 1)->string().get_charset(),
-              stack->data_session->cursor_in(2)->charset);
+              current_session(stack)->cursor_in(2)->charset);
     EXPECT_EQ(call("afields", {Ref(&array), I(3)}), "error 13");
 }
 

@@ -13,6 +13,7 @@
 #include "builtins/display_structure.h"
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "support/builtin_rows.h"
 #include "support/temp_dir.h"
 #include "tables/cursor/table_object.h"
@@ -100,7 +101,7 @@ struct DataDefinition : ::testing::Test {
         int error = run("display_structure", {});
         return error == 0 ? screen.out : "error " + std::to_string(error);
     }
-    DataSession_Object* session() { return stack->data_session; }
+    DataSession_Object* session() { return current_session(stack); }
     fielddef_st field(Table_Object* t, size_t i) {
         fielddef_st def;
         t->get_field_info(i, &def);

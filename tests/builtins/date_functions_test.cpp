@@ -62,7 +62,7 @@ struct DateFunctions : ::testing::Test {
         return value;
     }
     void set_date(DateTimeFormat kind, char const* mark, int hours) {
-        SessionSettings& s = *stack->data_session;
+        SessionSettings& s = *current_session(stack);
         s.date_format = kind;
         std::strcpy(s.mark, mark);
         s.hours = hours;
@@ -150,7 +150,7 @@ TEST_F(DateFunctions, TakesDatesApart) {
 TEST_F(DateFunctions, DtocFollowsTheSessionSettings) {
     Arg const d = Date(2024, 12, 31);
     EXPECT_EQ(text("dtoc", {d}), "12/31/24");
-    stack->data_session->century = true;
+    current_session(stack)->century = true;
     EXPECT_EQ(text("dtoc", {d}), "12/31/2024");
     set_date(DateFormatGerman, ".", 24);
     EXPECT_EQ(text("dtoc", {d}), "31.12.2024");
@@ -159,7 +159,7 @@ TEST_F(DateFunctions, DtocFollowsTheSessionSettings) {
     EXPECT_EQ(text("dtoc", {d, I(1)}), "20241231");
     EXPECT_EQ(text("dtoc", {Null()}), "X");
     EXPECT_EQ(text("dtoc", {I(5)}), "error 11");
-    stack->data_session->century = false;
+    current_session(stack)->century = false;
     set_date(DateFormatAmerican, "/", 12);
     EXPECT_EQ(text("dtoc", {EmptyDate()}), "__/__/__");
     // A year beyond the fields written here goes through ICU.
@@ -175,7 +175,7 @@ TEST_F(DateFunctions, TtocFollowsTheSessionSettingsExceptInItsModes) {
     EXPECT_EQ(text("ttoc", {t, I(2)}), "error 11");
     EXPECT_EQ(text("ttoc", {Null()}), "X");
     set_date(DateFormatGerman, ".", 24);
-    stack->data_session->seconds = false;
+    current_session(stack)->seconds = false;
     EXPECT_EQ(text("ttoc", {t}), "31.12.24, 22:30");
     EXPECT_EQ(text("ttoc", {t, I(3)}), "2024-12-31T22:30:15");
     EXPECT_EQ(text("ttoc", {EmptyDateTime(), I(3)}), "____-__-__T__:__:__");
@@ -212,7 +212,7 @@ TEST_F(DateFunctions, RowsFollowTheirHandlers) {
         char const* result;
     } const rows[] = {{"seconds", "N"}, {"sec", "I?"}, {"cdow", "C?"}};
     for (Row const& r : rows) {
-        library_func_def_st const* f = rt->data->builtin_library->find_function(String(r.name));
+        library_func_def_st const* f = rt->vm->builtin_library->find_function(String(r.name));
         ASSERT_NE(f, nullptr) << r.name;
         bool found = false;
         for (size_t i = 0; i < builtin_function_count; ++i)

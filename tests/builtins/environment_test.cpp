@@ -13,6 +13,7 @@
 
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "runtime_rows.h"
 #include "tarvokit/value_interface.h"
 
@@ -96,8 +97,8 @@ TEST_F(Environment, ConcurrentChangesAndReadsKeepTheMapWhole) {
             for (int i = 0; i < 2000; ++i) {
                 String name(("V" + std::to_string(t * 10 + i % 7)).c_str());
                 if (i % 3 == 0) {
-                    std::unique_lock lock(rt->data->environment_lock);
-                    rt->data->environment.erase(name);
+                    std::unique_lock lock(rt->services->environment_lock);
+                    rt->services->environment.erase(name);
                 }
                 String value;
                 rt->getenv(String("PATH"), &value);

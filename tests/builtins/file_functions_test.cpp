@@ -66,7 +66,7 @@ struct FileFunctions : ::testing::Test {
     }
     // A function row's error number and message, "" when it raised none.
     std::string error_message(char const* name, std::vector<Arg> const& args) {
-        library_func_def_st const* f = rt->data->builtin_library->find_function(String(name));
+        library_func_def_st const* f = rt->vm->builtin_library->find_function(String(name));
         Memvar* result = --stack->esp;
         push_args(stack, args);
         std::string shown;
@@ -81,7 +81,7 @@ struct FileFunctions : ::testing::Test {
     // The result of a function row, handed to `check` before it goes.
     template <typename Check>
     void with_result(char const* name, std::vector<Arg> const& args, Check check) {
-        library_func_def_st const* f = rt->data->builtin_library->find_function(String(name));
+        library_func_def_st const* f = rt->vm->builtin_library->find_function(String(name));
         Memvar* result = --stack->esp;
         push_args(stack, args);
         call_native(stack, f->handler, args.size(), result);
@@ -294,7 +294,7 @@ TEST_F(FileFunctions, FileTimes) {
     // FDATE() searches SET PATH; FTIME() does not.
     fs::create_directory("lib");
     write_file("lib/g.txt", "x");
-    rt->data->search_path.push_back("lib");
+    rt->services->search_path.push_back("lib");
     EXPECT_EQ(function("fdate", {C("g.txt")}).substr(0, 2), "D:");
     EXPECT_EQ(function("ftime", {C("g.txt")}), "error 1");
 }

@@ -47,7 +47,7 @@ struct FileHandles : ::testing::Test {
     std::string ferror() { return function("ferror", {}); }
     // The message of the error a function row raises, "" when none.
     std::string error_message(char const* name, std::vector<Arg> const& args) {
-        library_func_def_st const* f = rt->data->builtin_library->find_function(String(name));
+        library_func_def_st const* f = rt->vm->builtin_library->find_function(String(name));
         Memvar* result = --stack->esp;
         push_args(stack, args);
         std::string message;

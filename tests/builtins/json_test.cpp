@@ -17,6 +17,7 @@
 #include "objects/object.h"
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tarvokit/array.h"
 #include "text/symtable.h"
 
@@ -48,7 +49,7 @@ std::string describe(VmStack* stack, Variant const& v) {
         for (size_t i = 0; i < members.size(); ++i) {
             Variant m;
             v.o.object->virtual_access(stack, members[i], 0, &m);
-            s += (i ? "," : "") + stack->runtime->data->symbols.resolve(members[i]).u8str() + "=" +
+            s += (i ? "," : "") + stack->runtime->vm->symbols.resolve(members[i]).u8str() + "=" +
                  describe(stack, m);
             m.release(stack);
         }
@@ -251,7 +252,7 @@ TEST_F(Json, EncodedNumbersAreJsonThatReadsBackToTheSameDouble) {
 }
 
 TEST_F(Json, MemberNamesOfDecodedDocumentsGoWithTheirObjects) {
-    Symtable& symbols = stack->runtime->data->symbols;
+    Symtable& symbols = stack->runtime->vm->symbols;
     unsigned kept = symbols.symbolize("kept_by_code");
     size_t before = symbols.size();
     // Distinct names in many documents: none stays once its objects go.

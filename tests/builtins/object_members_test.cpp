@@ -166,7 +166,7 @@ TEST_F(RowFixture, DeadReferencesAreArgumentErrors) {
 // leave the result type open.
 TEST_F(RowFixture, ReportRowsLeaveTheirResultTypeOpen) {
     for (char const* name : {"program", "pemstatus"}) {
-        library_func_def_st const* f = rt->data->builtin_library->find_function(String(name));
+        library_func_def_st const* f = rt->vm->builtin_library->find_function(String(name));
         ASSERT_NE(f, nullptr) << name;
         ASSERT_EQ(f->result.params.size(), 1u) << name;
         EXPECT_EQ(f->result.params[0].type, SigAny) << name;

@@ -43,7 +43,7 @@ struct PathFunctions : ::testing::Test {
     }
     // The result's character set.
     Charset const* charset_of(char const* name, std::vector<Arg> const& args) {
-        library_func_def_st const* f = rt->data->builtin_library->find_function(String(name));
+        library_func_def_st const* f = rt->vm->builtin_library->find_function(String(name));
         Memvar* result = --stack->esp;
         push_args(stack, args);
         call_native(stack, f->handler, args.size(), result);

@@ -8,6 +8,7 @@
 
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "support/builtin_rows.h"
 #include "support/redirect.h"
 #include "tarvokit/screen.h"

@@ -10,6 +10,7 @@
 
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "support/builtin_rows.h"
 #include "tables/data_session.h"
 #include "tarvokit/charset.h"
@@ -57,7 +58,7 @@ struct RowFixture : ::testing::Test {
     // (its message into `message`).
     int keep(char const* name, std::vector<Arg> const& args) {
         last.release(stack);
-        library_func_def_st const* f = rt->data->builtin_library->find_function(String(name));
+        library_func_def_st const* f = rt->vm->builtin_library->find_function(String(name));
         EXPECT_NE(f, nullptr) << name;
         Memvar* result = --stack->esp;
         push_args(stack, args);
@@ -75,7 +76,7 @@ struct RowFixture : ::testing::Test {
     // The bytes of the kept text.
     std::string bytes() const { return std::string(last.string().read(), last.string().size()); }
 
-    SessionSettings& settings() { return *stack->data_session; }
+    SessionSettings& settings() { return *current_session(stack); }
 
     SilentScreen screen;
     Runtime* rt;

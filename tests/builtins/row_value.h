@@ -44,7 +44,7 @@ inline Arg Value(Variant const* v) { return [=](Variant& x) { x.set_variant(v); 
 // (which must be cleared) when there was none.
 inline int call_row_value(Runtime* rt, VmStack* stack, char const* name,
                           std::vector<Arg> const& args, Variant* out) {
-    library_func_def_st const* f = rt->data->builtin_library->find_function(String(name));
+    library_func_def_st const* f = rt->vm->builtin_library->find_function(String(name));
     EXPECT_NE(f, nullptr) << name;
     Memvar* result = --stack->esp;
     push_args(stack, args);

@@ -31,7 +31,7 @@ struct RuntimeRows : ::testing::Test {
     // Runs a function row; shown like call_function_row, the value kept in
     // `last`.
     std::string function(char const* name, std::vector<Arg> const& args) {
-        library_func_def_st const* f = rt->data->builtin_library->find_function(String(name));
+        library_func_def_st const* f = rt->vm->builtin_library->find_function(String(name));
         EXPECT_NE(f, nullptr) << name;
         Memvar* result = --stack->esp;
         push_args(stack, args);

@@ -8,6 +8,7 @@
 
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "support/builtin_rows.h"
 #include "support/temp_dir.h"
 #include "tables/data_session.h"
@@ -69,7 +70,7 @@ struct SetStatements : ::testing::Test {
         v.set(t);
         return v.to_string_regional(stack, false).u8str();
     }
-    SessionSettings& session() { return *stack->data_session; }
+    SessionSettings& session() { return *current_session(stack); }
 
     RecordingScreen screen;
     Runtime* rt;
@@ -173,27 +174,27 @@ TEST_F(SetStatements, HttpHeaderReachesTheScreen) {
 TEST_F(SetStatements, SetOptionCodesReachTheirSettings) {
     auto set = [&](int64_t code, Arg value) { return statement("set", {I(code), value}); };
     ASSERT_EQ(set(2, L(true)), "done");
-    EXPECT_TRUE(stack->data_session->exact);
+    EXPECT_TRUE(current_session(stack)->exact);
     ASSERT_EQ(set(4, L(false)), "done");
-    EXPECT_FALSE(stack->data_session->exclusive);
+    EXPECT_FALSE(current_session(stack)->exclusive);
     ASSERT_EQ(set(8, L(true)), "done");
-    EXPECT_TRUE(stack->data_session->deleted);
+    EXPECT_TRUE(current_session(stack)->deleted);
     ASSERT_EQ(set(16, L(false)), "done");
     EXPECT_FALSE(stack->space_on);
     ASSERT_EQ(set(32, I(5)), "done");
-    EXPECT_EQ(stack->data_session->decimals, 5);
+    EXPECT_EQ(current_session(stack)->decimals, 5);
     ASSERT_EQ(set(128, L(true)), "done");
     EXPECT_TRUE(rt->asserts);
     ASSERT_EQ(set(256, L(true)), "done");
-    EXPECT_TRUE(stack->data_session->near);
+    EXPECT_TRUE(current_session(stack)->near);
     // BLOCKSIZE: 0 is one byte, 1-32 count 512-byte blocks, more are bytes.
     struct { int64_t in; size_t stored; } sizes[] = {{0, 1}, {1, 512}, {32, 16384}, {33, 33}, {32768, 32768}};
     for (auto const& s : sizes) {
         ASSERT_EQ(set(64, I(s.in)), "done") << s.in;
-        EXPECT_EQ(stack->data_session->blocksize, s.stored) << s.in;
+        EXPECT_EQ(current_session(stack)->blocksize, s.stored) << s.in;
     }
     EXPECT_EQ(set(64, I(32769)), "error 10");
-    EXPECT_EQ(stack->data_session->blocksize, 32768u);
+    EXPECT_EQ(current_session(stack)->blocksize, 32768u);
     EXPECT_EQ(set(1, L(true)), "error 9001");  // no debugger attached
     EXPECT_FALSE(stack->step_on);
     EXPECT_EQ(set(512, L(true)), "error 1001");
@@ -202,7 +203,7 @@ TEST_F(SetStatements, SetOptionCodesReachTheirSettings) {
 TEST_F(SetStatements, SetPathToReplacesOrAddsEachName) {
     auto path = [&] {
         std::string all;
-        for (auto const& p : rt->data->search_path) all += p.string() + ";";
+        for (auto const& p : rt->services->search_path) all += p.string() + ";";
         return all;
     };
     ASSERT_EQ(statement("set_path_to", {I(0), C("/a"), C("/b/")}), "done");

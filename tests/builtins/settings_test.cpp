@@ -11,6 +11,7 @@
 #include "builtins/builtin_tables.h"
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "runtime_rows.h"
 #include "support/temp_dir.h"
 #include "vm/vm_stack.h"
@@ -24,7 +25,7 @@ namespace {
 
 struct Settings : RuntimeRows {
     std::string set(char const* name) { return function("set", {C(name)}); }
-    DataSession_Object& session() { return *stack->data_session; }
+    DataSession_Object& session() { return *current_session(stack); }
 };
 
 // Every keyword at its shortest allowed spelling, and in full.

@@ -11,6 +11,7 @@
 
 #include "program_fixture.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "support/builtin_rows.h"
 #include "tables/cursor/table_object.h"
 #include "tables/dbf/dbf_tags.h"

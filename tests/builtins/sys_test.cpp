@@ -14,6 +14,7 @@
 #include "tarvokit/error_record.h"
 #include "tarvokit/value_interface.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tables/data_session.h"
 #include "vm/vm_stack.h"
 
@@ -172,13 +173,13 @@ TEST_F(Sys, TableVersionOfTheCurrentAndANamedArea) {
     int version = std::fgetc(f);
     std::fclose(f);
     auto cursor = Table_Object::use(stack, String(path.c_str()), true, true);
-    stack->data_session->assign(cursor, &rt->data->symbols, String("basic"), 2, false);
+    current_session(stack)->assign(cursor, &rt->vm->symbols, String("basic"), 2, false);
     EXPECT_EQ(sys({I(2029), C("basic")}), "I:" + std::to_string(version));
     EXPECT_EQ(sys({I(2029), I(2)}), "I:" + std::to_string(version));
     EXPECT_EQ(sys({I(2029)}), "error 52");
-    stack->data_session->select(2);
+    current_session(stack)->select(2);
     EXPECT_EQ(sys({I(2029)}), "I:" + std::to_string(version));
-    stack->data_session->close(2);
+    current_session(stack)->close(2);
 }
 
 TEST_F(Sys, TypeCodesOfValues) {

@@ -142,9 +142,9 @@ TEST_F(TableStatements, SelectResolvesAliasesAndNumbers) {
 TEST_F(TableStatements, SetDatasessionSwitchesAndReturnsToOne) {
     object_ptr<Object> second = CreateObject(stack, String("Session"), nullptr, 0);
     ASSERT_EQ(run("set_datasession_to", {I(2)}), 0);
-    EXPECT_EQ(stack->data_session->id, 2);
+    EXPECT_EQ(current_session(stack)->id, 2);
     ASSERT_EQ(run("set_datasession_to", {Null()}), 0);
-    EXPECT_EQ(stack->data_session->id, 1);
+    EXPECT_EQ(current_session(stack)->id, 1);
     second.release_internal(stack);
 }
 

@@ -58,7 +58,7 @@ TEST_F(RowFixture, ScanInitialiserStartsFromTheFirstRecord) {
     std::string path = std::string(TARVOKIT_FIXTURES_DIR) + "/t30-basic.dbf";
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "fixture absent";
     auto table = Table_Object::use(stack, String(path.c_str()), true, true);
-    stack->data_session->assign(table, &rt->data->symbols, String("basic"), 1, false);
+    current_session(stack)->assign(table, &rt->vm->symbols, String("basic"), 1, false);
     Variant a, b;
     table->go(stack, 3);
     EXPECT_EQ(call_function_row(rt, stack, "__init_scan_from_macro",

@@ -99,7 +99,7 @@ CodegenFixture::CodegenFixture()
     lib->description.system_variables = variables;
     EXPECT_TRUE(lib->register_module(rt));
     library = lib.get();
-    rt->data->library_cache.emplace(String("codegen-test"), lib.release());
+    rt->vm->library_cache.emplace(String("codegen-test"), lib.release());
 }
 
 CodegenFixture::~CodegenFixture() {
@@ -108,7 +108,7 @@ CodegenFixture::~CodegenFixture() {
 }
 
 Program const* CodegenFixture::build(char const* text, BuildInput& input) {
-    input.import_library(rt->data->builtin_library);
+    input.import_library(rt->vm->builtin_library);
     input.import_library(library);
     Program const* program = nullptr;
     input.build_expression(str(text), &program);

@@ -12,6 +12,7 @@
 #include "vm/library.h"
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/screen.h"
 #include "vm/interpreter.h"
@@ -47,7 +48,7 @@ struct CodegenFixture : ::testing::Test {
     // Builds with the test library imported; the caller owns the program.
     Program const* build(char const* text, BuildInput& input);
 
-    uint32_t sym(char const* name) { return rt->data->symbols.symbolize(name); }
+    uint32_t sym(char const* name) { return rt->vm->symbols.symbolize(name); }
 
     KeepingScreen screen;
     Runtime* rt;

@@ -173,7 +173,7 @@ TEST_F(OperandValue, FoldingOnTwoStacksLeavesTheSharedScreenAlone) {
         VmStack own(rt, 4096, 256);
         for (int i = 0; i < rounds; ++i) {
             BuildInput input(&own);
-            input.import_library(rt->data->builtin_library);
+            input.import_library(rt->vm->builtin_library);
             Program const* p = nullptr;
             try {
                 input.build_expression(str("(\"ab\" + \"cd\") + \"e\""), &p);

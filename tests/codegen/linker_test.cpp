@@ -102,8 +102,8 @@ TEST_F(Linker, ModulesLinkTheirProgramsAndChooseAnEntry) {
 TEST_F(Linker, ClassChainsRunThroughTheModuleThenTheBuiltInClasses) {
     LinkerInfo li = info();
     Module module(str("/app/main.prg"));
-    Class a(SymbolName(str("a"), &rt->data->symbols), new AsClause(str("Custom"), nullptr));
-    Class b(SymbolName(str("b"), &rt->data->symbols), new AsClause(str("A"), nullptr));
+    Class a(SymbolName(str("a"), &rt->vm->symbols), new AsClause(str("Custom"), nullptr));
+    Class b(SymbolName(str("b"), &rt->vm->symbols), new AsClause(str("A"), nullptr));
     module.classes[sym("a")] = &a;
     module.classes[sym("b")] = &b;
     std::vector<Class*> chain;
@@ -111,9 +111,9 @@ TEST_F(Linker, ClassChainsRunThroughTheModuleThenTheBuiltInClasses) {
     ASSERT_EQ(chain.size(), 3u);
     EXPECT_EQ(chain[0], &b);
     EXPECT_EQ(chain[1], &a);
-    EXPECT_EQ(chain[2], rt->data->classes.find(sym("custom")));
+    EXPECT_EQ(chain[2], rt->vm->classes.find(sym("custom")));
 
-    Class orphan(SymbolName(str("orphan"), &rt->data->symbols), new AsClause(str("x"), nullptr));
+    Class orphan(SymbolName(str("orphan"), &rt->vm->symbols), new AsClause(str("x"), nullptr));
     try {
         build_class_chain(li, &orphan, &module, &chain);
         ADD_FAILURE() << "a missing parent linked";
@@ -122,8 +122,8 @@ TEST_F(Linker, ClassChainsRunThroughTheModuleThenTheBuiltInClasses) {
         EXPECT_EQ(e.parameter.u8str(), "x");
     }
 
-    Class c(SymbolName(str("c"), &rt->data->symbols), new AsClause(str("d"), nullptr));
-    Class d(SymbolName(str("d"), &rt->data->symbols), new AsClause(str("c"), nullptr));
+    Class c(SymbolName(str("c"), &rt->vm->symbols), new AsClause(str("d"), nullptr));
+    Class d(SymbolName(str("d"), &rt->vm->symbols), new AsClause(str("c"), nullptr));
     module.classes[sym("c")] = &c;
     module.classes[sym("d")] = &d;
     try {

@@ -17,7 +17,7 @@ std::string records_of(BuildInput const& input) {
 }
 
 Program* build_text(BuildInput& input, Runtime* rt, char const* text, RunMode mode) {
-    input.import_library(rt->data->builtin_library);
+    input.import_library(rt->vm->builtin_library);
     String source = str(text);
     return mode == AS_SCRIPT ? input.build_script(source, nullptr)
                              : input.build_program(source, nullptr);

@@ -45,7 +45,7 @@ std::string arguments_of(Program const* p) {
 
 std::string arguments_of_text(StatementLayout& f, char const* text) {
     BuildInput input(f.stack);
-    input.import_library(f.rt->data->builtin_library);
+    input.import_library(f.rt->vm->builtin_library);
     try {
         std::unique_ptr<Program> program(input.build_program(str(text), nullptr));
         return arguments_of(program.get());
@@ -187,7 +187,7 @@ TEST_F(StatementLayout, TableDefinitionArguments) {
 TEST_F(StatementLayout, CommandTableMatchesTheLibrary) {
     EXPECT_EQ(basic_command_count(), 63u);
     EXPECT_EQ(statement_compiler_count(), 109u);  // IMPORT included
-    Library* lib = rt->data->builtin_library;
+    Library* lib = rt->vm->builtin_library;
     size_t checked = 0;
     for (int kind = 0; kind < statement_type_limit; ++kind) {
         parsed_command_st const* command = find_basic_command(kind);
@@ -267,7 +267,7 @@ TEST_F(StatementLayout, RootWritesAreMarkedOnlyWhereTheValueLeavesLocalsAlone) {
     };
     for (row_st const& row : rows) {
         BuildInput input(stack);
-        input.import_library(rt->data->builtin_library);
+        input.import_library(rt->vm->builtin_library);
         std::unique_ptr<Program> program(input.build_program(str(row.text), nullptr));
         EXPECT_EQ(root_writes_of(program.get()), row.marks) << row.text;
     }

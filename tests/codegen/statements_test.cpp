@@ -15,7 +15,9 @@
 #include "tarvokit/value_interface.h"
 #include "text/symtable.h"
 #include "vm/interpreter.h"
+#include "vm/table_host.h"
 #include "vm/vm_stack.h"
+#include "vm/vm_state.h"
 
 namespace tarvokit::test {
 namespace {
@@ -210,7 +212,7 @@ TEST_F(Statements, CommandsTheScreenDoesNotOffer) {
         {"WAIT", "wait"}, {"BROWSE", "browse"}, {"MODIFY COMMAND x", "modify command"}};
     for (case_st const& c : cases) {
         BuildInput input(stack);
-        input.import_library(rt->data->builtin_library);
+        input.import_library(rt->vm->builtin_library);
         std::unique_ptr<Program> program(input.build_program(str(c.text), nullptr));
         Variant r;
         try {
@@ -224,22 +226,31 @@ TEST_F(Statements, CommandsTheScreenDoesNotOffer) {
     }
 }
 
-// The current table is a test double with one field, N, holding 100.
-struct FieldN : StatementFixture {
-    static bool read_field(VmStack* stack, Table_Object*, uint32_t symbol, Variant* out) {
+// A table engine whose every table has one field, N, holding 100.
+struct FieldNReader final : TableHost {
+    bool field_by_name(VmStack* stack, Table_Object*, uint32_t symbol, Variant* out) override {
         if (vm_symbol_table(stack)->resolve(symbol).u8str() != "N") return false;
         out->set_integer(int64_t{100});
         return true;
     }
-    FieldN() : saved_reader(vm_table_field_by_name) {
-        vm_table_field_by_name = read_field;
-        stack->table_override = reinterpret_cast<Table_Object*>(&table_double);
+    void field_by_index(VmStack*, Table_Object*, uint16_t, Variant*) override {
+        ADD_FAILURE() << "field_by_index";
     }
-    ~FieldN() override {
-        stack->table_override = nullptr;
-        vm_table_field_by_name = saved_reader;
-    }
-    table_field_by_name_reader saved_reader;
+};
+
+// The tables of the stack's runtime answer through FieldNReader while the
+// fixture lives.
+struct FieldNTables : StatementFixture {
+    FieldNTables() : saved_tables(stack->runtime->vm->tables) { stack->runtime->vm->tables = &reader; }
+    ~FieldNTables() override { stack->runtime->vm->tables = saved_tables; }
+    FieldNReader reader;
+    TableHost* saved_tables;
+};
+
+// The current table is a test double.
+struct FieldN : FieldNTables {
+    FieldN() { stack->table_override = reinterpret_cast<Table_Object*>(&table_double); }
+    ~FieldN() override { stack->table_override = nullptr; }
     int table_double = 0;
 };
 
@@ -261,9 +272,8 @@ TEST_F(FieldN, AddingToANameReadsItLikeAnyPlainName) {
 // The same field N, this time of a cursor open in the selected work area
 // (no override). Reads of locals by their slots must still meet the field
 // first: plain reads, the FOR test and step, `n = n + x`.
-struct FieldNInWorkArea : StatementFixture {
-    FieldNInWorkArea() : saved_reader(vm_table_field_by_name) {
-        vm_table_field_by_name = FieldN::read_field;
+struct FieldNInWorkArea : FieldNTables {
+    FieldNInWorkArea() {
         fielddef_st field{};
         field.type = 2;  // C(1) Q: the reader above answers for N only
         field.name[0] = 'Q';
@@ -274,17 +284,13 @@ struct FieldNInWorkArea : StatementFixture {
         options.codepage = 1252;
         options.blocksize = 64;
         options.cursor = 1;
-        stack->data_session->create(stack, String("c"), &options, &field, 1);
+        current_session(stack)->create(stack, String("c"), &options, &field, 1);
     }
-    ~FieldNInWorkArea() override {
-        stack->data_session->close(stack->data_session->current_area());
-        vm_table_field_by_name = saved_reader;
-    }
-    table_field_by_name_reader saved_reader;
+    ~FieldNInWorkArea() override { current_session(stack)->close(current_session(stack)->current_area()); }
 };
 
 TEST_F(FieldNInWorkArea, PlainNamesReadTheFieldBeforeALocal) {
-    ASSERT_NE(stack->data_session->current_cursor(), nullptr);
+    ASSERT_NE(current_session(stack)->current_cursor(), nullptr);
     static statement_row_st const rows[] = {
         {"LOCAL n\nn = 1\n?? n, M.n", "100 1"},
         {"LOCAL n, i\nn = 1\nFOR i = 1 TO 2\nn = n + i\nENDFOR\n?? M.n", "102"},
@@ -294,7 +300,7 @@ TEST_F(FieldNInWorkArea, PlainNamesReadTheFieldBeforeALocal) {
         {"LOCAL s, i\ns = 0\nFOR i = 1 TO 3\ns = s + i\nENDFOR\n?? s", "6"},
     };
     run_rows(*this, rows);
-    stack->data_session->close(stack->data_session->current_area());
+    current_session(stack)->close(current_session(stack)->current_area());
     static statement_row_st const closed[] = {
         {"LOCAL n\nn = 1\n?? n, M.n", "1 1"},
         {"LOCAL n\nFOR n = 1 TO 3\n?? n\nENDFOR", "123"},
@@ -358,7 +364,7 @@ TEST_F(Statements, ArrayElementsOnTheShortAndTheLongPath) {
 
 TEST_F(Statements, AMacroLineReturnsFromTheScript) {
     BuildInput input(stack);
-    input.import_library(rt->data->builtin_library);
+    input.import_library(rt->vm->builtin_library);
     std::unique_ptr<Program> program(
         input.build_script(str("c = \"RETURN 5\"\n&c\nRETURN 7"), nullptr));
     Variant r;
@@ -380,7 +386,7 @@ TEST_F(Statements, ScriptParameters) {
     for (case_st const& c : cases) {
         screen.out.clear();
         BuildInput input(stack);
-        input.import_library(rt->data->builtin_library);
+        input.import_library(rt->vm->builtin_library);
         std::unique_ptr<Program> program(input.build_script(str(c.text), nullptr));
         Variant three, four, r;
         three.set_integer(int64_t{3});

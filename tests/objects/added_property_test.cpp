@@ -271,7 +271,7 @@ void box_write(VmStack* stack, size_t argc) {
 }
 
 TEST_F(Added, SubscriptsOnAHeldObjectGoToItsDefaultMember) {
-    Class box(SymbolName(String("Box"), &runtime.data->symbols), nullptr);
+    Class box(SymbolName(String("Box"), &runtime.vm->symbols), nullptr);
     ClassMember* index = box.define(String("[]"));
     index->access = box_read;
     index->assign = box_write;

@@ -63,7 +63,7 @@ TEST_F(Builtins, TableRowsAndMemberCounts) {
 }
 
 TEST_F(Builtins, DefineIsCaseInsensitiveAndCompileKeepsPredefinedIds) {
-    Class cls(SymbolName(String("Probe"), &runtime.data->symbols), nullptr);
+    Class cls(SymbolName(String("Probe"), &runtime.vm->symbols), nullptr);
     ClassMember* count = cls.define(String("Count"));
     EXPECT_EQ(cls.define(String("COUNT")), count);
     cls.define(String("Add"));

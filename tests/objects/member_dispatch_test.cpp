@@ -27,7 +27,7 @@ TaggedPart* running_part(VmStack* stack) { return static_cast<TaggedPart*>(stack
 // Answers "tag.NAME" of the part and member that run.
 void answer(VmStack* stack, size_t, Variant* result) {
     std::string text = running_part(stack)->tag + "." +
-                       text_of(stack->runtime->data->symbols.resolve(stack->member_symbol));
+                       text_of(stack->runtime->vm->symbols.resolve(stack->member_symbol));
     result->set(String(text.c_str()));
 }
 
@@ -79,8 +79,8 @@ struct Dispatch : ObjectFixture {
     }
 
     Dispatch() {
-        outer = new Class(SymbolName(String("Outer"), &runtime.data->symbols), nullptr);
-        inner = new Class(SymbolName(String("Inner"), &runtime.data->symbols), nullptr);
+        outer = new Class(SymbolName(String("Outer"), &runtime.vm->symbols), nullptr);
+        inner = new Class(SymbolName(String("Inner"), &runtime.vm->symbols), nullptr);
         member(outer, "X", VISIBLE_PUBLIC);
         member(outer, "Pub", VISIBLE_PUBLIC);
         member(outer, "Prot", VISIBLE_PROTECTED);
@@ -219,7 +219,7 @@ TEST_F(Dispatch, ContextAndSessionAreRestoredAfterErrors) {
     Variant session = make("Session");  // id 2
     first->creator_stack = stack->id;
     first->session_id = 2;
-    DataSession_Object* own = stack->data_session;
+    SessionCore* own = stack->data_session;
     Object* sentinel = second;
     stack->this_object = sentinel;
     stack->class_part = sentinel;

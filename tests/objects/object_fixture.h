@@ -7,13 +7,14 @@
 
 #include <string>
 
-#include "objects/builtin_class_table.h"
+#include "builtins/builtin_class_table.h"
 #include "objects/class.h"
 #include "objects/class_registry.h"
 #include "objects/member_stack.h"
 #include "objects/object.h"
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "support/error_of.h"
 #include "tarvokit/object.h"
 #include "tarvokit/runtime_error.h"
@@ -56,8 +57,8 @@ struct ObjectFixture : ::testing::Test {
     }
     ~ObjectFixture() override { delete stack; }
 
-    unsigned sym(char const* name) { return runtime.data->symbols.symbolize(name); }
-    Class* class_named(char const* name) { return runtime.data->classes.find(sym(name)); }
+    unsigned sym(char const* name) { return runtime.vm->symbols.symbolize(name); }
+    Class* class_named(char const* name) { return runtime.vm->classes.find(sym(name)); }
 
     // An object value of a new object of the built-in class.
     Variant make(char const* class_name) {

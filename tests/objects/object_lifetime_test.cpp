@@ -71,10 +71,10 @@ struct Lifetime : ObjectFixture {
 
     Lifetime() {
         probe = &state;
-        derived = new Class(SymbolName(String("ProbeDerived"), &runtime.data->symbols), nullptr);
+        derived = new Class(SymbolName(String("ProbeDerived"), &runtime.vm->symbols), nullptr);
         derived->define(String("Destroy"))->call = probe_destroy;
         derived->compile(&runtime);
-        base = new Class(SymbolName(String("ProbeBase"), &runtime.data->symbols), nullptr);
+        base = new Class(SymbolName(String("ProbeBase"), &runtime.vm->symbols), nullptr);
         base->compile(&runtime);
     }
     ~Lifetime() override {

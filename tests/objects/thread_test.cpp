@@ -91,7 +91,7 @@ TEST_F(Threads, TheObjectLivesWhileRunWorks) {
     Variant o = create(cls);
     call(o, "start");
     o.release(stack);  // run still holds it
-    join_all_threads(runtime.data->threads);
+    join_all_threads(runtime.services->threads);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(cls->instance_count(), 0u);
 }
@@ -119,16 +119,16 @@ TEST(ThreadShutdown, ReleasingTheRuntimeJoinsEvenAThreadThatJoinsAnother) {
         VmStack* stack = new VmStack(&runtime, 256, 32);
         auto make_class = [&](char const* name, native_statement native) {
             ProgramBuilder b;
-            auto cls = std::make_unique<UserClass>(SymbolName(String(name), &runtime.data->symbols),
+            auto cls = std::make_unique<UserClass>(SymbolName(String(name), &runtime.vm->symbols),
                                                    nullptr);
             b.add<VmOpCallNativeVoid>(native, 0);
             b.add<VmOpReturn>();
             Program* p = b.build("Run");
-            cls->add_method(runtime.data->symbols.symbolize(String("run")), 1, new UserFunction(p));
-            cls->set_chain({cls.get(), runtime.data->classes.find(runtime.data->symbols.symbolize(
+            cls->add_method(runtime.vm->symbols.symbolize(String("run")), 1, new UserFunction(p));
+            cls->set_chain({cls.get(), runtime.vm->classes.find(runtime.vm->symbols.symbolize(
                                            String("Thread")))});
             cls->compile(&runtime);
-            return runtime.data->classes.add(std::move(cls));
+            return runtime.vm->classes.add(std::move(cls));
         };
         Class* slow = make_class("Slow", slow_step);
         Class* joiner = make_class("Joiner", join_other);
@@ -139,7 +139,7 @@ TEST(ThreadShutdown, ReleasingTheRuntimeJoinsEvenAThreadThatJoinsAnother) {
         for (Object* o : {s.get(), j.get()}) {
             push_object(stack, o);
             Variant r;
-            o->virtual_call(stack, runtime.data->symbols.symbolize(String("start")), 0, &r);
+            o->virtual_call(stack, runtime.vm->symbols.symbolize(String("start")), 0, &r);
             pop_release(stack);
         }
         j.release_internal(stack);
@@ -169,15 +169,15 @@ TEST(ThreadErrors, AnErrorLeavingRunIsWrittenAndTheProcessGoesOn) {
     register_class_table(&runtime, builtin_class_table);
     VmStack* stack = new VmStack(&runtime, 256, 32);
     // A class AS Thread without run: the call on the new thread fails.
-    auto cls = std::make_unique<UserClass>(SymbolName(String("NoRun"), &runtime.data->symbols), nullptr);
-    cls->set_chain({cls.get(), runtime.data->classes.find(runtime.data->symbols.symbolize(String("Thread")))});
+    auto cls = std::make_unique<UserClass>(SymbolName(String("NoRun"), &runtime.vm->symbols), nullptr);
+    cls->set_chain({cls.get(), runtime.vm->classes.find(runtime.vm->symbols.symbolize(String("Thread")))});
     cls->compile(&runtime);
-    runtime.data->classes.add(std::move(cls));
+    runtime.vm->classes.add(std::move(cls));
     object_ptr<Object> o = CreateObject(stack, String("NoRun"), nullptr, 0);
     for (char const* member : {"start", "join"}) {
         push_object(stack, o.get());
         Variant r;
-        o->virtual_call(stack, runtime.data->symbols.symbolize(String(member)), 0, &r);
+        o->virtual_call(stack, runtime.vm->symbols.symbolize(String(member)), 0, &r);
         pop_release(stack);
     }
     {
@@ -187,7 +187,7 @@ TEST(ThreadErrors, AnErrorLeavingRunIsWrittenAndTheProcessGoesOn) {
     // A second Join raises 11.
     push_object(stack, o.get());
     Variant r;
-    EXPECT_EQ(error_of([&] { o->virtual_call(stack, runtime.data->symbols.symbolize(String("join")), 0, &r); }),
+    EXPECT_EQ(error_of([&] { o->virtual_call(stack, runtime.vm->symbols.symbolize(String("join")), 0, &r); }),
               11);
     pop_release(stack);
     o.release_internal(stack);

@@ -18,9 +18,9 @@ namespace tarvokit::test {
 struct UserClassFixture : ObjectFixture {
     // A user class registered in the runtime, not yet compiled.
     UserClass* new_class(char const* name) {
-        auto cls = std::make_unique<UserClass>(SymbolName(String(name), &runtime.data->symbols), nullptr);
+        auto cls = std::make_unique<UserClass>(SymbolName(String(name), &runtime.vm->symbols), nullptr);
         UserClass* raw = cls.get();
-        runtime.data->classes.add(std::move(cls));
+        runtime.vm->classes.add(std::move(cls));
         return raw;
     }
     ClassMember* property(UserClass* cls, char const* name, Variant const& value = Variant()) {
@@ -30,7 +30,7 @@ struct UserClassFixture : ObjectFixture {
         return m;
     }
     void method(UserClass* cls, Program* program, int32_t visibility = VISIBLE_PUBLIC) {
-        cls->add_method(runtime.data->symbols.symbolize(program->name), visibility,
+        cls->add_method(runtime.vm->symbols.symbolize(program->name), visibility,
                         new UserFunction(program));
     }
     // Chain: the class, then the named parents; compiled.

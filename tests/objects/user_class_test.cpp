@@ -182,7 +182,7 @@ Class* found_class = nullptr;
 void find_collection(VmStack* stack, size_t) { found_class = getclass(stack, String("collection")); }
 
 TEST_F(UserClasses, AClassOfTheRunningModuleHidesTheBuiltInOne) {
-    auto own = std::make_unique<UserClass>(SymbolName(String("Collection"), &runtime.data->symbols),
+    auto own = std::make_unique<UserClass>(SymbolName(String("Collection"), &runtime.vm->symbols),
                                            nullptr);
     link(own.get(), {});
     Module module(String("/tmp/m.prg"));

@@ -12,6 +12,7 @@
 #include "vm/library.h"
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "services/thread_registry.h"
 #include "tarvokit/object.h"
 #include "tarvokit/runtime_error.h"
@@ -76,7 +77,7 @@ int error_number(std::function<void()> fn, std::string* message = nullptr) {
 
 TEST_F(PluginTest, BareNameIsFoundBesideTheProgramAndCachedInAnyCase) {
     fs::path demo = program_dir() / "tarvokit-demo.so";
-    EXPECT_EQ(rt->data->module_file_name.parent_path(), program_dir());
+    EXPECT_EQ(rt->services->module_file_name.parent_path(), program_dir());
     Library* lib = rt->load_library("demo");
     ASSERT_NE(lib, nullptr);
     ASSERT_NE(lib->file, nullptr);
@@ -86,7 +87,7 @@ TEST_F(PluginTest, BareNameIsFoundBesideTheProgramAndCachedInAnyCase) {
     EXPECT_EQ(rt->load_library("DEMO"), lib);
     EXPECT_EQ(rt->load_library("Demo"), lib);
     EXPECT_EQ(plugin_counter(demo, "demo_attach_calls"), 1);
-    EXPECT_EQ(rt->data->library_cache.size(), 1u);
+    EXPECT_EQ(rt->vm->library_cache.size(), 1u);
 }
 
 TEST_F(PluginTest, AnExtensionIsReplacedByDotSo) {
@@ -133,22 +134,22 @@ TEST_F(PluginTest, SetLibraryToReplacesOrAddsWithoutAttachingAgain) {
     fs::path demo = program_dir() / "tarvokit-demo.so";
     String tools((program_dir() / "plugdir" / "tools.fll").c_str());
     rt->set_library_to(nullptr, String("demo"), false);
-    Library* a = rt->data->active_libraries.at(0);
+    Library* a = rt->vm->active_libraries.at(0);
     rt->set_library_to(nullptr, tools, false);
-    ASSERT_EQ(rt->data->active_libraries.size(), 1u);
-    Library* b = rt->data->active_libraries[0];
+    ASSERT_EQ(rt->vm->active_libraries.size(), 1u);
+    Library* b = rt->vm->active_libraries[0];
     EXPECT_NE(a, b);
-    EXPECT_EQ(rt->data->library_cache.size(), 2u);  // a stays loaded
+    EXPECT_EQ(rt->vm->library_cache.size(), 2u);  // a stays loaded
 
     rt->set_library_to(nullptr, String("DEMO"), true);
-    ASSERT_EQ(rt->data->active_libraries.size(), 2u);
-    EXPECT_EQ(rt->data->active_libraries[0], b);
-    EXPECT_EQ(rt->data->active_libraries[1], a);
+    ASSERT_EQ(rt->vm->active_libraries.size(), 2u);
+    EXPECT_EQ(rt->vm->active_libraries[0], b);
+    EXPECT_EQ(rt->vm->active_libraries[1], a);
     EXPECT_EQ(plugin_counter(demo, "demo_attach_calls"), 1);
 
     rt->set_library_to_null();
-    EXPECT_TRUE(rt->data->active_libraries.empty());
-    EXPECT_EQ(rt->data->library_cache.size(), 2u);
+    EXPECT_TRUE(rt->vm->active_libraries.empty());
+    EXPECT_EQ(rt->vm->library_cache.size(), 2u);
 }
 
 TEST_F(PluginTest, MissingOrForeignFilesAreRefusedWithNothingLeftLoaded) {
@@ -157,7 +158,7 @@ TEST_F(PluginTest, MissingOrForeignFilesAreRefusedWithNothingLeftLoaded) {
     EXPECT_EQ(error_number([&] { rt->set_library_to(nullptr, String("nosuch"), false); }, &message),
               1);
     EXPECT_EQ(message, "File 'nosuch' does not exist.");
-    EXPECT_TRUE(rt->data->active_libraries.empty());  // emptied before loading
+    EXPECT_TRUE(rt->vm->active_libraries.empty());  // emptied before loading
 
     fs::path noentry = program_dir() / "tarvokit-noentry.so";
     EXPECT_EQ(rt->load_library("noentry"), nullptr);
@@ -165,7 +166,7 @@ TEST_F(PluginTest, MissingOrForeignFilesAreRefusedWithNothingLeftLoaded) {
     EXPECT_EQ(error_number([&] { rt->set_library_to(nullptr, String("noentry"), true); }, &message),
               1);
     EXPECT_EQ(message, "File 'noentry' does not exist.");
-    EXPECT_EQ(rt->data->library_cache.size(), 1u);
+    EXPECT_EQ(rt->vm->library_cache.size(), 1u);
 }
 
 TEST_F(PluginTest, ABadSignatureRefusesTheWholeLibrary) {
@@ -173,9 +174,9 @@ TEST_F(PluginTest, ABadSignatureRefusesTheWholeLibrary) {
     fs::path badsig = program_dir() / "tarvokit-badsig.so";
     EXPECT_EQ(rt->load_library("badsig"), nullptr);
     EXPECT_FALSE(is_loaded(badsig));
-    EXPECT_TRUE(rt->data->library_cache.empty());
+    EXPECT_TRUE(rt->vm->library_cache.empty());
     EXPECT_EQ(error_number([&] { rt->set_library_to(nullptr, String("badsig"), false); }), 1);
-    EXPECT_TRUE(rt->data->active_libraries.empty());
+    EXPECT_TRUE(rt->vm->active_libraries.empty());
 }
 
 namespace {
@@ -198,7 +199,7 @@ TEST_F(PluginTest, ReleaseJoinsThreadsThenUnloadsTheFiles) {
     fs::path demo = program_dir() / "tarvokit-demo.so";
     ASSERT_NE(rt->load_library("demo"), nullptr);
     ASSERT_TRUE(is_loaded(demo));
-    rt->data->threads.threads.emplace(rt->data->threads.next_id++,
+    rt->services->threads.threads.emplace(rt->services->threads.next_id++,
                                       std::make_shared<ThreadInPlugin>(demo));
     ThreadInPlugin::joins = 0;
     rt->shutdown();

@@ -15,6 +15,7 @@
 
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"
 #include "values/date.h"
 #include "values/date_format.h"
@@ -177,7 +178,7 @@ TEST_F(DateFormats, SameInputsShareAFormatterAnyChangeMakesAnother) {
     EXPECT_NE(runtime_->dateFormat(DateFormatAmerican, true, "/").formatter, a.formatter);
     EXPECT_NE(runtime_->dateFormat(DateFormatAmerican, false, "-").formatter, a.formatter);
     EXPECT_NE(runtime_->dateFormat(DateFormatMdy, false, "/").formatter, a.formatter);
-    EXPECT_EQ(runtime_->data->date_formats.size(), 4u);
+    EXPECT_EQ(runtime_->services->date_formats.size(), 4u);
 
     auto datetime = [&](int hours, bool seconds, char const* dts, char const* ts) {
         return runtime_->dateTimeFormat(DateFormatAmerican, false, "/", hours, seconds, dts, ts)
@@ -189,7 +190,7 @@ TEST_F(DateFormats, SameInputsShareAFormatterAnyChangeMakesAnother) {
     EXPECT_NE(datetime(12, false, ", ", ":"), base);
     EXPECT_NE(datetime(12, true, " ", ":"), base);
     EXPECT_NE(datetime(12, true, ", ", "."), base);
-    EXPECT_EQ(runtime_->data->datetime_formats.size(), 5u);
+    EXPECT_EQ(runtime_->services->datetime_formats.size(), 5u);
 }
 
 TEST_F(DateFormats, Failures) {
@@ -208,7 +209,7 @@ TEST_F(DateFormats, Failures) {
     // The mark is kept in the key as at most 7 bytes.
     EXPECT_NO_THROW(runtime_->dateFormat(DateFormatAmerican, false, "1234567"));
     EXPECT_THROW(runtime_->dateFormat(DateFormatAmerican, false, "12345678"), copy_buffer_too_small);
-    EXPECT_EQ(runtime_->data->date_formats.size(), 1u);  // nothing cached for a failure
+    EXPECT_EQ(runtime_->services->date_formats.size(), 1u);  // nothing cached for a failure
 }
 
 TEST_F(DateFormats, TextIsCutAtWholeCharacters) {
@@ -270,7 +271,7 @@ TEST_F(DateFormats, ThreadsShareTheCachesAndFormatters) {
     }
     for (auto& th : pool) th.join();
     EXPECT_EQ(wrong.load(), 0);
-    EXPECT_EQ(runtime_->data->date_formats.size(), 2u);
+    EXPECT_EQ(runtime_->services->date_formats.size(), 2u);
 }
 
 TEST(FieldTypeName, Names) {
@@ -329,8 +330,8 @@ TEST_F(DateFormats, EveryKindCenturyMarkHoursAndSeconds) {
         }
     }
     // 12 kinds x 2 x 5 dates, each with 4 datetimes.
-    EXPECT_EQ(runtime_->data->date_formats.size(), 120u);
-    EXPECT_EQ(runtime_->data->datetime_formats.size(), 480u);
+    EXPECT_EQ(runtime_->services->date_formats.size(), 120u);
+    EXPECT_EQ(runtime_->services->datetime_formats.size(), 480u);
 }
 
 TEST_F(DateFormats, FullDatesLongerThanThirtyTwoUnitsFit) {

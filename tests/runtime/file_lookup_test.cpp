@@ -9,6 +9,7 @@
 #include "services/file_lookup.h"
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "support/temp_dir.h"
 
 using namespace tarvokit;
@@ -53,11 +54,11 @@ protected:
 TEST_F(Lookup, CurrentDirectoryThenEntriesInOrder) {
     put("a/prog.prg");
     put("b/prog.prg");
-    runtime.data->search_path = {root / "a", root / "b"};
+    runtime.services->search_path = {root / "a", root / "b"};
     EXPECT_EQ(find("prog.prg"), root / "a/prog.prg");
     put("here/prog.prg");
     EXPECT_EQ(find("prog.prg"), root / "here/prog.prg");
-    runtime.data->search_path = {root / "b", root / "a"};
+    runtime.services->search_path = {root / "b", root / "a"};
     fs::remove(root / "here/prog.prg");
     EXPECT_EQ(find("prog.prg"), root / "b/prog.prg");
 }
@@ -66,7 +67,7 @@ TEST_F(Lookup, RelativeEntriesFollowTheCurrentDirectory) {
     put("a/lib/util.prg");
     put("b/lib/util.prg");
     put("here/D:/drive.prg");  // a drive letter means nothing: a relative entry
-    runtime.data->search_path = {"lib", "D:"};
+    runtime.services->search_path = {"lib", "D:"};
     ASSERT_EQ(chdir((root / "a").c_str()), 0);
     EXPECT_EQ(find("util.prg"), root / "a/lib/util.prg");
     ASSERT_EQ(chdir((root / "b").c_str()), 0);
@@ -79,7 +80,7 @@ TEST_F(Lookup, NamesAbsoluteDirectoriesCaseAndNoExtension) {
     put("b/orders.dbf");
     put("b/prog.prg");
     put("a/Sub/x.txt");
-    runtime.data->search_path = {root / "a"};
+    runtime.services->search_path = {root / "a"};
     EXPECT_EQ(find(root / "b/orders.dbf"), root / "b/orders.dbf");
     EXPECT_EQ(find(root / "B/Orders.DBF"), root / "b/orders.dbf");
     EXPECT_EQ(find("sub"), root / "a/Sub");
@@ -92,7 +93,7 @@ TEST_F(Lookup, NamesAbsoluteDirectoriesCaseAndNoExtension) {
 
 TEST_F(Lookup, FindFileTakesAndGivesStrings) {
     put("a/Report.frx");
-    runtime.data->search_path = {root / "a"};
+    runtime.services->search_path = {root / "a"};
     String found("unchanged");
     EXPECT_FALSE(FindFile(&runtime, String("nothing.frx"), found, false, false));
     EXPECT_EQ(found.u8str(), "unchanged");

@@ -10,6 +10,7 @@
 #include "vm/library.h"
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "support/error_of.h"
 #include "tarvokit/value_interface.h"
 #include "vm/vm_harness.h"
@@ -44,8 +45,8 @@ struct LateCall : ::testing::Test {
         lib->description.functions = rows;
         EXPECT_TRUE(lib->register_module(rt));
         library = lib.get();
-        rt->data->library_cache.emplace(String("inprocess"), lib.release());
-        rt->data->active_libraries.push_back(library);
+        rt->vm->library_cache.emplace(String("inprocess"), lib.release());
+        rt->vm->active_libraries.push_back(library);
     }
     ~LateCall() override {
         rt->shutdown();
@@ -57,7 +58,7 @@ struct LateCall : ::testing::Test {
     std::string call(char const* name, size_t argc, Push push) {
         b.add<VmOpEspAlloc>();
         push(b);
-        b.add<VmOpCallByName>(rt->data->symbols.symbolize(name), argc);
+        b.add<VmOpCallByName>(rt->vm->symbols.symbolize(name), argc);
         b.add<VmOpReturnValue>();
         std::unique_ptr<Program> p(b.build());
         Variant r;
@@ -81,7 +82,7 @@ struct LateCall : ::testing::Test {
 
 TEST(BuiltinNames, AbbreviationsFromTheMinimumLengthInAnyCase) {
     Runtime* rt = Runtime::create_instance(nullptr);
-    Library const* lib = rt->data->builtin_library;
+    Library const* lib = rt->vm->builtin_library;
     EXPECT_EQ(full_name(lib, "SUBS"), "substr");
     EXPECT_EQ(full_name(lib, "subst"), "substr");
     EXPECT_EQ(full_name(lib, "SUB"), "<unknown>");

@@ -11,6 +11,7 @@
 
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "support/temp_dir.h"
 #include "tarvokit/screen.h"
 #include "vm/module_cache.h"
@@ -130,7 +131,7 @@ TEST_F(ModuleClassTest, NewObjectLoadsTheModuleThroughTheProgramCache) {
         << screen.err;
     EXPECT_EQ(out, "from lib");
     std::string canonical = std::filesystem::canonical(lib).string();
-    EXPECT_EQ(runtime->data->program_cache.domains.count(String(canonical.c_str())), 1u);
+    EXPECT_EQ(runtime->vm->program_cache.domains.count(String(canonical.c_str())), 1u);
 
     EXPECT_EQ(run("o = NEWOBJECT(\"nope\", \"" + lib + "\", .NULL.)\n"), 1733);
     EXPECT_EQ(run("o = NEWOBJECT(\"c\", \"" + lib + "\", \"app.exe\")\n"), 1001);
@@ -154,7 +155,7 @@ TEST_F(ModuleClassTest, ObjectsOfAnOldVersionKeepWorking) {
     EXPECT_EQ(runtime->run_command(String("? o.tell()")), 0) << screen.err;
     EXPECT_EQ(runtime->run_command(String("? p.tell()")), 0) << screen.err;
     EXPECT_EQ(screen.out.find("22") != std::string::npos && screen.out.find('1') < screen.out.find("22"), true) << screen.out;
-    EXPECT_EQ(runtime->data->program_cache.retired.size(), 1u);
+    EXPECT_EQ(runtime->vm->program_cache.retired.size(), 1u);
 }
 
 TEST_F(ModuleClassTest, PragmaFailsTheBuild) {

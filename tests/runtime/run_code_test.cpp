@@ -11,6 +11,7 @@
 
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "support/temp_dir.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/screen.h"
@@ -131,7 +132,7 @@ TEST_F(RunCodeTest, AMissingFileIsError1AndNoExtensionIsAdded) {
     EXPECT_NE(screen.err.find("File '" + without + "' does not exist."), std::string::npos)
         << screen.err;
     EXPECT_EQ(screen.loads, 0);
-    EXPECT_TRUE(runtime->data->program_cache.domains.empty());
+    EXPECT_TRUE(runtime->vm->program_cache.domains.empty());
 }
 
 TEST_F(RunCodeTest, BadFilesGiveClearErrors) {
@@ -203,7 +204,7 @@ TEST_F(RunCodeTest, ModulesImportingEachOtherLoadOnceAndRun) {
     std::string a = file("a.prg", "IMPORTS b\n? fromb()\nFUNCTION froma\nRETURN 40\n");
     EXPECT_EQ(run(a), 0) << screen.err;
     EXPECT_EQ(printed(), "41");
-    ModuleDomain const* domain = runtime->data->program_cache.domains.begin()->second;
+    ModuleDomain const* domain = runtime->vm->program_cache.domains.begin()->second;
     EXPECT_EQ(domain->modules.size(), 2u);
 }
 
@@ -217,7 +218,7 @@ TEST_F(RunCodeTest, AProgramRunTwiceIsCompiledOnce) {
     EXPECT_EQ(cached(path), first);
     EXPECT_EQ(screen.loads, 4);
     EXPECT_EQ(screen.last_loaded, std::filesystem::canonical(path).string());
-    EXPECT_TRUE(runtime->data->program_cache.retired.empty());
+    EXPECT_TRUE(runtime->vm->program_cache.retired.empty());
 }
 
 TEST_F(RunCodeTest, AChangedFileIsCompiledAgain) {
@@ -238,8 +239,8 @@ TEST_F(RunCodeTest, AChangedFileIsCompiledAgain) {
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     Module const* third = cached(path);
     EXPECT_NE(third, second);
-    EXPECT_EQ(runtime->data->program_cache.retired.size(), 2u);
-    EXPECT_EQ(runtime->data->program_cache.domains.size(), 1u);
+    EXPECT_EQ(runtime->vm->program_cache.retired.size(), 2u);
+    EXPECT_EQ(runtime->vm->program_cache.domains.size(), 1u);
     EXPECT_EQ(run(path), 0);
     EXPECT_EQ(printed(), "22");
 
@@ -249,8 +250,8 @@ TEST_F(RunCodeTest, AChangedFileIsCompiledAgain) {
     times[1].tv_sec += 50;
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     EXPECT_EQ(run(path), 10);
-    EXPECT_TRUE(runtime->data->program_cache.domains.empty());
-    EXPECT_EQ(runtime->data->program_cache.retired.size(), 3u);
+    EXPECT_TRUE(runtime->vm->program_cache.domains.empty());
+    EXPECT_EQ(runtime->vm->program_cache.retired.size(), 3u);
 }
 
 TEST_F(RunCodeTest, SpellingsOfOneFileShareAnEntry) {
@@ -263,7 +264,7 @@ TEST_F(RunCodeTest, SpellingsOfOneFileShareAnEntry) {
     EXPECT_EQ(cached(path), relative);
     EXPECT_EQ(cached(dir / "link.prg"), relative);
     ASSERT_EQ(chdir(saved), 0);
-    EXPECT_EQ(runtime->data->program_cache.domains.size(), 1u);
+    EXPECT_EQ(runtime->vm->program_cache.domains.size(), 1u);
 }
 
 TEST_F(RunCodeTest, ProcedureFilesAreSeparateAndCalledByName) {
@@ -271,15 +272,15 @@ TEST_F(RunCodeTest, ProcedureFilesAreSeparateAndCalledByName) {
     Module const* program = cached(path);
     VmStack* stack = runtime->get_main_stack();
     runtime->set_procedure_to(stack, String(path.c_str()), false);
-    ASSERT_EQ(runtime->data->procedure_cache.domains.size(), 1u);
-    EXPECT_NE(runtime->data->procedure_cache.domains.begin()->second->main, program);
+    ASSERT_EQ(runtime->vm->procedure_cache.domains.size(), 1u);
+    EXPECT_NE(runtime->vm->procedure_cache.domains.begin()->second->main, program);
 
     EXPECT_EQ(command("? proc_one()"), 0) << screen.err;
     EXPECT_EQ(printed(), "one");
 
     runtime->set_procedure_to_null();
-    EXPECT_TRUE(runtime->data->procedure_cache.domains.empty());
-    EXPECT_EQ(runtime->data->procedure_cache.retired.size(), 1u);
+    EXPECT_TRUE(runtime->vm->procedure_cache.domains.empty());
+    EXPECT_EQ(runtime->vm->procedure_cache.retired.size(), 1u);
     EXPECT_EQ(command("? proc_one()"), 1);
 }
 
@@ -301,8 +302,8 @@ TEST_F(RunCodeTest, DoFindsProceduresInFilesAndFilesThemselves) {
                                             "\"\nDO \"" + other + "\"\n");
     EXPECT_EQ(run(main), 0) << screen.err;
     EXPECT_EQ(printed(), "libother");
-    EXPECT_EQ(runtime->data->do_cache.domains.size(), 2u);
-    EXPECT_TRUE(runtime->data->program_cache.domains.size() == 1u);
+    EXPECT_EQ(runtime->vm->do_cache.domains.size(), 2u);
+    EXPECT_TRUE(runtime->vm->program_cache.domains.size() == 1u);
 }
 
 TEST_F(RunCodeTest, DoOfAnUnknownProcedureIsError1) {

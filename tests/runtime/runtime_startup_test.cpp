@@ -14,6 +14,7 @@
 #include "vm/library.h"
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tarvokit/charset.h"
 #include "vm/vm_stack.h"
 
@@ -65,11 +66,11 @@ TEST(RuntimeStartup, EnglishUnitedStatesFormats) {
     ASSERT_NE(h.rt->default_charset, nullptr);
     EXPECT_STREQ(h.rt->default_charset->get_row().name, "windows-1252");
     // The built-in library is registered before anything else runs.
-    ASSERT_NE(h.rt->data->builtin_library, nullptr);
-    EXPECT_EQ(h.rt->data->builtin_library->functions.size(), 252u);
-    EXPECT_EQ(h.rt->data->builtin_library->statements.size(), 71u);
-    EXPECT_EQ(h.rt->data->builtin_library->getters.size(), 85u);
-    EXPECT_NE(h.rt->data->classes.find(h.rt->data->symbols.symbolize("collection")), nullptr);
+    ASSERT_NE(h.rt->vm->builtin_library, nullptr);
+    EXPECT_EQ(h.rt->vm->builtin_library->functions.size(), 252u);
+    EXPECT_EQ(h.rt->vm->builtin_library->statements.size(), 71u);
+    EXPECT_EQ(h.rt->vm->builtin_library->getters.size(), 85u);
+    EXPECT_NE(h.rt->vm->classes.find(h.rt->vm->symbols.symbolize("collection")), nullptr);
 }
 
 TEST(RuntimeStartup, OtherLocalesGiveTheirSeparatorsAndWeekday) {
@@ -130,7 +131,7 @@ TEST(RuntimeStacks, TheFileHandleTableLivesFromStartUpToShutdown) {
 
 TEST(RuntimeStacks, ShutdownRunsTheBuiltinDetachHookOnce) {
     Runtime* rt = Runtime::create_instance(nullptr);
-    rt->data->builtin_library->description.detach = count_detach;
+    rt->vm->builtin_library->description.detach = count_detach;
     detach_calls = 0;
     rt->get_main_stack();
     rt->shutdown();
@@ -151,7 +152,7 @@ TEST(RuntimeEnvironment, FirstOfTwoNamesEqualInAnyCaseWins) {
     EXPECT_EQ(env(h.rt, "NOEQUALS"), "<none>");
     EXPECT_EQ(env(h.rt, "EMPTY"), "");
     EXPECT_EQ(env(h.rt, ""), "C:=x");  // an entry starting with "=" has an empty name
-    EXPECT_EQ(h.rt->data->environment.size(), 4u);
+    EXPECT_EQ(h.rt->services->environment.size(), 4u);
 
     // A missing name leaves the value alone.
     String value("kept");
@@ -159,7 +160,7 @@ TEST(RuntimeEnvironment, FirstOfTwoNamesEqualInAnyCaseWins) {
     EXPECT_EQ(text(value), "kept");
 
     h.rt->pass_environment(static_cast<char const* const*>(nullptr));
-    EXPECT_TRUE(h.rt->data->environment.empty());
+    EXPECT_TRUE(h.rt->services->environment.empty());
     EXPECT_EQ(env(h.rt, "path"), "<none>");
 }
 
@@ -168,33 +169,33 @@ TEST(RuntimeEnvironment, WideEntriesAndArgumentsAreStoredAsUtf8) {
     wchar_t const* envp[] = {L"Caf\u00e9=cr\u00e8me", L"caf\u00c9=other", nullptr};
     h.rt->pass_environment(envp);
     EXPECT_EQ(env(h.rt, "CAF\xC3\x89"), "cr\xC3\xA8me");
-    EXPECT_EQ(h.rt->data->environment.size(), 1u);
+    EXPECT_EQ(h.rt->services->environment.size(), 1u);
 
     wchar_t const* argv[] = {L"tarsh", L"\u00e9t\u00e9.prg", L""};
     h.rt->pass_arguments(3, argv);
-    ASSERT_EQ(h.rt->data->argc, 3);
-    EXPECT_STREQ(h.rt->data->argv[1], "\xC3\xA9t\xC3\xA9.prg");
-    EXPECT_STREQ(h.rt->data->argv[2], "");
-    EXPECT_EQ(h.rt->data->argv[3], nullptr);
+    ASSERT_EQ(h.rt->services->argc, 3);
+    EXPECT_STREQ(h.rt->services->argv[1], "\xC3\xA9t\xC3\xA9.prg");
+    EXPECT_STREQ(h.rt->services->argv[2], "");
+    EXPECT_EQ(h.rt->services->argv[3], nullptr);
 
     // Narrow arguments are copied unchanged and replace the earlier ones.
     char const* narrow[] = {"x\xFF"};
     h.rt->pass_arguments(1, narrow);
-    ASSERT_EQ(h.rt->data->argc, 1);
-    EXPECT_STREQ(h.rt->data->argv[0], "x\xFF");
+    ASSERT_EQ(h.rt->services->argc, 1);
+    EXPECT_STREQ(h.rt->services->argv[0], "x\xFF");
 
     h.rt->set_module_file_name(L"/opt/t\u00e4rvo/tarsh");
-    EXPECT_EQ(h.rt->data->module_file_name.string(), "/opt/t\xC3\xA4rvo/tarsh");
+    EXPECT_EQ(h.rt->services->module_file_name.string(), "/opt/t\xC3\xA4rvo/tarsh");
     h.rt->set_module_file_name("/usr/bin/tarsh");
-    EXPECT_EQ(h.rt->data->module_file_name.string(), "/usr/bin/tarsh");
+    EXPECT_EQ(h.rt->services->module_file_name.string(), "/usr/bin/tarsh");
     // A link to the program is stored as the program's real path.
     h.rt->set_module_file_name("/proc/self/exe");
-    EXPECT_EQ(h.rt->data->module_file_name, std::filesystem::read_symlink("/proc/self/exe"));
+    EXPECT_EQ(h.rt->services->module_file_name, std::filesystem::read_symlink("/proc/self/exe"));
 }
 
 TEST(RuntimeSettings, SetPathKeepsOneEntryPerDirectoryInOrder) {
     RuntimeHolder h;
-    auto& path = h.rt->data->search_path;
+    auto& path = h.rt->services->search_path;
     h.rt->set_path_to(String("d/"), false);
     h.rt->set_path_to(String("d"), true);
     ASSERT_EQ(path.size(), 1u);

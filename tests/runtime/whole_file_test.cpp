@@ -11,6 +11,7 @@
 
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "services/whole_file.h"
 #include "support/error_of.h"
 #include "support/temp_dir.h"
@@ -127,7 +128,7 @@ TEST(WholeFile, FiletostrFindsAlongThePath) {
     std::filesystem::create_directories(dir.path() / "lib");
     write_file(dir / "lib/Notes.txt", "found");
     Runtime runtime(nullptr);
-    runtime.data->search_path = {dir.path() / "lib"};
+    runtime.services->search_path = {dir.path() / "lib"};
     EXPECT_EQ(bytes_of(filetostr(&runtime, String("notes.TXT"), Charset::utf8, false)), "found");
     try {
         filetostr(&runtime, String("x"), Charset::utf8, false);

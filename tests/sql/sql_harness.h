@@ -15,6 +15,7 @@
 #include "builtins/row_fixture.h"
 #include "support/temp_dir.h"
 #include "tables/cursor/table_object.h"
+#include "tables/data_session.h"
 #include "tarvokit/error_record.h"
 #include "vm/vm_harness.h"
 
@@ -78,7 +79,7 @@ struct SqlFixture : RowFixture {
     int64_t exec(int64_t h, char const* sql) { return number("sqlexec", {I(h), C(sql)}); }
 
     // The current cursor and a field of its current record, shown.
-    Table_Object* cursor() const { return stack->data_session->current_cursor(); }
+    Table_Object* cursor() const { return current_session(stack)->current_cursor(); }
     std::string field(size_t j) {
         Variant v;
         cursor()->get_value(static_cast<unsigned short>(j), &v);
@@ -89,8 +90,8 @@ struct SqlFixture : RowFixture {
     // Whether the current work area goes by that alias.
     bool current_alias_is(char const* name) {
         int area = 0;
-        return stack->data_session->resolve(String(name), &rt->data->symbols, &area) &&
-               area == stack->data_session->current_area() && cursor() != nullptr;
+        return current_session(stack)->resolve(String(name), &rt->vm->symbols, &area) &&
+               area == current_session(stack)->current_area() && cursor() != nullptr;
     }
     // The type letter and width of field j of the current cursor ("C10").
     std::string field_type(size_t j) {
@@ -114,7 +115,7 @@ struct SqlFixture : RowFixture {
     }
     // A public variable of the main stack.
     Variant& variable(char const* name) {
-        uint32_t symbol = rt->data->symbols.symbolize(name);
+        uint32_t symbol = rt->vm->symbols.symbolize(name);
         Memvar* m;
         if (!stack->get_memvar(symbol, &m)) {
             stack->define_public(0, symbol);

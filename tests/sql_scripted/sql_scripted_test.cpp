@@ -5,6 +5,7 @@
 #include "builtins/sql/sql_results.h"
 #include "sql_scripted/scripted_odbc.h"
 #include "tables/cursor/table_object.h"
+#include "tables/data_session.h"
 #include "tarvokit/error_record.h"
 #include "tarvokit/value_interface.h"
 #include "values/array_link.h"
@@ -19,15 +20,15 @@ struct Scripted : RowFixture {
     }
     std::string field(size_t j) {
         Variant v;
-        stack->data_session->current_cursor()->get_value(static_cast<unsigned short>(j), &v);
+        current_session(stack)->current_cursor()->get_value(static_cast<unsigned short>(j), &v);
         std::string s = show(v);
         v.release(stack);
         return s;
     }
     bool current_alias_is(char const* name) {
         int area = 0;
-        return stack->data_session->resolve(String(name), &rt->data->symbols, &area) &&
-               area == stack->data_session->current_area();
+        return current_session(stack)->resolve(String(name), &rt->vm->symbols, &area) &&
+               area == current_session(stack)->current_area();
     }
 };
 
@@ -106,7 +107,7 @@ TEST_F(Scripted, BatchModeMakesEveryCursorAndSkipsResultsWithoutColumns) {
     EXPECT_TRUE(current_alias_is("sqlresult2"));
     EXPECT_EQ(field(0), "I:2");
     int area = 0;
-    EXPECT_TRUE(stack->data_session->resolve(String("sqlresult"), &rt->data->symbols, &area));
+    EXPECT_TRUE(current_session(stack)->resolve(String("sqlresult"), &rt->vm->symbols, &area));
     Array const* a = static_cast<Array const*>(info);
     ASSERT_EQ(array_count(*a), 6u);
     char const* shown[] = {"C:sqlresult", "I:1", "C:", "I:5", "C:sqlresult2", "I:1"};
@@ -135,7 +136,7 @@ TEST_F(Scripted, ChunkedTextIsNeverCut) {
         script().results = {{{{u"m", SQL_WLONGVARCHAR}}, 1, {{{value}}}}};
         EXPECT_EQ(call("sqlexec", {I(1), C("long")}), "I:1");
         Variant v;
-        stack->data_session->current_cursor()->get_value(0, &v);
+        current_session(stack)->current_cursor()->get_value(0, &v);
         EXPECT_EQ(v.string().u8str(), value) << no_total;
         v.release(stack);
     }
@@ -146,7 +147,7 @@ TEST_F(Scripted, MoneyColumnsReadTheDriversTextAsCurrency) {
     script().results = {{{money}, 2, {{{"-12.34"}}, {{"", true}}}}};
     EXPECT_EQ(call("sqlexec", {I(1), C("money")}), "I:1");
     EXPECT_EQ(field(0), "Y:-12.3400");
-    stack->data_session->current_cursor()->movenext(stack, 1);
+    current_session(stack)->current_cursor()->movenext(stack, 1);
     EXPECT_EQ(field(0), "X");
     script().results = {{{money}, 1, {{{"999999999999999999999999999999999"}}}}};
     EXPECT_EQ(call("sqlexec", {I(1), C("money")}), "error 39");

@@ -11,6 +11,7 @@
 #include "vm/library.h"
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"
 #include "vm/interpreter.h"
 #include "vm/vm_harness.h"
@@ -34,8 +35,8 @@ inline void push_args(VmStack* stack, std::vector<Arg> const& args) {
 // message into `message` when given.
 inline int call_statement_row(Runtime* rt, VmStack* stack, char const* name,
                               std::vector<Arg> const& args, std::string* message = nullptr) {
-    auto row = rt->data->builtin_library->statements.find(String(name));
-    EXPECT_NE(row, rt->data->builtin_library->statements.end()) << name;
+    auto row = rt->vm->builtin_library->statements.find(String(name));
+    EXPECT_NE(row, rt->vm->builtin_library->statements.end()) << name;
     push_args(stack, args);
     int error = 0;
     try {
@@ -51,7 +52,7 @@ inline int call_statement_row(Runtime* rt, VmStack* stack, char const* name,
 // Runs a function row; its value shown ("C:text", "I:7", "X"), or "error N".
 inline std::string call_function_row(Runtime* rt, VmStack* stack, char const* name,
                                      std::vector<Arg> const& args) {
-    library_func_def_st const* f = rt->data->builtin_library->find_function(String(name));
+    library_func_def_st const* f = rt->vm->builtin_library->find_function(String(name));
     EXPECT_NE(f, nullptr) << name;
     Memvar* result = --stack->esp;
     push_args(stack, args);

@@ -36,7 +36,7 @@ TEST_F(CursorFixtures, ReadableTablesOpenOnTheirFirstRecord) {
     auto basic = use_fixture(stack, "t30-basic");
     EXPECT_EQ(trimmed_text(basic, 0), "carlos manuel");
     auto memo = use_fixture(stack, "t30-memo");
-    Symtable& symbols = rt->data->symbols;
+    Symtable& symbols = rt->vm->symbols;
     Variant v;
     memo->virtual_access(stack, symbols.symbolize("id"), 0, &v);
     EXPECT_EQ(static_cast<int64_t>(v), 1);

@@ -10,6 +10,7 @@
 
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "support/temp_dir.h"
 #include "table_harness.h"
 #include "tables/cursor/table_object_dbf.h"
@@ -49,7 +50,7 @@ struct CursorFixture : ::testing::Test {
         delete rt;
     }
 
-    DataSession_Object* session() const { return stack->data_session; }
+    DataSession_Object* session() const { return current_session(stack); }
 
     // A new table on disk (closed again) holding one C(10) field NAME and
     // one N(5) field NUM with these names, numbered 1...

@@ -200,7 +200,7 @@ TEST_F(CursorView, FilterHidesRecordsAndMustBeLogical) {
 
 TEST_F(CursorView, FieldsByName) {
     auto t = cursor_with({"a"});
-    Symtable& symbols = rt->data->symbols;
+    Symtable& symbols = rt->vm->symbols;
     Variant v;
     t->virtual_access(stack, symbols.symbolize("Name"), 0, &v);
     EXPECT_EQ(v.string().u8str().substr(0, 1), "a");

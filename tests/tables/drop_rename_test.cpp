@@ -6,6 +6,7 @@
 #include "commit_harness.h"
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "support/error_of.h"
 #include "tables/dbf/table_files.h"
 #include "vm/vm_stack.h"
@@ -127,7 +128,7 @@ TEST_F(TableFiles, TableOnThePathIsRenamedIntoTheCurrentDirectory) {
     put_table("data/orders");
     fs::create_directories(root / "work");
     fs::current_path(root / "work");
-    runtime.data->search_path = {root / "data"};
+    runtime.services->search_path = {root / "data"};
     rename_table(&stack, str("orders"), str("archive"));
     EXPECT_EQ(text("work/archive.dbf"), "data/orders.dbf");
     EXPECT_EQ(text("work/archive.cdx"), "data/orders.cdx");

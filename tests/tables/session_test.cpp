@@ -29,7 +29,7 @@ TEST_F(Session, IdsStartAtOneAndGrow) {
 
 TEST_F(Session, OneTableInTwoAreasNeedsAgain) {
     std::string path = make_table("shared", {"ann"});
-    Symtable* symbols = &rt->data->symbols;
+    Symtable* symbols = &rt->vm->symbols;
     auto first = Table_Object::use(stack, String(path.c_str()), true, false);
     session()->assign(first, symbols, String("first"), 1, false);
     auto second = Table_Object::use(stack, String(path.c_str()), true, false);
@@ -51,7 +51,7 @@ TEST_F(Session, OneTableInTwoAreasNeedsAgain) {
 }
 
 TEST_F(Session, AnAliasInUseLeavesTheAreaEmpty) {
-    Symtable* symbols = &rt->data->symbols;
+    Symtable* symbols = &rt->vm->symbols;
     auto a = cursor_with({"x"});
     session()->assign(a, symbols, String("a"), 1, false);
     auto b = cursor_with({"y"});
@@ -67,7 +67,7 @@ TEST_F(Session, AnAliasInUseLeavesTheAreaEmpty) {
 }
 
 TEST_F(Session, SelectAndItsErrors) {
-    Symtable* symbols = &rt->data->symbols;
+    Symtable* symbols = &rt->vm->symbols;
     Variant name;
     name.set_string(String("nosuch"));
     RaisedError e = raised([&] { session()->select(stack, &name); });
@@ -114,7 +114,7 @@ TEST_F(Session, TransactionsAreNotAvailable) {
 }
 
 TEST_F(Session, CreateCursorOverAUsedAliasClosesItsAreaFirst) {
-    Symtable* symbols = &rt->data->symbols;
+    Symtable* symbols = &rt->vm->symbols;
     auto a = cursor_with({"x"});
     session()->assign(a, symbols, String("other"), 1, false);
     auto b = cursor_with({"y"});
@@ -139,7 +139,7 @@ TEST_F(Session, ReleasingASessionClosesItsTables) {
     auto* s2 = static_cast<DataSession_Object*>(other.get());
     {
         auto t = Table_Object::use(stack, String(path.c_str()), false, false);
-        s2->assign(t, &rt->data->symbols, String("owned"), 1, false);
+        s2->assign(t, &rt->vm->symbols, String("owned"), 1, false);
     }
     EXPECT_EQ(raised([&] { Table_Object::use(stack, String(path.c_str()), false, false); }).number,
               1705);
@@ -160,7 +160,7 @@ TEST_F(Session, TheTableContextRestoresSessionAndArea) {
     }
     EXPECT_EQ(stack->table_override, nullptr);
     EXPECT_EQ(TableContext::current_stack(), nullptr);
-    EXPECT_EQ(stack->data_session->id, 1);
+    EXPECT_EQ(current_session(stack)->id, 1);
     EXPECT_EQ(session()->current_area(), 3);
 
     // A session that ends during the evaluation is not brought back.
@@ -170,7 +170,7 @@ TEST_F(Session, TheTableContextRestoresSessionAndArea) {
         stack->data_session = static_cast<DataSession_Object*>(stack->session_holder->object);
         other.release_internal(stack);
     }
-    EXPECT_EQ(stack->data_session->id, 1);
+    EXPECT_EQ(current_session(stack)->id, 1);
     EXPECT_EQ(session()->current_area(), 3);
 }
 

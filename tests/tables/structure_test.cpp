@@ -238,7 +238,7 @@ TEST_F(Structure, WriteChecksComeFirst) {
 
 TEST_F(Structure, PackOfACursorTableStaysInMemory) {
     object_ptr<Table_Object> t = cursor_with({"a", "b", "c"});
-    stack->data_session->blocksize = 64;
+    current_session(stack)->blocksize = 64;
     t->go(stack, 2);
     t->delete_record();
     t->update(stack);

@@ -78,7 +78,7 @@ TEST(VmStack, NewStackState) {
     ASSERT_NE(stack.data_session, nullptr);
     EXPECT_EQ(stack.data_session->id, 1);
     EXPECT_EQ(stack.data_sessions.at(stack.data_session->id), stack.data_session);
-    DataSession_Object const& session = *stack.data_session;
+    SessionCore const& session = *stack.data_session;
     EXPECT_FALSE(session.exact);
     EXPECT_EQ(session.point, U'.');
     EXPECT_STREQ(session.point_bytes, ".");

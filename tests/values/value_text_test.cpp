@@ -302,7 +302,7 @@ TEST(VariantText, TypeLetters) {
 TEST(VariantText, RegionalTextFollowsTheSession) {
     Runtime runtime(nullptr);
     VmStack stack(&runtime);
-    DataSession_Object& session = *stack.data_session;
+    SessionCore& session = *stack.data_session;
 
     Variant n, third, y, d, dt, empty_date, i;
     n.set_float(1.5, 1);

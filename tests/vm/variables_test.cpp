@@ -6,7 +6,9 @@
 #include "tarvokit/array.h"
 #include "tarvokit/object.h"
 #include "tarvokit/value_interface.h"
+#include "vm/compiler_host.h"
 #include "vm/late_call.h"
+#include "vm/vm_state.h"
 #include "vm_harness.h"
 
 namespace tarvokit::test {
@@ -262,12 +264,20 @@ bool test_resolver(VmStack*, String const& name, late_call_target_st* out) {
     return false;
 }
 
+struct TestResolver final : LateCallResolver {
+    bool resolve(VmStack* stack, String const& name, late_call_target_st* out) override {
+        return test_resolver(stack, name, out);
+    }
+};
+
 struct LateCalls : Variables {
-    LateCalls() { vm_late_call_resolver = &test_resolver; }
+    LateCalls() : saved(runtime.vm->late_calls) { runtime.vm->late_calls = &resolver; }
     ~LateCalls() override {
-        vm_late_call_resolver = nullptr;
+        runtime.vm->late_calls = saved;
         late_user_function = nullptr;
     }
+    TestResolver resolver;
+    LateCallResolver* saved;
     void call_twice(std::function<void(ProgramBuilder&)> args, uint64_t argc) {
         b.add<VmOpEspAlloc>();
         args(b);
@@ -396,9 +406,31 @@ Program* fake_compiler(VmStack*, String const& text, document_location_st const*
     return b.build();
 }
 
+// Only macro statements reach the compiler in these tests.
+struct FakeCompiler final : CompilerHost {
+    Program* compile_statement_text(VmStack* stack, String const& text,
+                                    document_location_st const* location) override {
+        return fake_compiler(stack, text, location);
+    }
+    Program* compile_expression(VmStack*, String const&) override {
+        ADD_FAILURE() << "compile_expression";
+        return nullptr;
+    }
+    Program* compile_operand_expression(VmStack*, String const&) override {
+        ADD_FAILURE() << "compile_operand_expression";
+        return nullptr;
+    }
+    ModuleDomain* load_program_file(String const&, VmStack*) override {
+        ADD_FAILURE() << "load_program_file";
+        return nullptr;
+    }
+};
+
 struct Macros : Variables {
-    Macros() { vm_statement_text_compiler = &fake_compiler; }
-    ~Macros() override { vm_statement_text_compiler = nullptr; }
+    Macros() : saved(runtime.vm->compiler) { runtime.vm->compiler = &compiler; }
+    ~Macros() override { runtime.vm->compiler = saved; }
+    FakeCompiler compiler;
+    CompilerHost* saved;
     Program* macro(char const* text) {
         b.add<VmOpReadConstString>(str(text));
         b.at(3, 5);

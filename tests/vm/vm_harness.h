@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "program/program.h"
-#include "objects/builtin_class_table.h"
+#include "builtins/builtin_class_table.h"
 #include "objects/class_registry.h"
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tarvokit/charset.h"
 #include "vm/interpreter.h"
 #include "vm/vm_stack.h"
@@ -117,7 +118,7 @@ inline bool register_builtin_classes(Runtime* runtime) {
 
 struct VmFixture : ::testing::Test {
 
-    uint32_t sym(char const* name) { return runtime.data->symbols.symbolize(name); }
+    uint32_t sym(char const* name) { return runtime.vm->symbols.symbolize(name); }
 
     // Runs the program in a frame of its own with no arguments.
     std::string run(Program* p) {

@@ -4,6 +4,7 @@
 
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "support/error_of.h"
 #include "text/symtable.h"
 #include "vm/vm_stack.h"
@@ -39,8 +40,8 @@ TEST(VmStackConstruction, RegistersAndArrays) {
 struct PromptStack : ::testing::Test {
     Runtime runtime{nullptr};
     VmStack stack{&runtime, 256, 8};
-    uint32_t x = runtime.data->symbols.symbolize("x");
-    uint32_t y = runtime.data->symbols.symbolize("y");
+    uint32_t x = runtime.vm->symbols.symbolize("x");
+    uint32_t y = runtime.vm->symbols.symbolize("y");
 };
 
 TEST_F(PromptStack, PrivatesCreatedByAssignmentPersist) {
@@ -62,7 +63,7 @@ TEST_F(PromptStack, PrivatesCreatedByAssignmentPersist) {
 TEST_F(PromptStack, UndoArrayFullRaises103WithoutBinding) {
     std::vector<uint32_t> names;
     for (int i = 0; i < 9; ++i)
-        names.push_back(runtime.data->symbols.symbolize(("v" + std::to_string(i)).c_str()));
+        names.push_back(runtime.vm->symbols.symbolize(("v" + std::to_string(i)).c_str()));
     Memvar* m;
     for (int i = 0; i < 8; ++i) stack.alloc_undefined_memvar(names[i], &m);
     EXPECT_EQ(test::error_of([&] { stack.alloc_undefined_memvar(names[8], &m); }), 103);

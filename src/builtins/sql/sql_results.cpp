@@ -387,7 +387,7 @@ SQLRETURN sql_result_cursor(VmStack* stack, SQLHSTMT stmt, sql_result_map_st& ma
     createopts_st options{};
     options.cursor = 1;
     options.rename_fields = 1;
-    Table_Object* cursor = stack->data_session->create(stack, name, &options, map.fields.data(),
+    Table_Object* cursor = current_session(stack)->create(stack, name, &options, map.fields.data(),
                                                       map.columns.size());
     SQLRETURN rc = _sql_fetch_records(stack, stmt, map, cursor);
     cursor->movefirst(stack);

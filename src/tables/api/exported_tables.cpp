@@ -163,7 +163,7 @@ void RenameTable(VmStack* stack, String const& from, String const& to) {
 
 void SetDeleted(VmStack* stack, bool on) {
     TraceGuard trace("SetDeleted");
-    stack->data_session->deleted = on;
+    current_session(stack)->deleted = on;
 }
 
 // ---- moving and positions ----

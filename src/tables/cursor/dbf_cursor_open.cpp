@@ -10,7 +10,7 @@
 #include "objects/object_creation.h"
 #include "services/file.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tables/cursor/engine_errors.h"
 #include "tables/cursor/table_context.h"
 #include "tables/cursor/table_object_dbf.h"
@@ -181,7 +181,7 @@ void Table_Object_TarvoDbf::internal_open(Runtime* runtime) {
     symbols_by_field_.clear();
     charset = dbf_->get_charset();
     if (runtime == nullptr) return;
-    Symtable& symbols = runtime->data->symbols;
+    Symtable& symbols = runtime->vm->symbols;
     for (size_t i = 0, n = dbf_->cnt_fields(); i < n; ++i) {
         unsigned symbol = symbols.symbolize(field_name(dbf_->get_field(i)));
         fields_by_symbol_.emplace(symbol, static_cast<int>(i));  // the first keeps the name

@@ -19,7 +19,7 @@
 
 #include "services/file.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tables/cursor/engine_errors.h"
 #include "tables/cursor/table_context.h"
 #include "tables/cursor/table_object_dbf.h"
@@ -347,7 +347,7 @@ void Table_Object_TarvoDbf::add_column(VmStack* stack, DataSession_Object* sessi
 void Table_Object_TarvoDbf::drop_column(VmStack* stack, DataSession_Object* session,
                                         String const& name) {
     write_checks();
-    Symtable& symbols = stack->runtime->data->symbols;
+    Symtable& symbols = stack->runtime->vm->symbols;
     unsigned wanted = symbols.symbolize(name);
     std::vector<internal_indexdef_st> tags = tag_descriptions(stack);
     std::vector<fielddef_st> defs;
@@ -382,7 +382,7 @@ void Table_Object_TarvoDbf::reindex(VmStack* stack) {
     std::vector<fielddef_st> defs = field_definitions();
     std::vector<column_map_st> map;
     for (size_t i = 0; i < defs.size(); ++i) map.push_back({i, i});
-    rebuild(stack, stack != nullptr ? stack->data_session : nullptr, defs, map, copy_all);
+    rebuild(stack, stack != nullptr ? current_session(stack) : nullptr, defs, map, copy_all);
 }
 
 void Table_Object_TarvoDbf::copyto(VmStack* stack, String const& path, bool with_indexes) {
@@ -398,8 +398,8 @@ void Table_Object_TarvoDbf::copyto(VmStack* stack, String const& path, bool with
     }
     createopts_st options{};
     options.codepage = static_cast<uint64_t>(dbf_->codepage());
-    options.blocksize = stack != nullptr && stack->data_session != nullptr
-                            ? stack->data_session->blocksize : 64;
+    options.blocksize = stack != nullptr && current_session(stack) != nullptr
+                            ? current_session(stack)->blocksize : 64;
     options.rename_fields = 1;
 
     // The source keeps its order and position.

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "codegen/build_input.h"
 #include "program/program.h"
 #include "services/file.h"
 #include "services/file_lookup.h"
@@ -17,6 +16,7 @@
 #include "tables/dbf/dbf_tags.h"
 #include "tarvokit/runtime_error.h"
 #include "vm/interpreter.h"
+#include "vm/compiler_host.h"
 #include "vm/vm_stack.h"
 
 namespace tarvokit {
@@ -105,9 +105,7 @@ Program const* Table_Object_TarvoDbf::compile_expression_text(String const& text
     VmStack* stack = evaluation_stack();
     if (stack == nullptr) throw dbf_error_not_impl();
     TableContext context(stack, this);
-    Program const* program = nullptr;
-    compile_expression(stack, text, &program);
-    return program;
+    return compiler_of(stack).compile_expression(stack, text);
 }
 
 void Table_Object_TarvoDbf::run_expression(Program const* program, Variant* out) {

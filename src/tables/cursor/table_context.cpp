@@ -18,8 +18,8 @@ TableContext::TableContext(VmStack* stack, Table_Object* table) noexcept
     : stack_(stack),
       saved_override_(stack->table_override),
       saved_thread_stack_(thread_stack),
-      session_id_(stack->data_session != nullptr ? stack->data_session->id : 0),
-      area_(stack->data_session != nullptr ? stack->data_session->current_area() : 0) {
+      session_id_(current_session(stack) != nullptr ? current_session(stack)->id : 0),
+      area_(current_session(stack) != nullptr ? current_session(stack)->current_area() : 0) {
     stack->table_override = table;
     thread_stack = stack;
 }
@@ -29,8 +29,9 @@ TableContext::~TableContext() {
     stack_->table_override = saved_override_;
     auto it = stack_->data_sessions.find(session_id_);
     if (it == stack_->data_sessions.end()) return;
-    stack_->data_session = it->second;
-    if (it->second->current_area() != area_) it->second->select(area_);
+    DataSession_Object* session = static_cast<DataSession_Object*>(it->second);
+    stack_->data_session = session;
+    if (session->current_area() != area_) session->select(area_);
 }
 
 VmStack* TableContext::current_stack() noexcept { return thread_stack; }

@@ -6,11 +6,11 @@
 // cursor; a text that fails to compile leaves the cursor without program.
 #include <memory>
 
-#include "codegen/build_input.h"
 #include "program/program.h"
 #include "tables/cursor/table_context.h"
 #include "tables/cursor/table_object.h"
 #include "tarvokit/runtime_error.h"
+#include "vm/compiler_host.h"
 
 namespace tarvokit {
 
@@ -68,7 +68,7 @@ void Table_Object::locate_for(VmStack* stack, String const& for_text, bool rest)
     replace_program(while_, nullptr);
     {
         TableContext context(stack, this);
-        compile_expression(stack, for_text, &for_);
+        for_ = compiler_of(stack).compile_expression(stack, for_text);
     }
     if (!rest) movefirst(stack);
     search_for(stack);
@@ -79,8 +79,8 @@ void Table_Object::locate_for_while(VmStack* stack, String const& for_text,
     replace_program(for_, nullptr);
     replace_program(while_, nullptr);
     TableContext context(stack, this);
-    compile_expression(stack, for_text, &for_);
-    compile_expression(stack, while_text, &while_);
+    for_ = compiler_of(stack).compile_expression(stack, for_text);
+    while_ = compiler_of(stack).compile_expression(stack, while_text);
     search_for_while(stack);
 }
 
@@ -97,7 +97,7 @@ void Table_Object::locate_continue(VmStack* stack) {
 void Table_Object::set_filter_to(VmStack* stack, String const& text) {
     replace_program(filter_, nullptr);
     TableContext context(stack, this);
-    compile_expression(stack, text, &filter_);
+    filter_ = compiler_of(stack).compile_expression(stack, text);
 }
 
 void Table_Object::set_filter_to() { replace_program(filter_, nullptr); }

@@ -10,6 +10,7 @@
 #include "tables/cursor/table_context.h"
 #include "tarvokit/runtime_error.h"
 #include "vm/interpreter.h"
+#include "vm/table_host.h"
 #include "vm/vm_stack.h"
 
 namespace tarvokit {
@@ -24,25 +25,25 @@ constexpr int error_property_not_found = 1734;
 
 // The virtual machine's reads of fields: by name, false when the table has
 // no field of that name; by number, as compiled for index keys.
-bool read_field_by_name(VmStack*, Table_Object* table, uint32_t symbol, Variant* out) {
-    int field = table->get_field_by_symbol_id(symbol);
-    if (field < 0) return false;
-    table->get_value(static_cast<unsigned short>(field), out);
-    return true;
-}
-
-void read_field_by_index(VmStack*, Table_Object* table, uint16_t field, Variant* out) {
-    table->get_value(field, out);
-}
-
-struct InstallFieldReaders {
-    InstallFieldReaders() {
-        vm_table_field_by_name = read_field_by_name;
-        vm_table_field_by_index = read_field_by_index;
+class CursorFields final : public TableHost {
+public:
+    bool field_by_name(VmStack*, Table_Object* table, uint32_t symbol, Variant* out) override {
+        int field = table->get_field_by_symbol_id(symbol);
+        if (field < 0) return false;
+        table->get_value(static_cast<unsigned short>(field), out);
+        return true;
     }
-} const install_field_readers;
+    void field_by_index(VmStack*, Table_Object* table, uint16_t field, Variant* out) override {
+        table->get_value(field, out);
+    }
+};
 
 }  // namespace
+
+TableHost& table_engine_host() {
+    static CursorFields fields;
+    return fields;
+}
 
 Table_Object::Table_Object(Class* cls, int kind_) : Object(cls), kind(kind_) {}
 

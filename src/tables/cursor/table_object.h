@@ -40,6 +40,12 @@ struct ScopeBound {
     uint8_t key[capacity] = {};
 };
 
+class TableHost;
+
+// The table engine's side of the interpreter's TableHost (vm/table_host.h),
+// connected by the Runtime when it is made.
+TableHost& table_engine_host();
+
 class Table_Object : public Object {
 public:
     Table_Object(Class* cls, int kind);

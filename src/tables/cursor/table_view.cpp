@@ -34,7 +34,7 @@ bool Table_Object::outside_bound(ScopeBound const& bound, uint8_t const* key, si
 }
 
 bool Table_Object::record_in_range(VmStack* stack) {
-    DataSession_Object const* session = stack->data_session;
+    DataSession_Object const* session = current_session(stack);
     if (session != nullptr && session->deleted && deleted()) return false;
     if (low.rng != 0 || high.rng != 0) {
         uint8_t key[key_buffer];

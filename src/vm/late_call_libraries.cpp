@@ -5,19 +5,21 @@
 
 #include "vm/library.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "vm/late_call.h"
 #include "vm/module_cache.h"
 #include "vm/vm_stack.h"
 
 namespace tarvokit {
 
+namespace {
+
 // Under the shared lists lock; what it finds stays valid after it: libraries
 // live as long as the runtime, and a procedure file SET PROCEDURE drops is
 // retired, not freed.
-bool resolve_late_call(VmStack* stack, String const& name, late_call_target_st* out) {
-    std::shared_lock lock(stack->runtime->data->lists_lock);
-    for (Library* library : stack->runtime->data->active_libraries) {
+bool resolve_in_libraries(VmStack* stack, String const& name, late_call_target_st* out) {
+    std::shared_lock lock(stack->runtime->services->lists_lock);
+    for (Library* library : stack->runtime->vm->active_libraries) {
         library_func_def_st const* f = library->find_function(name);
         if (!f)
             continue;
@@ -30,10 +32,10 @@ bool resolve_late_call(VmStack* stack, String const& name, late_call_target_st* 
         out->function = nullptr;
         return true;
     }
-    ModuleCache const& procedures = stack->runtime->data->procedure_cache;
+    ModuleCache const& procedures = stack->runtime->vm->procedure_cache;
     if (procedures.domains.empty())
         return false;
-    uint32_t symbol = stack->runtime->data->symbols.symbolize(name);
+    uint32_t symbol = stack->runtime->vm->symbols.symbolize(name);
     for (auto const& entry : procedures.domains) {
         auto const& functions = entry.second->main->functions;
         auto found = functions.find(symbol);
@@ -44,6 +46,20 @@ bool resolve_late_call(VmStack* stack, String const& name, late_call_target_st* 
         return true;
     }
     return false;
+}
+
+class LibraryLateCalls final : public LateCallResolver {
+public:
+    bool resolve(VmStack* stack, String const& name, late_call_target_st* out) override {
+        return resolve_in_libraries(stack, name, out);
+    }
+};
+
+}  // namespace
+
+LateCallResolver& library_late_calls() {
+    static LibraryLateCalls resolver;
+    return resolver;
 }
 
 }  // namespace tarvokit

@@ -12,7 +12,7 @@
 
 #include "vm/library.h"
 #include "services/runtime.h"
-#include "engine/runtime_data.h"
+#include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/string_path.h"
 #include "tarvokit/trace.h"
@@ -20,10 +20,10 @@
 namespace tarvokit {
 namespace {
 
-LibraryFile* open_library_file(RuntimeData const* data, std::filesystem::path const& name) {
+LibraryFile* open_library_file(ServiceState const* services, std::filesystem::path const& name) {
     if (!name.has_extension() && !name.has_parent_path() && !name.empty()) {
         std::string file = "tarvokit-" + name.string() + ".so";
-        std::filesystem::path beside = data->module_file_name.parent_path();
+        std::filesystem::path beside = services->module_file_name.parent_path();
         if (!beside.empty()) {
             if (LibraryFile* f = LibraryFile::openLibrary(beside / file))
                 return f;
@@ -41,11 +41,11 @@ LibraryFile* open_library_file(RuntimeData const* data, std::filesystem::path co
 Library* Runtime::load_library(std::filesystem::path const& name) {
     TARVOKIT_TRACE();
     String key = string_from_path(name);
-    std::lock_guard loading(data->library_load_lock);
-    auto cached = data->library_cache.find(key);
-    if (cached != data->library_cache.end())
+    std::lock_guard loading(vm->library_load_lock);
+    auto cached = vm->library_cache.find(key);
+    if (cached != vm->library_cache.end())
         return cached->second;
-    LibraryFile* file = open_library_file(data, name);
+    LibraryFile* file = open_library_file(services, name);
     if (!file)
         return nullptr;
     if (!file->describe_entry()) {
@@ -66,7 +66,7 @@ Library* Runtime::load_library(std::filesystem::path const& name) {
         delete library;
         return nullptr;
     }
-    data->library_cache.emplace(key, library);
+    vm->library_cache.emplace(key, library);
     return library;
 }
 
@@ -77,13 +77,13 @@ void Runtime::set_library_to(VmStack*, String name, bool additive) {
     Library* library = load_library(to_path(name));
     if (!library)
         throw RuntimeError(1, name);
-    std::unique_lock lock(data->lists_lock);
-    data->active_libraries.push_back(library);
+    std::unique_lock lock(services->lists_lock);
+    vm->active_libraries.push_back(library);
 }
 
 void Runtime::set_library_to_null() {
-    std::unique_lock lock(data->lists_lock);
-    data->active_libraries.clear();
+    std::unique_lock lock(services->lists_lock);
+    vm->active_libraries.clear();
 }
 
 bool Runtime::find_library(std::filesystem::path const& name, std::filesystem::path& result) {
@@ -92,7 +92,7 @@ bool Runtime::find_library(std::filesystem::path const& name, std::filesystem::p
     result = here / name;
     if (std::filesystem::exists(result))
         return true;
-    for (auto const& entry : data->search_path_entries()) {
+    for (auto const& entry : services->search_path_entries()) {
         result = (entry.is_absolute() ? entry : here / entry) / name;
         if (std::filesystem::exists(result))
             return true;
