@@ -1,7 +1,7 @@
 // The build front door's statement path: parsing a whole text through the
 // preprocessor, and building command texts and scripts into linked
 // programs. Also installs the compiler of statement texts run in place
-// (operation 45).
+// (RUN_STATEMENT_TEXT).
 #include <memory>
 
 #include "codegen/build_input.h"

@@ -159,7 +159,7 @@ struct signature_walker {
     bool complete() const { return taken >= signature->required; }
 };
 
-// The value of a single constant operation (58-66).
+// The value of a single constant operation (CONST_TRUE to CONST_NULL).
 void constant_value(VmOp const* op, Variant* out) {
     switch (op->opcode) {
     case OP_CONST_TRUE: out->set_true(); break;

@@ -170,7 +170,8 @@ bool leaves_locals_alone(Operand const* o) {
 
 // The path root operation of `name.member = value` when the write may read
 // its object from the root's variable (VmOpWriteProperty::root): the root
-// compiled to the one operation 54 and the value leaves locals alone.
+// compiled to the one READ_FILE_OBJECT_OR_MEMVAR and the value leaves
+// locals alone.
 VmOpReadFileObjectOrMemvarByName* root_of_write(Path const* target, Operand const* value,
                                                 CompiledCodeCollection* collection,
                                                 size_t before) {

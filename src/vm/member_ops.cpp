@@ -1,5 +1,6 @@
-// Member operations on values that must be objects (46, 47, 68, 69, 82) and
-// subscripts sent to an object's "[]" member. The object's virtual
+// Member operations on values that must be objects (CALL_METHOD,
+// CALL_METHOD_POINTER, READ_PROPERTY, READ_PROPERTY_POINTER, WRITE_PROPERTY)
+// and subscripts sent to an object's "[]" member. The object's virtual
 // operation finds its arguments in the top slots and the member context.
 //
 // Method calls, path-root property reads and plain property writes keep

@@ -1,6 +1,6 @@
-// Operation 45: a macro statement. The text on top of the stack is compiled
-// for the running frame and run on it, so its locals and privates are the
-// frame's; a RETURN with a value in the text returns from the enclosing
+// RUN_STATEMENT_TEXT: a macro statement. The text on top of the stack is
+// compiled for the running frame and run on it, so its locals and privates
+// are the frame's; a RETURN with a value in the text returns from the enclosing
 // program.
 #include <cstring>
 #include <memory>
