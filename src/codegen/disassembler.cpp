@@ -118,6 +118,13 @@ void for_step_operands(VmOpForStep const* o, Operands& out) {
     out.target(o->exit, "exit");
 }
 
+// A name with its frame slot (none when 0).
+template <class T>
+void name_and_slot_operands(T const* o, Operands& out) {
+    out.name(o->symbol);
+    out.optional_slot(o->slot);
+}
+
 // An element by its array's name.
 template <class T>
 void item_by_name_operands(T const* o, Operands& out) {
@@ -203,17 +210,12 @@ std::string operands_of(VmOp const* op, Program const& program, Symtable const* 
     case OP_DEF_LOCAL_OFFSET:
     case OP_DEF_PUBLIC:
     case OP_INIT_PARAMETER:
-        out.name(as<VmOpSlotSymbolShape>(op)->symbol);
-        out.optional_slot(as<VmOpSlotSymbolShape>(op)->slot);
+        name_and_slot_operands(as<VmOpSlotSymbolShape>(op), out);
         break;
     case OP_INIT_LPARAMETERS: out.number("count", as<VmOpInitLParameters>(op)->count); break;
-    case OP_READ_BY_NAME:
-        out.name(as<VmOpReadByName>(op)->symbol);
-        out.optional_slot(as<VmOpReadByName>(op)->slot);
-        break;
+    case OP_READ_BY_NAME: name_and_slot_operands(as<VmOpReadByName>(op), out); break;
     case OP_READ_FILE_OBJECT_OR_MEMVAR:
-        out.name(as<VmOpReadFileObjectOrMemvarByName>(op)->symbol);
-        out.optional_slot(as<VmOpReadFileObjectOrMemvarByName>(op)->slot);
+        name_and_slot_operands(as<VmOpReadFileObjectOrMemvarByName>(op), out);
         break;
     case OP_READ_LOCAL:
     case OP_READ_LOCAL_POINTER:
