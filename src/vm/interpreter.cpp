@@ -87,8 +87,6 @@ namespace {
 // than the work.
 #define HOT inline __attribute__((always_inline))
 
-constexpr int error_argument = 11;
-
 inline void copy_bits(Variant* dst, Variant const* src) noexcept {
     std::memcpy(static_cast<void*>(dst), static_cast<void const*>(src), sizeof(Variant));
 }
@@ -544,7 +542,7 @@ void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result) 
     do {                            \
         if (sp == limit) {          \
             SYNC();                 \
-            vm_throw(9010);         \
+            vm_throw(error_stack_overflow); \
         }                           \
     } while (0)
 // Runs a sequence as one (a function returning Registers): where it
@@ -733,7 +731,7 @@ op_29: {  // pop; jump when .T.
     uint8_t t = sp->value.type;
     if (!is_logical_or_null(t)) {
         SYNC();
-        vm_throw(error_argument);
+        vm_throw(error_invalid_argument);
     }
     sp->value.type = type_false;
     ++sp;
@@ -745,7 +743,7 @@ op_30: {  // jump when .T., keeping the value
     uint8_t t = sp->value.type;
     if (!is_logical_or_null(t)) {
         SYNC();
-        vm_throw(error_argument);
+        vm_throw(error_invalid_argument);
     }
     if (t == type_true) JUMP(op);
     NEXT();
@@ -755,7 +753,7 @@ op_31: {  // pop; jump when .F. or .NULL.
     uint8_t t = sp->value.type;
     if (!is_logical_or_null(t)) {
         SYNC();
-        vm_throw(error_argument);
+        vm_throw(error_invalid_argument);
     }
     sp->value.type = type_false;
     ++sp;
@@ -767,7 +765,7 @@ op_32: {  // jump keeping the value when .F. or .NULL.; else pop
     uint8_t t = sp->value.type;
     if (!is_logical_or_null(t)) {
         SYNC();
-        vm_throw(error_argument);
+        vm_throw(error_invalid_argument);
     }
     if (t != type_true) JUMP(op);
     sp->value.type = type_false;
@@ -971,7 +969,7 @@ op_56: {
     auto const* o = AS(VmOpReadMemvarArrayItemByName);
     SYNC();
     Memvar* m = own_variable(stack, base, o->slot, o->symbol);
-    if (m == nullptr && !stack->get_memvar(o->symbol, &m)) vm_throw_named(stack, 12, o->symbol);
+    if (m == nullptr && !stack->get_memvar(o->symbol, &m)) vm_throw_named(stack, error_variable_not_found, o->symbol);
     if (o->count == 1 && read_item_fast(m, sp)) {
         ++sp;
         NEXT();
@@ -1050,7 +1048,7 @@ op_70: {
     SYNC();
     uint32_t symbol = AS(VmOpReadMemvarPointerByName)->symbol;
     Memvar* m;
-    if (!stack->get_memvar(symbol, &m)) vm_throw_named(stack, 12, symbol);
+    if (!stack->get_memvar(symbol, &m)) vm_throw_named(stack, error_variable_not_found, symbol);
     op_push_reference(stack, m);
     sp = stack->esp;
     NEXT();
@@ -1067,7 +1065,7 @@ op_72: {
         op_read_add_write_plain(stack, o->symbol, 0);
     } else {
         Memvar* m;
-        if (!stack->get_memvar(o->symbol, &m)) vm_throw_named(stack, 12, o->symbol);
+        if (!stack->get_memvar(o->symbol, &m)) vm_throw_named(stack, error_variable_not_found, o->symbol);
         op_add_to(stack, m);
     }
     sp = stack->esp;
@@ -1135,7 +1133,7 @@ op_80: {
     auto const* o = AS(VmOpWriteMemvarArrayItemByName);
     SYNC();
     Memvar* m = own_variable(stack, base, o->slot, o->symbol);
-    if (m == nullptr && !stack->get_memvar(o->symbol, &m)) vm_throw_named(stack, 12, o->symbol);
+    if (m == nullptr && !stack->get_memvar(o->symbol, &m)) vm_throw_named(stack, error_variable_not_found, o->symbol);
     if (o->count == 1 && write_item_fast(m, sp)) {
         sp += 2;
         NEXT();
