@@ -92,7 +92,7 @@ Statement* BuildInput::parse_statement(String const& text) {
     int rc = XBASEparse(&scanner, &statement, keep_statement);
     if (rc != 0 || statement == nullptr) {
         delete statement;
-        throw RuntimeError(10);
+        throw RuntimeError(error_syntax);
     }
     return statement;
 }

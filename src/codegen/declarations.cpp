@@ -215,7 +215,7 @@ void assign_property(Path const* target, ValueSource const& value, Operand const
         [[fallthrough]];
     default:
         // A bare WITH root, or a call without arguments, cannot take a value.
-        path.compiler->error(10, last->location);
+        path.compiler->error(error_syntax, last->location);
         return;
     }
     compiler_type_info_st info = fresh_info;
@@ -245,7 +245,7 @@ void assign_any(Operand const* target, ValueSource const& value, Operand const* 
         assign_property(static_cast<Path const*>(target), value, operand, collection, path);
         return;
     default:
-        path.compiler->error(10, target->location);
+        path.compiler->error(error_syntax, target->location);
     }
 }
 
@@ -475,7 +475,7 @@ int compile_stmt_private_pattern(StatementIter, StatementIter& pos,
 // No #PRAGMA is known: each is a syntax error at its line.
 int compile_stmt_pragma(StatementIter, StatementIter& pos, CompiledCodeCollection*,
                         CodePath& path) {
-    path.compiler->error(10, take<Cmd_Pragma>(pos)->location);
+    path.compiler->error(error_syntax, take<Cmd_Pragma>(pos)->location);
     return 0;
 }
 

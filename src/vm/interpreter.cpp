@@ -97,8 +97,6 @@ namespace {
 // than the work.
 #define HOT inline __attribute__((always_inline))
 
-constexpr int error_argument = 11;
-
 inline void copy_bits(Variant* dst, Variant const* src) noexcept {
     std::memcpy(static_cast<void*>(dst), static_cast<void const*>(src), sizeof(Variant));
 }
@@ -555,7 +553,7 @@ void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result) 
     do {                            \
         if (sp == limit) {          \
             SYNC();                 \
-            vm_throw(9010);         \
+            vm_throw(error_stack_overflow); \
         }                           \
     } while (0)
 // Runs a sequence as one (a function returning Registers): where it
@@ -776,7 +774,7 @@ op_COND_TRUE_JUMP: {
     uint8_t t = sp->value.type;
     if (!is_logical_or_null(t)) {
         SYNC();
-        vm_throw(error_argument);
+        vm_throw(error_invalid_argument);
     }
     sp->value.type = type_false;
     ++sp;
@@ -789,7 +787,7 @@ op_COND_TRUE_JUMP_KEEP: {
     uint8_t t = sp->value.type;
     if (!is_logical_or_null(t)) {
         SYNC();
-        vm_throw(error_argument);
+        vm_throw(error_invalid_argument);
     }
     if (t == type_true) JUMP(op);
     NEXT();
@@ -800,7 +798,7 @@ op_COND_FALSE_JUMP: {
     uint8_t t = sp->value.type;
     if (!is_logical_or_null(t)) {
         SYNC();
-        vm_throw(error_argument);
+        vm_throw(error_invalid_argument);
     }
     sp->value.type = type_false;
     ++sp;
@@ -814,7 +812,7 @@ op_COND_FALSE_JUMP_KEEP: {
     uint8_t t = sp->value.type;
     if (!is_logical_or_null(t)) {
         SYNC();
-        vm_throw(error_argument);
+        vm_throw(error_invalid_argument);
     }
     if (t != type_true) JUMP(op);
     sp->value.type = type_false;
@@ -1064,7 +1062,7 @@ op_READ_ITEM: {
     auto const* o = AS(VmOpReadMemvarArrayItemByName);
     SYNC();
     Memvar* m = own_variable(stack, base, o->slot, o->symbol);
-    if (m == nullptr && !stack->get_memvar(o->symbol, &m)) vm_throw_named(stack, 12, o->symbol);
+    if (m == nullptr && !stack->get_memvar(o->symbol, &m)) vm_throw_named(stack, error_variable_not_found, o->symbol);
     if (o->count == 1 && read_item_fast(m, sp)) {
         ++sp;
         NEXT();
@@ -1159,7 +1157,7 @@ op_READ_POINTER: {
     SYNC();
     uint32_t symbol = AS(VmOpReadMemvarPointerByName)->symbol;
     Memvar* m;
-    if (!stack->get_memvar(symbol, &m)) vm_throw_named(stack, 12, symbol);
+    if (!stack->get_memvar(symbol, &m)) vm_throw_named(stack, error_variable_not_found, symbol);
     op_push_reference(stack, m);
     sp = stack->esp;
     NEXT();
@@ -1180,7 +1178,7 @@ op_READ_ADD_WRITE: {
         op_read_add_write_plain(stack, o->symbol, 0);
     } else {
         Memvar* m;
-        if (!stack->get_memvar(o->symbol, &m)) vm_throw_named(stack, 12, o->symbol);
+        if (!stack->get_memvar(o->symbol, &m)) vm_throw_named(stack, error_variable_not_found, o->symbol);
         op_add_to(stack, m);
     }
     sp = stack->esp;
@@ -1260,7 +1258,7 @@ op_WRITE_ITEM: {
     auto const* o = AS(VmOpWriteMemvarArrayItemByName);
     SYNC();
     Memvar* m = own_variable(stack, base, o->slot, o->symbol);
-    if (m == nullptr && !stack->get_memvar(o->symbol, &m)) vm_throw_named(stack, 12, o->symbol);
+    if (m == nullptr && !stack->get_memvar(o->symbol, &m)) vm_throw_named(stack, error_variable_not_found, o->symbol);
     if (o->count == 1 && write_item_fast(m, sp)) {
         sp += 2;
         NEXT();

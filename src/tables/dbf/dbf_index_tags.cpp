@@ -345,9 +345,9 @@ void DbfFile::create_index_tag(VmStack* stack, createopts_st const* options,
     if (key_length < 1 || key_length > idx_max_key || (nullable && key_length < 2))
         throw dbf_invalid_index_key_len();
     if (def->binary) {
-        if (info.type != IndexKeyType::logical) throw RuntimeError(2156);
+        if (info.type != IndexKeyType::logical) throw RuntimeError(error_invalid_binary_index);
         if (!def->for_expression.is_empty())
-            throw RuntimeError(1001, String("Binary index with filter"));
+            throw RuntimeError(error_feature_not_available, String("Binary index with filter"));
         if (nullable) {
             --key_length;
             nullable = false;
