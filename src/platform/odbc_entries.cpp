@@ -12,6 +12,10 @@
 // fails (SQL_ERROR, no handle) and so SQL pass-through reports that it
 // cannot connect; the other entries answer SQL_INVALID_HANDLE, as there
 // can be no handle to pass them.
+//
+// The entries are weak: a program linking the static engine may define the
+// ODBC functions itself (the scripted stand-in of the unit tests), and its
+// definitions then take their place.
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -38,13 +42,13 @@ void* odbc_symbol(char const* name) {
 // Each entry looks its target up once; `params` is the parameter list as
 // the ODBC headers declare it, `args` the names passed on.
 #define TARVOKIT_ODBC_FORWARD(name, params, args)                                    \
-    SQLRETURN SQL_API name params {                                                  \
+    __attribute__((weak)) SQLRETURN SQL_API name params {                            \
         static auto const target =                                                   \
             reinterpret_cast<decltype(&::name)>(tarvokit::odbc_symbol(#name));       \
         return target ? target args : SQL_INVALID_HANDLE;                            \
     }
 
-SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE* output) {
+__attribute__((weak)) SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE* output) {
     static auto const target =
         reinterpret_cast<decltype(&::SQLAllocHandle)>(tarvokit::odbc_symbol("SQLAllocHandle"));
     if (target) return target(type, input, output);

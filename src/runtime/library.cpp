@@ -28,7 +28,17 @@ bool read_signature(char const* text, function_signature_st* out) {
     return text && parse_function_signature(text, out);
 }
 
+// Rows before the closing one whose name is null.
+template <typename Row>
+size_t count_rows(Row const* row) {
+    size_t n = 0;
+    for (; row && row->name; ++row) ++n;
+    return n;
+}
+
 bool prepare_functions(builtin_function_st const* row, PreparedRows* p) {
+    p->functions.reserve(count_rows(row));
+    p->min_abbreviations.reserve(count_rows(row));
     for (; row && row->name; ++row) {
         library_func_def_st def{row->name, row->handler, {}, {}, {}, {}};
         if (!read_signature(row->signature, &def.arguments) ||
@@ -44,6 +54,7 @@ bool prepare_functions(builtin_function_st const* row, PreparedRows* p) {
 }
 
 bool prepare_statements(builtin_command_st const* row, PreparedRows* p) {
+    p->statements.reserve(count_rows(row));
     for (; row && row->name; ++row) {
         library_stmt_def_st def{row->name, row->handler, {}};
         if (!read_signature(row->signature, &def.arguments))
@@ -54,6 +65,8 @@ bool prepare_statements(builtin_command_st const* row, PreparedRows* p) {
 }
 
 bool prepare_variables(system_variable_st const* row, PreparedRows* p) {
+    p->getters.reserve(count_rows(row));
+    p->setters.reserve(count_rows(row));
     for (; row && row->name; ++row) {
         library_var_def_st getter{row->name, row->getter, nullptr, {}, {}};
         library_var_def_st setter{row->name, nullptr, row->setter, {}, {}};
