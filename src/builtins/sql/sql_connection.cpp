@@ -18,7 +18,7 @@ namespace {
 
 // A connection handle on the environment, or null after recording why not.
 SQLHDBC allocate_connection(VmStack* stack, SqlSingleton* registry) {
-    if (registry->environment == SQL_NULL_HENV || !sql_ok(registry->environment_rc)) {
+    if (registry->open_environment() == SQL_NULL_HENV) {
         sql_record_diagnostics(stack, SQL_HANDLE_ENV, registry->environment, 0);
         return SQL_NULL_HDBC;
     }

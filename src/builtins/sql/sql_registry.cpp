@@ -66,14 +66,17 @@ SQLRETURN SqlStatement::reset_params() {
 
 // ---- the registry ----
 
-SqlSingleton::SqlSingleton() {
-    environment_rc = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment);
-    if (!sql_ok(environment_rc)) {
-        environment = SQL_NULL_HENV;
-        return;
-    }
-    environment_rc = SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION,
-                                   reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3_80), 0);
+SQLHENV SqlSingleton::open_environment() {
+    std::call_once(environment_made, [this] {
+        environment_rc = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment);
+        if (!sql_ok(environment_rc)) {
+            environment = SQL_NULL_HENV;
+            return;
+        }
+        environment_rc = SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION,
+                                       reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3_80), 0);
+    });
+    return sql_ok(environment_rc) ? environment : SQL_NULL_HENV;
 }
 
 SqlSingleton::~SqlSingleton() {
