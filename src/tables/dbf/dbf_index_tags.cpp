@@ -282,7 +282,7 @@ void DbfFile::build_tag_keys(Index* tag) {
         }
         return;
     }
-    KeySorter sorter(tag->key_length(), sort_budget_);
+    KeySorter sorter(tag->key_length(), sort_budget_, count);
     for (uint64_t r = 1; r <= count; ++r) {
         go_to_in_file(r);
         if (!tag->eval_filter(this)) continue;
