@@ -45,12 +45,6 @@ std::string make_table(TempDir const& dir, int records) {
     return path;
 }
 
-std::unique_ptr<DbfFile> open_with_tags(std::string const& path, int flags) {
-    auto t = open_table(path, flags);
-    t->open_compound_auto_open_index_file(nullptr);
-    return t;
-}
-
 // Tag `n`'s name; its key is one of the two fields.
 std::string tag_name(int n) {
     char name[11];
@@ -71,22 +65,6 @@ std::set<std::string> tag_names(DbfFile* t) {
     return names;
 }
 
-// Every tag holds the key of every record, in order.
-void expect_tags_in_step(DbfFile* t) {
-    for (size_t i = 0; i < t->cnt_tags(); ++i) {
-        Index* tag = t->get_tag(i);
-        std::set<std::pair<std::string, uint64_t>> all;
-        uint8_t key[idx_max_key];
-        for (uint64_t r = 1; r <= t->reccount(); ++r) {
-            t->go_to(nullptr, r);
-            tag->eval_key(t, key);
-            all.insert({std::string(reinterpret_cast<char*>(key), tag->key_length()), r});
-        }
-        std::vector<std::pair<std::string, uint64_t>> sorted(all.begin(), all.end());
-        EXPECT_EQ(walk(tag), sorted) << tag->name().u8str();
-    }
-}
-
 // The next open for writing: no damage, the tags expected, each in step,
 // and an append that reaches every tag.
 void expect_repaired(std::string const& path, std::set<std::string> const& present,
@@ -104,12 +82,12 @@ void expect_repaired(std::string const& path, std::set<std::string> const& prese
     std::set<std::string> names = tag_names(t.get());
     for (auto const& name : present) EXPECT_TRUE(names.count(name)) << "lost " << name;
     for (auto const& name : absent) EXPECT_FALSE(names.count(name)) << "kept deleted " << name;
-    expect_tags_in_step(t.get());
+    expect_tags_match(t.get());
     t->begin_append();
     t->set_string(NAME, str("after"));
     t->set_integer(NUM, integer_type_st{5});
     ASSERT_NO_THROW(t->update(nullptr));
-    expect_tags_in_step(t.get());
+    expect_tags_match(t.get());
 }
 
 // A child adding tags in the given order dies at one point of the first
