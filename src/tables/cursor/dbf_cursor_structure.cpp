@@ -363,16 +363,20 @@ void Table_Object_TarvoDbf::drop_column(VmStack* stack, DataSession_Object* sess
     rebuild(stack, session, defs, map, copy_all);
 }
 
-// A new index file holding the tags the old one describes: the table is
-// rebuilt with every record (deleted ones keep their mark), so the old
-// files stay as they were until every tag is built.
+// A new index file holding the tags the old one describes, built beside it
+// and moved over it once complete (DbfFile::reindex): the table's own files
+// are not touched, so a process killed on the way leaves them as they were.
 void Table_Object_TarvoDbf::reindex(VmStack* stack) {
     write_checks();
     if (!dbf_->has_structural_index()) return;
-    std::vector<fielddef_st> defs = field_definitions();
-    std::vector<column_map_st> map;
-    for (size_t i = 0; i < defs.size(); ++i) map.push_back({i, i});
-    rebuild(stack, stack != nullptr ? stack->data_session : nullptr, defs, map, copy_all);
+    tag_descriptions(stack);  // opens the index; refuses one whose tags cannot be found
+    try {
+        TableContext context(stack, this);
+        dbf_->reindex(stack);
+    } catch (...) {
+        raise_tag_error("reindex", dbf_, String());
+    }
+    movefirst(stack);
 }
 
 void Table_Object_TarvoDbf::copyto(VmStack* stack, String const& path, bool with_indexes) {

@@ -128,7 +128,14 @@ void Table_Object::set_field_by_symbol(unsigned symbol, Variant* value) {
 void Table_Object::evaluate(VmStack* stack, Program const* program, Variant* result) {
     TableContext context(stack, this);
     Variant value;
-    run_program_code(stack, program, &value);
+    // A program that fails leaves its operands on the stack; they go with it.
+    Memvar* entry = stack->esp;
+    try {
+        run_program_code(stack, program, &value);
+    } catch (...) {
+        stack->pop_to(entry);
+        throw;
+    }
     result->assign_move(value, stack);
 }
 
