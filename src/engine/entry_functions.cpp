@@ -110,7 +110,7 @@ int CollectPrintSysinfo(Runtime* runtime) {
 Class* GetClass(VmStack* stack, String const* name) {
     uint32_t symbol = stack->runtime->vm->symbols.symbolize(*name);
     Class* found = stack->runtime->vm->classes.find(symbol);
-    if (!found) throw RuntimeError(1733, *name);
+    if (!found) throw RuntimeError(error_class_definition_not_found, *name);
     return found;
 }
 

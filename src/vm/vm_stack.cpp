@@ -17,9 +17,6 @@
 
 namespace tarvokit {
 namespace {
-
-constexpr int error_no_alias = 13;
-constexpr int error_no_table = 52;
 constexpr size_t try_block_entries = 64;
 
 // A zeroed array whose pages the system supplies as they are first
@@ -51,12 +48,6 @@ void release_slot_values(VmStack* stack) {
         Memvar* last = slots + (to - base + sizeof(Memvar) - 1) / sizeof(Memvar);
         for (Memvar* m = first; m < last && m < esp; ++m) m->value.release(stack);
     }
-}
-
-// 13, with the name when the alias is one.
-[[noreturn]] void raise_no_alias(Variant const* alias) {
-    if (alias->is_string()) throw RuntimeError(error_no_alias, String(*alias));
-    throw RuntimeError(error_no_alias);
 }
 
 // The stack's own session: an object of the class "session" when the
@@ -131,22 +122,6 @@ VmStack::~VmStack() {
     for (auto& entry : data_sessions) entry.second->stack = nullptr;
 }
 
-SessionCore::SessionCore(VmStack* stack_, Class* cls)
-    : Object(cls), id(stack_->next_session_id++), stack(stack_) {
-    stack->data_sessions.emplace(id, this);
-}
-
-SessionCore::~SessionCore() {
-    if (stack == nullptr) return;
-    auto it = stack->data_sessions.find(id);
-    if (it != stack->data_sessions.end() && it->second == this) stack->data_sessions.erase(it);
-    if (stack->data_session == this) stack->data_session = nullptr;
-}
-
-Object* SessionCore::cursor_object_of_alias(unsigned) const { return nullptr; }
-
-Table_Object* SessionCore::select_file(VmStack*, Variant const* value) { raise_no_alias(value); }
-
 void VmStack::error(Error&& row) {
     error_records.clear();
     error_records.push_back(std::move(row));
@@ -163,10 +138,11 @@ Table_Object* VmStack::current_table(Variant const* alias, bool required) {
         // An unknown alias 13 with its name, a number outside the areas 17,
         // an empty area 13.
         if (session != nullptr) return session->select_file(this, alias);
-        raise_no_alias(alias);
+        if (alias->is_string()) throw RuntimeError(error_alias_not_found, String(*alias));
+        throw RuntimeError(error_alias_not_found);
     }
     Table_Object* table = session != nullptr ? session->current_cursor() : nullptr;
-    if (table == nullptr && required) throw RuntimeError(error_no_table);
+    if (table == nullptr && required) throw RuntimeError(error_no_table_open);
     return table;
 }
 

@@ -9,12 +9,6 @@
 #include "vm/vm_stack.h"
 
 namespace tarvokit {
-namespace {
-
-constexpr int error_not_available = 1001;
-
-}  // namespace
-
 VmState::VmState() = default;
 VmState::~VmState() = default;
 
@@ -24,7 +18,7 @@ uint64_t Runtime::create_stack_id() {
 
 CompilerHost& compiler_of(VmStack const* stack) {
     CompilerHost* compiler = stack->runtime != nullptr ? stack->runtime->vm->compiler : nullptr;
-    if (compiler == nullptr) throw RuntimeError(error_not_available);
+    if (compiler == nullptr) throw RuntimeError(error_feature_not_available);
     return *compiler;
 }
 
