@@ -192,6 +192,18 @@ void remove_files(std::string const& dbf, std::vector<std::string> const& exts) 
     for (auto const& ext : exts) ::unlink(with_extension(dbf, ext).c_str());
 }
 
+// Moves each file of `exts` that is still under `from` (a .dbf path) to
+// `to`. False when a move fails.
+bool move_present(std::string const& from, std::string const& to,
+                  std::vector<std::string> const& exts) {
+    for (auto const& ext : exts) {
+        std::string source = with_extension(from, ext);
+        if (exists(source) && std::rename(source.c_str(), with_extension(to, ext).c_str()) != 0)
+            return false;
+    }
+    return true;
+}
+
 // A kill left `plan` half done: back to the old files while the new ones
 // are all still under the rebuilt name, else on to the new ones. False when
 // a move failed.
@@ -200,19 +212,11 @@ bool complete(std::string const& table, SwapPlan const& plan) {
     for (auto const& ext : plan.new_files)
         if (!exists(with_extension(plan.rebuilt, ext))) began_moving_in = true;
     if (!began_moving_in) {
-        for (auto const& ext : plan.old_files) {
-            std::string aside = with_extension(plan.aside, ext);
-            if (exists(aside) && std::rename(aside.c_str(), with_extension(table, ext).c_str()) != 0)
-                return false;
-        }
+        if (!move_present(plan.aside, table, plan.old_files)) return false;
         remove_files(plan.rebuilt, plan.new_files);
         return true;
     }
-    for (auto const& ext : plan.new_files) {
-        std::string rebuilt = with_extension(plan.rebuilt, ext);
-        if (exists(rebuilt) && std::rename(rebuilt.c_str(), with_extension(table, ext).c_str()) != 0)
-            return false;
-    }
+    if (!move_present(plan.rebuilt, table, plan.new_files)) return false;
     remove_files(plan.aside, plan.old_files);
     return true;
 }
