@@ -415,15 +415,16 @@ TEST_F(Structure, AFailedRenameInTheTakeoverPutsTheOldTableBack) {
         fielddef_st added = def(I, "EXTRA");
         RaisedError e = raised([&] { t->add_column(stack, session(), &added); });
         if (e.number == 0) {
-            // .dbf aside, .fpt and .cdx aside, new .fpt, .cdx, .dbf in.
-            EXPECT_EQ(failing_rename, 7);
+            // The intent file in place; .dbf, .fpt and .cdx aside; new .fpt,
+            // .cdx, .dbf in.
+            EXPECT_EQ(failing_rename, 8);
             EXPECT_EQ(t->cnt_fields(), 4u);
             break;
         }
         EXPECT_EQ(e.number, 1705) << failing_rename;
         EXPECT_EQ(e.message.rfind("File access denied", 0), 0u) << e.message;
-        char const* moved[] = {"", ".dbf", ".fpt", ".cdx", ".fpt", ".cdx", ".dbf"};
-        if (failing_rename < 7) {
+        char const* moved[] = {"", ".swap", ".dbf", ".fpt", ".cdx", ".fpt", ".cdx", ".dbf"};
+        if (failing_rename < 8) {
             EXPECT_NE(e.message.find(moved[failing_rename]), std::string::npos) << e.message;
         }
         EXPECT_EQ(t->cnt_fields(), 3u);
@@ -442,12 +443,104 @@ TEST_F(Structure, AFailedRenameInTheTakeoverPutsTheOldTableBack) {
     EXPECT_EQ(tags_of(path), (std::vector<std::string>{"NAME", "NUM"}));
 }
 
+// The files a swap may leave beside a table: its own, nothing made on the way.
+bool only_table_files(std::set<std::string> const& files) {
+    for (auto const& f : files)
+        if (f != "t.dbf" && f != "t.fpt" && f != "t.cdx") return false;
+    return files.count("t.dbf") == 1;
+}
+
+// A rebuild killed at each point of its takeover: before the intent file is
+// put in place, then after each of its renames. The next open finds the
+// whole old table or the whole new one (rows, memos, tags walking in step)
+// and nothing else beside it.
+int kill_after_rename = 0;
+
+int rename_then_kill(char const* from, char const* to) {
+    if (kill_after_rename == 0) ::kill(::getpid(), SIGKILL);
+    int r = std::rename(from, to);
+    if (++renames_seen == kill_after_rename) ::kill(::getpid(), SIGKILL);
+    return r;
+}
+
+struct Rebuild {
+    char const* name;
+    void (*run)(Structure* s, Table_Object* t);
+};
+
+Rebuild const rebuilds[] = {
+    {"pack", [](Structure* s, Table_Object* t) { t->pack(s->stack, s->session()); }},
+    {"zap", [](Structure* s, Table_Object* t) { t->zap(s->stack, s->session()); }},
+    {"add column",
+     [](Structure* s, Table_Object* t) {
+         fielddef_st added = def(M, "EXTRA");
+         t->add_column(s->stack, s->session(), &added);
+     }},
+    {"drop the memo",
+     [](Structure* s, Table_Object* t) { t->drop_column(s->stack, s->session(), String("NOTE")); }},
+};
+
+TEST_F(Structure, ARebuildKilledAtEachStepOfItsTakeoverLeavesAWholeTable) {
+    for (Rebuild const& rebuild : rebuilds) {
+        std::string path = make(4, {2});
+        std::vector<std::string> old_rows = records_of(path);
+        {
+            object_ptr<Table_Object> t = use(path);
+            rebuild.run(this, t.get());
+            t->close(false);
+        }
+        std::vector<std::string> new_rows = records_of(path);
+        std::set<std::string> new_files = files_in(dir.path());
+        bool killed = true;
+        for (kill_after_rename = 0; killed; ++kill_after_rename) {
+            SCOPED_TRACE(std::string(rebuild.name) + ", killed after rename " +
+                         std::to_string(kill_after_rename));
+            for (auto const& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
+            make(4, {2});
+            std::fflush(nullptr);
+            pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                renames_seen = 0;
+                takeover_rename = rename_then_kill;
+                try {
+                    object_ptr<Table_Object> t = use(path);
+                    rebuild.run(this, t.get());
+                } catch (...) {
+                    _exit(3);
+                }
+                _exit(0);
+            }
+            int status = 0;
+            waitpid(child, &status, 0);
+            killed = WIFSIGNALED(status);
+            if (!killed) ASSERT_EQ(WEXITSTATUS(status), 0);
+
+            RaisedError opened = raised([&] { use(path)->close(false); });
+            ASSERT_EQ(opened.number, 0) << opened.message;
+            std::vector<std::string> rows = records_of(path);
+            bool is_old = rows == old_rows, is_new = rows == new_rows;
+            EXPECT_TRUE(is_old || is_new) << rows.size() << " rows";
+            EXPECT_EQ(tags_of(path), (std::vector<std::string>{"NAME", "NUM"}));
+            expect_tags_match(open_with_tags(path, FileRead).get());
+            std::set<std::string> files = files_in(dir.path());
+            // Killed before the intent file was in place, the rebuilt files
+            // are left under their made names, as a kill during the copy
+            // leaves them; the table is the old one.
+            if (kill_after_rename == 0) EXPECT_TRUE(is_old);
+            else EXPECT_TRUE(only_table_files(files) && (is_old || files == new_files));
+            if (HasFailure()) return;
+        }
+        EXPECT_GT(kill_after_rename, 5);
+        for (auto const& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
+    }
+}
+
 // A child rebuilding the table over and over is killed at random moments:
 // the table then opens with every record and its own memos (old or new
-// structure) and consistent tags, or is absent; never half replaced.
+// structure) and consistent tags; never half replaced, never absent.
 TEST_F(Structure, AKilledRebuildLeavesTheOldTableOrTheNewOne) {
     std::mt19937 random(27);
-    int absent = 0;
     for (int round = 0; round < 100; ++round) {
         std::string path = make(5);
         pid_t child = fork();
@@ -474,22 +567,18 @@ TEST_F(Structure, AKilledRebuildLeavesTheOldTableOrTheNewOne) {
         waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself";
         RaisedError opened = raised([&] { use(path)->close(false); });
-        if (opened.number == 1) {
-            ++absent;
-        } else {
-            ASSERT_EQ(opened.number, 0) << opened.message;
-            std::vector<std::string> rows = records_of(path);
-            ASSERT_EQ(rows.size(), 5u);
-            for (int i = 1; i <= 5; ++i) {
-                std::string n = std::to_string(i);
-                EXPECT_EQ(rows[i - 1].rfind("n" + n + "|" + n + "|memo " + n + "|", 0), 0u)
-                    << rows[i - 1];
-            }
-            EXPECT_EQ(tags_of(path), (std::vector<std::string>{"NAME", "NUM"}));
+        ASSERT_EQ(opened.number, 0) << "round " << round << ": " << opened.message;
+        std::vector<std::string> rows = records_of(path);
+        ASSERT_EQ(rows.size(), 5u);
+        for (int i = 1; i <= 5; ++i) {
+            std::string n = std::to_string(i);
+            EXPECT_EQ(rows[i - 1].rfind("n" + n + "|" + n + "|memo " + n + "|", 0), 0u)
+                << rows[i - 1];
         }
+        EXPECT_EQ(tags_of(path), (std::vector<std::string>{"NAME", "NUM"}));
+        expect_tags_match(open_with_tags(path, FileRead).get());
         for (auto const& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
     }
-    EXPECT_LT(absent, 100);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "tables/dbf/dbf_exception.h"
 #include "tables/dbf/dbf_file.h"
 #include "tables/dbf/dbf_format.h"
+#include "tables/dbf/table_swap.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "text/symtable.h"
@@ -61,6 +62,17 @@ uint64_t default_table_codepage(VmStack* stack) {
     return mark_of_codepage(cp) != 0 ? static_cast<uint64_t>(cp) : 0;
 }
 
+// A rebuild killed while it moved its new files in leaves an intent file
+// beside the table; the swap is finished (or undone) before the table is
+// looked for, so the open finds the whole old table or the whole new one.
+void finish_swap_of(VmStack* stack, fs::path const& table) {
+    fs::path intent(table_swap_intent(table.string()));
+    fs::path found;
+    if (stack->runtime == nullptr || !stack->runtime->find_file(intent, found, false, false))
+        return;
+    finish_table_swap(found.replace_extension().string());
+}
+
 }  // namespace
 
 fs::path makeDbfPath(String text, bool plain_name) {
@@ -88,6 +100,7 @@ object_ptr<Table_Object> Table_Object_TarvoDbf::use(VmStack* stack, String path,
     fs::path wanted(path.u8str());
     if (!wanted.has_extension()) wanted += ".dbf";
     fs::path found;
+    finish_swap_of(stack, wanted);
     if (stack->runtime == nullptr || !stack->runtime->find_file(wanted, found, false, false))
         throw RuntimeError(error_file_does_not_exist, path);
     std::error_code ec;

@@ -4,11 +4,12 @@
 // A rebuild never changes the table's files in place. A complete new table
 // is made beside the old one under a random name in the same directory, the
 // records are copied, the tags are built again from their descriptions, and
-// only then does `takeover` put the new files in place of the old ones: the
-// old .dbf is moved aside first, then the old companions; the new companions
-// are moved in and the new .dbf last. A failure moves everything back, and a
-// crash in between leaves the table absent, never a .dbf beside another
-// table's .fpt.
+// only then does `takeover` put the new files in place of the old ones
+// (swap_in_rebuilt_table: the moves are recorded in an intent file first).
+// A failure moves everything back; a process killed in between leaves the
+// moves for the next open of the table to finish or undo, so the table is
+// always the whole old one or the whole new one, never a .dbf beside
+// another table's .fpt.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "tables/data_session.h"
 #include "tables/dbf/dbf_exception.h"
 #include "tables/dbf/dbf_file.h"
+#include "tables/dbf/table_swap.h"
 #include "tables/index/index_file.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
@@ -233,28 +235,6 @@ void Table_Object_TarvoDbf::rebuild(VmStack* stack, DataSession_Object* session,
 
 int (*takeover_rename)(char const* from, char const* to) = std::rename;
 
-// Moves files one by one and can move them all back.
-class FileShuffle {
-public:
-    // Moves `from` to `to`; on failure moves back what was moved and raises
-    // 1705 naming the file that could not be moved.
-    void move(std::string const& from, std::string const& to) {
-        if (takeover_rename(from.c_str(), to.c_str()) != 0) {
-            undo();
-            throw RuntimeError(error_file_access_denied, String(from.c_str()));
-        }
-        done_.push_back({from, to});
-    }
-    void undo() noexcept {
-        for (auto it = done_.rbegin(); it != done_.rend(); ++it)
-            takeover_rename(it->second.c_str(), it->first.c_str());
-        done_.clear();
-    }
-
-private:
-    std::vector<std::pair<std::string, std::string>> done_;
-};
-
 void Table_Object_TarvoDbf::takeover(VmStack* stack, DataSession_Object* session,
                                      DbfFile* rebuilt) {
     String old_name = filename();
@@ -276,26 +256,12 @@ void Table_Object_TarvoDbf::takeover(VmStack* stack, DataSession_Object* session
 
     fs::path dir = fs::path(old_path).parent_path();
     std::string aside = (dir / text(tempname())).string() + ".dbf";
-    static char const* const companions[] = {"fpt", "cdx"};
-    FileShuffle shuffle;
-    try {
-        shuffle.move(old_path, aside);
-        for (char const* ext : companions) {
-            std::string old_c = with_extension(old_path, ext);
-            if (exists(with_extension(new_path, ext)) && exists(old_c))
-                shuffle.move(old_c, with_extension(aside, ext));
-        }
-        for (char const* ext : companions) {
-            std::string new_c = with_extension(new_path, ext);
-            if (exists(new_c)) shuffle.move(new_c, with_extension(old_path, ext));
-        }
-        shuffle.move(new_path, old_path);
-    } catch (...) {
+    std::string failed = swap_in_rebuilt_table(old_path, new_path, aside, takeover_rename);
+    if (!failed.empty()) {
         remove_table_files(new_path);
         reopen(stack, old_path, flags);
-        throw;
+        throw RuntimeError(error_file_access_denied, String(failed.c_str()));
     }
-    remove_table_files(aside);
     reopen(stack, old_path, flags);
 }
 
