@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tarvokit/error_numbers.h"
 #include "tarvokit/error_table.h"
 #include "tarvokit/export.h"
 #include "tarvokit/string.h"

@@ -4,6 +4,7 @@
 #include "tarvokit/export.h"
 #include "tarvokit/trace.h"
 #include "tarvokit/error_table.h"
+#include "tarvokit/error_numbers.h"
 #include "tarvokit/string.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/collation.h"

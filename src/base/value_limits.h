@@ -12,9 +12,10 @@
 
 #include <cstddef>
 
+#include "tarvokit/error_numbers.h"
+
 namespace tarvokit {
 
 inline constexpr size_t max_value_bytes = size_t{1} << 30;
-inline constexpr int error_not_enough_memory = 43;
 
 }  // namespace tarvokit

@@ -20,12 +20,6 @@
 
 namespace tarvokit {
 namespace {
-
-constexpr int error_invalid_argument = 11;
-constexpr int error_overflow = 39;
-constexpr int error_type_mismatch = 107;
-constexpr int error_out_of_range = 1234;
-constexpr int error_not_available = 1001;
 constexpr size_t max_line_separators = 23;
 
 // The variable a by-reference argument names (the argument itself when it
@@ -68,7 +62,7 @@ bool scan_equal(Variant const* element, Variant const* value) {
         int c = variant_cmp(element, value, &is_null, nullptr);
         return !is_null && c == 0;
     } catch (RuntimeError const& e) {
-        if (e.number == error_type_mismatch) return false;
+        if (e.number == error_operand_type_mismatch) return false;
         throw;
     }
 }
@@ -134,7 +128,7 @@ void acopy(VmStack* stack, uint64_t argc, Variant* result) {
     size_t first = argc >= 3 ? position_argument(stack, 3) : 1;
     int64_t count = argc >= 4 ? integer_argument(stack, 4) : static_cast<int64_t>(source.count);
     size_t to = argc >= 5 ? position_argument(stack, 5) : 1;
-    if (first == 0) throw RuntimeError(error_out_of_range);
+    if (first == 0) throw RuntimeError(error_subscript_out_of_range);
 
     int64_t copied = 0;
     for (size_t i = first; i <= source.count && count != 0 && to >= 1; ++i, ++to) {
@@ -154,7 +148,7 @@ void adel(VmStack* stack, uint64_t, Variant* result) {
     Array& a = array_argument(stack, 1);
     size_t width = a.columns ? a.columns : 1;
     size_t n = position_argument(stack, 2);
-    if (n == 0 || n > a.count / width) throw RuntimeError(error_out_of_range);
+    if (n == 0 || n > a.count / width) throw RuntimeError(error_subscript_out_of_range);
     a.shm_cow_on_demand(stack);
     Variant* items = a.storage->items;
     for (size_t k = (n - 1) * width; k + width < a.count; ++k) swap(items[k], items[k + width]);
@@ -165,11 +159,11 @@ void adel(VmStack* stack, uint64_t, Variant* result) {
 // ASCAN(array, value [, start]): the first element equal to value, or 0.
 void ascan(VmStack* stack, uint64_t argc, Variant* result) {
     TARVOKIT_TRACE();
-    if (argc > 3) throw RuntimeError(error_not_available);
+    if (argc > 3) throw RuntimeError(error_feature_not_available);
     Array const& a = array_argument(stack, 1);
     Variant const* value = Param(stack, 2);
     int64_t start = argc >= 3 ? integer_argument(stack, 3) : 1;
-    if (start == 0) throw RuntimeError(error_out_of_range);
+    if (start == 0) throw RuntimeError(error_subscript_out_of_range);
     result->set_integer(0);
     if (start < 0 || value->type == type_null) return;
     Variant const* items = a.storage ? a.storage->items : nullptr;
@@ -226,13 +220,13 @@ void alines(VmStack* stack, uint64_t argc, Variant* result) {
     TARVOKIT_TRACE();
     int64_t flags = argc >= 3 ? integer_argument(stack, 3) : 0;
     if (flags < std::numeric_limits<int32_t>::min() || flags > std::numeric_limits<int32_t>::max())
-        throw RuntimeError(error_overflow);
+        throw RuntimeError(error_numeric_overflow);
     if (flags & 2)
-        throw RuntimeError(error_not_available,
+        throw RuntimeError(error_feature_not_available,
                            String("alines parameter 3 flag 1 (force last empty)"));
-    if (flags & 8) throw RuntimeError(error_not_available);
+    if (flags & 8) throw RuntimeError(error_feature_not_available);
     if (argc > 3 + max_line_separators)
-        throw RuntimeError(error_not_available, String("parsechar count > 23"));
+        throw RuntimeError(error_feature_not_available, String("parsechar count > 23"));
 
     static const_string_st const default_separators[] = {
         {"\r\n", "\r\n" + 2, Charset::ascii},

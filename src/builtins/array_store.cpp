@@ -23,7 +23,7 @@ void dimension(VmStack* stack, uint64_t, Variant* result) {
     int64_t rows = VarGetInt64(Param(stack, 1));
     Variant const* columns_argument = Param(stack, 2);
     int64_t columns = columns_argument->is_null() ? 0 : VarGetInt64(columns_argument);
-    if (rows < 0 || columns < 0) throw RuntimeError(11);
+    if (rows < 0 || columns < 0) throw RuntimeError(error_invalid_argument);
     Variant* target = target_of(Param(stack, 3));
     Array* array = target->dimension(stack, static_cast<size_t>(rows), static_cast<size_t>(columns));
     result->set_array(array);

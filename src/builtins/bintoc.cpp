@@ -39,7 +39,7 @@ BintocForm read_form(VmStack* stack, uint64_t argc) {
         f.size = static_cast<integer_type_st>(*v).value;
         return f;
     }
-    if (v->type != type_string) throw RuntimeError(11);
+    if (v->type != type_string) throw RuntimeError(error_invalid_argument);
     std::string flags = v->string().u8str();
     for (char c : {'1', '2', '4', '8'})
         if (flags.find(c) != std::string::npos) {
@@ -55,7 +55,7 @@ BintocForm read_form(VmStack* stack, uint64_t argc) {
         default: break;
         }
     }
-    if (f.as_double && f.as_float) throw RuntimeError(11);
+    if (f.as_double && f.as_float) throw RuntimeError(error_invalid_argument);
     return f;
 }
 
@@ -78,7 +78,7 @@ String integer_bytes(uint64_t v, size_t n, bool reverse) {
 template <typename T>
 String __bintoc_I_cast(int64_t v, BintocForm const& f) {
     if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
-        throw RuntimeError(11);
+        throw RuntimeError(error_invalid_argument);
     uint64_t bits = static_cast<uint64_t>(v);
     if (!f.keep_sign) bits ^= uint64_t{1} << (8 * sizeof(T) - 1);
     return integer_bytes(bits, sizeof(T), f.reverse);
@@ -86,7 +86,7 @@ String __bintoc_I_cast(int64_t v, BintocForm const& f) {
 
 // __bintoc_Y: currency in 8 bytes, its count of ten-thousandths.
 String __bintoc_Y(money_type_st const& m, BintocForm const& f) {
-    if (!money_in_range(m)) throw RuntimeError(11);
+    if (!money_in_range(m)) throw RuntimeError(error_invalid_argument);
     return __bintoc_I_cast<int64_t>(wide96_to_int64(m), f);
 }
 
@@ -97,11 +97,11 @@ int64_t whole_value(Variant const* v) {
     case type_integer: return v->i.value;
     case type_numeric: {
         double t = std::trunc(v->n.value);
-        if (!(t >= -9.2e18 && t <= 9.2e18)) throw RuntimeError(11);
+        if (!(t >= -9.2e18 && t <= 9.2e18)) throw RuntimeError(error_invalid_argument);
         return static_cast<int64_t>(t);
     }
     case type_money: return static_cast<integer_type_st>(*v).value;
-    default: throw RuntimeError(11);
+    default: throw RuntimeError(error_invalid_argument);
     }
 }
 
@@ -129,14 +129,14 @@ void bintoc(VmStack* stack, uint64_t argc, Variant* result) {
     TARVOKIT_TRACE();
     BintocForm f = read_form(stack, argc);
     Variant const* v = argument(stack, 1);
-    if (is_null_argument(Param(stack, 1))) throw RuntimeError(11);
+    if (is_null_argument(Param(stack, 1))) throw RuntimeError(error_invalid_argument);
     if (f.as_double || f.as_float) return result->set(floating(v, f));
     switch (f.size) {
     case 1: return result->set(__bintoc_I_cast<int8_t>(whole_value(v), f));
     case 2: return result->set(__bintoc_I_cast<int16_t>(whole_value(v), f));
     case 4: return result->set(__bintoc_I_cast<int32_t>(whole_value(v), f));
     case 8: break;
-    default: throw RuntimeError(11);
+    default: throw RuntimeError(error_invalid_argument);
     }
     switch (v->type) {
     case type_integer: return result->set(__bintoc_I_cast<int64_t>(v->i.value, f));
@@ -146,7 +146,7 @@ void bintoc(VmStack* stack, uint64_t argc, Variant* result) {
         keyN8(v->n.value, key, sizeof key);
         return result->set(binary(key, 8));
     }
-    default: throw RuntimeError(11);
+    default: throw RuntimeError(error_invalid_argument);
     }
 }
 

@@ -30,7 +30,7 @@ inline bool any_null_argument(VmStack* stack, uint64_t n) {
 // The text of argument i; 11 when it holds no text.
 inline String const& text_argument(VmStack* stack, uint64_t i) {
     Variant const* v = argument(stack, i);
-    if (v->type != type_string) throw RuntimeError(11);
+    if (v->type != type_string) throw RuntimeError(error_invalid_argument);
     return v->string();
 }
 

@@ -11,9 +11,9 @@
 
 namespace tarvokit {
 
-void not_available_function(VmStack*, uint64_t, Variant*) { throw RuntimeError(1001); }
+void not_available_function(VmStack*, uint64_t, Variant*) { throw RuntimeError(error_feature_not_available); }
 
-void not_available_statement(VmStack*, uint64_t) { throw RuntimeError(1001); }
+void not_available_statement(VmStack*, uint64_t) { throw RuntimeError(error_feature_not_available); }
 
 void result_type_unchanged(uint64_t, compiler_type_info_st const*, Variant const*,
                            compiler_type_info_st*) {}

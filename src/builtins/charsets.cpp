@@ -17,10 +17,6 @@ namespace tarvokit {
 
 namespace {
 
-constexpr int error_invalid_argument = 11;
-constexpr int error_type_mismatch = 107;
-constexpr int error_translation_failed = 9011;
-
 void set_ascii(Variant* result, std::string const& text) {
     VarSetString(result, String::fromBytes(text.data(), text.size(), Charset::ascii));
 }
@@ -44,7 +40,7 @@ Charset const* charset_argument(Variant const* v) {
     else if (v->is_number())
         cs = get_charset_by_codepage(static_cast<int>(VarGetInt64(v)), false);
     else
-        throw RuntimeError(error_type_mismatch);
+        throw RuntimeError(error_operand_type_mismatch);
     if (!cs)
         throw RuntimeError(error_invalid_argument);
     return cs;
@@ -113,7 +109,7 @@ void cpconvert(VmStack* stack, uint64_t argc, Variant* result) {
         throw RuntimeError(error_invalid_argument);
     Variant const* text = argument(stack, argc);
     if (!text->is_string())
-        throw RuntimeError(error_type_mismatch);
+        throw RuntimeError(error_operand_type_mismatch);
     String source = VarGetString(text);
     Charset const* from = argc == 3 ? charset_argument(argument(stack, 1)) : source.get_charset();
     Charset const* to = charset_argument(argument(stack, argc - 1));
@@ -121,11 +117,11 @@ void cpconvert(VmStack* stack, uint64_t argc, Variant* result) {
     char const* end = begin + source.size();
     size_t size = 0;
     if (from->calculate(begin, end, to, &size, CstranSubstitute) != CstranDone)
-        throw RuntimeError(error_translation_failed);
+        throw RuntimeError(error_character_set_translation_failed);
     String converted(size, to);
     char* out = size ? converted.write() : nullptr;
     if (size && from->convert(begin, end, out, out + size, to, CstranSubstitute) != CstranDone)
-        throw RuntimeError(error_translation_failed);
+        throw RuntimeError(error_character_set_translation_failed);
     VarSetString(result, converted);
 }
 

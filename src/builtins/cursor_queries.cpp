@@ -37,11 +37,6 @@
 namespace tarvokit {
 namespace {
 
-constexpr int error_invalid_argument = 11;
-constexpr int error_table_number = 17;
-constexpr int error_no_table = 52;
-constexpr int error_type_mismatch = 107;
-
 constexpr size_t afields_columns = 18;
 constexpr size_t ataginfo_columns = 6;
 constexpr size_t index_key_capacity = 240;
@@ -59,7 +54,7 @@ Variant const* area_argument(VmStack* stack, uint64_t argc, uint64_t i) {
 void check_area_range(Variant const* area) {
     if (area == nullptr || !area->is_number()) return;
     int64_t n = static_cast<int64_t>(*area);
-    if (n < 0 || n > DataSession_Object::max_area) throw RuntimeError(error_table_number);
+    if (n < 0 || n > DataSession_Object::max_area) throw RuntimeError(error_table_number_invalid);
 }
 
 // The cursor of the current work area, or of the area argument i; under a
@@ -78,14 +73,14 @@ Table_Object* selected_cursor(VmStack* stack, uint64_t argc, uint64_t i) {
     Variant const* area = area_argument(stack, argc, i);
     if (area != nullptr) {
         check_area_range(area);
-        if (session == nullptr) throw RuntimeError(error_no_table);
+        if (session == nullptr) throw RuntimeError(error_no_table_open);
         return session->select_file(stack, area);
     }
     return session != nullptr ? session->current_cursor() : nullptr;
 }
 
 Table_Object* required(Table_Object* cursor) {
-    if (cursor == nullptr) throw RuntimeError(error_no_table);
+    if (cursor == nullptr) throw RuntimeError(error_no_table_open);
     return cursor;
 }
 
@@ -191,7 +186,7 @@ void dbf(VmStack* stack, uint64_t argc, Variant* result) {
 void select(VmStack* stack, uint64_t argc, Variant* result) {
     TARVOKIT_TRACE();
     DataSession_Object* session = stack->data_session;
-    if (session == nullptr) throw RuntimeError(error_no_table);
+    if (session == nullptr) throw RuntimeError(error_no_table_open);
     if (argc == 0) return result->set_integer(session->current_area());
     Variant const* v = argument(stack, 1);
     if (v->type == type_string) {
@@ -199,7 +194,7 @@ void select(VmStack* stack, uint64_t argc, Variant* result) {
         if (!session->resolve(v->string(), vm_symbol_table(stack), &area)) area = 0;
         return result->set_integer(area);
     }
-    if (!v->is_number()) throw RuntimeError(error_type_mismatch);
+    if (!v->is_number()) throw RuntimeError(error_operand_type_mismatch);
     double which = static_cast<double>(*v);
     if (which == 0) return result->set_integer(session->lowest_free_area());
     if (which == 1) return result->set_integer(session->highest_free_area());
@@ -250,11 +245,11 @@ void used(VmStack* stack, uint64_t argc, Variant* result) {
     TARVOKIT_TRACE();
     if (argc < 1) throw RuntimeError(error_invalid_argument);
     DataSession_Object* session = stack->data_session;
-    if (session == nullptr) throw RuntimeError(error_no_table);
+    if (session == nullptr) throw RuntimeError(error_no_table_open);
     Variant const* v = argument(stack, 1);
     if (v->type != type_string) {
         check_area_range(v);
-        if (!v->is_number()) throw RuntimeError(error_type_mismatch);
+        if (!v->is_number()) throw RuntimeError(error_operand_type_mismatch);
     }
     int area = 0;
     if (!session->resolve(stack, v, &area)) return result->set_bool(false);
@@ -378,7 +373,7 @@ void cursorsetprop(VmStack* stack, uint64_t argc, Variant* result) {
     bool Table_Object::*flag = cursor_property(stack);
     Variant const* value = argument(stack, 2);
     if (value->type != type_true && value->type != type_false)
-        throw RuntimeError(error_type_mismatch);
+        throw RuntimeError(error_operand_type_mismatch);
     cursor->*flag = value->type == type_true;
     result->set_bool(false);
 }

@@ -28,15 +28,6 @@ namespace tarvokit {
 
 namespace {
 
-constexpr int error_no_file = 1;
-constexpr int error_file_in_use = 3;
-constexpr int error_invalid_argument = 11;
-constexpr int error_table_number = 17;
-constexpr int error_no_table = 52;
-constexpr int error_access_denied = 1705;
-constexpr int error_field_name = 1712;
-constexpr int error_field_width = 1731;
-
 constexpr uint64_t values_per_column = 7;
 
 // The flag bits of a column definition.
@@ -59,12 +50,12 @@ void fill_name(fielddef_st& def, Variant const* value, Charset const* target) {
     try {
         name.convert(target, ConNone, CstranStop);
     } catch (cstran_chars_lost const&) {
-        throw RuntimeError(error_field_name);
+        throw RuntimeError(error_invalid_field_name);
     } catch (string_buffer_invalid_exception const&) {
-        throw RuntimeError(error_field_name);
+        throw RuntimeError(error_invalid_field_name);
     }
     if (name.size() >= sizeof def.name || std::memchr(name.read(), 0, name.size()) != nullptr)
-        throw RuntimeError(error_field_name);
+        throw RuntimeError(error_invalid_field_name);
     std::memcpy(def.name, name.read(), name.size());
 }
 
@@ -75,7 +66,7 @@ void fill_size(Variant const* value, uint8_t* omitted, uint64_t* size) {
         return;
     }
     int64_t n = static_cast<integer_type_st>(*value).value;
-    if (n < 0) throw RuntimeError(error_field_width);
+    if (n < 0) throw RuntimeError(error_invalid_field_width);
     *size = static_cast<uint64_t>(n);
 }
 
@@ -132,7 +123,7 @@ Table_Object* altered_table(VmStack* stack, String const& name) {
         if (Table_Object* cursor = session->cursor_in(area)) return cursor;
     }
     area = session->select(0);
-    if (area == 0) throw RuntimeError(error_table_number);
+    if (area == 0) throw RuntimeError(error_table_number_invalid);
     object_ptr<Table_Object> opened = Table_Object::use(stack, name, false, false);
     std::string stem = std::filesystem::path(opened->filename().u8str()).stem().string();
     session->assign(opened, symtable, String(stem.c_str()), area, false);
@@ -146,11 +137,11 @@ void table_file_call(String const& name, Fn&& fn) {
     try {
         fn();
     } catch (file_sharing_violation const&) {
-        throw RuntimeError(error_access_denied);
+        throw RuntimeError(error_file_access_denied);
     } catch (file_access_denied const&) {
-        throw RuntimeError(error_access_denied);
+        throw RuntimeError(error_file_access_denied);
     } catch (file_error const&) {
-        throw RuntimeError(error_no_file, name);
+        throw RuntimeError(error_file_does_not_exist, name);
     }
 }
 
@@ -234,7 +225,7 @@ void void_stackcall_copy_to(VmStack* stack, uint64_t) {
     TARVOKIT_TRACE();
     constexpr int64_t copy_cdx = 1;
     Table_Object* cursor = stack->data_session->current_cursor();
-    if (cursor == nullptr) throw RuntimeError(error_no_table);
+    if (cursor == nullptr) throw RuntimeError(error_no_table_open);
     String const& path = text_argument(stack, 1);
     if (is_open_table_file(stack, path)) throw RuntimeError(error_file_in_use);
     bool with_indexes = (count_argument(stack, 2) & copy_cdx) != 0;

@@ -32,10 +32,6 @@
 namespace tarvokit {
 namespace {
 
-constexpr int error_invalid_argument = 11;
-constexpr int error_overflow = 39;
-constexpr int error_too_few_arguments = 1229;
-
 struct LocalNow {
     int year, month, day, hour, minute, second, millisecond;
     time_t seconds_since_epoch;
@@ -82,7 +78,7 @@ int32_t part_argument(VmStack* stack, uint64_t argc, size_t i, int32_t fallback)
     if (argc < i || is_null_argument(Param(stack, i))) return fallback;
     int64_t v = VarGetInt64(Param(stack, i));
     if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-        throw RuntimeError(error_overflow);
+        throw RuntimeError(error_numeric_overflow);
     return static_cast<int32_t>(v);
 }
 
@@ -103,10 +99,10 @@ date_st checked_date(int year, int month, int day) {
     bool plain = month >= 0 && month <= 12 && day >= 0 && day <= 31;
     if (!plain || serial_julian_date(year, static_cast<unsigned>(month),
                                      static_cast<unsigned>(day), &out) != 0)
-        throw RuntimeError(date_invalid_error);
+        throw RuntimeError(error_invalid_date);
     Fields back = fields_of(out);
     if (back.year != year || back.month != month || back.day != day)
-        throw RuntimeError(date_invalid_error);
+        throw RuntimeError(error_invalid_date);
     return out;
 }
 
@@ -190,8 +186,8 @@ void datetime(VmStack* stack, uint64_t argc, Variant* result) {
     }
     date_st d = checked_date(year, month, day);
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
-        throw RuntimeError(date_invalid_error);
-    if (d.day == 0 && (hour | minute | second) != 0) throw RuntimeError(date_invalid_error);
+        throw RuntimeError(error_invalid_date);
+    if (d.day == 0 && (hour | minute | second) != 0) throw RuntimeError(error_invalid_date);
     result->set(datetime_st{d.day, ((hour * 60 + minute) * 60 + second) * 1000});
 }
 

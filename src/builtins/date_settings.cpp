@@ -72,7 +72,7 @@ void void_stackcall_set_date_to(VmStack* stack, uint64_t) {
     TARVOKIT_TRACE();
     DateKindRow const* row = find_date_kind(VarGetString(Param(stack, 1)));
     if (!row)
-        throw RuntimeError(11);
+        throw RuntimeError(error_invalid_argument);
     SessionSettings& s = session(stack);
     s.date_format = row->kind;
     if (row->mark)
@@ -95,7 +95,7 @@ void void_stackcall_set_hours_to(VmStack* stack, uint64_t) {
     TARVOKIT_TRACE();
     int64_t hours = VarGetInt64(Param(stack, 1));
     if (hours != 12 && hours != 24)
-        throw RuntimeError(11);
+        throw RuntimeError(error_invalid_argument);
     session(stack).hours = static_cast<int>(hours);
 }
 
@@ -103,7 +103,7 @@ void void_stackcall_set_fdow_to(VmStack* stack, uint64_t) {
     TARVOKIT_TRACE();
     int64_t day = VarGetInt64(Param(stack, 1));
     if (day < 1 || day > 7)
-        throw RuntimeError(11);
+        throw RuntimeError(error_invalid_argument);
     stack->runtime->fdow = static_cast<int32_t>(day);
 }
 
@@ -114,7 +114,7 @@ void void_stackcall_set_point_to(VmStack* stack, uint64_t) {
     char bytes[8] = {};
     bool ascii = point_bytes_in(text, Charset::ascii, bytes);
     if (!ascii && !point_bytes_in(text, Charset::utf8, bytes))
-        throw RuntimeError(11);
+        throw RuntimeError(error_invalid_argument);
     s.point = first_code_point(text);
     std::memcpy(s.point_bytes, bytes, sizeof bytes);
     s.point_is_ascii = ascii;
@@ -124,7 +124,7 @@ void void_stackcall_set_separator_to(VmStack* stack, uint64_t) {
     TARVOKIT_TRACE();
     char32_t c = first_code_point(VarGetString(Param(stack, 1)));
     if (u_isdigit(static_cast<UChar32>(c)))
-        throw RuntimeError(11);
+        throw RuntimeError(error_invalid_argument);
     session(stack).separator = c;
 }
 

@@ -13,7 +13,7 @@ namespace {
 int hash_string(DigestKind kind, String const& data, char* out, int out_size) {
     size_t room = out_size > 0 ? static_cast<size_t>(out_size) : 0;
     if (compute_digest(kind, data.read(), data.size(), reinterpret_cast<unsigned char*>(out), room) == 0)
-        throw RuntimeError(11);
+        throw RuntimeError(error_invalid_argument);
     return 1;
 }
 
@@ -27,7 +27,7 @@ int crypt_hash(String const& data, uint32_t algorithm, char* out, int out_size) 
     case alg_sha256: return hash_string(DigestKind::sha256, data, out, out_size);
     case alg_sha384: return hash_string(DigestKind::sha384, data, out, out_size);
     case alg_sha512: return hash_string(DigestKind::sha512, data, out, out_size);
-    default: throw RuntimeError(11);
+    default: throw RuntimeError(error_invalid_argument);
     }
 }
 

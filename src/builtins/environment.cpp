@@ -146,7 +146,7 @@ void version(VmStack* stack, uint64_t argc, Variant* result) {
         return;
     }
     if (VarGetInt64(Param(stack, 1)) != 4)
-        throw RuntimeError(1001);
+        throw RuntimeError(error_feature_not_available);
     set_ascii(result, "0.9.2700");
 }
 
@@ -154,7 +154,7 @@ void version(VmStack* stack, uint64_t argc, Variant* result) {
 void os(VmStack* stack, uint64_t argc, Variant* result) {
     TARVOKIT_TRACE();
     if (argc != 0 && VarGetInt64(Param(stack, 1)) != 1)
-        throw RuntimeError(1001);
+        throw RuntimeError(error_feature_not_available);
     set_ascii(result, system_name);
 }
 

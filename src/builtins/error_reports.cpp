@@ -17,15 +17,13 @@
 
 namespace tarvokit {
 namespace {
-
-constexpr int error_argument = 11;
 constexpr size_t aerror_columns = Error::value_count;
 
 // The by-reference argument i, which must already hold an array.
 Variant* array_argument(VmStack* stack, size_t i) {
     Variant* v = Param(stack, i);
     if (v->type == type_pointer) v = v->pointer_target();
-    if (v->type != type_array) throw RuntimeError(error_argument);
+    if (v->type != type_array) throw RuntimeError(error_invalid_argument);
     return v;
 }
 

@@ -25,15 +25,12 @@
 namespace tarvokit {
 namespace {
 
-constexpr int error_argument = 11;
-constexpr int error_nesting = 103;
-
 // One level of nested texts; the level past the limit raises 103.
 class TextNesting {
 public:
     explicit TextNesting(VmStack* stack) : stack_(stack) {
         if (stack->statement_text_depth >= max_statement_text_depth)
-            throw RuntimeError(error_nesting);
+            throw RuntimeError(error_nesting_level_exceeded);
         ++stack->statement_text_depth;
     }
     ~TextNesting() { --stack_->statement_text_depth; }
@@ -47,7 +44,7 @@ private:
 String text_argument(VmStack* stack, size_t i) {
     Variant const* v = Param(stack, i);
     if (v->type == type_pointer) v = v->pointer_target();
-    if (!v->is_string()) throw RuntimeError(error_argument);
+    if (!v->is_string()) throw RuntimeError(error_invalid_argument);
     return VarGetString(v);
 }
 

@@ -62,7 +62,7 @@ bool is_hidden(std::string const& path) {
 // cannot be read.
 std::time_t write_time_or_raise(std::string const& path) {
     std::time_t t;
-    if (!last_write_time(path.c_str(), &t)) throw RuntimeError(1);
+    if (!last_write_time(path.c_str(), &t)) throw RuntimeError(error_file_does_not_exist);
     return t;
 }
 
@@ -77,7 +77,7 @@ std::string current_directory() {
 // An integer argument that must fit in 32 bits: 39 otherwise.
 int64_t int32_argument(Variant const* v) {
     int64_t x = VarGetInt64(v);
-    if (x < INT32_MIN || x > INT32_MAX) throw RuntimeError(39);
+    if (x < INT32_MIN || x > INT32_MAX) throw RuntimeError(error_numeric_overflow);
     return x;
 }
 
@@ -106,7 +106,7 @@ void _file(VmStack* stack, uint64_t argc, Variant* result) {
 // DIRECTORY(path): the canonical form of the name is a directory.
 void directory(VmStack* stack, uint64_t argc, Variant* result) {
     TARVOKIT_TRACE();
-    if (argc >= 2) throw RuntimeError(1001, String("flags"));
+    if (argc >= 2) throw RuntimeError(error_feature_not_available, String("flags"));
     String name = argument(stack, 1);
     std::string path;
     if (!file_system_name(name, &path) || path.empty()) return;
@@ -133,10 +133,10 @@ void fdate(VmStack* stack, uint64_t argc, Variant* result) {
     std::filesystem::path found;
     if (!file_system_name(name, &path) ||
         !stack->runtime->find_file(std::filesystem::path(path), found, false, false))
-        throw RuntimeError(1, name);
+        throw RuntimeError(error_file_does_not_exist, name);
     std::time_t t = write_time_or_raise(found.native());
     int64_t kind = argc >= 2 ? int32_argument(Param(stack, 2)) : 0;
-    if (kind != 0 && kind != 1) throw RuntimeError(11);
+    if (kind != 0 && kind != 1) throw RuntimeError(error_invalid_argument);
 
     std::tm local;
     local_time(t, &local);
@@ -161,7 +161,8 @@ void ftime(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
     String name = argument(stack, 1);
     std::string path, found;
-    if (!file_system_name(name, &path) || !find_entry(name, path, &found)) throw RuntimeError(1);
+    if (!file_system_name(name, &path) || !find_entry(name, path, &found))
+        throw RuntimeError(error_file_does_not_exist);
     std::tm local;
     local_time(write_time_or_raise(found), &local);
     char text[16];
@@ -183,9 +184,9 @@ void strtofile(VmStack* stack, uint64_t argc, Variant* result) {
         else if (v->type == type_true)
             flags = StrToFileAppend;
         else
-            throw RuntimeError(11);
+            throw RuntimeError(error_invalid_argument);
     }
-    if ((flags & StrToFileUtf16) && (flags & StrToFileUtf8)) throw RuntimeError(11);
+    if ((flags & StrToFileUtf16) && (flags & StrToFileUtf8)) throw RuntimeError(error_invalid_argument);
     String name = argument(stack, 2);
     std::string path;
     if (!file_system_name(name, &path)) raise_file_error(ENOENT, name);
@@ -194,7 +195,9 @@ void strtofile(VmStack* stack, uint64_t argc, Variant* result) {
         written = StrToFile(argument(stack, 1), utf8_text(path), flags);
     } catch (RuntimeError const& e) {
         // The message names the file as the program wrote it.
-        if (e.number == 1 || e.number == 1102 || e.number == 1705) throw RuntimeError(e.number, name);
+        if (e.number == error_file_does_not_exist || e.number == error_cannot_create_file ||
+            e.number == error_file_access_denied)
+            throw RuntimeError(e.number, name);
         throw;
     }
     result->set_integer(static_cast<int64_t>(written));
@@ -206,7 +209,7 @@ void void_stackcall_cd(VmStack* stack, uint64_t) {
     TARVOKIT_TRACE();
     String name = argument(stack, 1);
     std::string path;
-    if (!file_system_name(name, &path)) throw RuntimeError(202, name);
+    if (!file_system_name(name, &path)) throw RuntimeError(error_invalid_path, name);
     std::string candidate = !path.empty() && path.front() == '/'
                                 ? path
                                 : current_directory() + "/" + path;
@@ -216,8 +219,8 @@ void void_stackcall_cd(VmStack* stack, uint64_t) {
     if (!failure && ::chdir(canonical.c_str()) != 0) failure = errno;
     if (!failure) return;
     if (failure == EACCES || failure == EPERM) raise_file_system_error(failure, name);
-    if (means_missing(failure)) throw RuntimeError(202, utf8_text(candidate));
-    throw RuntimeError(9901);
+    if (means_missing(failure)) throw RuntimeError(error_invalid_path, utf8_text(candidate));
+    throw RuntimeError(error_generic_filesystem);
 }
 
 // MKDIR path: one new directory under an existing parent; a name that is
@@ -225,10 +228,10 @@ void void_stackcall_cd(VmStack* stack, uint64_t) {
 void void_stackcall_mkdir(VmStack* stack, uint64_t) {
     TARVOKIT_TRACE();
     std::string path;
-    if (!file_system_name(argument(stack, 1), &path)) throw RuntimeError(9901);
+    if (!file_system_name(argument(stack, 1), &path)) throw RuntimeError(error_generic_filesystem);
     struct stat st;
-    if (::lstat(path.c_str(), &st) == 0) throw RuntimeError(9901);
-    if (::mkdir(path.c_str(), 0777) != 0) throw RuntimeError(9901);
+    if (::lstat(path.c_str(), &st) == 0) throw RuntimeError(error_generic_filesystem);
+    if (::mkdir(path.c_str(), 0777) != 0) throw RuntimeError(error_generic_filesystem);
 }
 
 // DELETE FILE name: the file, the link itself (never its target) or an
@@ -242,16 +245,16 @@ void void_stackcall_delete_file(VmStack* stack, uint64_t) {
     try {
         utf8.convert(Charset::utf8, ConNone, CstranStop);
     } catch (string_buffer_invalid_exception const&) {
-        throw RuntimeError(1, name);
+        throw RuntimeError(error_file_does_not_exist, name);
     } catch (cstran_chars_lost const&) {
-        throw RuntimeError(1, name);
+        throw RuntimeError(error_file_does_not_exist, name);
     }
     std::string path;
-    if (!file_system_name(utf8, &path)) throw RuntimeError(1, name);
+    if (!file_system_name(utf8, &path)) throw RuntimeError(error_file_does_not_exist, name);
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) throw RuntimeError(1, name);
+    if (::lstat(path.c_str(), &st) != 0) throw RuntimeError(error_file_does_not_exist, name);
     int r = S_ISDIR(st.st_mode) ? ::rmdir(path.c_str()) : ::unlink(path.c_str());
-    if (r != 0) throw RuntimeError(1, name);
+    if (r != 0) throw RuntimeError(error_file_does_not_exist, name);
 }
 
 }  // namespace tarvokit

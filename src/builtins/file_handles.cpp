@@ -43,7 +43,7 @@ enum FileErrorCode : int {
 
 FileHandleTable* table_of(VmStack* stack) {
     FileHandleTable* table = file_handle_table_of(stack->runtime);
-    if (!table) throw RuntimeError(1001, String("file handles"));
+    if (!table) throw RuntimeError(error_feature_not_available, String("file handles"));
     return table;
 }
 
@@ -118,7 +118,7 @@ void _fopen(VmStack* stack, uint64_t argc, Variant* result) {
     int mode = 0;
     if (argc >= 2) {
         int64_t m = VarGetInt64(Param(stack, 2));
-        if (m < INT32_MIN || m > INT32_MAX) throw RuntimeError(39);
+        if (m < INT32_MIN || m > INT32_MAX) throw RuntimeError(error_numeric_overflow);
         mode = static_cast<int>(m);
     }
     Charset const* charset = default_charset(stack);
@@ -126,7 +126,7 @@ void _fopen(VmStack* stack, uint64_t argc, Variant* result) {
         String name = VarGetString(Param(stack, 3));
         name.convert(Charset::utf8);
         charset = get_charset_by_name(name);
-        if (!charset) throw RuntimeError(9003, name);
+        if (!charset) throw RuntimeError(error_charset_not_supported, name);
     }
     FileHandle* handle = nullptr;
     int code = open_reader(VarGetString(Param(stack, 1)), stack->screen(), mode, charset, &handle);
@@ -219,7 +219,7 @@ void _fseek(VmStack* stack, uint64_t argc, Variant* result) {
     LockedHandle handle(stack, handle_argument(stack));
     if (!handle) return result->set_integer(int64_t{-1});
     int64_t origin = argc >= 3 ? VarGetInt64(Param(stack, 3)) : 0;
-    if (origin < 0 || origin > 2) throw RuntimeError(11);
+    if (origin < 0 || origin > 2) throw RuntimeError(error_invalid_argument);
     handle->seek(VarGetInt64(Param(stack, 2)), static_cast<int>(origin));
     result->set_integer(handle->failed() ? int64_t{-1} : handle->tell());
 }

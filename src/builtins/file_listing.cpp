@@ -53,7 +53,7 @@ Wanted wanted_of(String const& letters) {
         case U'D': case U'd': wanted.directories = true; break;
         case U'H': case U'h': wanted.hidden = true; break;
         case U'S': case U's': case U'V': case U'v': break;  // none are system entries
-        default: throw RuntimeError(11);
+        default: throw RuntimeError(error_invalid_argument);
         }
     }
     return wanted;
@@ -83,7 +83,7 @@ void adir(VmStack* stack, uint64_t argc, Variant* result) {
     int64_t flags = argc >= 4 ? VarGetInt64(Param(stack, 4)) : 0;
     if (((flags & AdirNamesAsStored) && (flags & AdirNamesUpper)) ||
         ((flags & AdirIgnoreCase) && (flags & AdirMatchCase)))
-        throw RuntimeError(11);
+        throw RuntimeError(error_invalid_argument);
     Wanted wanted = argc >= 3 ? wanted_of(VarGetString(Param(stack, 3))) : Wanted{};
     bool fold = (flags & AdirMatchCase) == 0;
 

@@ -14,8 +14,8 @@ bool means_missing(int error) {
 }
 
 void raise_file_system_error(int error, String const& name) {
-    if (error == EACCES || error == EPERM) throw RuntimeError(1705, name);
-    throw RuntimeError(9901);
+    if (error == EACCES || error == EPERM) throw RuntimeError(error_file_access_denied, name);
+    throw RuntimeError(error_generic_filesystem);
 }
 
 bool last_write_time(char const* path, std::time_t* out) {

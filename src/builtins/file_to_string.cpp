@@ -39,7 +39,7 @@ Charset const* charset_argument(VmStack* stack, uint64_t argc, bool* detect) {
         *detect = true;
         return fallback;
     }
-    throw RuntimeError(9003, name);
+    throw RuntimeError(error_charset_not_supported, name);
 }
 
 // The screen's input to its end; each block in the set the screen reports.

@@ -41,10 +41,9 @@ namespace tarvokit {
 namespace {
 
 constexpr unsigned symbol_empty = 71;  // the built-in class Empty
-constexpr int error_not_available = 1001;
 
 [[noreturn]] void bad_escape() {
-    throw RuntimeError(error_not_available, String("json_decode escape sequence"));
+    throw RuntimeError(error_feature_not_available, String("json_decode escape sequence"));
 }
 
 char* put_utf8(uint32_t c, char* out) {

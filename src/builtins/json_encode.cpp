@@ -36,8 +36,6 @@
 namespace tarvokit {
 namespace {
 
-constexpr int error_nesting = 103;
-
 // Bytes that end a plain run: controls, the quote and the backslash, and
 // every non-ASCII byte (checked as UTF-8).
 struct PlainTable {
@@ -189,7 +187,7 @@ void Encoder::value(Variant const* v) {
 }
 
 void Encoder::array(Array const* a) {
-    if (++depth > json_max_depth) throw RuntimeError(error_nesting);
+    if (++depth > json_max_depth) throw RuntimeError(error_nesting_level_exceeded);
     out.push_back('[');
     for (uint64_t i = 0; i < a->count; ++i) {
         if (i > 0) out.push_back(',');
@@ -205,7 +203,7 @@ int collect_member(void* user, Object*, unsigned symbol, ClassMember const&) {
 }
 
 void Encoder::object(Object* o) {
-    if (++depth > json_max_depth) throw RuntimeError(error_nesting);
+    if (++depth > json_max_depth) throw RuntimeError(error_nesting_level_exceeded);
     std::vector<unsigned> members;
     o->virtual_enum_properties(collect_member, &members);
     Symtable const& symbols = stack->runtime->data->symbols;

@@ -20,8 +20,6 @@ namespace tarvokit {
 
 namespace {
 
-constexpr int error_syntax = 10;
-
 void init_condition_from_macro(VmStack* stack, int kind, Variant* result) {
     String text = VarGetString(Param(stack, 1));
     BuildInput input(stack);

@@ -33,7 +33,7 @@ int answer_number(int button) {
     case MsgBoxIgnore: return 5;
     case MsgBoxYes: return 6;
     case MsgBoxNo: return 7;
-    default: throw RuntimeError(1001);
+    default: throw RuntimeError(error_feature_not_available);
     }
 }
 

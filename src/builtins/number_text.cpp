@@ -24,8 +24,6 @@
 namespace tarvokit {
 namespace {
 
-constexpr int error_numeric_overflow = 39;
-
 // Thrown by the STR formatters when a number cannot be written in the width
 // even without decimals.
 struct str_overflow_exception {};
@@ -321,7 +319,7 @@ bool take_functions(std::string& picture) {
     if (picture.empty() || picture[0] != '@') return false;
     size_t i = 1;
     while (i < picture.size() && picture[i] != ' ') {
-        if (picture[i] != 'L' && picture[i] != 'l') throw RuntimeError(1001);
+        if (picture[i] != 'L' && picture[i] != 'l') throw RuntimeError(error_feature_not_available);
         ++i;
     }
     while (i < picture.size() && picture[i] == ' ') ++i;
@@ -335,7 +333,7 @@ void str(VmStack* stack, uint64_t argc, Variant* result) {
     TARVOKIT_TRACE();
     if (is_null_argument(Param(stack, 1))) return result->set_null();
     Variant const* value = argument(stack, 1);
-    if (!value->is_number()) throw RuntimeError(11);
+    if (!value->is_number()) throw RuntimeError(error_invalid_argument);
     int64_t width = argc >= 2 ? count_argument(stack, 2) : 10;
     int64_t decimals = argc >= 3 ? count_argument(stack, 3) : 0;
     if (width <= 0) return result->set(String(0, Charset::ascii));

@@ -22,10 +22,6 @@
 namespace tarvokit {
 namespace {
 
-constexpr int error_invalid_argument = 11;
-constexpr int error_overflow = 39;
-constexpr int error_money_range = 1988;
-
 // True (and the result set to .NULL.) when any of the first argc arguments
 // is null.
 bool answer_null(VmStack* stack, uint64_t argc, Variant* result) {
@@ -83,7 +79,7 @@ void round(VmStack* stack, uint64_t argc, Variant* result) {
     if (answer_null(stack, argc, result)) return;
     int64_t n = integer_argument(stack, 2);
     if (n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max())
-        throw RuntimeError(error_overflow);
+        throw RuntimeError(error_numeric_overflow);
     Variant value(*Param(stack, 1));
     value.round(static_cast<uint64_t>(n));
     result->assign_move(value, stack);
@@ -211,7 +207,7 @@ void rtod(VmStack* stack, uint64_t argc, Variant* result) {
 // DTOR() is not provided.
 void dtor(VmStack*, uint64_t, Variant*) {
     TARVOKIT_TRACE();
-    throw RuntimeError(1001);
+    throw RuntimeError(error_feature_not_available);
 }
 
 void bitwise_and(VmStack* stack, uint64_t argc, Variant* result) {
@@ -286,7 +282,7 @@ void scale(VmStack* stack, uint64_t, Variant* result) {
         return;
     case type_money: result->set_integer(4); return;
     case type_integer: result->set_integer(0); return;
-    default: throw RuntimeError(107);
+    default: throw RuntimeError(error_operand_type_mismatch);
     }
 }
 
@@ -336,9 +332,9 @@ void ntom(VmStack* stack, uint64_t argc, Variant* result) {
     try {
         numeric_to_money(n, &m);
     } catch (std::overflow_error const&) {
-        throw RuntimeError(error_money_range);
+        throw RuntimeError(error_currency_value_out_of_range);
     }
-    if (!money_in_range(m)) throw RuntimeError(error_money_range);
+    if (!money_in_range(m)) throw RuntimeError(error_currency_value_out_of_range);
     result->set(m);
 }
 

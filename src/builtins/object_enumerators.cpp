@@ -16,7 +16,6 @@ namespace tarvokit {
 namespace {
 
 constexpr unsigned symbol_get_enumerator = 94;
-constexpr int error_invalid_argument = 11;
 
 }  // namespace
 

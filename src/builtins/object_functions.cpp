@@ -22,11 +22,6 @@
 namespace tarvokit {
 namespace {
 
-constexpr int error_argument = 11;
-constexpr int error_not_available = 1001;
-constexpr int error_class_not_found = 1733;
-constexpr int error_property_not_found = 1734;
-
 // The value slot of argument i (arguments sit in whole stack slots).
 Memvar* argument_slot(VmStack* stack, size_t i) {
     return reinterpret_cast<Memvar*>(Param(stack, i));
@@ -34,7 +29,7 @@ Memvar* argument_slot(VmStack* stack, size_t i) {
 
 Class* class_by_name(VmStack* stack, String const& name) {
     Class* cls = getclass(stack, name);
-    if (!cls) throw RuntimeError(error_class_not_found, name);
+    if (!cls) throw RuntimeError(error_class_definition_not_found, name);
     return cls;
 }
 
@@ -45,7 +40,7 @@ Class* try_find_class_in_module(VmStack* stack, String const& name, String const
     Module const* module = nullptr;
     stack->runtime->load_module(file, stack, &module);
     auto found = module->classes.find(symbol);
-    if (found == module->classes.end()) throw RuntimeError(error_class_not_found, name);
+    if (found == module->classes.end()) throw RuntimeError(error_class_definition_not_found, name);
     return found->second;
 }
 
@@ -57,14 +52,14 @@ bool is_null_or_empty(Variant const* v) {
 
 void stackcall_createobject(VmStack* stack, uint64_t argc, Variant* result) {
     TARVOKIT_TRACE();
-    if (argc == 0 || !Param(stack, 1)->is_string()) throw RuntimeError(error_argument);
+    if (argc == 0 || !Param(stack, 1)->is_string()) throw RuntimeError(error_invalid_argument);
     Class* cls = class_by_name(stack, VarGetString(Param(stack, 1)));
     createobject_internal(stack, cls, argument_slot(stack, 1), argc - 1, result);
 }
 
 void stackcall_newobject(VmStack* stack, uint64_t argc, Variant* result) {
     TARVOKIT_TRACE();
-    if (argc == 0 || !Param(stack, 1)->is_string()) throw RuntimeError(error_argument);
+    if (argc == 0 || !Param(stack, 1)->is_string()) throw RuntimeError(error_invalid_argument);
     String name = VarGetString(Param(stack, 1));
     Class* cls;
     if (argc >= 2 && Param(stack, 2)->type != type_null)
@@ -72,7 +67,7 @@ void stackcall_newobject(VmStack* stack, uint64_t argc, Variant* result) {
     else
         cls = class_by_name(stack, name);
     if (argc >= 3 && !is_null_or_empty(Param(stack, 3)))
-        throw RuntimeError(error_not_available, String("inApp"));
+        throw RuntimeError(error_feature_not_available, String("inApp"));
     size_t fixed = argc < 3 ? argc : 3;
     createobject_internal(stack, cls, argument_slot(stack, fixed), argc - fixed, result);
 }
@@ -105,7 +100,7 @@ void dodefault(VmStack* stack, uint64_t argc, Variant* result) {
         if (member->call) member->call(stack, passed, result);
         return;
     default:
-        throw RuntimeError(error_not_available);
+        throw RuntimeError(error_feature_not_available);
     }
 }
 

@@ -31,9 +31,6 @@
 
 namespace tarvokit {
 namespace {
-
-constexpr int error_argument = 11;
-constexpr int error_not_available = 1001;
 constexpr int member_event = 3;
 
 Variant const* argument(VmStack* stack, size_t i) {
@@ -44,7 +41,7 @@ Variant const* argument(VmStack* stack, size_t i) {
 // The live object of argument i; .NULL., a dead reference or no object: 11.
 Object* object_argument(VmStack* stack, size_t i) {
     Variant const* v = argument(stack, i);
-    if (v->type != type_object || is_null_argument(v)) throw RuntimeError(error_argument);
+    if (v->type != type_object || is_null_argument(v)) throw RuntimeError(error_invalid_argument);
     Object* object = nullptr;
     v->val_object(&object);
     return object;
@@ -52,7 +49,7 @@ Object* object_argument(VmStack* stack, size_t i) {
 
 String text_argument(VmStack* stack, size_t i) {
     Variant const* v = argument(stack, i);
-    if (!v->is_string()) throw RuntimeError(error_argument);
+    if (!v->is_string()) throw RuntimeError(error_invalid_argument);
     return VarGetString(v);
 }
 
@@ -60,7 +57,7 @@ String text_argument(VmStack* stack, size_t i) {
 Variant* array_argument(VmStack* stack, size_t i) {
     Variant* v = Param(stack, i);
     if (v->type == type_pointer) v = v->pointer_target();
-    if (v->type != type_array) throw RuntimeError(error_argument);
+    if (v->type != type_array) throw RuntimeError(error_invalid_argument);
     return v;
 }
 
@@ -92,9 +89,9 @@ std::unique_ptr<Operand> parse_property_target(VmStack* stack, String const& tex
     try {
         operand.reset(input.parse_operand(begin, end, false));
     } catch (RuntimeError const&) {
-        throw RuntimeError(error_argument);
+        throw RuntimeError(error_invalid_argument);
     }
-    if (operand == nullptr) throw RuntimeError(error_argument);
+    if (operand == nullptr) throw RuntimeError(error_invalid_argument);
     return operand;
 }
 
@@ -192,11 +189,11 @@ void pemstatus(VmStack* stack, uint64_t, Variant* result) {
     String name = text_argument(stack, 2);
     int64_t attribute = VarGetInt64(argument(stack, 3));
     if (attribute != 1 && attribute != 2 && attribute != 3 && attribute != 5)
-        throw RuntimeError(error_not_available);
+        throw RuntimeError(error_feature_not_available);
     pem_query_st q{object_symbols(stack).symbolize(name), static_cast<int>(attribute), 0};
     bool found = object->virtual_enum_properties(pem_test, &q) != 0;
     if (attribute == 3) {
-        if (!found) throw RuntimeError(error_argument);
+        if (!found) throw RuntimeError(error_invalid_argument);
         result->set(property_get_type(q.kind));
         return;
     }
@@ -209,7 +206,7 @@ void amembers(VmStack* stack, uint64_t argc, Variant* result) {
     TARVOKIT_TRACE();
     Object* object = object_argument(stack, 2);
     int64_t flag = argc >= 3 ? VarGetInt64(argument(stack, 3)) : 0;
-    if (flag != 0 && flag != 1) throw RuntimeError(error_argument);
+    if (flag != 0 && flag != 1) throw RuntimeError(error_invalid_argument);
     member_names_st c{flag == 1, {}};
     object->virtual_enum_properties(collect_member, &c);
     size_t count = c.names.size();

@@ -110,7 +110,9 @@ void curdir(VmStack*, uint64_t, Variant* result) {
     for (size_t size = 256;; size *= 2) {
         dir.resize(size);
         if (::getcwd(dir.data(), dir.size())) break;
-        if (errno != ERANGE) throw RuntimeError(errno == EACCES || errno == EPERM ? 1705 : 9901);
+        if (errno != ERANGE)
+            throw RuntimeError(errno == EACCES || errno == EPERM ? error_file_access_denied
+                                                                 : error_generic_filesystem);
     }
     dir.resize(dir.find('\0'));
     if (dir.empty() || dir.back() != '/') dir += '/';

@@ -24,10 +24,6 @@ namespace tarvokit {
 
 namespace {
 
-constexpr int error_not_available = 1001;
-constexpr int error_user = 1098;
-constexpr int error_out_of_range = 39;
-
 icu::UnicodeString unicode_of(String const& text) {
     std::u16string u = text.u16str();
     return icu::UnicodeString(u.data(), static_cast<int32_t>(u.size()));
@@ -38,7 +34,7 @@ std::unique_ptr<icu::RegexPattern> compile_pattern(String const& text) {
     UParseError where;
     std::unique_ptr<icu::RegexPattern> pattern(
         icu::RegexPattern::compile(unicode_of(text), UREGEX_CASE_INSENSITIVE, where, status));
-    if (U_FAILURE(status)) throw RuntimeError(11);
+    if (U_FAILURE(status)) throw RuntimeError(error_invalid_argument);
     return pattern;
 }
 
@@ -64,7 +60,7 @@ void void_stackcall_assert(VmStack* stack, uint64_t) {
         screen->out(String("ASSERT FAILED: "));
         screen->outendl(VarGetString(Param(stack, 2)));
     }
-    throw RuntimeError(error_user);
+    throw RuntimeError(error_user_defined);
 }
 
 void test_asserts_on(VmStack* stack, uint64_t, Variant* result) {
@@ -95,7 +91,7 @@ void void_stackcall_private(VmStack* stack, uint64_t) {
 // load this way.
 void void_stackcall_declare(VmStack*, uint64_t) {
     TARVOKIT_TRACE();
-    throw RuntimeError(error_not_available);
+    throw RuntimeError(error_feature_not_available);
 }
 
 // ERROR text | number [, text]
@@ -103,9 +99,9 @@ void void_stackcall_error(VmStack* stack, uint64_t argc) {
     TARVOKIT_TRACE();
     Variant const* first = Param(stack, 1);
     if (first->type == type_pointer) first = first->pointer_target();
-    if (first->type == type_string) throw RuntimeError(error_user, VarGetString(first));
+    if (first->type == type_string) throw RuntimeError(error_user_defined, VarGetString(first));
     int64_t number = VarGetInt64(first);
-    if (number < INT32_MIN || number > INT32_MAX) throw RuntimeError(error_out_of_range);
+    if (number < INT32_MIN || number > INT32_MAX) throw RuntimeError(error_numeric_overflow);
     if (argc < 2 || is_null_argument(Param(stack, 2)))
         throw RuntimeError(static_cast<int>(number));
     throw RuntimeError(static_cast<int>(number), VarGetString(Param(stack, 2)));

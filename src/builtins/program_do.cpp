@@ -16,8 +16,6 @@
 
 namespace tarvokit {
 namespace {
-
-constexpr int error_file_not_found = 1;
 constexpr uint64_t fixed_arguments = 3;
 
 Function const* find_function(Module const* module, uint32_t symbol) {
@@ -35,13 +33,13 @@ Function const* procedure_to_do(VmStack* stack, String const& name, Variant cons
         Module const* module =
             data->do_cache.load_from_disk(stack, VarGetString(in_file), CACHE_REUSE_UNCHANGED);
         Function const* f = find_function(module, symbol);
-        if (!f) throw RuntimeError(error_file_not_found, name);
+        if (!f) throw RuntimeError(error_file_does_not_exist, name);
         return f;
     }
     if (stack->frame)
         if (Function const* f = find_function(stack->frame->program->module, symbol)) return f;
     Module const* module = data->do_cache.load_from_disk(stack, name, CACHE_REUSE_UNCHANGED);
-    if (!module->main) throw RuntimeError(error_file_not_found);
+    if (!module->main) throw RuntimeError(error_file_does_not_exist);
     return module->main;
 }
 

@@ -26,8 +26,6 @@ namespace tarvokit {
 
 namespace {
 
-constexpr int error_pattern = 9007;
-
 std::atomic<int32_t> time_limit{default_regex_time_limit};
 
 // Flag bits of the language and ICU's flags, in order.
@@ -39,7 +37,7 @@ constexpr uint32_t flag_map[][2] = {
 
 void check(UErrorCode status) {
     if (U_FAILURE(status))
-        throw RuntimeError(error_pattern);
+        throw RuntimeError(error_pattern_syntax);
 }
 
 // The argument as UTF-16 (invalid input becomes U+FFFD on conversion).

@@ -22,8 +22,6 @@
 namespace tarvokit {
 namespace {
 
-constexpr int error_syntax = 10;
-
 // Compiles the clause (or .T. without one) into a new Operand object stored
 // in the by-reference argument i.
 void store_condition(VmStack* stack, BuildInput& input, Option const* clause, size_t i) {

@@ -129,7 +129,7 @@ void void_stackcall_gather_from(VmStack* stack, uint64_t) {
     int64_t flags = count_argument(stack, 1);
     Table_Object* table = current_area_table(stack, nullptr, true);
     Array const* array = VarGetArray(static_cast<Variant const*>(referenced(stack, 2)));
-    if (array == nullptr) throw RuntimeError(11);
+    if (array == nullptr) throw RuntimeError(error_invalid_argument);
     size_t n = 0;
     for_each_field(table, flags & WithMemo, [&](unsigned short field) {
         table->set_field(field, array->read(++n));
@@ -158,7 +158,7 @@ void void_stackcall_gather_name(VmStack* stack, uint64_t) {
     int64_t flags = count_argument(stack, 1);
     Table_Object* table = current_area_table(stack, nullptr, true);
     Variant const* argument = referenced(stack, 2);
-    if (argument->type != type_object || is_null_argument(argument)) throw RuntimeError(11);
+    if (argument->type != type_object || is_null_argument(argument)) throw RuntimeError(error_invalid_argument);
     Object* object = argument->o.object;
     for_each_field(table, flags & WithMemo, [&](unsigned short field) {
         unsigned symbol = table->get_symbol_id_by_field(field);

@@ -77,7 +77,7 @@ constexpr char const* date_kind_names[] = {
 void read_date(VmStack* s, Variant* r) {
     auto kind = static_cast<uint32_t>(session(s).date_format);
     if (kind >= std::size(date_kind_names))
-        throw RuntimeError(1001, String("date region to string const"));
+        throw RuntimeError(error_feature_not_available, String("date region to string const"));
     set_ascii(r, date_kind_names[kind]);
 }
 
@@ -201,7 +201,7 @@ void set(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
     reader_fn reader = find_reader(VarGetString(Param(stack, 1)));
     if (!reader)
-        throw RuntimeError(11);
+        throw RuntimeError(error_invalid_argument);
     reader(stack, result);
 }
 
@@ -214,11 +214,11 @@ void sysv_unix(VmStack*, uint64_t, Variant* result) { result->set_bool(system_is
 void sysv_dos(VmStack*, uint64_t, Variant* result) { VarSetFalse(result); }
 
 void sysnoimplrd(VmStack*, uint64_t, Variant*) {
-    throw RuntimeError(1001, String("Read system variable"));
+    throw RuntimeError(error_feature_not_available, String("Read system variable"));
 }
 
 void sysnoimplwr(VmStack*, uint64_t) {
-    throw RuntimeError(1001, String("Write to system variable"));
+    throw RuntimeError(error_feature_not_available, String("Write to system variable"));
 }
 
 }  // namespace tarvokit

@@ -34,7 +34,7 @@ enum SetOption : int64_t {
 // larger values are bytes; above 32,768 is a syntax error.
 uint64_t memo_block_size(uint64_t v) {
     if (v > 32768)
-        throw RuntimeError(10);
+        throw RuntimeError(error_syntax);
     if (v == 0)
         return 1;
     if (v <= 32)
@@ -44,7 +44,7 @@ uint64_t memo_block_size(uint64_t v) {
 
 void set_step(VmStack* stack) {
     if (!stack->debugger || !stack->debugger->connected)
-        throw RuntimeError(9001);
+        throw RuntimeError(error_debugger_not_available);
     stack->step_on = true;
 }
 
@@ -81,7 +81,7 @@ void void_stackcall_set(VmStack* stack, uint64_t argc) {
     case SetBlocksize: session->blocksize = memo_block_size(static_cast<uint64_t>(VarGetInt64(value))); return;
     case SetAsserts: stack->runtime->asserts = bool(*value); return;
     case SetNear: session->near = bool(*value); return;
-    default: throw RuntimeError(1001);
+    default: throw RuntimeError(error_feature_not_available);
     }
 }
 

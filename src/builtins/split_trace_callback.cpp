@@ -34,8 +34,6 @@
 namespace tarvokit {
 namespace {
 
-constexpr int error_argument = 11;
-
 struct TraceProgram {
     Runtime* runtime;
     std::unique_ptr<Program> program;
@@ -81,9 +79,9 @@ void trace_idx_split_after_write_right_left(void*, index_node_st const*,
 void __debug_set_trace_callback(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
     Variant const* name_argument = Param(stack, 1);
-    if (!name_argument->is_string()) throw RuntimeError(error_argument);
+    if (!name_argument->is_string()) throw RuntimeError(error_invalid_argument);
     std::string name = VarGetString(name_argument).u8str();
-    if (!is_function_name(name)) throw RuntimeError(error_argument);
+    if (!is_function_name(name)) throw RuntimeError(error_invalid_argument);
     std::string call = name + "()";
     BuildInput input(stack);
     input.set_module_context_from_frame(stack);

@@ -15,9 +15,6 @@
 
 namespace tarvokit {
 namespace {
-
-constexpr int error_argument = 11;
-constexpr int error_out_of_range = 39;
 constexpr size_t stack_info_columns = 6;
 
 // A function or method by its own name; a main part by its file's stem.
@@ -56,7 +53,7 @@ void program(VmStack* stack, uint64_t argc, Variant* result) {
         Variant const* v = Param(stack, 1);
         if (v->type == type_pointer) v = v->pointer_target();
         level = VarGetInt64(v);
-        if (level < INT32_MIN || level > INT32_MAX) throw RuntimeError(error_out_of_range);
+        if (level < INT32_MIN || level > INT32_MAX) throw RuntimeError(error_numeric_overflow);
     }
     VmFrame const* current = stack->frame;
     if (current == nullptr) {
@@ -84,7 +81,7 @@ void astackinfo(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
     Variant* target = Param(stack, 1);
     if (target->type == type_pointer) target = target->pointer_target();
-    if (target->type != type_array) throw RuntimeError(error_argument);
+    if (target->type != type_array) throw RuntimeError(error_invalid_argument);
     std::vector<VmFrame const*> frames;
     for (VmFrame const* f = stack->frame; f != nullptr; f = f->previous) frames.push_back(f);
     size_t rows = frames.size();

@@ -17,7 +17,7 @@ void at(VmStack* stack, uint64_t argc, Variant* result) {
     String needle = VarGetString(Param(stack, 1));
     String haystack = VarGetString(Param(stack, 2));
     int64_t occurrence = argc >= 3 ? VarGetInt64(Param(stack, 3)) : 1;
-    if (occurrence < 1) throw RuntimeError(11);
+    if (occurrence < 1) throw RuntimeError(error_invalid_argument);
     size_t position = 0, begin = 0, end = 0;
     if (needle.size() == 0 ||
         !haystack.strstr(needle, &position, &begin, &end, static_cast<size_t>(occurrence - 1))) {

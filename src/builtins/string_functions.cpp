@@ -24,8 +24,6 @@
 namespace tarvokit {
 namespace {
 
-constexpr int error_numeric_overflow = 39;
-
 // The empty text in a character set (no allocation).
 String empty_in(Charset const* cs) { return String(0, cs); }
 
@@ -147,7 +145,7 @@ void pad(VmStack* stack, uint64_t argc, Variant* result, bool on_left) {
     if (fill_text.size() == 0) fill_text = String(" ");
     fill_text.convert(cs, ConNone, CstranSubstitute);
     size_t pad_chars = fill_text.length();
-    if (pad_chars == 0) throw RuntimeError(11);
+    if (pad_chars == 0) throw RuntimeError(error_invalid_argument);
     size_t missing = want - len;
     size_t copies = missing / pad_chars;
     String tail = fill_text.substr(0, missing % pad_chars);
@@ -436,7 +434,7 @@ void space(VmStack* stack, uint64_t argc, Variant* result) {
     Charset const* cs = stack->runtime->default_charset;
     if (argc >= 2) {
         cs = get_charset_by_name(text_argument(stack, 2));
-        if (cs == nullptr) throw RuntimeError(9003);
+        if (cs == nullptr) throw RuntimeError(error_charset_not_supported);
     }
     if (cs == nullptr) cs = Charset::utf8;
     // One blank in the chosen set (two or four bytes in the wide sets).
@@ -446,7 +444,7 @@ void space(VmStack* stack, uint64_t argc, Variant* result) {
     if (blank_size == 0 || blank_size > 4 ||
         String::fromBytes(" ", 1, Charset::ascii).strcpy(blank, sizeof blank, cs, CstranStop) !=
             CstranDone)
-        throw RuntimeError(9011);
+        throw RuntimeError(error_character_set_translation_failed);
     if (n <= 0) return result->set(empty_in(cs));
     result->set(repeat(blank, blank_size, static_cast<size_t>(n), cs));
 }
@@ -499,7 +497,7 @@ void chrtran(VmStack* stack, uint64_t argc, Variant* result) {
 }
 
 void proper(VmStack* stack, uint64_t, Variant* result) {
-    if (is_null_argument(Param(stack, 1))) throw RuntimeError(11);
+    if (is_null_argument(Param(stack, 1))) throw RuntimeError(error_invalid_argument);
     String const& s = text_argument(stack, 1);
     if (s.size() == 0) return result->set(s);
     Charset const* cs = s.get_charset();
@@ -510,7 +508,7 @@ void proper(VmStack* stack, uint64_t, Variant* result) {
 
 void asc(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
-    if (is_null_argument(Param(stack, 1))) throw RuntimeError(11);
+    if (is_null_argument(Param(stack, 1))) throw RuntimeError(error_invalid_argument);
     String const& s = text_argument(stack, 1);
     if (s.size() == 0) return result->set_integer(0);
     char byte[8] = {};

@@ -108,7 +108,7 @@ void getwordnum(VmStack* stack, uint64_t argc, Variant* result) {
     String const& text = text_argument(stack, 1);
     int64_t n = count_argument(stack, 2);
     if (n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max())
-        throw RuntimeError(39);
+        throw RuntimeError(error_numeric_overflow);
     String word(0, Charset::ascii);
     if (n <= 0) return result->set(word);
     if (text.size() == 0) return result->set(String(0, text.get_charset()));

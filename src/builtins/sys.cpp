@@ -38,10 +38,6 @@ void seconds(VmStack* stack, uint64_t argc, Variant* result);
 
 namespace {
 
-constexpr int error_invalid_argument = 11;
-constexpr int error_type_mismatch = 107;
-constexpr int error_invalid_path = 202;
-
 using sys_fn = sys_service_fn;
 
 void require_count(uint64_t argc, uint64_t low, uint64_t high) {
@@ -63,7 +59,7 @@ Variant const* argument(VmStack* stack, size_t i) {
     return v->type == type_pointer ? v->pointer_target() : v;
 }
 
-void sys_not_available(VmStack*, uint64_t, Variant*) { throw RuntimeError(1001); }
+void sys_not_available(VmStack*, uint64_t, Variant*) { throw RuntimeError(error_feature_not_available); }
 
 // SYS(1): today, as DATE() gives it, as a day number.
 void sys_julian_today(VmStack* stack, uint64_t argc, Variant* result) {
@@ -111,7 +107,7 @@ void sys_checksum(VmStack* stack, uint64_t argc, Variant* result) {
     char const* bytes = VarReadString(text, &length);
     uint64_t limit = mode == 0 ? 0xFFFF : 0xFFFFFFFF;
     if (mode > 2)
-        throw RuntimeError(error_type_mismatch);
+        throw RuntimeError(error_operand_type_mismatch);
     if (seed > limit)
         throw RuntimeError(error_invalid_argument);
     auto seed32 = static_cast<uint32_t>(seed);

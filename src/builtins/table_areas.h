@@ -8,14 +8,13 @@
 // counts as absent.
 #pragma once
 
+#include "tarvokit/error_numbers.h"
 #include "tarvokit/variant.h"
 
 namespace tarvokit {
 
 class Table_Object;
 class VmStack;
-
-constexpr int error_no_table_open = 52;
 
 // The current way; 52 when no table results and one is required.
 Table_Object* current_area_table(VmStack* stack, Variant const* in, bool required);

@@ -46,11 +46,6 @@ Table_Object* session_area_table(VmStack* stack, Variant const* in) {
 
 namespace {
 
-constexpr int error_invalid_argument = 11;
-constexpr int error_numeric_overflow = 39;
-constexpr int error_not_available = 1001;
-constexpr int error_bad_session = 1540;
-
 // Clause flags of USE.
 enum UseFlag : int64_t {
     UseOnline = 1,
@@ -122,7 +117,7 @@ void void_stackcall_use(VmStack* stack, uint64_t) {
     Variant const* file = Param(stack, 2);
     Variant const* in = Param(stack, 3);
     Variant const* alias = Param(stack, 4);
-    if (flags & (UseOnline | UseAdmin | UseNodata)) throw RuntimeError(error_not_available);
+    if (flags & (UseOnline | UseAdmin | UseNodata)) throw RuntimeError(error_feature_not_available);
     if ((flags & UseShared) && (flags & UseExclusive)) throw RuntimeError(error_invalid_argument);
     DataSession_Object* session = stack->data_session;
     int area = is_null_argument(in) ? session->current_area() : session->select(stack, in);
@@ -154,7 +149,7 @@ void void_stackcall_set_datasession_to(VmStack* stack, uint64_t) {
     TARVOKIT_TRACE();
     int32_t id = is_null_argument(Param(stack, 1)) ? 1 : int32_argument(stack, 1);
     auto it = stack->data_sessions.find(id);
-    if (it == stack->data_sessions.end()) throw RuntimeError(error_bad_session);
+    if (it == stack->data_sessions.end()) throw RuntimeError(error_session_number_invalid);
     stack->data_session = it->second;
     if (stack->this_object != nullptr) {
         stack->this_object->session_id = id;
@@ -265,7 +260,7 @@ void void_append_blank(VmStack* stack, uint64_t) {
     TARVOKIT_TRACE();
     Table_Object* table = current_area_table(stack, Param(stack, 2), true);
     if (flags_argument(stack, 1) != AppendBlank)
-        throw RuntimeError(error_not_available, String("blank option only"));
+        throw RuntimeError(error_feature_not_available, String("blank option only"));
     table->begin_append();
     table->update(stack);
 }
@@ -299,9 +294,9 @@ void void_stackcall_recall_record(VmStack* stack, uint64_t) {
 void void_stackcall_unlock(VmStack* stack, uint64_t) {
     TARVOKIT_TRACE();
     if (flags_argument(stack, 1) & UnlockAll)
-        throw RuntimeError(error_not_available, String("Unlocking all records"));
+        throw RuntimeError(error_feature_not_available, String("Unlocking all records"));
     if (!is_null_argument(Param(stack, 2)))
-        throw RuntimeError(error_not_available, String("Unlocking specific record"));
+        throw RuntimeError(error_feature_not_available, String("Unlocking specific record"));
     if (Table_Object* table = current_area_table(stack, Param(stack, 3), false)) table->unlock();
 }
 

@@ -94,7 +94,7 @@ void void_stackcall_set_textmerge_to(VmStack* stack, uint64_t argc) {
     else if (flags & 8)
         stack->textmerge_show = false;
     if (flags & 16)
-        throw RuntimeError(1001);  // ADDITIVE
+        throw RuntimeError(error_feature_not_available);  // ADDITIVE
     bool named = argc >= 2 && !is_null_argument(Param(stack, 2));
     if ((flags & 32) && !named) {
         close_textmerge_target(stack);
@@ -103,7 +103,7 @@ void void_stackcall_set_textmerge_to(VmStack* stack, uint64_t argc) {
     if (!named)
         return;
     if (stack->textmerge_capture)
-        throw RuntimeError(2044);
+        throw RuntimeError(error_textmerge_recursive);
     stack->textmerge_capture = new Concat(stack->runtime->default_charset);
     stack->textmerge_target = VarGetString(Param(stack, 2));
 }
@@ -120,7 +120,7 @@ void stackcall_text(VmStack* stack, uint64_t argc, Variant* result) {
     } else if (options && options->type == type_integer) {
         flags = static_cast<int>(options->i.value);
     } else {
-        throw RuntimeError(11);
+        throw RuntimeError(error_invalid_argument);
     }
     bool show = argc >= 2 && VarGetInt(Param(stack, 2)) != 0;
 
@@ -157,7 +157,7 @@ void stackcall_text(VmStack* stack, uint64_t argc, Variant* result) {
             line_start = true;
             break;
         default:
-            throw RuntimeError(1001);
+            throw RuntimeError(error_feature_not_available);
         }
     }
     String joined = text.to_string(false);
@@ -230,7 +230,7 @@ void pretext(VmStack* stack, uint64_t argc, Variant* result) {
                      (how->type == type_pointer && how->pointer_target()->type == type_integer)))
         flags = VarGetInt(how);
     else
-        throw RuntimeError(11);
+        throw RuntimeError(error_invalid_argument);
     String out;
     pretext_rules(VarGetString(text), prefix, false, flags & PretextBlanks, flags & PretextTabs,
                   flags & PretextDropEmpty, flags & PretextNoBreaks, &out);

@@ -133,7 +133,7 @@ void cast(VmStack* stack, uint64_t, Variant* result) {
     } else {
         String feature("cast to ");
         feature.add(&name);
-        throw RuntimeError(1001, feature);
+        throw RuntimeError(error_feature_not_available, feature);
     }
 }
 

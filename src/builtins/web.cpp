@@ -31,10 +31,6 @@
 
 namespace tarvokit {
 namespace {
-
-constexpr int error_invalid_argument = 11;
-constexpr int error_not_available = 1001;
-constexpr int error_bad_bytes = 9009;
 constexpr unsigned symbol_collection = 75;
 
 char const upper_hex[] = "0123456789ABCDEF";
@@ -75,7 +71,7 @@ String url_decode(String const& text) {
         }
     }
     if (json_first_invalid_utf8(out.data(), out.data() + out.size()) != out.data() + out.size())
-        throw RuntimeError(error_bad_bytes, String("utf-8"));
+        throw RuntimeError(error_invalid_byte_sequence, String("utf-8"));
     return String::fromBytes(out.data(), out.size(), Charset::utf8);
 }
 
@@ -285,7 +281,7 @@ void mime_ttoc(VmStack* stack, uint64_t, Variant* result) {
 void strconv(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
     String const& text = text_argument(stack, 1);
-    if (count_argument(stack, 2) != 15) throw RuntimeError(error_not_available);
+    if (count_argument(stack, 2) != 15) throw RuntimeError(error_feature_not_available);
     std::string out;
     out.reserve(text.size() * 2);
     for (char const* p = text.read(); p < text.end(); ++p) {

@@ -30,7 +30,6 @@
 namespace tarvokit {
 
 namespace {
-constexpr int error_nesting = 103;  // "Allowed DO nesting or expression evaluation level exceeded."
 }  // namespace
 
 BuildInput::BuildInput(VmStack* s) : preprocessor(s), stack(s) {
@@ -84,7 +83,7 @@ Operand* BuildInput::parse_expression(String const& text) {
     int code = 0;
     Operand* operand = run_parser(tokens.data(), tokens.data() + tokens.size(),
                                   token::START_EXPRESSION, &code, nullptr);
-    if (!operand) throw RuntimeError(code ? code : 10);
+    if (!operand) throw RuntimeError(code ? code : error_syntax);
     return operand;
 }
 
@@ -102,7 +101,7 @@ Operand* BuildInput::parse_operand(token_st*& begin, token_st* end, bool partial
         }
         code = first_code;
     }
-    if (!operand) throw RuntimeError(code ? code : 10);
+    if (!operand) throw RuntimeError(code ? code : error_syntax);
     int32_t stop_at = operand->location.end.char_index;
     while (begin != end && begin->location.start.char_index < stop_at) ++begin;
     return operand;
@@ -118,7 +117,7 @@ void BuildInput::init_compiler(Compiler& compiler) {
 void BuildInput::log_compiler_errors(Compiler& compiler) {
     for (compiler_error_st const& e : compiler.errors)
         errors.push_back(build_error_st{2, e.code, e.location});
-    if (!errors.empty()) throw RuntimeError(10);
+    if (!errors.empty()) throw RuntimeError(error_syntax);
 }
 
 void BuildInput::link(Program* program) {
@@ -136,11 +135,11 @@ void BuildInput::compile_operand(Operand const* operand, Program const** out) {
     // An expression nested beyond the compiler's bound is refused with that
     // bound's own error (103), as one beyond the parser's gets 9013.
     bool too_deep = std::any_of(compiler.errors.begin(), compiler.errors.end(),
-                                [](compiler_error_st const& e) { return e.code == error_nesting; });
+                                [](compiler_error_st const& e) { return e.code == error_nesting_level_exceeded; });
     try {
         log_compiler_errors(compiler);
     } catch (RuntimeError const&) {
-        if (too_deep) throw RuntimeError(error_nesting);
+        if (too_deep) throw RuntimeError(error_nesting_level_exceeded);
         throw;
     }
     std::unique_ptr<Program> program(compiler.finish_program());
@@ -190,7 +189,7 @@ void evaluate_expression_bool(VmStack* stack, String text, bool* out) {
     Variant value;
     try {
         evaluate_expression(stack, text, &value);
-        if (value.type != type_true && value.type != type_false) throw RuntimeError(107);
+        if (value.type != type_true && value.type != type_false) throw RuntimeError(error_operand_type_mismatch);
         *out = value.type == type_true;
     } catch (...) {
         value.release(stack);
@@ -203,7 +202,7 @@ void evaluate_expression_string(VmStack* stack, String text, String* out) {
     Variant value;
     try {
         evaluate_expression(stack, text, &value);
-        if (value.type != type_string) throw RuntimeError(107);
+        if (value.type != type_string) throw RuntimeError(error_operand_type_mismatch);
         *out = static_cast<String>(value);
     } catch (...) {
         value.release(stack);

@@ -18,8 +18,6 @@ namespace tarvokit {
 
 namespace {
 
-constexpr int error_syntax = 10;
-
 // The file name of a path without directory and extension.
 String path_stem(String const& path) {
     return String(std::filesystem::path(path.u8str()).stem().string().c_str());

@@ -1,7 +1,7 @@
 // The build front door's statement path: parsing a whole text through the
 // preprocessor, and building command texts and scripts into linked
 // programs. Also installs the compiler of statement texts run in place
-// (operation 45).
+// (RUN_STATEMENT_TEXT).
 #include <memory>
 
 #include "codegen/build_input.h"
@@ -92,7 +92,7 @@ Statement* BuildInput::parse_statement(String const& text) {
     int rc = XBASEparse(&scanner, &statement, keep_statement);
     if (rc != 0 || statement == nullptr) {
         delete statement;
-        throw RuntimeError(10);
+        throw RuntimeError(error_syntax);
     }
     return statement;
 }

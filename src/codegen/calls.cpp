@@ -45,7 +45,7 @@ void intrinsic_iif(document_location_st const& at, Operand const* const* args, s
                    CompiledCodeCollection* c, CodePath& p, compiler_type_info_st*) {
     if (argc != 3) {
         c->push_back(at, new VmOpReadConstNull());
-        p.compiler->error(11, at);
+        p.compiler->error(error_invalid_argument, at);
         return;
     }
     Compiler* compiler = p.compiler;
@@ -70,7 +70,7 @@ void object_creation(char const* function, size_t named, document_location_st co
     if (argc == 0) {
         // Without a class name there is nothing to create.
         c->push_back(at, new VmOpReadConstNull());
-        p.compiler->error(11, at);
+        p.compiler->error(error_invalid_argument, at);
         return;
     }
     c->push_back(at, new VmOpEspAlloc());
@@ -159,7 +159,7 @@ struct signature_walker {
     bool complete() const { return taken >= signature->required; }
 };
 
-// The value of a single constant operation (58-66).
+// The value of a single constant operation (CONST_TRUE to CONST_NULL).
 void constant_value(VmOp const* op, Variant* out) {
     switch (op->opcode) {
     case OP_CONST_TRUE: out->set_true(); break;
@@ -238,7 +238,7 @@ void compile_call_pass_parameters(document_location_st const& location,
     for (size_t i = 0; i < argc; ++i) {
         signature_param_st const* record = walker.next();
         if (!record) {
-            p.compiler->error(11, args[i]->location);
+            p.compiler->error(error_invalid_argument, args[i]->location);
             break;
         }
         if (record->by_reference)
@@ -259,7 +259,7 @@ void compile_call_pass_parameters(document_location_st const& location,
         }
         emit_argument_check(*record, types[i], args[i]->location, c);
     }
-    if (!walker.complete()) p.compiler->error(11, location);
+    if (!walker.complete()) p.compiler->error(error_invalid_argument, location);
 }
 
 void compile_pass_parameters(Operand const* const* args, size_t argc, CompiledCodeCollection* c,

@@ -24,9 +24,6 @@ namespace tarvokit {
 
 namespace {
 
-constexpr int error_not_in_class = 1927;
-constexpr int error_argument = 11;
-
 using class_item_compiler = int (*)(StatementIter end, StatementIter& pos, UserClass* cls,
                                     CodePath& path);
 
@@ -72,7 +69,7 @@ int compile_class_item_assign(StatementIter, StatementIter& pos, UserClass* cls,
     }
     uint8_t tag = member->default_value.type;
     if (tag == type_object || tag == type_array || tag == type_pointer)
-        compiler->error(error_not_in_class, statement->location);
+        compiler->error(error_not_valid_in_class, statement->location);
     return 0;
 }
 
@@ -98,7 +95,7 @@ int compile_class_item_dimension(StatementIter, StatementIter& pos, UserClass* c
     for (Definition const* definition : *statement->items) {
         OperandList const* dims = definition->dimensions;
         size_t count = dims ? dims->count : 0;
-        if (count == 0 || count > 2) throw RuntimeError(error_argument);
+        if (count == 0 || count > 2) throw RuntimeError(error_invalid_argument);
         size_t rows = dimension_size(dims->items[0], stack);
         size_t cols = count == 2 ? dimension_size(dims->items[1], stack) : 0;
         ClassMember* member = define_property(cls, member_name(definition->name));

@@ -102,7 +102,7 @@ int compile_stmt_if(StatementIter end, StatementIter& pos, CompiledCodeCollectio
     compile_block(end, pos, collection, path, true);
     if (pos == end) {
         collection->push_label(skip_if);
-        c->error(1211, at);
+        c->error(error_if_endif_missing, at);
         return 0;
     }
     AddressLabelRecord* closing = skip_if;
@@ -117,7 +117,7 @@ int compile_stmt_if(StatementIter end, StatementIter& pos, CompiledCodeCollectio
     if (pos != end && (*pos)->kind == STMT_ENDIF)
         ++pos;
     else
-        c->error(1211, at);
+        c->error(error_if_endif_missing, at);
     return 0;
 }
 
@@ -126,7 +126,7 @@ namespace {
 // ELSE and ENDIF end an IF block; met anywhere else they are errors.
 int compile_if_part(StatementIter& pos, CodePath& path) {
     if (path.in_if_branch) return -1;
-    path.compiler->error(1211, (*pos)->location);
+    path.compiler->error(error_if_endif_missing, (*pos)->location);
     ++pos;
     return 0;
 }
@@ -170,7 +170,7 @@ int compile_stmt_docase(StatementIter end, StatementIter& pos, CompiledCodeColle
         compile_block(end, pos, collection, path, false);
         if (pos == end) {
             collection->push_label(endcase);
-            c->error(10, at);
+            c->error(error_syntax, at);
             return 0;
         }
     }
@@ -178,7 +178,7 @@ int compile_stmt_docase(StatementIter end, StatementIter& pos, CompiledCodeColle
     if (pos != end && (*pos)->kind == STMT_ENDCASE)
         ++pos;
     else
-        c->error(10, at);
+        c->error(error_syntax, at);
     return 0;
 }
 

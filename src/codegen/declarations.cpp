@@ -170,7 +170,8 @@ bool leaves_locals_alone(Operand const* o) {
 
 // The path root operation of `name.member = value` when the write may read
 // its object from the root's variable (VmOpWriteProperty::root): the root
-// compiled to the one operation 54 and the value leaves locals alone.
+// compiled to the one READ_FILE_OBJECT_OR_MEMVAR and the value leaves
+// locals alone.
 VmOpReadFileObjectOrMemvarByName* root_of_write(Path const* target, Operand const* value,
                                                 CompiledCodeCollection* collection,
                                                 size_t before) {
@@ -214,7 +215,7 @@ void assign_property(Path const* target, ValueSource const& value, Operand const
         [[fallthrough]];
     default:
         // A bare WITH root, or a call without arguments, cannot take a value.
-        path.compiler->error(10, last->location);
+        path.compiler->error(error_syntax, last->location);
         return;
     }
     compiler_type_info_st info = fresh_info;
@@ -244,7 +245,7 @@ void assign_any(Operand const* target, ValueSource const& value, Operand const* 
         assign_property(static_cast<Path const*>(target), value, operand, collection, path);
         return;
     default:
-        path.compiler->error(10, target->location);
+        path.compiler->error(error_syntax, target->location);
     }
 }
 
@@ -474,7 +475,7 @@ int compile_stmt_private_pattern(StatementIter, StatementIter& pos,
 // No #PRAGMA is known: each is a syntax error at its line.
 int compile_stmt_pragma(StatementIter, StatementIter& pos, CompiledCodeCollection*,
                         CodePath& path) {
-    path.compiler->error(10, take<Cmd_Pragma>(pos)->location);
+    path.compiler->error(error_syntax, take<Cmd_Pragma>(pos)->location);
     return 0;
 }
 

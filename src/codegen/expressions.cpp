@@ -26,7 +26,7 @@ using binary_compiler_fn = void (*)(BinaryOperator const*, CompiledCodeCollectio
 
 constexpr compiler_type_info_st fresh_info{0, false, -1};
 
-[[noreturn]] void not_available() { throw RuntimeError(1001); }
+[[noreturn]] void not_available() { throw RuntimeError(error_feature_not_available); }
 
 // ---- constants ----
 
@@ -285,7 +285,7 @@ void compile_operand(Operand const* operand, bool allow_undefined, bool want_val
     if (guard.too_deep()) {
         // Recorded once, at the first operand past the bound.
         if (path.compiler->depth == max_operand_depth + 1)
-            path.compiler->error(103, operand->location);
+            path.compiler->error(error_nesting_level_exceeded, operand->location);
         return;
     }
     int kind = operand->kind;
@@ -306,7 +306,7 @@ void compile_operand_ref(Operand const* operand, bool allow_undefined, bool valu
     } else if (value_fallback) {
         compile_operand(operand, false, true, collection, path, result);
     } else {
-        path.compiler->error(9004, operand->location);
+        path.compiler->error(error_temporary_by_reference, operand->location);
     }
 }
 
@@ -344,7 +344,7 @@ void compile_const_generic(document_location_st const& location, Variant const* 
     }
     default:
         // Objects, arrays and references have no constant operation.
-        throw RuntimeError(107);
+        throw RuntimeError(error_operand_type_mismatch);
     }
     r->is_constant = true;
 }

@@ -23,9 +23,6 @@ namespace tarvokit {
 
 namespace {
 
-constexpr int error_invalid_path = 202;
-constexpr int error_type_mismatch = 107;
-
 // The operand's value as text. A compile error of the operand is recorded
 // in `outer` and nothing runs (false).
 bool import_target(Operand const* operand, Compiler* outer, String* out) {
@@ -46,7 +43,7 @@ bool import_target(Operand const* operand, Compiler* outer, String* out) {
         SilentScreen silent;
         ScreenSwap swap(stack, &silent);
         execute_program(stack, 0, false, program.get(), &value);
-        if (value.type != type_string) throw RuntimeError(error_type_mismatch);
+        if (value.type != type_string) throw RuntimeError(error_operand_type_mismatch);
         *out = static_cast<String>(value);
     } catch (...) {
         value.release(stack);

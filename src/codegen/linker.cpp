@@ -121,7 +121,7 @@ void build_class_chain(LinkerInfo& info, Class* cls, Module const* module,
         if (!found) found = info.runtime->data->classes.find(symbol);
         // A parent already in the chain would make it endless.
         if (!found || std::find(chain->begin(), chain->end(), found) != chain->end())
-            throw RuntimeError(1733, parent->type_name);
+            throw RuntimeError(error_class_definition_not_found, parent->type_name);
         chain->push_back(found);
     }
 }

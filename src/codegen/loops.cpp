@@ -78,7 +78,7 @@ void check_closed(CodePath& loop, int32_t kind, document_location_st const& at,
                   CompiledCodeCollection* collection) {
     if (loop.loop_kind != kind) return;
     collection->push_label(loop.loop_labels[LABEL_END]);
-    loop.compiler->error(96, at);
+    loop.compiler->error(error_nesting, at);
 }
 
 void make_labels(CodePath& loop, char const* top, char const* body, char const* end) {
@@ -211,7 +211,7 @@ int compile_stmt_enddo(StatementIter, StatementIter& pos, CompiledCodeCollection
     ++pos;
     CodePath* loop = find_loop(path, 1u << LOOP_WHILE);
     if (!loop) {
-        path.compiler->error(96, at);
+        path.compiler->error(error_nesting, at);
         return 0;
     }
     return compile_dowhile_loop(at, collection, path, loop, true);
@@ -278,7 +278,7 @@ int compile_stmt_for_each(StatementIter end, StatementIter& pos,
     Option const* in = find_option(node->options, "IN");
     if (!in || !in->value) {
         // The grammar always gives IN; without it there is nothing to walk.
-        path.compiler->error(10, at);
+        path.compiler->error(error_syntax, at);
         collection->push_label(loop.loop_labels[LABEL_TOP]);
         collection->push_label(loop.loop_labels[LABEL_BODY]);
         loop.loop_kind = LOOP_NONE;
@@ -329,7 +329,7 @@ int compile_stmt_endfor(StatementIter, StatementIter& pos, CompiledCodeCollectio
     ++pos;
     CodePath* loop = find_loop(path, (1u << LOOP_FOR) | (1u << LOOP_EACH));
     if (!loop) {
-        path.compiler->error(96, at);
+        path.compiler->error(error_nesting, at);
         return 0;
     }
     if (loop->loop_kind == LOOP_FOR) return compile_for_loop(at, collection, path, loop, true);
@@ -420,7 +420,7 @@ int compile_stmt_endscan(StatementIter, StatementIter& pos, CompiledCodeCollecti
     ++pos;
     CodePath* loop = find_loop(path, 1u << LOOP_SCAN);
     if (!loop) {
-        path.compiler->error(96, at);
+        path.compiler->error(error_nesting, at);
         return 0;
     }
     return compile_scan_loop(at, collection, path, loop, true);
@@ -432,7 +432,7 @@ int compile_stmt_exit(StatementIter, StatementIter& pos, CompiledCodeCollection*
     ++pos;
     CodePath* loop = find_loop(path, any_loop);
     if (!loop) {
-        path.compiler->error(96, at);
+        path.compiler->error(error_nesting, at);
         return 0;
     }
     push_jump(collection, at, new VmOpJump(), loop->loop_labels[LABEL_END]);
@@ -445,7 +445,7 @@ int compile_stmt_loop(StatementIter, StatementIter& pos, CompiledCodeCollection*
     ++pos;
     CodePath* loop = find_loop(path, any_loop);
     if (!loop) {
-        path.compiler->error(96, at);
+        path.compiler->error(error_nesting, at);
         return 0;
     }
     switch (loop->loop_kind) {

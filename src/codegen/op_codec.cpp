@@ -22,7 +22,7 @@ T const* as(VmOp const* op) {
 
 uint32_t read_symbol(opcode_decoder_stack_st& stack, std::istream& in) {
     auto found = stack.symbols.find(static_cast<int64_t>(read_u64(in)));
-    if (found == stack.symbols.end()) throw RuntimeError(11);
+    if (found == stack.symbols.end()) throw RuntimeError(error_invalid_argument);
     return found->second;
 }
 
@@ -72,7 +72,7 @@ template <>
 numeric_type_st read_const<numeric_type_st>(std::istream& in) {
     char bytes[sizeof(double)];
     in.read(bytes, sizeof bytes);
-    if (in.gcount() != sizeof bytes) throw RuntimeError(11);
+    if (in.gcount() != sizeof bytes) throw RuntimeError(error_invalid_argument);
     numeric_type_st v;
     std::memcpy(&v.value, bytes, sizeof bytes);
     v.decimals = read_u64(in);
@@ -257,13 +257,13 @@ op_codec_st const* find_op_codec_by_opcode(uint8_t opcode) {
 
 void encode_op(VmOp const* op, module_writer& writer) {
     op_codec_st const* row = find_op_codec_by_opcode(op->opcode);
-    if (!row || !row->encoder) throw RuntimeError(11);
+    if (!row || !row->encoder) throw RuntimeError(error_invalid_argument);
     row->encoder(op, writer);
 }
 
 VmOp* decode_op(uint16_t code, opcode_decoder_stack_st& stack, std::istream& in) {
     op_codec_st const* row = find_op_codec_by_code(code);
-    if (!row || !row->decoder) throw RuntimeError(11);
+    if (!row || !row->decoder) throw RuntimeError(error_invalid_argument);
     VmOp* out = nullptr;
     row->decoder(stack, in, &out);
     return out;

@@ -23,7 +23,7 @@ void put_be(module_writer& w, uint64_t v, int bytes) {
 // Exactly n bytes, or RuntimeError 11.
 void read_exact(std::istream& in, char* dst, size_t n) {
     in.read(dst, static_cast<std::streamsize>(n));
-    if (static_cast<size_t>(in.gcount()) != n) throw RuntimeError(11);
+    if (static_cast<size_t>(in.gcount()) != n) throw RuntimeError(error_invalid_argument);
 }
 
 uint64_t read_be(std::istream& in, int bytes) {
@@ -54,7 +54,7 @@ void module_writer::write_symbol(uint32_t symbol) {
 
 void module_writer::write_string(String const& s) {
     uint16_t id = charset_stream_id(s.get_charset());
-    if (id == 0) throw RuntimeError(11);
+    if (id == 0) throw RuntimeError(error_invalid_argument);
     write_u16(id);
     write_u64(s.size());
     put(s.read(), s.size());
@@ -74,7 +74,7 @@ uint64_t read_u64(std::istream& in) { return read_be(in, 8); }
 // no more memory than the bytes that are really there.
 String read_string(std::istream& in) {
     Charset const* cs = charset_of_stream_id(read_u16(in));
-    if (!cs) throw RuntimeError(11);
+    if (!cs) throw RuntimeError(error_invalid_argument);
     uint64_t length = read_u64(in);
     std::string bytes;
     char block[65536];

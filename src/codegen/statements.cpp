@@ -66,7 +66,8 @@ size_t statement_compiler_count() noexcept {
 
 BlockDepthGuard::BlockDepthGuard(Compiler* compiler, document_location_st const& location)
     : compiler_(compiler), entered_(++compiler->block_depth <= max_block_depth) {
-    if (!entered_ && compiler->block_depth == max_block_depth + 1) compiler->error(103, location);
+    if (!entered_ && compiler->block_depth == max_block_depth + 1)
+        compiler->error(error_nesting_level_exceeded, location);
 }
 
 void push_jump(CompiledCodeCollection* collection, document_location_st const& location,

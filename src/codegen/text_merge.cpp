@@ -128,7 +128,7 @@ int compile_text_block(StatementIter end, StatementIter& pos, CompiledCodeCollec
             add_pair(&pieces, line->location, 0, new Const_String(line->location, line->text));
     }
     if (pos == end || (*pos)->kind != STMT_ENDTEXT)
-        path.compiler->error(10, at);
+        path.compiler->error(error_syntax, at);
     else
         ++pos;
 

@@ -13,6 +13,7 @@
 #include "codegen/statement_compilers.h"
 #include "frontend/statement_types.h"
 #include "tarvokit/charset.h"
+#include "tarvokit/error_numbers.h"
 
 namespace tarvokit {
 
@@ -109,7 +110,7 @@ int compile_stmt_endwith(StatementIter, StatementIter& pos, CompiledCodeCollecti
     document_location_st const at = (*pos)->location;
     ++pos;
     if (path.with_stack.empty()) {
-        path.compiler->error(1940, at);
+        path.compiler->error(error_outside_with, at);
         return 0;
     }
     uint32_t symbol = path.with_stack.back();

@@ -84,7 +84,7 @@ void compile_path_root_with(PathItem const* item, bool, CompiledCodeCollection* 
         compile_read_variable(item->location, at->with_stack.back(), true, false, c, p, r);
         return;
     }
-    p.compiler->error(1940, item->location);
+    p.compiler->error(error_outside_with, item->location);
 }
 
 constexpr root_compiler_fn path_root_compilers[] = {
@@ -152,7 +152,7 @@ constexpr item_ref_compiler_fn path_item_ref_compilers[] = {
 
 template <class Fn, size_t N>
 Fn table_entry(Fn const (&table)[N], int kind) {
-    if (kind < 0 || static_cast<size_t>(kind) >= N || !table[kind]) throw RuntimeError(1001);
+    if (kind < 0 || static_cast<size_t>(kind) >= N || !table[kind]) throw RuntimeError(error_feature_not_available);
     return table[kind];
 }
 
@@ -268,7 +268,7 @@ void compile_evaluate_path_ref(Path const* operand, bool allow_undefined,
         path_item_ref_compilers[kind])
         path_item_ref_compilers[kind](last, allow_undefined, c, p);
     else
-        p.compiler->error(9004, last->location);
+        p.compiler->error(error_temporary_by_reference, last->location);
 }
 
 void compile_operand_variable(Operand const* o, bool allow_undefined, bool,
@@ -280,7 +280,7 @@ void compile_operand_variable(Operand const* o, bool allow_undefined, bool,
 void compile_variable_with_index(Operand const* o, bool, bool, CompiledCodeCollection* c,
                                  CodePath& p, compiler_type_info_st*) {
     auto const* v = static_cast<VariableWithIndex const*>(o);
-    if (v->variable->kind != OPERAND_VARIABLE) throw RuntimeError(1001);
+    if (v->variable->kind != OPERAND_VARIABLE) throw RuntimeError(error_feature_not_available);
     compile_read_array_element(o->location, static_cast<Variable const*>(v->variable)->name,
                                list_items(v->index), list_count(v->index), c, p);
 }

@@ -1,5 +1,5 @@
-// VmOp: one operation of the virtual machine, and its classes for opcodes
-// 0-86 (67 is not used).
+// VmOp: one operation of the virtual machine, and its classes for the
+// opcodes of codegen/vm_opcodes.h.
 //
 // The interpreter dispatches on the opcode byte alone and reads the operands
 // in place; the classes exist for construction and destruction (the virtual
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "codegen/member_site.h"
+#include "codegen/vm_opcodes.h"
 #include "tarvokit/string.h"
 #include "tarvokit/value_types.h"
 
@@ -27,112 +28,36 @@ class UserFunction;
 using native_function = void (*)(VmStack* stack, size_t argc, Variant* result);
 using native_statement = void (*)(VmStack* stack, size_t argc);
 
+// The operations by number, OP_<name> (codegen/vm_opcodes.h).
 enum Opcode : uint8_t {
-    OP_LEAVE = 0,
-    OP_RESET_ESP = 1,
-    OP_ADD = 2,
-    OP_SUB = 3,
-    OP_MUL = 4,
-    OP_DIV = 5,
-    OP_POW = 6,
-    OP_MOD = 7,
-    OP_EQ = 8,
-    OP_LT = 9,
-    OP_LTEQ = 10,
-    OP_GT = 11,
-    OP_GTEQ = 12,
-    OP_LTGT = 13,
-    OP_EQEQ = 14,
-    OP_CALL_USER_FUNCTION = 15,
-    OP_CALL_BY_NAME = 16,
-    OP_CALL_NATIVE = 17,
-    OP_CALL_NATIVE_VOID = 18,
-    OP_CAST_BOOLEAN = 19,
-    OP_CAST_INTEGER = 20,
-    OP_CAST_NUMERIC = 21,
-    OP_CAST_MONEY = 22,
-    OP_CAST_DATE = 23,
-    OP_CAST_DATETIME = 24,
-    OP_CAST_STRING = 25,
-    OP_CAST_OBJECT = 26,
-    OP_CHECK_NOT_NULL = 27,
-    OP_CHECK_ARGUMENT = 28,
-    OP_COND_TRUE_JUMP = 29,
-    OP_COND_TRUE_JUMP_KEEP = 30,
-    OP_COND_FALSE_JUMP = 31,
-    OP_COND_FALSE_JUMP_KEEP = 32,
-    OP_OR_MERGE = 33,
-    OP_READ_POINTER_OR_CREATE = 34,
-    OP_DEF_LOCAL = 35,
-    OP_DEF_LOCAL_OFFSET = 36,
-    OP_DEF_PRIVATE = 37,
-    OP_DEF_PUBLIC = 38,
-    OP_ESP_ALLOC = 39,
-    OP_ESP_FREE = 40,
-    OP_FOR_COND = 41,
-    OP_INIT_LPARAMETERS = 42,
-    OP_INIT_PARAMETER = 43,
-    OP_JUMP = 44,
-    OP_RUN_STATEMENT_TEXT = 45,
-    OP_CALL_METHOD = 46,
-    OP_CALL_METHOD_POINTER = 47,
-    OP_RETURN_VALUE = 48,
-    OP_RETURN_POINTER = 49,
-    OP_RETURN = 50,
-    OP_READ_BY_NAME = 51,
-    OP_READ_MEMVAR = 52,
-    OP_TRY_READ_MEMVAR = 53,
-    OP_READ_FILE_OBJECT_OR_MEMVAR = 54,
-    OP_READ_LOCAL = 55,
-    OP_READ_ITEM = 56,
-    OP_READ_LOCAL_ITEM = 57,
-    OP_CONST_TRUE = 58,
-    OP_CONST_FALSE = 59,
-    OP_CONST_INTEGER = 60,
-    OP_CONST_NUMERIC = 61,
-    OP_CONST_MONEY = 62,
-    OP_CONST_STRING = 63,
-    OP_CONST_DATE = 64,
-    OP_CONST_DATETIME = 65,
-    OP_CONST_NULL = 66,
-    OP_UNUSED_67 = 67,
-    OP_READ_PROPERTY = 68,
-    OP_READ_PROPERTY_POINTER = 69,
-    OP_READ_POINTER = 70,
-    OP_READ_LOCAL_POINTER = 71,
-    OP_READ_ADD_WRITE = 72,
-    OP_READ_ADD_WRITE_LOCAL = 73,
-    OP_STORE = 74,
-    OP_NOT = 75,
-    OP_NEG = 76,
-    OP_TEST_TEXTMERGE = 77,
-    OP_WRITE_MEMVAR = 78,
-    OP_WRITE_LOCAL = 79,
-    OP_WRITE_ITEM = 80,
-    OP_WRITE_LOCAL_ITEM = 81,
-    OP_WRITE_PROPERTY = 82,
-    OP_UNRESOLVED_CALL = 83,
-    OP_TRY = 84,
-    OP_READ_FIELD_BY_INDEX = 85,
-    OP_FOR_STEP = 86,
-    OPCODE_COUNT = 87,
+#define TARVOKIT_OPCODE_ENUM(name, number) OP_##name = number,
+    TARVOKIT_OPCODES(TARVOKIT_OPCODE_ENUM)
+#undef TARVOKIT_OPCODE_ENUM
+    OPCODE_COUNT
 };
+static_assert(OPCODE_COUNT == opcode_count);
 
 // Sequences of operations the interpreter may run as one (while their
 // values allow it), marked on the first operation when the program is made.
 enum FusedSequence : uint8_t {
     fused_none = 0,
-    fused_add_to_local = 1,  // 51 or 55, then 73
-    fused_for_test = 2,      // 55, 55, 51 or 55, then 41
-    fused_compare_jump = 3,  // 51 or 55 twice, 8-13, then 29, 31 or 32
-    fused_read_item = 4,     // 39, 51 or 55, then 56 or 57
-    fused_read_item_offset = 5,  // 39, 51 or 55, 60, 2, then 56 or 57
-    fused_write_item = 6,        // 51 or 55, then 80 or 81
-    // 54, the value, then 82 naming the 54 as its root: marked by the code
-    // generator, not by Program (VmOpWriteProperty::root).
+    // A slot read is READ_BY_NAME (with its slot) or READ_LOCAL; a
+    // comparison EQ, LT, LTEQ, GT, GTEQ or LTGT; a conditional jump
+    // COND_TRUE_JUMP, COND_FALSE_JUMP or COND_FALSE_JUMP_KEEP.
+    fused_add_to_local = 1,  // slot read, READ_ADD_WRITE_LOCAL
+    fused_for_test = 2,      // READ_LOCAL, READ_LOCAL, slot read, FOR_COND
+    fused_compare_jump = 3,  // slot read twice, comparison, conditional jump
+    fused_read_item = 4,     // ESP_ALLOC, slot read, READ_ITEM or READ_LOCAL_ITEM
+    // ESP_ALLOC, slot read, CONST_INTEGER, ADD, READ_ITEM or READ_LOCAL_ITEM
+    fused_read_item_offset = 5,
+    fused_write_item = 6,  // slot read, WRITE_ITEM or WRITE_LOCAL_ITEM
+    // READ_FILE_OBJECT_OR_MEMVAR, the value, then WRITE_PROPERTY naming it
+    // as its root: marked by the code generator, not by Program
+    // (VmOpWriteProperty::root).
     fused_root_write = 7,
-    fused_constant_arithmetic = 8,    // 51 or 55, 60, then 2 or 3
-    fused_compare_constant_jump = 9,  // 51 or 55, 60, 8-13, then 29, 31 or 32
+    fused_constant_arithmetic = 8,  // slot read, CONST_INTEGER, ADD or SUB
+    // slot read, CONST_INTEGER, comparison, conditional jump
+    fused_compare_constant_jump = 9,
 };
 
 class VmOp {
@@ -361,7 +286,7 @@ using VmOpForCondFalseJump = VmOpWithTarget<OP_FOR_COND>;
 // a number, the step goes into the counter and the loop test runs at once,
 // jumping to the body (`target`) or past the loop (`exit`). Otherwise it
 // does nothing and the general step that follows it runs: read the step,
-// add it to the counter (73), jump back to the test. With test_by_name the
+// add it to the counter (READ_ADD_WRITE_LOCAL), jump back to the test. With test_by_name the
 // test reads the counter as a plain name (a field of the current table
 // first), so the short path also needs no table current and the slot's
 // local alive.

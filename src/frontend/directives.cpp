@@ -30,11 +30,6 @@
 namespace tarvokit {
 namespace {
 
-constexpr int ERROR_SYNTAX = 10;
-constexpr int ERROR_INVALID_PATH = 202;       // "Invalid path or file name."
-constexpr int ERROR_USER_DEFINED = 1098;      // "User defined Error."
-constexpr int ERROR_NESTING = 96;             // "Nesting Error."
-
 text_view_st view_of(token_st const& t) {
     return {t.begin, static_cast<size_t>(t.byte_length), t.charset};
 }
@@ -106,7 +101,7 @@ int directive_define(Preprocessor* pp, token_st** cur, token_st* stop) {
     std::vector<token_st> definition = expression_tokens(pp, cur, stop);
     if (pp->expansion_refused) return DIRECTIVE_DONE;  // reported; the name stays undefined
     if (definition.size() > max_definition_tokens) {
-        pp->diagnose(DIAG_PREPROCESSOR, ERROR_MACRO_EXPANSION, name->location, name->location);
+        pp->diagnose(DIAG_PREPROCESSOR, error_recursive_macro_definition, name->location, name->location);
         return DIRECTIVE_DONE;
     }
     // The first definition of a name wins.
@@ -172,7 +167,7 @@ int directive_if(Preprocessor* pp, token_st** cur, token_st* stop) {
         // Nothing to evaluate: the lines that follow are no conditional.
         document_location_st at = *cur != stop ? (*cur)->location
                                                 : expression_location(tokens, *cur, line_start);
-        pp->diagnose(DIAG_PREPROCESSOR, ERROR_SYNTAX, at, at, string_from_path(pp->path));
+        pp->diagnose(DIAG_PREPROCESSOR, error_syntax, at, at, string_from_path(pp->path));
         return DIRECTIVE_DONE;
     }
     TARVOKIT_ASSERT(pp->evaluator.to_bool);
@@ -201,7 +196,7 @@ int directive_error(Preprocessor* pp, token_st** cur, token_st* stop) {
     std::vector<token_st> message;
     bool uses_macro;
     pp->collect_line(cur, stop, &message, &uses_macro, false, true);
-    pp->diagnose(DIAG_PREPROCESSOR, ERROR_USER_DEFINED, at, at);
+    pp->diagnose(DIAG_PREPROCESSOR, error_user_defined, at, at);
     return DIRECTIVE_DONE;
 }
 
@@ -289,11 +284,11 @@ int directive_include(Preprocessor* pp, token_st** cur, token_st* stop) {
         // on disk in any case (defs.h).
         file = canonical_path_ci(file, ec);
         if (ec) {
-            pp->diagnose(DIAG_PREPROCESSOR, ERROR_INVALID_PATH, at, at, string_from_path(pp->path));
+            pp->diagnose(DIAG_PREPROCESSOR, error_invalid_path, at, at, string_from_path(pp->path));
             return DIRECTIVE_DONE;
         }
         if (is_being_read(pp, file)) {
-            pp->diagnose(DIAG_PREPROCESSOR, ERROR_NESTING, at, at, string_from_path(pp->path));
+            pp->diagnose(DIAG_PREPROCESSOR, error_nesting, at, at, string_from_path(pp->path));
             return DIRECTIVE_DONE;
         }
     }

@@ -12,6 +12,7 @@
 
 #include "frontend/keyword_map.h"
 #include "frontend/token.h"
+#include "tarvokit/error_numbers.h"
 
 namespace tarvokit {
 
@@ -51,9 +52,8 @@ inline constexpr size_t max_definition_tokens = 16'384;
 inline constexpr size_t max_line_expansion = 65'536;
 inline constexpr int64_t module_expansion_base = 4'000'000;
 inline constexpr int64_t module_expansion_per_token = 32;
-// "Recursive macro definition.": a definition or a line that grows past
-// those bounds.
-inline constexpr int ERROR_MACRO_EXPANSION = 1206;
+// A definition or a line that grows past those bounds is reported as
+// error_recursive_macro_definition.
 
 KeywordMap<directive_row_st> const& directive_map();
 KeywordMap<macro_row_st> const& predefined_macro_map();

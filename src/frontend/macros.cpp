@@ -110,7 +110,7 @@ void Preprocessor::expand_token(token_st** cur, token_st const* stop, std::vecto
         size_t n = defined->second.size();
         if (line_expansion + n > max_line_expansion || static_cast<int64_t>(n) > expansion_left) {
             if (!expansion_refused)
-                diagnose(DIAG_PREPROCESSOR, ERROR_MACRO_EXPANSION, t->location, t->location);
+                diagnose(DIAG_PREPROCESSOR, error_recursive_macro_definition, t->location, t->location);
             expansion_refused = true;
             macro_use_tokens.push_back(*t);
             return;

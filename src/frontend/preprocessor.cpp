@@ -30,7 +30,6 @@ constexpr int CLASS_DIRECTIVE = 5;
 constexpr int CLASS_INACTIVE_STATEMENT = 7;
 constexpr int STATEMENT_TEXT = 108;
 constexpr int STATEMENT_ENDTEXT = 39;
-constexpr int ERROR_MISSING_IF = 1211;  // "An IF | ELSE | ENDIF statement is missing."
 
 // What one parse of one line reports back through its callback.
 struct line_context_st {
@@ -146,7 +145,7 @@ int Preprocessor::parse_tokens(std::vector<token_st>& tokens) {
 
 int Preprocessor::parse_to_end(token_st** cur, token_st* stop) {
     while (parse_block(cur, stop) != 0)
-        diagnose(DIAG_PREPROCESSOR, ERROR_MISSING_IF, directive_location, directive_location);
+        diagnose(DIAG_PREPROCESSOR, error_if_endif_missing, directive_location, directive_location);
     return 0;
 }
 

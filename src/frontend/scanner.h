@@ -18,6 +18,7 @@
 #include "frontend/location.h"
 #include "frontend/scan_string.h"
 #include "frontend/token.h"
+#include "tarvokit/error_numbers.h"
 #include "tarvokit/string.h"
 #include "tarvokit/value_types.h"
 
@@ -43,9 +44,9 @@ using parse_event_callback = void (*)(void* user, int event, long long value,
 
 // Error codes a failed run leaves in the Scanner.
 enum ParseErrorCode : int {
-    PARSE_SYNTAX_ERROR = 10,
-    PARSE_AMBIGUOUS = 9012,
-    PARSE_STACK_EXHAUSTED = 9013,
+    PARSE_SYNTAX_ERROR = error_syntax,
+    PARSE_AMBIGUOUS = error_syntax_ambiguous,
+    PARSE_STACK_EXHAUSTED = error_parser_stack_exhausted,
 };
 
 // One piece of a runtime-macro line as the grammar collects it: kind 'S' for

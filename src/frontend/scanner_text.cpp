@@ -96,7 +96,7 @@ int Scanner::parse_macro_endl(document_location_st const&, std::list<macro_item_
     if (variables == 0) {
         delete list;
         *out = nullptr;
-        return 10;
+        return error_syntax;
     }
     return 0;
 }

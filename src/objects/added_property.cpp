@@ -26,12 +26,6 @@ namespace tarvokit {
 
 namespace {
 
-constexpr int error_not_available = 1001;
-constexpr int error_invalid_argument = 11;
-constexpr int error_property_not_found = 1734;
-constexpr int error_read_only = 1743;
-constexpr int error_class_member = 1760;
-
 std::unique_ptr<AddedMember> new_added_member(unsigned symbol, String const& name) {
     auto m = std::make_unique<AddedMember>();
     m->kind = MEMBER_PROPERTY;
@@ -63,7 +57,7 @@ bool insert_added_member(Object* self, std::unique_ptr<AddedMember>& m) {
 // never shadowed by a value the reads cannot reach.
 void assign_existing(VmStack* stack, Object* self, unsigned symbol, member_view_st const& m,
                      Variant const* value) {
-    if (m.assign == nullptr) throw RuntimeError(error_read_only, object_symbols(stack).resolve(symbol));
+    if (m.assign == nullptr) throw RuntimeError(error_property_read_only, object_symbols(stack).resolve(symbol));
     Variant none;
     push_object(stack, self);
     size_t pushed = 1;
@@ -160,8 +154,8 @@ void Object::addproperty(VmStack* stack, Operand const* target, Variant const* v
     for (;;) {
         member_view_st m;
         if (find_member(symbol, &m)) {
-            if (m.assign != nullptr) throw RuntimeError(error_not_available);
-            throw RuntimeError(error_read_only, object_symbols(stack).resolve(symbol));
+            if (m.assign != nullptr) throw RuntimeError(error_feature_not_available);
+            throw RuntimeError(error_property_read_only, object_symbols(stack).resolve(symbol));
         }
         int32_t dims[2];
         eval_dimensions(index, dims);
@@ -179,7 +173,7 @@ void Object::removeproperty(VmStack* stack, String name) {
     {
         std::unique_lock guard(lock);
         AddedMember* m = added.find(symbol);
-        if (m == nullptr) throw RuntimeError(error_class_member, name);
+        if (m == nullptr) throw RuntimeError(error_property_class_member, name);
         gone.reset(m);
         move_value(&leaving, &m->value);
         auto pos = std::find(own_members.begin(), own_members.end(), m);

@@ -13,7 +13,6 @@
 namespace tarvokit {
 
 namespace {
-constexpr int error_class_abstract = 9005;
 
 std::atomic<uint64_t> last_serial{0};
 }  // namespace

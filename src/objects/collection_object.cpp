@@ -20,10 +20,6 @@ namespace tarvokit {
 
 namespace {
 
-constexpr int error_invalid_argument = 11;
-constexpr int error_no_member = 2061;
-constexpr int error_key_exists = 2062;
-
 char const* const iterator_classes[] = {
     "Collection.ForwardIndexIterator",
     "Collection.ReverseIndexIterator",
@@ -60,7 +56,7 @@ collection_entry_st* select_entry(Collection_Object* c, Variant const* arg) {
         e = c->by_key(arg->to_string());
     else
         throw RuntimeError(error_invalid_argument);
-    if (e == nullptr) throw RuntimeError(error_no_member);
+    if (e == nullptr) throw RuntimeError(error_no_collection_member);
     return e;
 }
 
@@ -143,7 +139,7 @@ void Collection_Object::add(VmStack*, String const& key, Variant const* value) {
     if (keys.find(key) != keys.end()) {
         guard.unlock();
         e->value.release(nullptr);
-        throw RuntimeError(error_key_exists);
+        throw RuntimeError(error_key_already_exists);
     }
     entries.reserve(entries.size() + 1);
     e->position = static_cast<int64_t>(entries.size());
@@ -340,19 +336,19 @@ collection_entry_st* CollectionIterator_Object::current() const {
 
 void CollectionIterator_Object::key(Variant* result) {
     std::lock_guard guard(walk);
-    if (part == nullptr) throw RuntimeError(error_no_member);
+    if (part == nullptr) throw RuntimeError(error_no_collection_member);
     std::shared_lock read(part->lock);
     collection_entry_st* e = current();
-    if (e == nullptr) throw RuntimeError(error_no_member);
+    if (e == nullptr) throw RuntimeError(error_no_collection_member);
     result->set(e->key);
 }
 
 void CollectionIterator_Object::value(Variant* result) {
     std::lock_guard guard(walk);
-    if (part == nullptr) throw RuntimeError(error_no_member);
+    if (part == nullptr) throw RuntimeError(error_no_collection_member);
     std::shared_lock read(part->lock);
     collection_entry_st* e = current();
-    if (e == nullptr) throw RuntimeError(error_no_member);
+    if (e == nullptr) throw RuntimeError(error_no_collection_member);
     e->value.copy(result);
 }
 
@@ -425,8 +421,7 @@ bool ArrayIterator_Object::move_next() {
 
 void ArrayIterator_Object::value(Variant* result) {
     std::lock_guard guard(walk);
-    constexpr int error_subscript = 1234;
-    if (array.type != type_array || position < 1) throw RuntimeError(error_subscript);
+    if (array.type != type_array || position < 1) throw RuntimeError(error_subscript_out_of_range);
     array.array().read(static_cast<size_t>(position))->copy(result);
 }
 

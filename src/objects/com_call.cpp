@@ -20,14 +20,6 @@ namespace tarvokit {
 using namespace automation;
 
 namespace {
-
-constexpr int error_invalid_argument = 11;
-constexpr int error_overflow = 39;
-constexpr int error_too_many = 94;
-constexpr int error_not_available = 1001;
-constexpr int error_property_not_found = 1734;
-constexpr int error_ole_exception = 1429;
-constexpr int error_stack_overflow = 9010;
 constexpr uint16_t no_declared_type = 13;
 constexpr size_t max_message_units = 1023;
 
@@ -41,7 +33,7 @@ struct ref_arg_st {
 template <typename T>
 void put_ranged(int64_t v, T* field) {
     if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
-        throw RuntimeError(error_overflow);
+        throw RuntimeError(error_numeric_overflow);
     *field = static_cast<T>(v);
 }
 
@@ -62,7 +54,7 @@ void marshal_integer(int64_t v, AutoVariant* out, uint16_t declared) {
     case VT_R8: out->r8 = static_cast<double>(v); break;
     case VT_I8:
     case VT_UI8: out->i8 = v; break;
-    default: throw RuntimeError(error_not_available);
+    default: throw RuntimeError(error_feature_not_available);
     }
     out->vt = declared;
 }
@@ -78,7 +70,7 @@ int64_t money_value(money_type_st const& m) {
 }
 
 void marshal_date(int y, int m, int d, int h, int mi, int s, AutoVariant* out) {
-    if (!date_from_parts({y, m, d, h, mi, s}, &out->date)) throw RuntimeError(error_not_available);
+    if (!date_from_parts({y, m, d, h, mi, s}, &out->date)) throw RuntimeError(error_feature_not_available);
     out->vt = VT_DATE;
 }
 
@@ -103,7 +95,7 @@ void marshal_bytes(String const& text, AutoVariant* out) {
     if (info.description != nullptr) units.append(info.description, string_length(info.description));
     free_string(info.description);
     if (units.size() > max_message_units) units.resize(max_message_units);
-    throw RuntimeError(error_ole_exception,
+    throw RuntimeError(error_ole_idispatch_exception,
                        String::fromBytes(reinterpret_cast<char const*>(units.data()), units.size() * 2,
                                          Charset::utf16le));
 }
@@ -129,12 +121,12 @@ void pass_arg(com_interface_member_st const* m, size_t param, Variant* argument,
     case VT_USERDEFINED:
         if (p.kind == TKIND_ALIAS) return com_marshal_value(argument, out, p.vt, 0);
         if (p.kind == TKIND_ENUM) return com_marshal_value(argument, out, VT_INT, 0);
-        throw RuntimeError(error_not_available);
+        throw RuntimeError(error_feature_not_available);
     case VT_PTR: {
         Variant* target = argument->type == type_pointer ? argument->pointer_target() : argument;
         ref->target = target;
         com_marshal_value(target, &ref->value, p.vt, 0);
-        if (!passable_by_reference(ref->value.vt)) throw RuntimeError(error_not_available);
+        if (!passable_by_reference(ref->value.vt)) throw RuntimeError(error_feature_not_available);
         out->vt = static_cast<uint16_t>(VT_BYREF | ref->value.vt);
         out->byref = payload(&ref->value);
         return;
@@ -184,23 +176,23 @@ void com_marshal_value(Variant const* value, AutoVariant* out, uint16_t declared
             out->r4 = static_cast<float>(value->n.value);
             return;
         }
-        if (declared != VT_R8 && declared != no_declared_type) throw RuntimeError(error_not_available);
+        if (declared != VT_R8 && declared != no_declared_type) throw RuntimeError(error_feature_not_available);
         out->vt = VT_R8;
         out->r8 = value->n.value;
         return;
     case type_money:
-        if (declared != VT_CY && declared != no_declared_type) throw RuntimeError(error_not_available);
+        if (declared != VT_CY && declared != no_declared_type) throw RuntimeError(error_feature_not_available);
         out->cy = money_value(value->y);
         out->vt = VT_CY;
         return;
     case type_date: {
-        if (declared != VT_DATE && declared != no_declared_type) throw RuntimeError(error_not_available);
+        if (declared != VT_DATE && declared != no_declared_type) throw RuntimeError(error_feature_not_available);
         int y, m, d;
         unserial_julian_date(value->d, &y, &m, &d);
         return marshal_date(y, m, d, 0, 0, 0, out);
     }
     case type_datetime: {
-        if (declared != VT_DATE && declared != no_declared_type) throw RuntimeError(error_not_available);
+        if (declared != VT_DATE && declared != no_declared_type) throw RuntimeError(error_feature_not_available);
         int y, m, d, h, mi, s, ms;
         unserial_julian_date(value->t, &y, &m, &d, &h, &mi, &s, &ms);
         return marshal_date(y, m, d, h, mi, s, out);
@@ -208,7 +200,7 @@ void com_marshal_value(Variant const* value, AutoVariant* out, uint16_t declared
     case type_string: {
         String const& text = value->string();
         if (declared == VT_SAFEARRAY && element == VT_UI1) return marshal_bytes(text, out);
-        if (declared != VT_BSTR && declared != no_declared_type) throw RuntimeError(error_not_available);
+        if (declared != VT_BSTR && declared != no_declared_type) throw RuntimeError(error_feature_not_available);
         unsigned short* s = nullptr;
         if (text.to_bstr(&s) != 0) throw std::bad_alloc();
         out->vt = VT_BSTR;
@@ -223,7 +215,7 @@ void com_marshal_value(Variant const* value, AutoVariant* out, uint16_t declared
         }
         return;  // any other object leaves the value empty
     }
-    default: throw RuntimeError(error_not_available);
+    default: throw RuntimeError(error_feature_not_available);
     }
 }
 
@@ -283,13 +275,13 @@ void com_unmarshal_value(VmStack* stack, AutoVariant* v, Variant* out) {
         std::string bytes(n, '\0');
         for (size_t i = 0; i < n; ++i) {
             AutoVariant const& e = static_cast<AutoVariant const*>(a->data)[i];
-            if (e.vt != VT_I1 && e.vt != VT_UI1) throw RuntimeError(error_not_available);
+            if (e.vt != VT_I1 && e.vt != VT_UI1) throw RuntimeError(error_feature_not_available);
             bytes[i] = static_cast<char>(e.ui1);
         }
         out->set(String::fromBytes(bytes.data(), n, Charset::binary));
         return;
     }
-    default: throw RuntimeError(error_not_available);
+    default: throw RuntimeError(error_feature_not_available);
     }
 }
 
@@ -302,7 +294,7 @@ void com_call(VmStack* stack, uint32_t symbol, Object* object, size_t argc, Vari
     com_interface_member_st const* m = it->second;
     size_t declared = m->function->param_count < 0 ? 0 : static_cast<size_t>(m->function->param_count);
     if (declared > com_max_params) throw RuntimeError(error_stack_overflow);
-    if (argc > declared) throw RuntimeError(error_too_many);
+    if (argc > declared) throw RuntimeError(error_must_specify_additional_parameters);
 
     CallArguments call;
     int32_t named = DISPID_PROPERTYPUT;

@@ -19,10 +19,6 @@ namespace tarvokit {
 using namespace automation;
 
 namespace {
-
-constexpr int error_not_available = 1001;
-constexpr int error_class_not_found = 1733;
-constexpr int error_user_defined = 1098;
 constexpr uint32_t all_server_contexts = 0x17;
 
 void com_call_method(VmStack* stack, size_t argc, Variant* result);
@@ -51,13 +47,13 @@ struct ReferencedType {
     ReferencedType(TypeInfo* from, uint32_t ref) {
         if (from->get_ref_type_info(ref, &info) != S_OK) {
             info = nullptr;
-            throw RuntimeError(error_not_available);
+            throw RuntimeError(error_feature_not_available);
         }
         if (info->get_type_attr(&attr) != S_OK) {
             attr = nullptr;
             info->release();
             info = nullptr;
-            throw RuntimeError(error_not_available);
+            throw RuntimeError(error_feature_not_available);
         }
     }
     ~ReferencedType() {
@@ -79,7 +75,7 @@ com_param_st describe_param(TypeInfo* info, TypeDesc const& elem) {
         if (ref.attr->kind == TKIND_DISPATCH) return {1, TKIND_DISPATCH, VT_DISPATCH, {}};
         if (ref.attr->kind == TKIND_ALIAS && alias_of_plain_type(ref.attr->alias_type.vt))
             return {1, TKIND_ALIAS, ref.attr->alias_type.vt, {}};
-        throw RuntimeError(error_not_available);
+        throw RuntimeError(error_feature_not_available);
     }
     if (elem.vt == VT_PTR && elem.element != nullptr) {
         if (elem.element->vt == VT_USERDEFINED) {
@@ -165,11 +161,11 @@ void COM_Interface::add_interface(VmStack* stack, Guid const& iid, TypeInfo* inf
 int COM_Interface::marshal_com_interface(VmStack* stack, Dispatch* dispatch, COM_Interface** out) {
     TARVOKIT_TRACE();
     TypeInfo* info = nullptr;
-    if (dispatch->get_type_info(0, &info) != S_OK || info == nullptr) return error_class_not_found;
+    if (dispatch->get_type_info(0, &info) != S_OK || info == nullptr) return error_class_definition_not_found;
     TypeAttr* attr = nullptr;
     if (info->get_type_attr(&attr) != S_OK) {
         info->release();
-        return error_class_not_found;
+        return error_class_definition_not_found;
     }
     RuntimeData* data = stack->runtime->data;
     SymbolName name(String(guid_to_text(attr->guid).c_str()), &data->symbols);
@@ -183,7 +179,7 @@ int COM_Interface::marshal_com_interface(VmStack* stack, Dispatch* dispatch, COM
     if (!is_interface_kind(attr->kind)) {
         info->release_type_attr(attr);
         info->release();
-        throw RuntimeError(error_not_available);
+        throw RuntimeError(error_feature_not_available);
     }
     Guid first_id = attr->kind == TKIND_INTERFACE ? attr->guid : iid_dispatch;
     iface->add_interface(stack, first_id, info, attr);
@@ -195,12 +191,12 @@ int COM_Interface::marshal_com_interface(VmStack* stack, Dispatch* dispatch, COM
         TypeAttr* other_attr = nullptr;
         if (other->get_type_attr(&other_attr) != S_OK) {
             other->release();
-            throw RuntimeError(error_not_available);
+            throw RuntimeError(error_feature_not_available);
         }
         if (!is_interface_kind(other_attr->kind)) {
             other->release_type_attr(other_attr);
             other->release();
-            throw RuntimeError(error_not_available);
+            throw RuntimeError(error_feature_not_available);
         }
         Guid id = other_attr->kind == TKIND_INTERFACE ? other_attr->guid : iid_dispatch;
         iface->add_interface(stack, id, other, other_attr);
@@ -221,11 +217,11 @@ COM_Class::COM_Class(SymbolName const& name, COM_Interface* iface, Guid const& c
 int COM_Class::create_class_from_prog_id(VmStack* stack, String const& prog_id, COM_Class** out) {
     TARVOKIT_TRACE();
     Guid clsid;
-    if (clsid_from_prog_id(prog_id.u8str(), &clsid) != S_OK) return error_class_not_found;
+    if (clsid_from_prog_id(prog_id.u8str(), &clsid) != S_OK) return error_class_definition_not_found;
     Dispatch* probe = nullptr;
     if (automation::create_instance(clsid, all_server_contexts, iid_dispatch, &probe) != S_OK ||
         probe == nullptr)
-        return error_class_not_found;
+        return error_class_definition_not_found;
     COM_Interface* iface = nullptr;
     int rc;
     try {

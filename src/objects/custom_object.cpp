@@ -11,8 +11,6 @@ namespace tarvokit {
 
 namespace {
 
-constexpr int error_not_available = 1001;
-
 Custom_Object* custom(VmStack* stack) { return member_part<Custom_Object>(stack); }
 
 void read_int(Variant* result, int32_t value) { result->set_integer(value); }
@@ -22,7 +20,7 @@ void write_int(VmStack* stack, size_t argc, int32_t* field) {
 }
 
 [[noreturn]] void not_available(char const* member) {
-    throw RuntimeError(error_not_available, String::fromBytes(member, Charset::ascii));
+    throw RuntimeError(error_feature_not_available, String::fromBytes(member, Charset::ascii));
 }
 
 }  // namespace
@@ -45,7 +43,7 @@ void custom_BaseClass_read(VmStack* stack, size_t argc, Variant* result) {
 }
 
 void custom_ClassLibrary_read(VmStack*, size_t, Variant*) {
-    throw RuntimeError(error_not_available);
+    throw RuntimeError(error_feature_not_available);
 }
 
 void custom_ControlCount_read(VmStack*, size_t, Variant*) { not_available("ControlCount"); }

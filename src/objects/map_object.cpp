@@ -17,10 +17,6 @@
 namespace tarvokit {
 
 namespace {
-
-constexpr int error_invalid_argument = 11;
-constexpr int error_no_member = 2061;
-constexpr int error_key_exists = 2062;
 // A .NULL. looked up: never equal to a stored .NULL. key.
 constexpr uint64_t null_lookup = std::numeric_limits<uint64_t>::max();
 
@@ -83,7 +79,7 @@ void map_index_read(VmStack* stack, size_t argc, Variant* result) {
     Map_Object* m = map_part(stack);
     std::shared_lock guard(m->lock);
     map_entry_st* e = m->find(followed(member_argument(stack, argc, 1)));
-    if (e == nullptr) throw RuntimeError(error_no_member);
+    if (e == nullptr) throw RuntimeError(error_no_collection_member);
     e->value.copy(result);
 }
 
@@ -115,7 +111,7 @@ void map_Add_call(VmStack* stack, size_t argc, Variant*) {
     Variant const* key = followed(member_argument(stack, argc, 1));
     Variant const* value = followed(member_argument(stack, argc, 2));
     std::unique_lock guard(m->lock);
-    if (m->find(key) != nullptr) throw RuntimeError(error_key_exists);
+    if (m->find(key) != nullptr) throw RuntimeError(error_key_already_exists);
     insert_entry(m, key, value);
 }
 
@@ -130,7 +126,7 @@ void map_Remove_call(VmStack* stack, size_t argc, Variant*) {
     {
         std::unique_lock guard(m->lock);
         map_entry_st* e = m->find(key);
-        if (e == nullptr) throw RuntimeError(error_no_member);
+        if (e == nullptr) throw RuntimeError(error_no_collection_member);
         m->values.erase(map_key_st{&e->key, e->null_number});
         gone.reset(e);
     }
@@ -200,19 +196,19 @@ map_entry_st* MapIterator_Object::current() const {
 
 void MapIterator_Object::key(Variant* result) {
     std::lock_guard guard(walk);
-    if (part == nullptr) throw RuntimeError(error_no_member);
+    if (part == nullptr) throw RuntimeError(error_no_collection_member);
     std::shared_lock read(part->lock);
     map_entry_st* e = current();
-    if (e == nullptr) throw RuntimeError(error_no_member);
+    if (e == nullptr) throw RuntimeError(error_no_collection_member);
     e->key.copy(result);
 }
 
 void MapIterator_Object::value(Variant* result) {
     std::lock_guard guard(walk);
-    if (part == nullptr) throw RuntimeError(error_no_member);
+    if (part == nullptr) throw RuntimeError(error_no_collection_member);
     std::shared_lock read(part->lock);
     map_entry_st* e = current();
-    if (e == nullptr) throw RuntimeError(error_no_member);
+    if (e == nullptr) throw RuntimeError(error_no_collection_member);
     e->value.copy(result);
 }
 

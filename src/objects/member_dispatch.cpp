@@ -20,10 +20,6 @@ namespace tarvokit {
 
 namespace {
 
-constexpr int error_property_not_found = 1734;
-constexpr int error_read_only = 1743;
-constexpr int error_no_pointer = 9008;
-
 [[noreturn]] void throw_not_found(VmStack* stack, unsigned symbol) {
     if (stack->runtime == nullptr) throw RuntimeError(error_property_not_found);
     throw RuntimeError(error_property_not_found, stack->runtime->data->symbols.resolve(symbol));
@@ -85,10 +81,10 @@ void Object::virtual_access_ref(VmStack* stack, unsigned symbol, size_t argc, Va
     member_view_st m;
     if (!find_member(symbol, &m)) throw_not_found(stack, symbol);
     if (m.access_ref == nullptr) {
-        if (m.access != nullptr) throw RuntimeError(error_no_pointer);
+        if (m.access != nullptr) throw RuntimeError(error_no_property_pointer);
         throw_not_found(stack, symbol);
     }
-    if (!visible(stack, this, m)) throw RuntimeError(error_read_only);
+    if (!visible(stack, this, m)) throw RuntimeError(error_property_read_only);
     DataSessionScope session(stack, this);
     MemberCallScope scope(stack);
     enter(scope, this, m, symbol, ACCESS_READ, ACCESS_INNER_READ);

@@ -12,8 +12,6 @@ namespace tarvokit {
 
 namespace {
 
-constexpr int error_stack_overflow = 9010;
-
 Memvar* next_slot(VmStack* stack) {
     if (stack->esp == stack->slots) throw RuntimeError(error_stack_overflow);
     return stack->esp - 1;

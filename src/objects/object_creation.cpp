@@ -21,7 +21,6 @@
 namespace tarvokit {
 
 namespace {
-constexpr int error_class_not_found = 1733;
 
 Class* module_class(VmStack* stack, uint32_t symbol) {
     VmFrame const* frame = stack->frame;
@@ -75,7 +74,7 @@ void createobject_internal(VmStack* stack, Class* cls, Memvar* holder, size_t ar
 object_ptr<Object> CreateObject(VmStack* stack, String const& name, Variant const*, size_t) {
     TARVOKIT_TRACE();
     Class* cls = getclass(stack, name);
-    if (cls == nullptr) throw RuntimeError(error_class_not_found, name);
+    if (cls == nullptr) throw RuntimeError(error_class_definition_not_found, name);
     Object* object = nullptr;
     cls->create_instance(stack, &object);
     return object_ptr<Object>(object);

@@ -8,8 +8,6 @@ namespace tarvokit {
 
 namespace {
 
-constexpr int error_syntax = 10;
-
 Operand_Object* operand(VmStack* stack) { return member_part<Operand_Object>(stack); }
 
 }  // namespace

@@ -11,9 +11,6 @@
 namespace tarvokit {
 
 namespace {
-
-constexpr int error_invalid_argument = 11;
-constexpr int error_not_an_array = 232;
 constexpr unsigned symbol_default_member = SYM_INDEX_OPERATOR;  // "[]"
 
 size_t subscript(VmStack* stack, size_t argc, size_t k) {
@@ -63,7 +60,7 @@ void read_property_item(VmStack* stack, size_t argc, Variant const* stored, Vari
         });
         return;
     }
-    throw RuntimeError(error_not_an_array);
+    throw RuntimeError(error_not_array);
 }
 
 void write_property_item(VmStack* stack, size_t argc, Variant* stored,
@@ -100,7 +97,7 @@ void write_property_item(VmStack* stack, size_t argc, Variant* stored,
         held.release(stack);
         return;
     }
-    throw RuntimeError(error_not_an_array);
+    throw RuntimeError(error_not_array);
 }
 
 }  // namespace tarvokit

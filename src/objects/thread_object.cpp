@@ -16,8 +16,6 @@
 namespace tarvokit {
 
 namespace {
-
-constexpr int error_invalid_argument = 11;
 constexpr size_t thread_stack_slots = 65536;
 constexpr size_t thread_undo_entries = 8192;
 

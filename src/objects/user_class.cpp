@@ -18,9 +18,6 @@ namespace tarvokit {
 
 namespace {
 
-constexpr int error_class_abstract = 9005;
-constexpr int error_nesting = 96;
-
 // True when `name` is longer than the suffix and ends with it, ASCII letters
 // compared without case.
 bool ends_with_suffix(std::string const& name, char const* suffix) {

@@ -21,9 +21,6 @@ namespace tarvokit {
 
 namespace {
 
-constexpr int error_property_not_found = 1734;
-constexpr int error_no_pointer = 9008;
-
 UserObject* user_part(VmStack* stack) { return member_part<UserObject>(stack); }
 UserClass const* user_class(VmStack* stack) {
     return static_cast<UserClass const*>(stack->class_part->cls);
@@ -147,7 +144,7 @@ bool user_class_store_value(UserObject* part, size_t index, Variant const* value
 
 void user_class_generic_read_ref(VmStack* stack, size_t argc, Variant* result) {
     TARVOKIT_TRACE();
-    if (argc != 0) throw RuntimeError(error_no_pointer);
+    if (argc != 0) throw RuntimeError(error_no_property_pointer);
     UserObject* part = user_part(stack);
     std::shared_lock guard(part->lock);
     stored_value(stack)->ref(stack, result, stack->this_object);

@@ -8,6 +8,8 @@ namespace tarvokit {
 
 void* shared_object_open(char const* name) { return dlopen(name, RTLD_NOW | RTLD_LOCAL); }
 
+void* shared_object_open_global(char const* name) { return dlopen(name, RTLD_NOW | RTLD_GLOBAL); }
+
 void* shared_object_symbol(void* handle, char const* name) { return dlsym(handle, name); }
 
 bool shared_object_file_name(void* handle, std::string* out) {

@@ -12,6 +12,9 @@ namespace tarvokit {
 
 // The loaded object's handle, or null when it cannot be loaded.
 void* shared_object_open(char const* name);
+// Loaded into the global symbol scope, as a library linked to the program
+// is: for a library whose own plug-ins look up its symbols.
+void* shared_object_open_global(char const* name);
 // The address of an exported symbol, or null.
 void* shared_object_symbol(void* handle, char const* name);
 // The file the loader loaded the object from; false when it cannot tell.

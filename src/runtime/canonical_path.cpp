@@ -23,11 +23,11 @@ bool file_system_name(String text, std::string* out) {
 
 String canonical_path(String const& path) {
     std::string name;
-    if (!file_system_name(path, &name)) throw RuntimeError(1, path);
+    if (!file_system_name(path, &name)) throw RuntimeError(error_file_does_not_exist, path);
     if (name.empty()) return String::fromBytes("", 0, Charset::utf8);
     std::error_code error;
     std::filesystem::path found = canonical_path_ci(name, error);
-    if (error) throw RuntimeError(1, path);
+    if (error) throw RuntimeError(error_file_does_not_exist, path);
     return string_from_path(found, Charset::utf8);
 }
 

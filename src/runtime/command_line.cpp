@@ -173,11 +173,11 @@ String quote_command_argument(String argument) {
         if (c == '"') out.append(run + 1, '\\');
         out += c;
         run = c == '\\' ? run + 1 : 0;
-        if (out.size() > limit) throw RuntimeError(11);
+        if (out.size() > limit) throw RuntimeError(error_invalid_argument);
     }
     out.append(run, '\\');
     out += '"';
-    if (out.size() > limit) throw RuntimeError(11);
+    if (out.size() > limit) throw RuntimeError(error_invalid_argument);
     return String::fromBytes(out.data(), out.size(), Charset::utf8);
 }
 

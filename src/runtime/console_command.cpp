@@ -61,7 +61,7 @@ struct EnvironmentBlock {
 void refuse_nul(String const& command) {
     String utf8 = command;
     utf8.convert(Charset::utf8);
-    if (std::memchr(utf8.read(), 0, utf8.size())) throw RuntimeError(11);
+    if (std::memchr(utf8.read(), 0, utf8.size())) throw RuntimeError(error_invalid_argument);
 }
 
 // One converted text of the environment, its bytes counted in `cs`.
@@ -122,11 +122,13 @@ int run_console_command_passthrough(Runtime* runtime, Screen* screen, String com
     EnvironmentBlock env(runtime);
     pid_t pid = 0;
     int r = os_spawn(argv.pointers.data(), env.pointers.data(), os_spawn_io{}, &pid);
-    if (r == ENOENT) throw RuntimeError(1, String::fromBytes(argv.texts[0].data(), argv.texts[0].size(), Charset::utf8));
+    if (r == ENOENT)
+        throw RuntimeError(error_file_does_not_exist,
+                           String::fromBytes(argv.texts[0].data(), argv.texts[0].size(), Charset::utf8));
     if (r != 0) {
         char text[256];
         os_error_text(r, text, sizeof text);
-        throw RuntimeError(1098, String::fromBytes(text, Charset::utf8));
+        throw RuntimeError(error_user_defined, String::fromBytes(text, Charset::utf8));
     }
     return os_wait_child(pid);
 }
@@ -141,7 +143,7 @@ int run_console_command_sync_direct(Runtime* runtime, Screen* screen, String com
     refuse_nul(command);
     ArgumentVector argv(command);
     int fds[2];
-    if (os_pipe(fds) != 0) throw RuntimeError(1098, String("StdoutRd CreatePipe"));
+    if (os_pipe(fds) != 0) throw RuntimeError(error_user_defined, String("StdoutRd CreatePipe"));
     Descriptor read_end(fds[0]);
     Descriptor write_end(fds[1]);
     pid_t pid = 0;
@@ -154,7 +156,7 @@ int run_console_command_sync_direct(Runtime* runtime, Screen* screen, String com
     }
     // The pipe ends when the child and whatever it started have closed it.
     write_end.close();
-    if (r != 0) throw RuntimeError(1, command);
+    if (r != 0) throw RuntimeError(error_file_does_not_exist, command);
     WinFileHandle handle(charset ? charset : Charset::utf8, read_end.fd);
     try {
         read_from_handle_line_by_line(&handle, charset, flags, &lines, screen);

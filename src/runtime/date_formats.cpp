@@ -45,11 +45,11 @@ constexpr int32_t date_pattern_room = 128;
 constexpr int32_t datetime_pattern_room = 256;
 
 FieldOrder field_order(DateTimeFormat kind) {
-    if (kind < 0 || kind >= date_format_kinds) throw RuntimeError(1001);
+    if (kind < 0 || kind >= date_format_kinds) throw RuntimeError(error_feature_not_available);
     return field_orders[kind];
 }
 
-[[noreturn]] void throw_format_failure() { throw RuntimeError(1001, String("date format")); }
+[[noreturn]] void throw_format_failure() { throw RuntimeError(error_feature_not_available, String("date format")); }
 
 struct FormatterCloser {
     void operator()(UDateFormat* f) const { udat_close(f); }

@@ -109,7 +109,7 @@ int CollectPrintSysinfo(Runtime* runtime) {
 Class* GetClass(VmStack* stack, String const* name) {
     uint32_t symbol = stack->runtime->data->symbols.symbolize(*name);
     Class* found = stack->runtime->data->classes.find(symbol);
-    if (!found) throw RuntimeError(1733, *name);
+    if (!found) throw RuntimeError(error_class_definition_not_found, *name);
     return found;
 }
 

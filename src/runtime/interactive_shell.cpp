@@ -1,13 +1,18 @@
 // The engine's shell (RunTarsh): reads the command line the host passed to
 // the runtime, applies its options, then runs the named script with its
-// arguments, or prompts for commands on standard input until the input ends
-// or a QUIT arrives.
+// arguments (or, with --disassemble, prints its operations), or prompts for
+// commands on standard input until the input ends or a QUIT arrives.
 #include <tclap/CmdLine.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "codegen/disassembler.h"
+#include "codegen/program.h"
 
 #include "platform/stop_request.h"
 #include "runtime/file_handle.h"
@@ -18,6 +23,8 @@
 #include "tarvokit/screen.h"
 #include "tarvokit/shell.h"
 #include "tarvokit/trace.h"
+#include "vm/module.h"
+#include "vm/module_cache.h"
 
 namespace tarvokit {
 namespace {
@@ -32,6 +39,7 @@ struct ShellOptions {
     bool interactive = false;
     bool assert_lines = false;
     bool sysinfo = false;
+    bool disassemble = false;
     std::string codepage, cstdout, cstdin;
     bool has_codepage = false, has_cstdout = false, has_cstdin = false;
     std::vector<std::string> script;  // the script name, then its arguments
@@ -72,6 +80,10 @@ ShellOptions parse_command_line(int argc, char** argv) {
     TCLAP::SwitchArg sysinfo("", "sysinfo",
                              "Print system information for error reporting and quit process.",
                              cmd, false);
+    TCLAP::SwitchArg disassemble("", "disassemble",
+                                 "Print the VM operations of the script and its functions "
+                                 "instead of running it.",
+                                 cmd, false);
     TCLAP::UnlabeledMultiArg<std::string> script("arg", "Script-Name and Arguments.", false,
                                                  "argument", cmd);
     std::vector<std::string> args(argv, argv + argc);
@@ -83,6 +95,7 @@ ShellOptions parse_command_line(int argc, char** argv) {
     o.interactive = interactive.getValue();
     o.assert_lines = assert_lines.getValue();
     o.sysinfo = sysinfo.getValue();
+    o.disassemble = disassemble.getValue();
     o.codepage = codepage.getValue();
     o.has_codepage = codepage.isSet();
     o.cstdout = cstdout.getValue();
@@ -116,6 +129,32 @@ int run_script(Runtime* rt, std::vector<std::string> const& script) {
     for (std::string const& s : script) values.push_back(s.c_str());
     return rt->run_program(String(script.front().c_str()), static_cast<int>(values.size()),
                            values.data());
+}
+
+// --disassemble: the operations of the script's main part, then of each of
+// its functions by name; nothing runs. A compile error is printed and its
+// number returned.
+int print_disassembly(Runtime* rt, std::string const& script) {
+    Symtable const* symbols = &rt->data->symbols;
+    try {
+        std::unique_ptr<ModuleDomain> domain(
+            Module::load_from_disk(String(script.c_str()), rt->get_main_stack()));
+        Module const* module = domain->main;
+        std::string text;
+        if (module->main != nullptr)
+            text += "main:\n" + disassemble(*module->main->program, symbols);
+        std::map<std::string, Program const*> functions;
+        for (auto const& [symbol, function] : module->functions)
+            if (auto const* user = dynamic_cast<UserFunction const*>(function))
+                functions.emplace(symbols->resolve(symbol).u8str(), user->program);
+        for (auto const& [name, program] : functions)
+            text += "\n" + name + ":\n" + disassemble(*program, symbols);
+        PrintScreenUtf8(rt->screen, text.c_str());
+    } catch (RuntimeError const& e) {
+        rt->screen->errendl(e.message);
+        return e.number;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -162,6 +201,8 @@ int RunTarsh(Runtime* rt) {
         rt->screen->err(String("--codepage not supported"));
         return 1;
     }
+    if (o.disassemble && !o.script.empty())
+        return print_disassembly(rt, o.script.front());
     if (!o.script.empty())
         return run_script(rt, o.script);
     PrintScreenUtf8(rt->screen, startup_text);

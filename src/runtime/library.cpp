@@ -2,6 +2,7 @@
 #include "runtime/library.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "objects/class_registry.h"
@@ -28,7 +29,17 @@ bool read_signature(char const* text, function_signature_st* out) {
     return text && parse_function_signature(text, out);
 }
 
+// Rows before the closing one whose name is null.
+template <typename Row>
+size_t count_rows(Row const* row) {
+    size_t n = 0;
+    for (; row && row->name; ++row) ++n;
+    return n;
+}
+
 bool prepare_functions(builtin_function_st const* row, PreparedRows* p) {
+    p->functions.reserve(count_rows(row));
+    p->min_abbreviations.reserve(count_rows(row));
     for (; row && row->name; ++row) {
         library_func_def_st def{row->name, row->handler, {}, {}, {}, {}};
         if (!read_signature(row->signature, &def.arguments) ||
@@ -44,6 +55,7 @@ bool prepare_functions(builtin_function_st const* row, PreparedRows* p) {
 }
 
 bool prepare_statements(builtin_command_st const* row, PreparedRows* p) {
+    p->statements.reserve(count_rows(row));
     for (; row && row->name; ++row) {
         library_stmt_def_st def{row->name, row->handler, {}};
         if (!read_signature(row->signature, &def.arguments))
@@ -54,6 +66,8 @@ bool prepare_statements(builtin_command_st const* row, PreparedRows* p) {
 }
 
 bool prepare_variables(system_variable_st const* row, PreparedRows* p) {
+    p->getters.reserve(count_rows(row));
+    p->setters.reserve(count_rows(row));
     for (; row && row->name; ++row) {
         library_var_def_st getter{row->name, row->getter, nullptr, {}, {}};
         library_var_def_st setter{row->name, nullptr, row->setter, {}, {}};
@@ -69,16 +83,27 @@ bool prepare_variables(system_variable_st const* row, PreparedRows* p) {
 
 String key_of(char const* name) { return String::fromBytes(name, Charset::utf8); }
 
-// The name under itself, then every prefix from the minimum length up; a
-// key already present keeps its first owner.
-void enter_abbreviations(NameMap<String>& map, char const* name, int32_t minimum) {
+// Enters a key into a map just after the key entered before it (`hint` is
+// the place after that one): the tables list their rows in name order, so
+// most rows go in with two comparisons, and any other row finds its place as
+// emplace would. A key already present keeps its first owner. Returns the
+// hint for the next key.
+template <typename V, typename... Args>
+typename NameMap<V>::iterator enter(NameMap<V>& map, typename NameMap<V>::iterator hint,
+                                    Args&&... args) {
+    return std::next(map.emplace_hint(hint, std::forward<Args>(args)...));
+}
+
+// Every prefix of the name from the minimum length up (in increasing
+// order), then the name itself, each naming the full name.
+NameMap<String>::iterator enter_abbreviations(NameMap<String>& map,
+                                              NameMap<String>::iterator hint, char const* name,
+                                              int32_t minimum) {
     String full = key_of(name);
-    map.emplace(full, full);
     size_t length = std::strlen(name);
-    if (minimum <= 0)
-        return;
-    for (size_t n = static_cast<size_t>(minimum); n < length; ++n)
-        map.emplace(String::fromBytes(name, n, Charset::utf8), full);
+    for (size_t n = minimum > 0 ? static_cast<size_t>(minimum) : length; n < length; ++n)
+        hint = enter(map, hint, String::fromBytes(name, n, Charset::utf8), full);
+    return enter(map, hint, full, full);
 }
 
 }  // namespace
@@ -102,21 +127,28 @@ bool Library::register_module(Runtime* runtime) {
         !prepare_variables(description.system_variables, &rows))
         return false;
 
+    auto function_hint = functions.end();
+    auto abbreviation_hint = abbreviations.end();
     for (size_t i = 0; i < rows.functions.size(); ++i) {
         char const* name = rows.functions[i].name;
-        functions.emplace(key_of(name), std::move(rows.functions[i]));
-        enter_abbreviations(abbreviations, name, rows.min_abbreviations[i]);
+        function_hint = enter(functions, function_hint, key_of(name), std::move(rows.functions[i]));
+        abbreviation_hint = enter_abbreviations(abbreviations, abbreviation_hint, name,
+                                                rows.min_abbreviations[i]);
     }
+    auto hook_hint = result_type_hooks.end();
     for (result_type_hook_st const* h = description.result_type_hooks; h && h->name; ++h)
-        result_type_hooks.emplace(key_of(h->name), *h);
+        hook_hint = enter(result_type_hooks, hook_hint, key_of(h->name), *h);
+    auto statement_hint = statements.end();
     for (auto& def : rows.statements)
-        statements.emplace(key_of(def.name), std::move(def));
+        statement_hint = enter(statements, statement_hint, key_of(def.name), std::move(def));
     if (description.classes)
         register_class_table(runtime, description.classes);
+    auto getter_hint = getters.end();
     for (auto& def : rows.getters)
-        getters.emplace(key_of(def.name), std::move(def));
+        getter_hint = enter(getters, getter_hint, key_of(def.name), std::move(def));
+    auto setter_hint = setters.end();
     for (auto& def : rows.setters)
-        setters.emplace(key_of(def.name), std::move(def));
+        setter_hint = enter(setters, setter_hint, key_of(def.name), std::move(def));
     if (description.attach)
         description.attach(runtime);
     return true;

@@ -76,7 +76,7 @@ void Runtime::set_library_to(VmStack*, String name, bool additive) {
         set_library_to_null();
     Library* library = load_library(to_path(name));
     if (!library)
-        throw RuntimeError(1, name);
+        throw RuntimeError(error_file_does_not_exist, name);
     std::unique_lock lock(data->lists_lock);
     data->active_libraries.push_back(library);
 }

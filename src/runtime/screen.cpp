@@ -35,10 +35,10 @@ void Screen::header(ScrHeaderTypes, String const&, bool) {}
 void Screen::on_load_module(VmStack*, String const&) {}
 
 void Screen::modify_command(VmStack*, String const&) {
-    throw RuntimeError(1001, String("modify command"));
+    throw RuntimeError(error_feature_not_available, String("modify command"));
 }
-void Screen::browse(VmStack*) { throw RuntimeError(1001, String("browse")); }
-void Screen::wait(VmStack*) { throw RuntimeError(1001, String("wait")); }
+void Screen::browse(VmStack*) { throw RuntimeError(error_feature_not_available, String("browse")); }
+void Screen::wait(VmStack*) { throw RuntimeError(error_feature_not_available, String("wait")); }
 void Screen::flush() {}
 
 void Screen::out(String const& text) {

@@ -56,11 +56,11 @@ struct Descriptor {
 }  // namespace
 
 void raise_file_error(int error, String name) {
-    int number = 1;
+    int number = error_file_does_not_exist;
     if (error == ENOENT || error == ENOTDIR)
-        number = 1102;
+        number = error_cannot_create_file;
     else if (error == EACCES || error == EPERM)
-        number = 1705;
+        number = error_file_access_denied;
     throw RuntimeError(number, std::move(name));
 }
 
@@ -80,14 +80,14 @@ String FileToString(String const& name, Charset const* charset, bool detect) {
     }
     size_t mark = text.get_charset()->get_row().bom_length;
     if (mark > 0) {
-        if (!begins_with_mark(text, text.get_charset())) throw RuntimeError(9016);
+        if (!begins_with_mark(text, text.get_charset())) throw RuntimeError(error_file_bom_missing_or_invalid);
         text = String(text, text.read() + mark, text.end());
     }
     return text;
 }
 
 size_t StrToFile(String const& text, String const& name, int flags) {
-    if ((flags & StrToFileUtf16) && (flags & StrToFileUtf8)) throw RuntimeError(11);
+    if ((flags & StrToFileUtf16) && (flags & StrToFileUtf8)) throw RuntimeError(error_invalid_argument);
     bool append = (flags & StrToFileAppend) != 0;
     int oflags = O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC);
     int fd = os_open(path_or_raise(name).c_str(), oflags);
@@ -115,7 +115,7 @@ size_t StrToFile(String const& text, String const& name, int flags) {
 String filetostr(Runtime* runtime, String name, Charset const* charset, bool detect) {
     std::filesystem::path found;
     if (!runtime->find_file(std::filesystem::path(name.u8str()), found, false, false))
-        throw RuntimeError(1, std::move(name));
+        throw RuntimeError(error_file_does_not_exist, std::move(name));
     return FileToString(string_from_path(found), charset, detect);
 }
 

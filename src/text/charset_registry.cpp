@@ -73,7 +73,7 @@ Charset const* GetCharsetByCSID(size_t key) {
 Charset const* GetCharsetByWindowsCodepage(int cp) {
     TARVOKIT_TRACE();
     uint64_t csid = find_csid(the_registry().windows_codepages, cp);
-    if (csid == 0) throw RuntimeError(1001);
+    if (csid == 0) throw RuntimeError(error_feature_not_available);
     return load_charset_by_key(csid);
 }
 

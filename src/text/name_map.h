@@ -9,6 +9,7 @@
 
 #include <cstddef>
 
+#include "tarvokit/charset.h"
 #include "tarvokit/collation.h"
 #include "tarvokit/string.h"
 
@@ -35,13 +36,36 @@ inline int compare_string(Collation const* coll, text_view_st const& a, text_vie
                          b.charset);
 }
 
+// Case-insensitive comparison as Collation::unicode_machine_ci makes it.
+// Names are nearly always ASCII: while both texts, in the same ASCII or UTF-8
+// character set, hold ASCII bytes, they are compared byte by byte with the
+// letters upper-cased (what the collation does to ASCII); at the first other
+// byte, a character boundary in both, the collation takes the rest.
+inline int compare_string_ci(text_view_st const& a, text_view_st const& b) {
+    if (a.charset != b.charset || (a.charset != Charset::utf8 && a.charset != Charset::ascii))
+        return compare_string(Collation::unicode_machine_ci, a, b);
+    size_t common = a.length < b.length ? a.length : b.length;
+    for (size_t i = 0; i < common; ++i) {
+        unsigned char x = static_cast<unsigned char>(a.bytes[i]);
+        unsigned char y = static_cast<unsigned char>(b.bytes[i]);
+        if ((x | y) >= 0x80)
+            return compare_string(Collation::unicode_machine_ci,
+                                  {a.bytes + i, a.length - i, a.charset},
+                                  {b.bytes + i, b.length - i, b.charset});
+        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - ('a' - 'A'));
+        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - ('a' - 'A'));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.length == b.length ? 0 : (a.length < b.length ? -1 : 1);
+}
+
 // Ordering of String keys, case-insensitive: keys that differ only in case
 // are the same key.
 struct StringLessThan_Unicode_Machine_CI {
     using is_transparent = void;
     template <typename A, typename B>
     bool operator()(A const& a, B const& b) const {
-        return compare_string(Collation::unicode_machine_ci, view_of(a), view_of(b)) < 0;
+        return compare_string_ci(view_of(a), view_of(b)) < 0;
     }
 };
 
@@ -67,7 +91,7 @@ struct StringEqual_Unicode_Machine_CI {
     using is_transparent = void;
     template <typename A, typename B>
     bool operator()(A const& a, B const& b) const {
-        return compare_string(Collation::unicode_machine_ci, view_of(a), view_of(b)) == 0;
+        return compare_string_ci(view_of(a), view_of(b)) == 0;
     }
 };
 

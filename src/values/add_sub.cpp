@@ -24,7 +24,7 @@ constexpr int pair(int left, int right) { return left * 16 + right; }
 constexpr int64_t seconds_per_day = 86400;
 constexpr int64_t ms_per_day = 86400000;
 
-[[noreturn]] void mismatch() { throw RuntimeError(107); }
+[[noreturn]] void mismatch() { throw RuntimeError(error_operand_type_mismatch); }
 
 int32_t checked_day(__int128 day) {
     if (day > max_day_number) throw_positive_overflow();
@@ -82,9 +82,9 @@ void money_result(Variant* left, Variant const* right, bool subtract) {
         money_type_st a = money_operand(left), b = money_operand(right);
         r = subtract ? wide96_subtract(a, b) : wide96_add(a, b);
     } catch (std::overflow_error const&) {
-        throw RuntimeError(1988);
+        throw RuntimeError(error_currency_value_out_of_range);
     }
-    if (!money_in_range(r)) throw RuntimeError(1988);
+    if (!money_in_range(r)) throw RuntimeError(error_currency_value_out_of_range);
     left->set(r);
 }
 
@@ -123,7 +123,7 @@ void date_operation(Fn&& fn) {
     try {
         fn();
     } catch (std::overflow_error const&) {
-        throw RuntimeError(2034);
+        throw RuntimeError(error_invalid_date);
     }
 }
 

@@ -25,12 +25,6 @@
 namespace tarvokit {
 namespace {
 
-constexpr int error_argument = 11;  // pairs outside I, N and Y
-constexpr int error_sqrt_negative = 61;
-constexpr int error_power_domain = 78;
-constexpr int error_type_mismatch = 107;
-constexpr int error_currency_range = 1988;
-
 constexpr int64_t unit = 10'000;  // currency counts per whole unit
 constexpr double two_to_63 = 9223372036854775808.0;
 
@@ -51,7 +45,7 @@ void become_numeric(Variant& v, double x, uint64_t decimals) {
 }
 
 void become_money(Variant& v, wide96 count) {
-    if (!money_in_range(count)) throw RuntimeError(error_currency_range);
+    if (!money_in_range(count)) throw RuntimeError(error_currency_value_out_of_range);
     v.type = type_money;
     v.y = count;
 }
@@ -99,7 +93,7 @@ auto exactly(Step step) {
     try {
         return step();
     } catch (std::overflow_error const&) {
-        throw RuntimeError(error_currency_range);
+        throw RuntimeError(error_currency_value_out_of_range);
     }
 }
 
@@ -121,7 +115,7 @@ wide96 times(wide96 x, int64_t k) {
 
 // x / d rounded half away from zero; a zero divisor is 1988.
 wide96 divided(wide96 x, wide96 d) {
-    if (!wide96_is_nonzero(d)) throw RuntimeError(error_currency_range);
+    if (!wide96_is_nonzero(d)) throw RuntimeError(error_currency_value_out_of_range);
     return exactly([&] { return wide96_divide_rounded(x, d); });
 }
 
@@ -212,7 +206,7 @@ constexpr binary_fn pow_table[3][3] = {
 };
 
 void apply(binary_fn const (&table)[3][3], Variant& left, Variant const& right) {
-    if (!is_number_tag(left.type) || !is_number_tag(right.type)) throw RuntimeError(error_argument);
+    if (!is_number_tag(left.type) || !is_number_tag(right.type)) throw RuntimeError(error_invalid_argument);
     table[left.type - type_integer][right.type - type_integer](left, right);
 }
 
@@ -259,7 +253,7 @@ void Variant::val_negative(VmStack*, Variant* out) const {
         break;
     case type_numeric: become_numeric(*out, -n.value, n.decimals); break;
     case type_money: become_money(*out, wide96_negate(y)); break;
-    default: throw RuntimeError(error_argument);
+    default: throw RuntimeError(error_invalid_argument);
     }
 }
 
@@ -267,7 +261,7 @@ void Variant::sqrt() {
     TARVOKIT_TRACE();
     if (type == type_pointer) {
         Variant const* target = pointer_target();
-        if (!is_number_tag(target->type)) throw RuntimeError(error_argument);
+        if (!is_number_tag(target->type)) throw RuntimeError(error_invalid_argument);
         Variant value;
         std::memcpy(static_cast<void*>(&value), static_cast<void const*>(target), sizeof value);
         release(nullptr);  // the reference itself; a number owns nothing
@@ -287,7 +281,7 @@ void Variant::sqrt() {
         if (y.hi < 0) throw RuntimeError(error_sqrt_negative);
         become_numeric(*this, std::sqrt(double_of(*this)), decimals_unspecified);
         break;
-    default: throw RuntimeError(error_argument);
+    default: throw RuntimeError(error_invalid_argument);
     }
 }
 
@@ -297,7 +291,7 @@ void Variant::floor() {
     case type_integer: break;
     case type_numeric: become_whole(*this, std::floor(floor_source(n))); break;
     case type_money: become_money(*this, whole_units(y, false)); break;
-    default: throw RuntimeError(error_type_mismatch);
+    default: throw RuntimeError(error_operand_type_mismatch);
     }
 }
 
@@ -307,7 +301,7 @@ void Variant::ceil() {
     case type_integer: break;
     case type_numeric: become_whole(*this, std::ceil(n.value)); break;
     case type_money: become_money(*this, whole_units(y, true)); break;
-    default: throw RuntimeError(error_type_mismatch);
+    default: throw RuntimeError(error_operand_type_mismatch);
     }
 }
 

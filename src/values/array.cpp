@@ -16,10 +16,6 @@
 namespace tarvokit {
 namespace {
 
-constexpr int error_invalid_argument = 11;
-constexpr int error_dimensions = 230;       // "Array dimensions are invalid."
-constexpr int error_out_of_range = 1234;    // "Subscript is outside defined range."
-
 // New storage of count .F. elements (refs 1).
 ArrayStorage* new_storage(uint64_t count) {
     if (count > max_value_bytes / sizeof(Variant)) throw RuntimeError(error_not_enough_memory);
@@ -42,7 +38,7 @@ ArrayStorage* new_storage(uint64_t count) {
 uint64_t checked_product(size_t rows, size_t cols) {
     uint64_t count;
     if (__builtin_mul_overflow(uint64_t{rows}, uint64_t{cols}, &count))
-        throw RuntimeError(error_dimensions);
+        throw RuntimeError(error_array_dimensions_invalid);
     return count;
 }
 
@@ -86,7 +82,7 @@ void Array::release(VmStack* stack) {
 }
 
 Variant const* Array::read(size_t n) const {
-    if (n < 1 || n > count) throw RuntimeError(error_out_of_range);
+    if (n < 1 || n > count) throw RuntimeError(error_subscript_out_of_range);
     return &storage->items[n - 1];
 }
 
@@ -101,7 +97,7 @@ size_t element_of(Array const& a, size_t row, size_t col) {
     bool overflow = a.columns ? __builtin_mul_overflow(a.columns, row - 1, &n) ||
                                     __builtin_add_overflow(n, col, &n)
                               : __builtin_add_overflow(row, col - 1, &n);
-    if (overflow) throw RuntimeError(error_out_of_range);
+    if (overflow) throw RuntimeError(error_subscript_out_of_range);
     return n;
 }
 
@@ -123,7 +119,7 @@ void Array::shm_cow_on_demand(VmStack* stack) {
 
 Variant* Array::write(VmStack* stack, size_t n) {
     shm_cow_on_demand(stack);
-    if (n < 1 || n > count) throw RuntimeError(error_out_of_range);
+    if (n < 1 || n > count) throw RuntimeError(error_subscript_out_of_range);
     Variant* element = &storage->items[n - 1];
     element->release(stack);
     return element;
@@ -140,27 +136,27 @@ Variant* Array::write(VmStack* stack, size_t row, size_t col) {
 }
 
 size_t Array::asubscript_row(size_t n) const {
-    if (n < 1 || n > count) throw RuntimeError(error_out_of_range);
+    if (n < 1 || n > count) throw RuntimeError(error_subscript_out_of_range);
     return columns ? (n - 1) / columns + 1 : n;
 }
 
 size_t Array::asubscript_column(size_t n) const {
-    if (n < 1 || n > count) throw RuntimeError(error_out_of_range);
-    if (!columns) throw RuntimeError(error_dimensions);
+    if (n < 1 || n > count) throw RuntimeError(error_subscript_out_of_range);
+    if (!columns) throw RuntimeError(error_array_dimensions_invalid);
     return (n - 1) % columns + 1;
 }
 
 size_t Array::element_number(size_t row, size_t col) const {
-    if (!columns) throw RuntimeError(error_dimensions);
+    if (!columns) throw RuntimeError(error_array_dimensions_invalid);
     size_t n;
     if (row < 1 || col < 1 || col > columns || __builtin_mul_overflow(columns, row - 1, &n) ||
         __builtin_add_overflow(n, col, &n) || n > count)
-        throw RuntimeError(error_out_of_range);
+        throw RuntimeError(error_subscript_out_of_range);
     return n;
 }
 
 size_t Array::element_number(size_t row) const {
-    if (row < 1 || row > rows()) throw RuntimeError(error_out_of_range);
+    if (row < 1 || row > rows()) throw RuntimeError(error_subscript_out_of_range);
     return row;
 }
 

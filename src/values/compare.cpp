@@ -44,7 +44,8 @@ int variant_cmp_general(Variant const* left, Variant const* right, bool* is_null
     // right takes every value but a reference.
     if (lt == type_null || rt == type_null) {
         uint8_t other = lt == type_null ? rt : lt;
-        if (!is_value_tag(other) || (rt == type_null && lt == type_pointer)) throw RuntimeError(107);
+        if (!is_value_tag(other) || (rt == type_null && lt == type_pointer))
+            throw RuntimeError(error_operand_type_mismatch);
         *is_null = true;
         return 0;
     }
@@ -86,7 +87,7 @@ int variant_cmp_general(Variant const* left, Variant const* right, bool* is_null
         return three_way(reinterpret_cast<uintptr_t>(left->o.object),
                          reinterpret_cast<uintptr_t>(right->o.object));
     default:
-        throw RuntimeError(107);
+        throw RuntimeError(error_operand_type_mismatch);
     }
 }
 

@@ -32,22 +32,22 @@ constexpr int64_t first_day_of_year_one = 1721426;   // 1-01-01
 int serial_julian_date(int year, unsigned month, unsigned day, date_st* out) {
     TARVOKIT_TRACE();
     if (year == 0) {
-        if (month != 0 || day != 0) return date_invalid_error;
+        if (month != 0 || day != 0) return error_invalid_date;
         out->day = 0;
         return 0;
     }
-    if (month == 0 || day == 0) return date_invalid_error;
-    if (on_or_before_day_zero(year, month, day)) return date_invalid_error;
+    if (month == 0 || day == 0) return error_invalid_date;
+    if (on_or_before_day_zero(year, month, day)) return error_invalid_date;
 
     int64_t a = (14 - int64_t{month}) / 12;
     int64_t y = int64_t{year} + 4800 - a;
     int64_t m = int64_t{month} + 12 * a - 3;
     int64_t number = int64_t{day} + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
-    if (number <= 0 || number > std::numeric_limits<int32_t>::max()) return date_invalid_error;
+    if (number <= 0 || number > std::numeric_limits<int32_t>::max()) return error_invalid_date;
     // Fields that run on into year 0 (-1-12-32, -1-13-1) name a day whose
     // own fields cannot be written back: year 0 is the empty date.
     if (number >= first_day_of_year_zero && number < first_day_of_year_one)
-        return date_invalid_error;
+        return error_invalid_date;
     out->day = static_cast<int32_t>(number);
     return 0;
 }
@@ -59,7 +59,7 @@ int serial_julian_date(int year, unsigned month, unsigned day, unsigned hour, un
     int rc = serial_julian_date(year, month, day, &date);
     if (rc != 0) return rc;
     out->day = date.day;
-    if (hour > 23 || minute >= 60 || second >= 60) return date_invalid_error;
+    if (hour > 23 || minute >= 60 || second >= 60) return error_invalid_date;
     out->milliseconds = static_cast<int32_t>(hour * 3'600'000 + minute * 60'000 + second * 1'000);
     return 0;
 }

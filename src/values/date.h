@@ -9,16 +9,14 @@
 
 #include <cstdint>
 
+#include "tarvokit/error_numbers.h"
 #include "tarvokit/value_types.h"
 
 namespace tarvokit {
 
-// "Date / datetime evaluated to an invalid value."
-inline constexpr int date_invalid_error = 2034;
-
 inline constexpr int32_t milliseconds_per_day = 86'400'000;
 
-// Calendar fields to a day number; returns 0 or date_invalid_error. Months
+// Calendar fields to a day number; returns 0 or error_invalid_date. Months
 // 13 and 14 and days beyond a month's end run on into the following ones;
 // 0/0/0 is the empty date.
 int serial_julian_date(int year, unsigned month, unsigned day, date_st* out);

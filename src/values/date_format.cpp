@@ -40,9 +40,9 @@ CalendarHandle open_calendar() {
     UErrorCode status = U_ZERO_ERROR;
     static UChar const utc[] = u"UTC";
     CalendarHandle cal(ucal_open(utc, -1, nullptr, UCAL_GREGORIAN, &status));
-    if (U_FAILURE(status) || !cal) throw RuntimeError(1001);
+    if (U_FAILURE(status) || !cal) throw RuntimeError(error_feature_not_available);
     ucal_setGregorianChange(cal.get(), proleptic_change, &status);
-    if (U_FAILURE(status)) throw RuntimeError(1001);
+    if (U_FAILURE(status)) throw RuntimeError(error_feature_not_available);
     return cal;
 }
 
@@ -85,7 +85,7 @@ int32_t format_calendar(UDateFormat* formatter, FormatterLock* lock, UCalendar* 
     } else {
         n = udat_formatCalendar(formatter, cal, text, text_room, nullptr, &status);
     }
-    if (U_FAILURE(status) || n > text_room) throw RuntimeError(11);
+    if (U_FAILURE(status) || n > text_room) throw RuntimeError(error_invalid_argument);
     return n;
 }
 
@@ -100,7 +100,7 @@ size_t format_date(int day_number, char* out, size_t out_size, date_format_st* f
     unserial_julian_date(date_st{day_number}, &year, &month, &day);
     UErrorCode status = U_ZERO_ERROR;
     ucal_setDate(cal.get(), year, month - 1, day, &status);
-    if (U_FAILURE(status)) throw RuntimeError(11);
+    if (U_FAILURE(status)) throw RuntimeError(error_invalid_argument);
 
     UChar text[text_room];
     int32_t n = format_calendar(format->formatter, format->lock, cal.get(), text);
@@ -116,7 +116,7 @@ size_t format_datetime(datetime_st value, char* out, size_t out_size, datetime_f
     unserial_julian_date(value, &year, &month, &day, &hour, &minute, &second, &millisecond);
     UErrorCode status = U_ZERO_ERROR;
     ucal_setDateTime(cal.get(), year, month - 1, day, hour, minute, second, &status);
-    if (U_FAILURE(status)) throw RuntimeError(11);
+    if (U_FAILURE(status)) throw RuntimeError(error_invalid_argument);
 
     UChar text[text_room];
     int32_t n = format_calendar(format->formatter, format->lock, cal.get(), text);

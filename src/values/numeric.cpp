@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tarvokit/charset.h"
+#include "tarvokit/error_numbers.h"
 #include "tarvokit/trace.h"
 #include "tarvokit/wide_integer.h"
 #include "values/wide_native.h"
@@ -163,11 +164,11 @@ int string_to_money(char const* text, size_t size, Charset const* cs, money_type
         else if (digits == 5)
             m = wide96_divide_rounded(m, wide96_from_int32(10));
         if (negative) m = wide96_negate(m);
-        if (!money_in_range(m)) return 1988;
+        if (!money_in_range(m)) return error_currency_value_out_of_range;
         *out = m;
         return 0;
     } catch (std::overflow_error const&) {
-        return 1988;
+        return error_currency_value_out_of_range;
     }
 }
 

@@ -33,7 +33,8 @@ void join(Variant* left, Variant const* right, bool trim_left) {
         String joined = String::concat(text, right->string(), Charset::utf8);
         left->string() = std::move(joined);
     } catch (cstran_chars_lost const&) {
-        throw RuntimeError(9011, String(left->string().get_charset()->get_row().name));
+        throw RuntimeError(error_character_set_translation_failed,
+                           String(left->string().get_charset()->get_row().name));
     }
 }
 

@@ -20,8 +20,6 @@
 namespace tarvokit {
 namespace {
 
-constexpr int error_not_available = 1001;
-
 bool object_alive(Variant const& v) { return v.o.control && v.o.control->strong.load() != 0; }
 
 String ascii(char const* text, int length) {
@@ -109,7 +107,7 @@ String Variant::to_string(bool trim) const {
     case type_object: return String(object_alive(*this) ? "object" : "null");
     case type_array: return String("array");
     case type_pointer: return pointer_target()->to_string(trim);
-    default: throw RuntimeError(error_not_available);
+    default: throw RuntimeError(error_feature_not_available);
     }
 }
 

@@ -12,10 +12,8 @@
 namespace tarvokit {
 namespace {
 
-constexpr int error_type_mismatch = 107;
-
 void require_string(Variant const* v) {
-    if (v->type != type_string) throw RuntimeError(error_type_mismatch);
+    if (v->type != type_string) throw RuntimeError(error_operand_type_mismatch);
 }
 
 }  // namespace

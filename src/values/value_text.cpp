@@ -23,7 +23,6 @@ namespace tarvokit {
 namespace {
 
 constexpr size_t shown_digits = 16;
-constexpr int error_numeric_overflow = 39;
 
 // Writes into a caller's buffer, keeping room for the closing NUL.
 class TextOut {

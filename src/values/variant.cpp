@@ -174,7 +174,7 @@ void Variant::set_new_object(Object* object) {
 
 // ---- object access ----
 
-void Variant::throw_dead_object() { throw RuntimeError(1924); }
+void Variant::throw_dead_object() { throw RuntimeError(error_not_object); }
 
 // A value whose object was destroyed keeps only the control block alive
 // (its strong count is 0 for good); it must never reach the freed object.

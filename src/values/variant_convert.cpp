@@ -18,7 +18,7 @@ namespace {
 
 constexpr double ten_thousand = 10000.0;
 
-[[noreturn]] void mismatch() { throw RuntimeError(107); }
+[[noreturn]] void mismatch() { throw RuntimeError(error_operand_type_mismatch); }
 
 // Doubles outside the int64 range saturate; NaN reads as 0.
 int64_t truncate_to_int64(double x) {
@@ -30,7 +30,7 @@ int64_t truncate_to_int64(double x) {
 
 // The currency range test of every conversion into currency.
 money_type_st checked_money(money_type_st m) {
-    if (!money_in_range(m)) throw RuntimeError(1988);
+    if (!money_in_range(m)) throw RuntimeError(error_currency_value_out_of_range);
     return m;
 }
 
@@ -88,7 +88,7 @@ Variant::operator money_type_st() const {
         default: mismatch();
         }
     } catch (std::overflow_error const&) {
-        throw RuntimeError(1988);
+        throw RuntimeError(error_currency_value_out_of_range);
     }
 }
 
@@ -114,12 +114,12 @@ Variant::operator bool() const {
 }
 
 Variant::operator Array*() {
-    if (type != type_array) throw RuntimeError(232);
+    if (type != type_array) throw RuntimeError(error_not_array);
     return &array();
 }
 
 Variant::operator Array const*() const {
-    if (type != type_array) throw RuntimeError(232);
+    if (type != type_array) throw RuntimeError(error_not_array);
     return &array();
 }
 
@@ -133,19 +133,19 @@ Variant* follow(Variant* v) { return v->type == type_pointer ? v->pointer_target
 
 void Variant::cast(Array** out) {
     Variant* v = follow(this);
-    if (v->type != type_array) throw RuntimeError(11);
+    if (v->type != type_array) throw RuntimeError(error_invalid_argument);
     *out = &v->array();
 }
 
 void Variant::cast(String** out) {
     Variant* v = follow(this);
-    if (v->type != type_string) throw RuntimeError(11);
+    if (v->type != type_string) throw RuntimeError(error_invalid_argument);
     *out = &v->string();
 }
 
 void Variant::cast(String* out) {
     Variant* v = follow(this);
-    if (v->type != type_string) throw RuntimeError(11);
+    if (v->type != type_string) throw RuntimeError(error_invalid_argument);
     *out = v->string();
 }
 
@@ -153,14 +153,14 @@ void Variant::cast(date_st* out) {
     Variant* v = follow(this);
     if (v->type == type_date) *out = v->d;
     else if (v->type == type_datetime) *out = {v->t.day};
-    else throw RuntimeError(11);
+    else throw RuntimeError(error_invalid_argument);
 }
 
 void Variant::cast(datetime_st* out) {
     Variant* v = follow(this);
     if (v->type == type_datetime) *out = v->t;
     else if (v->type == type_date) *out = {v->d.day, 0};
-    else throw RuntimeError(11);
+    else throw RuntimeError(error_invalid_argument);
 }
 
 void Variant::cast(integer_type_st* out) const { *out = static_cast<integer_type_st>(*this); }
@@ -196,7 +196,7 @@ void Variant::round(uint64_t count) {
         try {
             m.money_round(k);
         } catch (std::overflow_error const&) {
-            throw RuntimeError(1988);
+            throw RuntimeError(error_currency_value_out_of_range);
         }
         y = checked_money(m);
         return;

@@ -20,7 +20,7 @@ bool Variant::is_empty() const {
     case type_string: return string().is_empty();
     case type_array:
         return array_count(array()) == 0 || array_element(array(), 1)->is_empty();
-    default: throw RuntimeError(11);
+    default: throw RuntimeError(error_invalid_argument);
     }
 }
 

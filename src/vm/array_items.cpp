@@ -8,9 +8,6 @@
 namespace tarvokit {
 namespace {
 
-constexpr int error_argument = 11;
-constexpr int error_not_array = 232;
-
 size_t subscript(Memvar const* slot) {
     return static_cast<size_t>(static_cast<int64_t>(slot->value));
 }
@@ -26,7 +23,7 @@ void read_array_item(VmStack* stack, size_t n, Variant* container, Variant* resu
         Variant const* element;
         if (n == 1) element = a.read(subscript(first));
         else if (n == 2) element = a.read(subscript(first), subscript(first - 1));
-        else throw RuntimeError(error_argument);
+        else throw RuntimeError(error_invalid_argument);
         result->release(stack);
         element->copy(result);
         return;
@@ -45,7 +42,7 @@ void write_array_item(VmStack* stack, size_t n, Variant* container) {
     case type_array: {
         Array& a = container->array();
         size_t subscripts = n - 1;
-        if (subscripts != 1 && subscripts != 2) throw RuntimeError(error_argument);
+        if (subscripts != 1 && subscripts != 2) throw RuntimeError(error_invalid_argument);
         size_t row = subscript(value - 1);
         Variant* element = subscripts == 1 ? a.write(stack, row)
                                            : a.write(stack, row, subscript(value - 2));

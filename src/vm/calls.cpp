@@ -10,11 +10,6 @@
 namespace tarvokit {
 namespace {
 
-constexpr int error_file_missing = 1;
-constexpr int error_argument = 11;
-constexpr int error_too_many = 94;
-constexpr int error_money_range = 1988;
-
 enum ParamKind : int32_t {
     kind_any = 0,
     kind_logical = 1,
@@ -88,13 +83,13 @@ void convert_native_argument(Variant* v, int32_t kind) {
     uint8_t t = v->type;
     if (t == type_null) {
         if (k == kind_null || (kind & kind_null_flag)) return;
-        throw RuntimeError(error_argument);
+        throw RuntimeError(error_invalid_argument);
     }
     if (same_kind(t, k)) return;
     switch (k) {
     case kind_integer:
         if (t == type_numeric) {
-            v->set_integer(truncate_checked(v->n.value, error_argument));
+            v->set_integer(truncate_checked(v->n.value, error_invalid_argument));
             return;
         }
         if (t == type_money) {
@@ -116,12 +111,12 @@ void convert_native_argument(Variant* v, int32_t kind) {
         if (t == type_integer) {
             int64_t count;
             if (__builtin_mul_overflow(v->i.value, int64_t{10000}, &count))
-                throw RuntimeError(error_money_range);
+                throw RuntimeError(error_currency_value_out_of_range);
             v->set(money_of_count(count));
             return;
         }
         if (t == type_numeric) {
-            v->set(money_of_count(truncate_checked(v->n.value * 10000.0, error_money_range)));
+            v->set(money_of_count(truncate_checked(v->n.value * 10000.0, error_currency_value_out_of_range)));
             return;
         }
         break;
@@ -140,7 +135,7 @@ void convert_native_argument(Variant* v, int32_t kind) {
     default:
         break;
     }
-    throw RuntimeError(error_argument);
+    throw RuntimeError(error_invalid_argument);
 }
 
 void call_native_checked(VmStack* stack, late_call_target_st const& target, size_t argc,
@@ -150,16 +145,16 @@ void call_native_checked(VmStack* stack, late_call_target_st const& target, size
         late_call_param_st const* p;
         if (i < target.param_count) p = &target.params[i];
         else if (target.repeats) p = &target.repeated;
-        else throw RuntimeError(error_too_many);
+        else throw RuntimeError(error_must_specify_additional_parameters);
         Variant* arg = &result_slot[-static_cast<ptrdiff_t>(i) - 1].value;
         if (p->by_reference) {
-            if (arg->type != type_pointer) throw RuntimeError(error_argument);
+            if (arg->type != type_pointer) throw RuntimeError(error_invalid_argument);
             convert_native_argument(arg->p.target, p->type);
         } else {
             convert_native_argument(arg, p->type);
         }
     }
-    if (argc < target.required) throw RuntimeError(error_argument);
+    if (argc < target.required) throw RuntimeError(error_invalid_argument);
     call_native(stack, target.handler, argc, result_slot);
 }
 
@@ -168,7 +163,7 @@ void call_by_name(VmStack* stack, uint32_t symbol, size_t argc, Memvar* result_s
     String name = vm_symbol_name(stack, symbol);
     late_call_target_st target;
     if (vm_late_call_resolver == nullptr || !vm_late_call_resolver(stack, name, &target))
-        throw RuntimeError(error_file_missing, name);
+        throw RuntimeError(error_file_does_not_exist, name);
     if (target.function != nullptr) {
         target.function->exec(stack, argc, false, &result_slot->value);
         return;

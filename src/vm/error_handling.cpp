@@ -12,9 +12,6 @@
 namespace tarvokit {
 namespace {
 
-constexpr int error_unhandled = 2059;
-constexpr int error_overflow = 9010;
-
 // {VmOpReturn, null}: where Ignore continues after the last statement.
 VmOp const* const* return_array() {
     static VmOp const* const array[2] = {new VmOpReturn, nullptr};
@@ -31,7 +28,7 @@ bool inside(VmOpTry const* op, VmOp const* const* pc) {
 bool when_matches(VmStack* stack, Program const* when, Variant* exception) {
     Memvar* slot = nullptr;
     if (when->frame_slots == 1) {
-        if (stack->esp == stack->slots) throw RuntimeError(error_overflow);
+        if (stack->esp == stack->slots) throw RuntimeError(error_stack_overflow);
         slot = stack->esp - 1;
         exception->copy(&slot->value);
         slot->state = memvar_local;
@@ -134,7 +131,7 @@ void vm_throw_value(VmStack* stack, Variant const* value) {
     }
     if (!found) {
         exception.release(stack);
-        throw RuntimeError(error_unhandled);
+        throw RuntimeError(error_unhandled_structured_exception);
     }
     RuntimeThrow t(frame, symbol, handler);
     std::memcpy(static_cast<void*>(&t.value), static_cast<void const*>(&exception), sizeof(Variant));

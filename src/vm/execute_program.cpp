@@ -18,10 +18,6 @@
 
 namespace tarvokit {
 namespace {
-
-constexpr int error_nesting = 103;
-constexpr int error_too_many = 94;
-constexpr int error_overflow = 9010;
 // Frames beyond the limit that the WHEN conditions of a CATCH search may
 // take, with the functions they call.
 constexpr uint64_t handler_search_room = 32;
@@ -121,7 +117,7 @@ void on_error(VmStack* stack, VmFrame& frame, RuntimeError const& e, Deferred& d
 [[gnu::cold]] void check_nesting(VmStack* stack) {
     if (stack->search_floor == nullptr ||
         stack->frame->depth >= max_frame_depth + handler_search_room)
-        throw RuntimeError(error_nesting);
+        throw RuntimeError(error_nesting_level_exceeded);
 }
 
 }  // namespace
@@ -130,12 +126,12 @@ void on_error(VmStack* stack, VmFrame& frame, RuntimeError const& e, Deferred& d
 // interpreter and the entry points that lead here hold guards of their own.
 void execute_program(VmStack* stack, size_t argc, bool extra_slot, Program const* program,
                      Variant* result) {
-    if (argc > program->parameters) throw RuntimeError(error_too_many);
+    if (argc > program->parameters) throw RuntimeError(error_must_specify_additional_parameters);
     size_t n = argc + (extra_slot ? 1 : 0);
     if (stack->frame != nullptr && stack->frame->depth >= max_frame_depth) check_nesting(stack);
     size_t k = program->frame_slots > n ? program->frame_slots : n;
     Memvar* base = stack->esp + n;
-    if (k > static_cast<size_t>(base - stack->slots)) throw RuntimeError(error_overflow);
+    if (k > static_cast<size_t>(base - stack->slots)) throw RuntimeError(error_stack_overflow);
 
     VmFrame frame(stack, program);
     frame.pc = const_cast<VmOp const* const*>(program->code);

@@ -4,18 +4,22 @@
 // ------
 // Dispatch. A program is a null-terminated array of VmOp pointers; `ip`
 // points at the current element. Each operation ends with one indexed jump
-// through an 87-entry label table on the opcode byte (GCC computed goto), so
+// through a 256-entry label table on the opcode byte (GCC computed goto), so
 // there is no virtual call, no switch bounds check and no function call for
-// the hot operations. Opcode 67 and any byte past 86 land on a label that
-// breaks an invariant.
+// the hot operations. The table comes from the opcode list
+// (codegen/vm_opcodes.h): the operation NAME runs at label op_NAME, where a
+// comment says what it pops and pushes, bottom to top ("a, b -> r" pops b,
+// then a, and pushes r). The unused opcode 67 and any byte past the last
+// operation land on a label that breaks an invariant.
 //
 // Slot stack. Values live in 48-byte Memvar slots (a Variant, then the slot
 // state) that grow toward lower addresses: `sp` is the top operand, frame
 // slot i is base[-i]. Every slot at or above the top that is neither a live
 // frame slot nor an operand is released (.F., state 0), so a push writes
-// only the value and an empty push (39) only moves `sp`; a pop releases what
-// the value owns and writes the tag. The lowest slot is the overflow limit:
-// a push at `sp == limit` raises 9010 before changing anything.
+// only the value and an empty push (ESP_ALLOC) only moves `sp`; a pop
+// releases what the value owns and writes the tag. The lowest slot is the
+// overflow limit: a push at `sp == limit` raises 9010 before changing
+// anything.
 //
 // Registers. `ip`, `sp` and `base` (the frame base) live in locals. Before
 // anything that reads the stack from outside or can throw, SYNC stores `sp`
@@ -27,50 +31,56 @@
 // own native frame: the registers saved at entry, the TRY list, `pc` and
 // `resume`. Interrupts that reach a frame are caught there; to end the frame
 // after one, its handler saves pc in `resume` and points pc at the shared
-// leave array {VmOpLeave, null}; operation 0 puts pc back, pops to the
-// frame's bottom and returns, so the frame releases its variables before the
+// leave array {VmOpLeave, null}; LEAVE puts pc back, pops to the frame's
+// bottom and returns, so the frame releases its variables before the
 // interrupt goes on outward.
 //
 // Fast paths, inline: integer add and subtract with __builtin_*_overflow
 // (overflow goes to the value layer), integer and numeric comparisons, the
-// logical tests of 29-33 and 41, scalar copies (tags below 10 need no
-// acquire) for reads of frame slots and constants, and writes of scalars
-// into frame slots, LPARAMETERS and scalar returns. Writes whose source
-// slot dies (78, 79, 48) move the payload instead of copying it. Plain
-// names (51) and path roots (54) of the program's locals carry their frame
-// slot (set when the program is made): a plain name reads it while no
-// table is current (a field of the name comes first), and both read it
-// while it holds a local, or the frame's private that is the name's visible
-// binding; arrays by name (56, 80) find their variable the same way. An
-// object value those two push takes its reference inline. A path root
-// marked for a property write (fused_root_write: name.member = value with
-// a value that cannot change a LOCAL) pushes an empty slot for an object
-// held by a LOCAL, and the write (82) takes the object from the LOCAL.
-// Array elements with one integer subscript inside the array move scalars
-// in and out of the element (56, 57, 80, 81). Two
-// sequences the code generator emits in every FOR loop run as one while
-// their values are integers: an integer slot read followed by 73 (the step,
-// and `s = s + i`), taking the jump back to the test that follows it, and
-// the test itself (55, 55, 51 or 55, 41). They look ahead read-only and
-// fall back to the single operations otherwise, so errors, error positions
-// and results are those of the plain sequence. A loop whose counter is a
-// LOCAL ends with 86, the step and the test in one operation while counter
-// and step are integers and the limit a number; otherwise the general step
-// after it runs (and the sequences above with it). A fused addition that
-// ends a loop body runs the 86 after it at once. Loops over arrays add four
+// logical tests of the conditional jumps, OR_MERGE and FOR_COND, scalar
+// copies (tags below 10 need no acquire) for reads of frame slots and
+// constants, and writes of scalars into frame slots, LPARAMETERS and scalar
+// returns. Writes whose source slot dies (WRITE_MEMVAR, WRITE_LOCAL,
+// RETURN_VALUE) move the payload instead of copying it. Plain names
+// (READ_BY_NAME) and path roots (READ_FILE_OBJECT_OR_MEMVAR) of the
+// program's locals carry their frame slot (set when the program is made): a
+// plain name reads it while no table is current (a field of the name comes
+// first), and both read it while it holds a local, or the frame's private
+// that is the name's visible binding; arrays by name (READ_ITEM,
+// WRITE_ITEM) find their variable the same way. An object value those two
+// push takes its reference inline. A path root marked for a property write
+// (fused_root_write: name.member = value with a value that cannot change a
+// LOCAL) pushes an empty slot for an object held by a LOCAL, and the write
+// (WRITE_PROPERTY) takes the object from the LOCAL. Array elements with one
+// integer subscript inside the array move scalars in and out of the element
+// (READ_ITEM, READ_LOCAL_ITEM, WRITE_ITEM, WRITE_LOCAL_ITEM). Two sequences
+// the code generator emits in every FOR loop run as one while their values
+// are integers: an integer slot read followed by READ_ADD_WRITE_LOCAL (the
+// step, and `s = s + i`), taking the jump back to the test that follows
+// it, and the test itself (READ_LOCAL, READ_LOCAL, READ_BY_NAME or
+// READ_LOCAL, FOR_COND). They look ahead read-only and fall back to the
+// single operations otherwise, so errors, error positions and results are
+// those of the plain sequence. A loop whose counter is a LOCAL ends with
+// FOR_STEP, the step and the test in one operation while counter and step
+// are integers and the limit a number; otherwise the general step after it
+// runs (and the sequences above with it). A fused addition that ends a loop
+// body runs the FOR_STEP after it at once. Loops over arrays add four
 // marked sequences that follow the same rule: two integer variables
 // compared with the conditional jump after them, an element read by an
 // integer variable subscript (plus an integer constant), and an element
 // write by one; a comparison followed by a conditional jump also takes the
 // jump at once. Recursion and counting add two more: an integer variable
 // with an integer constant added or subtracted (`n - 1`), and one compared
-// with an integer constant with the jump after it (`IF n < 2`). Whether a frame's private is the visible binding is asked
-// of the stack's memory of the visible map (VisibleCache), exact while the
-// map is unchanged. Everything else calls operations.cpp.
+// with an integer constant with the jump after it (`IF n < 2`). The marks
+// are listed with FusedSequence (codegen/vm_op.h). Whether a frame's
+// private is the visible binding is asked of the stack's memory of the
+// visible map (VisibleCache), exact while the map is unchanged. Everything
+// else calls operations.cpp.
 #include "vm/interpreter.h"
 
 #include <cstring>
 
+#include "codegen/vm_opcodes.h"
 #include "tables/data_session.h"
 #include "tarvokit/array.h"
 #include "tarvokit/trace.h"  // throw_assert_failed
@@ -86,8 +96,6 @@ namespace {
 // loop is past the compiler's inlining budget, and a call there costs more
 // than the work.
 #define HOT inline __attribute__((always_inline))
-
-constexpr int error_argument = 11;
 
 inline void copy_bits(Variant* dst, Variant const* src) noexcept {
     std::memcpy(static_cast<void*>(dst), static_cast<void const*>(src), sizeof(Variant));
@@ -108,7 +116,7 @@ HOT bool no_current_table(VmStack const* stack) noexcept {
 // errors and their positions are unchanged. The program marked the first
 // operation of each sequence (FusedSequence) when it was made.
 
-// The FOR step of a LOCAL counter (op 86 at ip) with integers in the
+// The FOR step of a LOCAL counter (FOR_STEP at ip) with integers in the
 // counter and step slots and an integer or numeric limit: the step goes
 // into the counter, the loop test runs (a numeric limit compared as the
 // test compares it) and ip moves to the body or past the loop. False, with
@@ -146,8 +154,8 @@ HOT bool no_current_table(VmStack const* stack) noexcept {
     return true;
 }
 
-// An integer read followed by op 73 (`s = s + i`, the FOR step): the sum
-// goes straight into the frame slot. False when the pair does not apply.
+// An integer read followed by READ_ADD_WRITE_LOCAL (`s = s + i`, the FOR
+// step): the sum goes straight into the frame slot. False when the pair does not apply.
 // With `no_table` the caller has just seen no table current.
 HOT bool add_to_next_local(VmOp const* const*& ip, Memvar* base, int64_t value,
                               VmStack const* stack, bool no_table) noexcept {
@@ -165,7 +173,8 @@ HOT bool add_to_next_local(VmOp const* const*& ip, Memvar* base, int64_t value,
     return true;
 }
 
-// The integer counter of a FOR test read by 51 (with its slot) or 55.
+// The integer counter of a FOR test read by READ_BY_NAME (with its slot)
+// or READ_LOCAL.
 // `no_table`: the caller has just seen no table current.
 HOT Variant const* integer_counter(VmOp const* op, Memvar* base, VmStack* stack,
                                    bool no_table = false) noexcept {
@@ -183,7 +192,7 @@ HOT Variant const* integer_counter(VmOp const* op, Memvar* base, VmStack* stack,
     return m->value.type == type_integer ? &m->value : nullptr;
 }
 
-// The FOR test "step, limit, counter, op 41" with integers throughout: 1
+// The FOR test "step, limit, counter, FOR_COND" with integers throughout: 1
 // when the loop is finished, 0 when it goes on, -1 when it does not apply.
 HOT int for_test_ahead(VmOp const* const* ip, Memvar* base, VmStack* stack,
                           int64_t step) noexcept {
@@ -309,7 +318,8 @@ struct Registers {
     Memvar* sp;
 };
 
-// The outcome of comparison `opcode` (8-13) for the order `c` (-1, 0, 1).
+// The outcome of comparison `opcode` (EQ to LTGT) for the order `c` (-1,
+// 0, 1).
 HOT bool compare_outcome(uint8_t opcode, int c) noexcept {
     switch (opcode) {
     case OP_EQ: return c == 0;
@@ -322,8 +332,8 @@ HOT bool compare_outcome(uint8_t opcode, int c) noexcept {
 }
 
 // Two integer reads from their slots, a comparison and a conditional jump
-// (51 or 55 twice, 8-13, then 29, 31 or 32) decided at once: ip moves past
-// the jump or to its target; a taken 32 leaves .F. as the one operand.
+// (fused_compare_jump) decided at once: ip moves past the jump or to its
+// target; a taken COND_FALSE_JUMP_KEEP leaves .F. as the one operand.
 // False when a value is not an integer read from its slot or the stack has
 // no room for the two operands: the plain sequence runs (and raises).
 // The comparison (ip[2]) of two integers and the conditional jump after it
@@ -344,14 +354,14 @@ HOT Registers decide_compare_jump(VmOp const* const* ip, Memvar* sp, int64_t x,
     if (sp - limit < 2) return {nullptr, sp};
     Variant const* x = integer_counter(ip[0], base, stack);
     if (x == nullptr) return {nullptr, sp};
-    // A first name read by 51 has seen no table current.
+    // A first name read by READ_BY_NAME has seen no table current.
     Variant const* y = integer_counter(ip[1], base, stack, ip[0]->opcode == OP_READ_BY_NAME);
     if (y == nullptr) return {nullptr, sp};
     return decide_compare_jump(ip, sp, x->i.value, y->i.value);
 }
 
-// The same with an integer constant as the right operand (51 or 55, 60,
-// 8-13, then 29, 31 or 32): `n < 2`, `ir = 1`.
+// The same with an integer constant as the right operand
+// (fused_compare_constant_jump): `n < 2`, `ir = 1`.
 HOT Registers compare_constant_and_jump(VmOp const* const* ip, Memvar* sp, Memvar* base,
                                         VmStack* stack, Memvar const* limit) noexcept {
     if (sp - limit < 2) return {nullptr, sp};
@@ -362,7 +372,7 @@ HOT Registers compare_constant_and_jump(VmOp const* const* ip, Memvar* sp, Memva
 }
 
 // An integer read from its slot with an integer constant added or
-// subtracted (51 or 55, 60, then 2 or 3): `n - 1`, `j + 1`. The result is
+// subtracted (fused_constant_arithmetic): `n - 1`, `j + 1`. The result is
 // pushed and ip moves past the three. False when the value is no integer
 // read from its slot, the result leaves the integer range (the value layer
 // widens it) or the stack has no room for the two operands: the plain
@@ -383,9 +393,10 @@ HOT Registers constant_arithmetic(VmOp const* const* ip, Memvar* sp, Memvar* bas
     return {ip + 3, sp};
 }
 
-// The array of an element operation (56, 57, 80 or 81) with one
-// subscript, found as the operation itself finds it while the name is the
-// frame's own; null when the general path must decide.
+// The array of an element operation (READ_ITEM, READ_LOCAL_ITEM, WRITE_ITEM
+// or WRITE_LOCAL_ITEM) with one subscript, found as the operation itself
+// finds it while the name is the frame's own; null when the general path
+// must decide.
 template <class ByName, class ByOffset>
 HOT Array* item_array(VmOp const* o, uint8_t by_name, Memvar* base, VmStack* stack) {
     Memvar* m;
@@ -402,7 +413,7 @@ HOT Array* item_array(VmOp const* o, uint8_t by_name, Memvar* base, VmStack* sta
     return array_of(m);
 }
 
-// The scalar element `index` of the array that read operation 56 or 57
+// The scalar element `index` of the array that READ_ITEM or READ_LOCAL_ITEM
 // names; null when the general path must run (it raises the errors).
 HOT Variant const* scalar_item(VmOp const* read, int64_t index, Memvar* base, VmStack* stack) {
     Array const* a = item_array<VmOpReadMemvarArrayItemByName, VmOpReadLocalMemvarArrayItemByOffset>(
@@ -411,10 +422,10 @@ HOT Variant const* scalar_item(VmOp const* read, int64_t index, Memvar* base, Vm
 }
 
 // An empty push, an integer subscript read from its slot (plus an integer
-// constant: 60, 2) and the read of one element (39, 51 or 55, [60, 2,] 56
-// or 57 with one subscript): a scalar element inside the array goes
-// straight into the pushed slot and ip moves past the sequence. False
-// otherwise: the plain sequence runs (and raises).
+// constant: CONST_INTEGER, ADD) and the read of one element with one
+// subscript (fused_read_item, fused_read_item_offset): a scalar element
+// inside the array goes straight into the pushed slot and ip moves past the
+// sequence. False otherwise: the plain sequence runs (and raises).
 HOT Registers read_item_ahead(VmOp const* const* ip, Memvar* sp, Memvar* base,
                                  VmStack* stack, Memvar const* limit, bool offset) {
     if (sp - limit < 3) return {nullptr, sp};
@@ -435,7 +446,7 @@ HOT Registers read_item_ahead(VmOp const* const* ip, Memvar* sp, Memvar* base,
 }
 
 // An integer subscript read from its slot and the write of one element
-// (51 or 55, then 80 or 81 with one subscript), the value on top: a scalar
+// (fused_write_item, one subscript), the value on top: a scalar
 // value goes into a scalar element of an unshared array, the value is
 // popped and ip moves past both. False otherwise: the plain sequence runs.
 [[gnu::noinline]] Registers write_item_ahead(VmOp const* const* ip, Memvar* sp, Memvar* base,
@@ -456,8 +467,9 @@ HOT Registers read_item_ahead(VmOp const* const* ip, Memvar* sp, Memvar* base,
 // A comparison of two scalars (already decided: `r`) followed by a
 // conditional jump that pops: both operations run here, the operands
 // (scalars, nothing to release) are popped and ip moves past the jump or to
-// its target. A jump that keeps the value when it is taken (32) leaves .F.
-// as the one operand. False when the next operation is no such jump.
+// its target. A jump that keeps the value when it is taken
+// (COND_FALSE_JUMP_KEEP) leaves .F. as the one operand. False when the next
+// operation is no such jump.
 HOT bool take_condition(VmOp const* const*& ip, Memvar*& sp, bool r) noexcept {
     VmOp const* next = ip[1];
     bool jump;
@@ -500,18 +512,15 @@ HOT bool take_condition(VmOp const* const*& ip, Memvar*& sp, bool r) noexcept {
 // No trace guard of its own: its callers (execute_program, run_program_code,
 // macro statements) hold one for the whole run.
 void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result) {
+    // One label op_<name> per operation, in number order; the unused opcode
+    // and every byte past the last operation land on op_bad. (op_bad itself
+    // stands for UNUSED_67: a label of its own there moves the loop's code.)
     static void* const labels[] = {
-#define L(n) &&op_##n
-        L(0),  L(1),  L(2),  L(3),  L(4),  L(5),  L(6),  L(7),  L(8),  L(9),
-        L(10), L(11), L(12), L(13), L(14), L(15), L(16), L(17), L(18), L(19),
-        L(20), L(21), L(22), L(23), L(24), L(25), L(26), L(27), L(28), L(29),
-        L(30), L(31), L(32), L(33), L(34), L(35), L(36), L(37), L(38), L(39),
-        L(40), L(41), L(42), L(43), L(44), L(45), L(46), L(47), L(48), L(49),
-        L(50), L(51), L(52), L(53), L(54), L(55), L(56), L(57), L(58), L(59),
-        L(60), L(61), L(62), L(63), L(64), L(65), L(66), &&op_bad, L(68), L(69),
-        L(70), L(71), L(72), L(73), L(74), L(75), L(76), L(77), L(78), L(79),
-        L(80), L(81), L(82), L(83), L(84), L(85), L(86),
-#undef L
+#define op_UNUSED_67 op_bad
+#define LABEL_OF(name, number) &&op_##name,
+        TARVOKIT_OPCODES(LABEL_OF)
+#undef LABEL_OF
+#undef op_UNUSED_67
 #define B &&op_bad
 #define B10 B, B, B, B, B, B, B, B, B, B
         B, B, B, B, B, B, B, B, B, B10, B10, B10, B10, B10, B10, B10, B10, B10, B10,
@@ -544,7 +553,7 @@ void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result) 
     do {                            \
         if (sp == limit) {          \
             SYNC();                 \
-            vm_throw(9010);         \
+            vm_throw(error_stack_overflow); \
         }                           \
     } while (0)
 // Runs a sequence as one (a function returning Registers): where it
@@ -566,9 +575,10 @@ void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result) 
         sp = stack->esp; \
         NEXT();    \
     } while (0)
-// Pushes the variable `m` (ops 54 and 55): a plain value by its bits; an
-// object followed at once by a property read pushes the property instead;
-// an object takes its reference inline; anything else is copied.
+// Pushes the variable `m` (READ_FILE_OBJECT_OR_MEMVAR, READ_LOCAL): a plain
+// value by its bits; an object followed at once by a property read pushes
+// the property instead; an object takes its reference inline; anything
+// else is copied.
 #define PUSH_SLOT_OR_ITS_PROPERTY(m)                                  \
     do {                                                              \
         PUSH_ROOM();                                                  \
@@ -590,17 +600,24 @@ void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result) 
 
     DISPATCH();
 
-op_0:  // leave: end this run of the frame after an interrupt
+// LEAVE: ends this run of the frame after an interrupt. The frame's
+// handler pointed pc at the shared leave array and kept the frame's own
+// place in `resume`: pc goes back there, the stack pops to the frame's
+// bottom and the frame returns, releasing its variables.
+op_LEAVE:
     ip = stack->frame->resume;
     SYNC();
     stack->pop_to(stack->frame_bottom);
     return;
 
-op_1:  // drop the operands above the frame's locals
+// RESET_ESP: drops every operand above the frame's locals.
+op_RESET_ESP:
     while (sp < stack->frame_bottom) POP();
     NEXT();
 
-op_2: {
+// ADD: a, b -> a + b. Two integers whose sum fits add here; anything else
+// (overflow widens) goes to the value layer.
+op_ADD: {
     Variant* a = &sp[1].value;
     Variant const* b = &sp->value;
     int64_t r;
@@ -617,7 +634,8 @@ op_2: {
     NEXT();
 }
 
-op_3: {
+// SUB: a, b -> a - b, as ADD.
+op_SUB: {
     Variant* a = &sp[1].value;
     Variant const* b = &sp->value;
     int64_t r;
@@ -631,18 +649,23 @@ op_3: {
     SLOW(op_arithmetic(stack, OP_SUB));
 }
 
-op_4:
-op_5:
-op_6:
-op_7:
+// MUL, DIV, POW, MOD: a, b -> a * b, a / b, a ^ b, a % b, with the .NULL.
+// rules of each operator.
+op_MUL:
+op_DIV:
+op_POW:
+op_MOD:
     SLOW(op_arithmetic(stack, op->opcode));
 
-op_8:
-op_9:
-op_10:
-op_11:
-op_12:
-op_13: {
+// EQ, LT, LTEQ, GT, GTEQ, LTGT: a, b -> .T., .F. or .NULL. (= < <= > >= <>).
+// Two integers or two numerics compare here, and a conditional jump right
+// after the comparison takes the result at once (take_condition).
+op_EQ:
+op_LT:
+op_LTEQ:
+op_GT:
+op_GTEQ:
+op_LTGT: {
     Variant* a = &sp[1].value;
     Variant const* b = &sp->value;
     int c;
@@ -669,10 +692,13 @@ op_13: {
     NEXT();
 }
 
-op_14:
+// EQEQ: a, b -> .T., .F. or .NULL.: exact equality (==).
+op_EQEQ:
     SLOW(op_compare(stack, OP_EQEQ));
 
-op_15: {  // user function: [result][args] -> [result]
+// CALL_USER_FUNCTION(function, argc): result, args -> result. Calls a
+// function of the module in a frame of its own.
+op_CALL_USER_FUNCTION: {
     auto const* o = AS(VmOpCallUserFunction);
     SYNC();
     stack->call_argc = o->argc;
@@ -682,7 +708,9 @@ op_15: {  // user function: [result][args] -> [result]
     NEXT();
 }
 
-op_16: {
+// CALL_BY_NAME(symbol, argc): result, args -> result. The late call: the
+// name is looked up when it runs (vm/late_call.h).
+op_CALL_BY_NAME: {
     auto const* o = AS(VmOpCallByName);
     SYNC();
     call_by_name(stack, o->symbol, o->argc, sp + o->argc);
@@ -691,7 +719,8 @@ op_16: {
     NEXT();
 }
 
-op_17: {
+// CALL_NATIVE(function, argc): result, args -> result. A built-in function.
+op_CALL_NATIVE: {
     auto const* o = AS(VmOpCallNative);
     SYNC();
     call_native(stack, o->function, o->argc, sp + o->argc);
@@ -700,7 +729,8 @@ op_17: {
     NEXT();
 }
 
-op_18: {
+// CALL_NATIVE_VOID(function, argc): args -> . A built-in statement.
+op_CALL_NATIVE_VOID: {
     auto const* o = AS(VmOpCallNativeVoid);
     SYNC();
     call_native_void(stack, o->function, o->argc);
@@ -709,31 +739,42 @@ op_18: {
     NEXT();
 }
 
-op_19:
+// CAST_BOOLEAN(null_allowed): v -> v, which must be logical (or .NULL.
+// where null_allowed); else 11.
+op_CAST_BOOLEAN:
     if (sp->value.type == type_false || sp->value.type == type_true) NEXT();
     SLOW(op_cast(stack, OP_CAST_BOOLEAN, AS(VmOpCastShape)->null_allowed));
 
-op_20:
-op_21:
-op_22:
-op_23:
-op_24:
-op_25:
-op_26:
+// CAST_INTEGER, CAST_NUMERIC, CAST_MONEY, CAST_DATE, CAST_DATETIME,
+// CAST_STRING, CAST_OBJECT (null_allowed): v -> v converted to the type; a
+// .NULL. passes where null_allowed, else 11; CAST_OBJECT converts nothing.
+op_CAST_INTEGER:
+op_CAST_NUMERIC:
+op_CAST_MONEY:
+op_CAST_DATE:
+op_CAST_DATETIME:
+op_CAST_STRING:
+op_CAST_OBJECT:
     SLOW(op_cast(stack, op->opcode, AS(VmOpCastShape)->null_allowed));
 
-op_27:
+// CHECK_NOT_NULL: v -> v; 11 when v is .NULL.
+op_CHECK_NOT_NULL:
     if (sp->value.type != type_null) NEXT();
     SLOW(op_check_not_null(stack));
 
-op_28:
+// CHECK_ARGUMENT(expected, flags): v -> v; 11 unless v has the expected
+// type tag (through a reference where the flags take one, .NULL. where they
+// accept it).
+op_CHECK_ARGUMENT:
     SLOW(op_check_argument(stack, AS(VmOpCheckArgument)));
 
-op_29: {  // pop; jump when .T.
+// COND_TRUE_JUMP(target): v -> ; jumps when v is .T. A value neither
+// logical nor .NULL. raises 11, as in every conditional jump.
+op_COND_TRUE_JUMP: {
     uint8_t t = sp->value.type;
     if (!is_logical_or_null(t)) {
         SYNC();
-        vm_throw(error_argument);
+        vm_throw(error_invalid_argument);
     }
     sp->value.type = type_false;
     ++sp;
@@ -741,21 +782,23 @@ op_29: {  // pop; jump when .T.
     NEXT();
 }
 
-op_30: {  // jump when .T., keeping the value
+// COND_TRUE_JUMP_KEEP(target): v -> v; jumps when v is .T.
+op_COND_TRUE_JUMP_KEEP: {
     uint8_t t = sp->value.type;
     if (!is_logical_or_null(t)) {
         SYNC();
-        vm_throw(error_argument);
+        vm_throw(error_invalid_argument);
     }
     if (t == type_true) JUMP(op);
     NEXT();
 }
 
-op_31: {  // pop; jump when .F. or .NULL.
+// COND_FALSE_JUMP(target): v -> ; jumps when v is .F. or .NULL.
+op_COND_FALSE_JUMP: {
     uint8_t t = sp->value.type;
     if (!is_logical_or_null(t)) {
         SYNC();
-        vm_throw(error_argument);
+        vm_throw(error_invalid_argument);
     }
     sp->value.type = type_false;
     ++sp;
@@ -763,11 +806,13 @@ op_31: {  // pop; jump when .F. or .NULL.
     NEXT();
 }
 
-op_32: {  // jump keeping the value when .F. or .NULL.; else pop
+// COND_FALSE_JUMP_KEEP(target): v -> v and jumps when v is .F. or .NULL.;
+// v -> otherwise.
+op_COND_FALSE_JUMP_KEEP: {
     uint8_t t = sp->value.type;
     if (!is_logical_or_null(t)) {
         SYNC();
-        vm_throw(error_argument);
+        vm_throw(error_invalid_argument);
     }
     if (t != type_true) JUMP(op);
     sp->value.type = type_false;
@@ -775,7 +820,9 @@ op_32: {  // jump keeping the value when .F. or .NULL.; else pop
     NEXT();
 }
 
-op_33: {  // a, b -> .NULL. when a is .NULL. and b .F.; else b
+// OR_MERGE: a, b -> b, or .NULL. when a is .NULL. and b .F.: the value of
+// a OR b once a was not .T.
+op_OR_MERGE: {
     Variant* a = &sp[1].value;
     if (!(a->type == type_null && sp->value.type == type_false)) {
         if (a->type > 9) {
@@ -789,7 +836,9 @@ op_33: {  // a, b -> .NULL. when a is .NULL. and b .F.; else b
     NEXT();
 }
 
-op_34: {
+// READ_POINTER_OR_CREATE(symbol): -> a reference to the variable, which
+// is created (undefined) when there is none.
+op_READ_POINTER_OR_CREATE: {
     PUSH_ROOM();
     SYNC();
     Memvar* m;
@@ -799,20 +848,27 @@ op_34: {
     NEXT();
 }
 
-op_35:
+// DEF_LOCAL(symbol): declares a LOCAL by name (no frame slot).
+op_DEF_LOCAL:
     SLOW(stack->define_local(AS(VmOpDefLocal)->symbol));
 
-op_36:
+// DEF_LOCAL_OFFSET(slot, symbol): declares the LOCAL of a frame slot.
+op_DEF_LOCAL_OFFSET:
     SLOW(stack->define_local_slot(base - AS(VmOpDefLocalOffset)->slot,
                                   AS(VmOpDefLocalOffset)->symbol));
 
-op_37:
+// DEF_PRIVATE(symbol): declares a PRIVATE of the frame.
+op_DEF_PRIVATE:
     SLOW(stack->define_private(AS(VmOpDefPrivateSymbol)->symbol));
 
-op_38:
+// DEF_PUBLIC(slot, symbol): declares a PUBLIC, bound to its frame slot
+// when the slot is not 0.
+op_DEF_PUBLIC:
     SLOW(stack->define_public(AS(VmOpDefPublicOffset)->slot, AS(VmOpDefPublicOffset)->symbol));
 
-op_39:  // push an empty slot: released slots are already .F.
+// ESP_ALLOC: -> an empty slot (.F.), the result slot of a call or element
+// read: released slots are already .F.
+op_ESP_ALLOC:
     if (op->fused == fused_read_item || op->fused == fused_read_item_offset) {
         TAKE_SEQUENCE(
             read_item_ahead(ip, sp, base, stack, limit, op->fused == fused_read_item_offset));
@@ -821,11 +877,15 @@ op_39:  // push an empty slot: released slots are already .F.
     --sp;
     NEXT();
 
-op_40:
+// ESP_FREE: v -> .
+op_ESP_FREE:
     POP();
     NEXT();
 
-op_41: {  // step, limit, counter -> nothing; jump when the loop is finished
+// FOR_COND(target): step, limit, counter -> ; jumps past the loop when it
+// is finished: the counter is beyond the limit in the step's direction, or
+// a value is .NULL.
+op_FOR_COND: {
     Variant const* step = &sp[2].value;
     Variant const* lim = &sp[1].value;
     Variant const* counter = &sp->value;
@@ -845,7 +905,9 @@ op_41: {  // step, limit, counter -> nothing; jump when the loop is finished
     NEXT();
 }
 
-op_42: {  // LPARAMETERS: frame slots 1..count become LOCAL (not past the locals)
+// INIT_LPARAMETERS(count): frame slots 1..count (not past the locals)
+// become LOCALs; they already hold the arguments.
+op_INIT_LPARAMETERS: {
     VmFrame const* frame = stack->frame;
     if (frame != nullptr) {
         uint64_t n = AS(VmOpInitLParameters)->count;
@@ -855,29 +917,42 @@ op_42: {  // LPARAMETERS: frame slots 1..count become LOCAL (not past the locals
     NEXT();
 }
 
-op_43:
+// INIT_PARAMETER(slot, symbol): PARAMETERS: the name becomes a private of
+// the frame holding the argument of the slot (0: a new undefined private),
+// hiding the binding it had.
+op_INIT_PARAMETER:
     SYNC();
     stack->init_parameter(AS(VmOpInitParameter)->slot, AS(VmOpInitParameter)->symbol);
     RELOAD();
     NEXT();
 
-op_44:
+// JUMP(target).
+op_JUMP:
     JUMP(op);
 
-op_45:
+// RUN_STATEMENT_TEXT: text -> . Compiles the macro statement and runs it
+// on this frame (vm/statement_text.cpp); a RETURN with a value inside it
+// returns from this program.
+op_RUN_STATEMENT_TEXT:
     SYNC();
     if (op_run_statement_text(stack, result)) return;
     RELOAD();
     NEXT();
 
-op_46:
+// CALL_METHOD(symbol, count): result, object, args -> result, through the
+// operation's member site.
+op_CALL_METHOD:
     SLOW(vm_call_method_at(stack, AS(VmOpCallMethod)));
 
-op_47:
+// CALL_METHOD_POINTER(symbol, count): result, object, args -> result,
+// which must be a reference (9004).
+op_CALL_METHOD_POINTER:
     SLOW(vm_call_method(stack, AS(VmOpCallMethodPointer)->symbol,
                         AS(VmOpCallMethodPointer)->count, true));
 
-op_48:
+// RETURN_VALUE: v -> and returns v (a reference gives its target's
+// value). Scalars move straight into the result.
+op_RETURN_VALUE:
     if (sp->value.type < 10 && result->type < 10) {
         copy_bits(result, &sp->value);
         sp->value.type = type_false;
@@ -886,20 +961,26 @@ op_48:
         return;
     }
 
-op_49:
+// RETURN_POINTER: v -> and returns v, a reference as a reference.
+op_RETURN_POINTER:
     SYNC();
     op_return_value(stack, result, op->opcode == OP_RETURN_POINTER);
     return;
 
-op_50:
+// RETURN: returns .T., the value of a program without RETURN.
+op_RETURN:
     SYNC();
     result->release(stack);
     result->set_true();
     return;
 
-op_51:  // a plain name: table field, else the variable
+// READ_BY_NAME(symbol, slot): -> the value of a plain name: a field of the
+// current table, else the variable (12 when there is none). With a slot the
+// frame's own variable is read from it while no table is current. Marked
+// first operations of a sequence start at slot_read_sequence.
+op_READ_BY_NAME:
     if (__builtin_expect(op->fused >= fused_compare_jump, 0)) goto slot_read_sequence;
-op_51_single: {
+read_by_name_single: {
     auto const* o = AS(VmOpReadByName);
     if (o->slot != 0 && no_current_table(stack)) {
         Memvar const* m = base - o->slot;
@@ -923,11 +1004,17 @@ op_51_single: {
     SLOW(op_read_name(stack, OP_READ_BY_NAME, o->symbol, o->slot));
 }
 
-op_52:
-op_53:
+// READ_MEMVAR(symbol): -> the value of the variable (M.name); 12 when
+// there is none. TRY_READ_MEMVAR(symbol): the same, .F. when there is none.
+op_READ_MEMVAR:
+op_TRY_READ_MEMVAR:
     SLOW(op_read_name(stack, op->opcode, AS(VmOpSymbolShape)->symbol, 0));
 
-op_54: {  // the root of a path (THIS, an object variable): the frame's own by its slot
+// READ_FILE_OBJECT_OR_MEMVAR(symbol, slot): -> the root of a member path:
+// the cursor of the work area open under that alias, else the variable
+// (THIS, an object variable), the frame's own read by its slot. Marked for
+// a root write, it goes on at root_of_write.
+op_READ_FILE_OBJECT_OR_MEMVAR: {
     auto const* o = AS(VmOpReadFileObjectOrMemvarByName);
     // An alias of the current data session names its work area's cursor
     // before any variable of that name does; M. reaches the variable.
@@ -946,9 +1033,11 @@ op_54: {  // the root of a path (THIS, an object variable): the frame's own by i
     SLOW(op_read_name(stack, OP_READ_FILE_OBJECT_OR_MEMVAR, o->symbol, 0));
 }
 
-op_55:
+// READ_LOCAL(slot): -> the value of a frame slot. Marked first operations
+// of a sequence start at slot_read_sequence.
+op_READ_LOCAL:
     if (__builtin_expect(op->fused >= fused_compare_jump, 0)) goto slot_read_sequence;
-op_55_single: {
+read_local_single: {
     Memvar const* m = base - AS(VmOpReadLocalMemvarByOffset)->slot;
     if ((op->fused == fused_add_to_local || op->fused == fused_for_test) &&
         m->value.type == type_integer) {
@@ -967,11 +1056,13 @@ op_55_single: {
     PUSH_SLOT_OR_ITS_PROPERTY(m);
 }
 
-op_56: {
+// READ_ITEM(symbol, count, slot): result, subscripts -> result: the
+// element of the variable's array (or an object's "[]" member).
+op_READ_ITEM: {
     auto const* o = AS(VmOpReadMemvarArrayItemByName);
     SYNC();
     Memvar* m = own_variable(stack, base, o->slot, o->symbol);
-    if (m == nullptr && !stack->get_memvar(o->symbol, &m)) vm_throw_named(stack, 12, o->symbol);
+    if (m == nullptr && !stack->get_memvar(o->symbol, &m)) vm_throw_named(stack, error_variable_not_found, o->symbol);
     if (o->count == 1 && read_item_fast(m, sp)) {
         ++sp;
         NEXT();
@@ -981,7 +1072,9 @@ op_56: {
     NEXT();
 }
 
-op_57: {
+// READ_LOCAL_ITEM(slot, count): result, subscripts -> result, as READ_ITEM
+// with the variable of a frame slot.
+op_READ_LOCAL_ITEM: {
     auto const* o = AS(VmOpReadLocalMemvarArrayItemByOffset);
     if (o->count == 1 && read_item_fast(base - o->slot, sp)) {
         ++sp;
@@ -990,91 +1083,111 @@ op_57: {
     SLOW(op_read_item(stack, base - o->slot, o->count));
 }
 
-op_58:
+// CONST_TRUE: -> .T.
+op_CONST_TRUE:
     PUSH_ROOM();
     (--sp)->value.type = type_true;
     NEXT();
 
-op_59:
+// CONST_FALSE: -> .F. (a released slot is .F. already)
+op_CONST_FALSE:
     PUSH_ROOM();
     --sp;
     NEXT();
 
-op_60:
+// CONST_INTEGER(value): -> value
+op_CONST_INTEGER:
     PUSH_ROOM();
     --sp;
     sp->value.type = type_integer;
     sp->value.i.value = AS(VmOpReadConstInteger)->value;
     NEXT();
 
-op_61:
+// CONST_NUMERIC(value): -> value
+op_CONST_NUMERIC:
     PUSH_ROOM();
     (--sp)->value.set(AS(VmOpReadConstNumeric)->value);
     NEXT();
 
-op_62:
+// CONST_MONEY(value): -> value
+op_CONST_MONEY:
     PUSH_ROOM();
     (--sp)->value.set(AS(VmOpReadConstMoney)->value);
     NEXT();
 
-op_63:
+// CONST_STRING(value): -> value
+op_CONST_STRING:
     PUSH_ROOM();
     (--sp)->value.set(AS(VmOpReadConstString)->value);
     NEXT();
 
-op_64:
+// CONST_DATE(value): -> value
+op_CONST_DATE:
     PUSH_ROOM();
     (--sp)->value.set(AS(VmOpReadConstDate)->value);
     NEXT();
 
-op_65:
+// CONST_DATETIME(value): -> value
+op_CONST_DATETIME:
     PUSH_ROOM();
     (--sp)->value.set(AS(VmOpReadConstDatetime)->value);
     NEXT();
 
-op_66:
+// CONST_NULL: -> .NULL.
+op_CONST_NULL:
     PUSH_ROOM();
     (--sp)->value.type = type_null;
     NEXT();
 
-op_68:
+// READ_PROPERTY(symbol, count): result, object, subscripts -> result.
+op_READ_PROPERTY:
     SLOW(vm_read_property(stack, AS(VmOpReadProperty)->symbol, AS(VmOpReadProperty)->count,
                           false));
 
-op_69:
+// READ_PROPERTY_POINTER(symbol, count): result, object, subscripts ->
+// result, which must be a reference (9014).
+op_READ_PROPERTY_POINTER:
     SLOW(vm_read_property(stack, AS(VmOpReadPropertyPointer)->symbol,
                           AS(VmOpReadPropertyPointer)->count, true));
 
-op_70: {
+// READ_POINTER(symbol): -> a reference to the variable; 12 when there is
+// none.
+op_READ_POINTER: {
     PUSH_ROOM();
     SYNC();
     uint32_t symbol = AS(VmOpReadMemvarPointerByName)->symbol;
     Memvar* m;
-    if (!stack->get_memvar(symbol, &m)) vm_throw_named(stack, 12, symbol);
+    if (!stack->get_memvar(symbol, &m)) vm_throw_named(stack, error_variable_not_found, symbol);
     op_push_reference(stack, m);
     sp = stack->esp;
     NEXT();
 }
 
-op_71:
+// READ_LOCAL_POINTER(slot): -> a reference to the variable of a frame
+// slot.
+op_READ_LOCAL_POINTER:
     PUSH_ROOM();
     SLOW(op_push_reference(stack, base - AS(VmOpReadLocalMemvarPointerByOffset)->slot));
 
-op_72: {
+// READ_ADD_WRITE(symbol, plain_read): v -> ; name = name + v (see
+// VmOpReadAddWrite for how the name is read).
+op_READ_ADD_WRITE: {
     auto const* o = AS(VmOpReadAddWrite);
     SYNC();
     if (o->plain_read) {
         op_read_add_write_plain(stack, o->symbol, 0);
     } else {
         Memvar* m;
-        if (!stack->get_memvar(o->symbol, &m)) vm_throw_named(stack, 12, o->symbol);
+        if (!stack->get_memvar(o->symbol, &m)) vm_throw_named(stack, error_variable_not_found, o->symbol);
         op_add_to(stack, m);
     }
     sp = stack->esp;
     NEXT();
 }
 
-op_73: {
+// READ_ADD_WRITE_LOCAL(slot, symbol, plain_read): v -> ; slot = slot + v,
+// integers that fit added here.
+op_READ_ADD_WRITE_LOCAL: {
     // A table override may hold a field of the name (the plain read).
     if (AS(VmOpReadAddWriteLocal)->plain_read && !no_current_table(stack))
         SLOW(op_read_add_write_plain(stack, AS(VmOpReadAddWriteLocal)->symbol,
@@ -1091,10 +1204,13 @@ op_73: {
     SLOW(op_add_to(stack, base - AS(VmOpReadAddWriteLocal)->slot));
 }
 
-op_74:
+// STORE: value, target -> value: STORE value TO the target's variable
+// (arrays filled element by element).
+op_STORE:
     SLOW(op_store(stack));
 
-op_75: {
+// NOT: v -> .NOT. v
+op_NOT: {
     uint8_t t = sp->value.type;
     if (t == type_true || t == type_false) {
         sp->value.type = t == type_true ? type_false : type_true;
@@ -1103,15 +1219,19 @@ op_75: {
     SLOW(op_not(stack));
 }
 
-op_76:
+// NEG: v -> -v
+op_NEG:
     SLOW(op_negate(stack));
 
-op_77:
+// TEST_TEXTMERGE: -> .T. while SET TEXTMERGE is ON, else .F.
+op_TEST_TEXTMERGE:
     PUSH_ROOM();
     (--sp)->value.type = stack->textmerge_on ? type_true : type_false;
     NEXT();
 
-op_78: {
+// WRITE_MEMVAR(symbol): v -> ; the variable := v (created when there is
+// none); the popped payload moves.
+op_WRITE_MEMVAR: {
     SYNC();
     Memvar* m;
     stack->alloc_undefined_memvar(AS(VmOpWriteMemarByName)->symbol, &m);
@@ -1120,7 +1240,8 @@ op_78: {
     NEXT();
 }
 
-op_79: {
+// WRITE_LOCAL(slot): v -> ; the variable of a frame slot := v.
+op_WRITE_LOCAL: {
     Memvar* m = base - AS(VmOpWriteMemvarByOffset)->slot;
     if (m->value.type < 10 && sp->value.type < 10) {
         copy_bits(&m->value, &sp->value);
@@ -1131,11 +1252,13 @@ op_79: {
     SLOW(op_assign(stack, m));
 }
 
-op_80: {
+// WRITE_ITEM(symbol, count, slot): value, subscripts -> ; the element of
+// the variable's array (or an object's "[]" member) := value.
+op_WRITE_ITEM: {
     auto const* o = AS(VmOpWriteMemvarArrayItemByName);
     SYNC();
     Memvar* m = own_variable(stack, base, o->slot, o->symbol);
-    if (m == nullptr && !stack->get_memvar(o->symbol, &m)) vm_throw_named(stack, 12, o->symbol);
+    if (m == nullptr && !stack->get_memvar(o->symbol, &m)) vm_throw_named(stack, error_variable_not_found, o->symbol);
     if (o->count == 1 && write_item_fast(m, sp)) {
         sp += 2;
         NEXT();
@@ -1145,7 +1268,9 @@ op_80: {
     NEXT();
 }
 
-op_81: {
+// WRITE_LOCAL_ITEM(slot, count): value, subscripts -> , as WRITE_ITEM with
+// the variable of a frame slot.
+op_WRITE_LOCAL_ITEM: {
     auto const* o = AS(VmOpWriteLocalMemvarArrayItemByOffset);
     if (o->count == 1 && write_item_fast(base - o->slot, sp)) {
         sp += 2;
@@ -1154,7 +1279,10 @@ op_81: {
     SLOW(op_write_item(stack, base - o->slot, o->count));
 }
 
-op_82: {
+// WRITE_PROPERTY(symbol, count): object, value, subscripts -> ; the
+// property := value. After a root marked for the write: empty, value -> ,
+// the object taken from the root's LOCAL.
+op_WRITE_PROPERTY: {
     auto const* o = AS(VmOpWriteProperty);
     if (o->root != nullptr && o->root->slot != 0 && sp[1].value.type == type_false) {
         // [empty][value] from a root write: the object is the LOCAL's, which
@@ -1167,24 +1295,35 @@ op_82: {
     SLOW(vm_write_property_at(stack, o));
 }
 
-op_83:
+// UNRESOLVED_CALL(name, argc): result, args -> result: a call the linker
+// left unbound, made by name when it runs.
+op_UNRESOLVED_CALL:
     SYNC();
     op_unresolved_call(stack, AS(VmOpUnresolvedCall));
     RELOAD();
     NEXT();
 
-op_84:
+// TRY(start, end, catches): puts the TRY block in front of the frame's
+// list, which an error inside [start, end) searches for a CATCH.
+op_TRY:
     SLOW(op_try(stack, AS(VmOpTry)));
 
-op_85:
+// READ_FIELD_BY_INDEX(field): -> field n of the table an index key
+// expression runs on (the stack's table override).
+op_READ_FIELD_BY_INDEX:
     PUSH_ROOM();
     SLOW(op_read_field(stack, AS(VmOpReadFieldByIndex)->field));
 
-op_86:  // the FOR step of a LOCAL counter; the general step follows it
+// FOR_STEP(counter, step, limit, target, exit): the FOR step of a LOCAL
+// counter (VmOpForStep); when it does not apply, the general step after it
+// runs.
+op_FOR_STEP:
     if (for_step_short(ip, base, stack)) DISPATCH();
     NEXT();
 
-slot_read_sequence: {  // 51 or 55 starting a comparison and jump, arithmetic or an element write
+// A slot read marked as the start of a comparison and jump, arithmetic or
+// an element write.
+slot_read_sequence: {
     // Each sequence dispatches from its own place: the next operations differ.
     if (op->fused == fused_constant_arithmetic)
         TAKE_SEQUENCE(constant_arithmetic(ip, sp, base, stack, limit));
@@ -1194,11 +1333,13 @@ slot_read_sequence: {  // 51 or 55 starting a comparison and jump, arithmetic or
         TAKE_SEQUENCE(compare_and_jump(ip, sp, base, stack, limit));
     else
         TAKE_SEQUENCE(write_item_ahead(ip, sp, base, stack, limit));
-    if (op->opcode == OP_READ_BY_NAME) goto op_51_single;
-    goto op_55_single;
+    if (op->opcode == OP_READ_BY_NAME) goto read_by_name_single;
+    goto read_local_single;
 }
 
-root_of_write: {  // 54 marked for a write: the LOCAL's object stays where it is
+// READ_FILE_OBJECT_OR_MEMVAR marked for a root write: the LOCAL's object
+// stays where it is.
+root_of_write: {
     Memvar const* m = base - AS(VmOpReadFileObjectOrMemvarByName)->slot;
     if (m->state == memvar_local && m->value.type == type_object) {
         // An empty slot stands in the object's place.
@@ -1209,6 +1350,7 @@ root_of_write: {  // 54 marked for a write: the LOCAL's object stays where it is
     PUSH_SLOT_OR_ITS_PROPERTY(m);
 }
 
+// UNUSED_67 (never compiled) and every byte past the last operation.
 op_bad:
     SYNC();
     throw_assert_failed();

@@ -13,11 +13,12 @@ namespace tarvokit {
 
 // Deepest nesting of frames; the next call raises 103.
 inline constexpr uint64_t max_frame_depth = 128;
-// Deepest nesting of macro statements run by operation 45.
+// Deepest nesting of macro statements run by RUN_STATEMENT_TEXT.
 inline constexpr uint32_t max_statement_text_depth = 128;
 
-// Runs the operations from *pc until one returns (48, 49, 50, 0), moving *pc
-// as it goes; return operations write *result.
+// Runs the operations from *pc until one returns (RETURN_VALUE,
+// RETURN_POINTER, RETURN, LEAVE), moving *pc as it goes; return operations
+// write *result.
 void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result);
 
 // Calls `program` with the top argc slots (argc + 1 with extra_slot) as its
@@ -61,11 +62,13 @@ private:
 };
 
 // Built-in calls with the arguments on top of the stack: with a result slot
-// just above them (17), or without (18). The arguments stay for the caller.
+// just above them (CALL_NATIVE), or without (CALL_NATIVE_VOID). The
+// arguments stay for the caller.
 void call_native(VmStack* stack, native_function fn, size_t argc, Memvar* result_slot);
 void call_native_void(VmStack* stack, native_statement fn, size_t argc);
 
-// The late call by name (16): argc arguments on top, the result slot above.
+// The late call by name (CALL_BY_NAME): argc arguments on top, the result
+// slot above.
 void call_by_name(VmStack* stack, uint32_t symbol, size_t argc, Memvar* result_slot);
 
 // Element access with the subscripts (and, writing, the value below them) on
@@ -73,10 +76,10 @@ void call_by_name(VmStack* stack, uint32_t symbol, size_t argc, Memvar* result_s
 void read_array_item(VmStack* stack, size_t n, Variant* container, Variant* result);
 void write_array_item(VmStack* stack, size_t n, Variant* container);
 
-// Compiles the text of a macro statement (operation 45) for the running
-// frame; `location` stands for the text's own positions (null without a
-// frame). Installed by the build front door; without it operation 45 raises
-// 1001.
+// Compiles the text of a macro statement (RUN_STATEMENT_TEXT) for the
+// running frame; `location` stands for the text's own positions (null
+// without a frame). Installed by the build front door; without it
+// RUN_STATEMENT_TEXT raises 1001.
 using statement_text_compiler = Program* (*)(VmStack* stack, String const& text,
                                              document_location_st const* location);
 extern statement_text_compiler vm_statement_text_compiler;

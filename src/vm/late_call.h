@@ -1,4 +1,4 @@
-// The late call by name (operation 16): what the libraries and the modules
+// The late call by name (CALL_BY_NAME): what the libraries and the modules
 // of SET PROCEDURE answer for a name, and the conversion of arguments to a
 // native function's declared parameter kinds.
 #pragma once

@@ -1,5 +1,6 @@
-// Member operations on values that must be objects (46, 47, 68, 69, 82) and
-// subscripts sent to an object's "[]" member. The object's virtual
+// Member operations on values that must be objects (CALL_METHOD,
+// CALL_METHOD_POINTER, READ_PROPERTY, READ_PROPERTY_POINTER, WRITE_PROPERTY)
+// and subscripts sent to an object's "[]" member. The object's virtual
 // operation finds its arguments in the top slots and the member context.
 //
 // Method calls, path-root property reads and plain property writes keep
@@ -30,10 +31,6 @@
 
 namespace tarvokit {
 namespace {
-
-constexpr int error_temporary_reference = 9004;
-constexpr int error_unsafe_pointer = 9014;
-constexpr int error_overflow = 9010;
 constexpr uint64_t no_index = ~uint64_t{0};
 
 // The object the operation applies to: 1924 unless the slot holds one.
@@ -77,7 +74,7 @@ void through_temporary(VmStack* stack, Variant* result, Fn&& fn) {
 }
 
 void push_copy(VmStack* stack, Variant const* v) {
-    if (stack->esp == stack->slots) throw RuntimeError(error_overflow);
+    if (stack->esp == stack->slots) throw RuntimeError(error_stack_overflow);
     --stack->esp;
     v->copy(&stack->esp->value);
 }
@@ -262,7 +259,7 @@ void vm_call_method(VmStack* stack, uint32_t member, size_t argc, bool pointer) 
     }
     pop_arguments(stack, argc + 1);
     if (pointer && result->value.type != type_pointer)
-        throw RuntimeError(error_temporary_reference);
+        throw RuntimeError(error_temporary_by_reference);
 }
 
 void vm_read_property(VmStack* stack, uint32_t member, size_t argc, bool pointer) {

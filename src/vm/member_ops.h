@@ -1,5 +1,6 @@
-// The member operations of the interpreter (46, 47, 68, 69, 82) in terms of
-// the object layer: each finds the object in the slot below its argument
+// The member operations of the interpreter (CALL_METHOD, CALL_METHOD_POINTER,
+// READ_PROPERTY, READ_PROPERTY_POINTER, WRITE_PROPERTY) in terms of the
+// object layer: each finds the object in the slot below its argument
 // slots, asks it through its virtual operation and leaves the stack as the
 // operation's table row says.
 #pragma once

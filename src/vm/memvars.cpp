@@ -8,11 +8,8 @@
 namespace tarvokit {
 namespace {
 
-constexpr int error_nesting = 103;
-constexpr int error_redefinition = 1960;
-
 [[noreturn]] void throw_redefinition(VmStack* stack, uint32_t symbol) {
-    throw RuntimeError(error_redefinition, vm_symbol_name(stack, symbol));
+    throw RuntimeError(error_illegal_redefinition_of_variable, vm_symbol_name(stack, symbol));
 }
 
 Memvar* new_memvar(uint8_t state) {
@@ -110,7 +107,7 @@ void VmStack::alloc_undefined_memvar(uint32_t symbol, Memvar** out) {
 }
 
 void VmStack::alloc_undo_memvar(uint32_t symbol, Memvar* hidden) {
-    if (undo_top == undo_begin) throw RuntimeError(error_nesting);
+    if (undo_top == undo_begin) throw RuntimeError(error_nesting_level_exceeded);
     --undo_top;
     undo_top->symbol = symbol;
     undo_top->hidden = hidden;

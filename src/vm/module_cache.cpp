@@ -95,14 +95,14 @@ Module const* ModuleCache::load_from_disk(VmStack* stack, String const& name,
                                           CachePolicy policy, std::shared_mutex* guard) {
     std::filesystem::path found;
     if (!stack->runtime->find_file(std::filesystem::path(name.u8str()), found, false, false))
-        throw RuntimeError(1, name);
+        throw RuntimeError(error_file_does_not_exist, name);
     return load_found(this, stack, module_canonical_path(string_from_path(found)), policy, guard);
 }
 
 Module const* load_module_exactly(ModuleCache* cache, VmStack* stack, String const& path,
                                   CachePolicy policy) {
     std::string canonical;
-    if (os_canonical(path.u8str(), &canonical) < 0) throw RuntimeError(1, path);
+    if (os_canonical(path.u8str(), &canonical) < 0) throw RuntimeError(error_file_does_not_exist, path);
     return load_found(cache, stack, String(canonical.c_str()), policy, nullptr);
 }
 

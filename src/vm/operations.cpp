@@ -17,12 +17,6 @@
 namespace tarvokit {
 namespace {
 
-constexpr int error_argument = 11;
-constexpr int error_not_found = 12;
-constexpr int error_no_table = 52;
-constexpr int error_not_available = 1001;
-constexpr int error_overflow = 9010;
-
 void move_bits(Variant* dst, Variant* src) noexcept {
     std::memcpy(static_cast<void*>(dst), static_cast<void const*>(src), sizeof(Variant));
     src->type = type_false;
@@ -34,7 +28,7 @@ void pop(VmStack* stack) {
 }
 
 void push_room(VmStack* stack) {
-    if (stack->esp == stack->slots) vm_throw(error_overflow);
+    if (stack->esp == stack->slots) vm_throw(error_stack_overflow);
 }
 
 Variant* follow(Variant* v) { return v->type == type_pointer ? v->p.target : v; }
@@ -107,15 +101,15 @@ void op_cast(VmStack* stack, uint8_t opcode, bool null_allowed) {
                                      type_date,  type_datetime, type_string, type_object};
     uint8_t want = target[opcode - OP_CAST_BOOLEAN];
     if (v->type == type_null) {
-        if (!null_allowed) vm_throw(error_argument);
+        if (!null_allowed) vm_throw(error_invalid_argument);
         return;
     }
     if (opcode == OP_CAST_BOOLEAN) {
-        if (v->type != type_false && v->type != type_true) vm_throw(error_argument);
+        if (v->type != type_false && v->type != type_true) vm_throw(error_invalid_argument);
         return;
     }
     if (v->type == want) return;
-    if (opcode == OP_CAST_OBJECT) vm_throw(error_argument);
+    if (opcode == OP_CAST_OBJECT) vm_throw(error_invalid_argument);
     Variant r;
     switch (opcode) {
     case OP_CAST_INTEGER: { integer_type_st x; v->cast(&x); r.set(x); break; }
@@ -130,21 +124,21 @@ void op_cast(VmStack* stack, uint8_t opcode, bool null_allowed) {
 }
 
 void op_check_not_null(VmStack* stack) {
-    if (stack->esp->value.type == type_null) vm_throw(error_argument);
+    if (stack->esp->value.type == type_null) vm_throw(error_invalid_argument);
 }
 
 void op_check_argument(VmStack* stack, VmOpCheckArgument const* op) {
     Variant const* v = &stack->esp->value;
     if (v->type == type_pointer) {
         if ((op->flags & (check_reference_required | check_reference_accepted)) == 0)
-            vm_throw(error_argument);
+            vm_throw(error_invalid_argument);
         v = v->p.target;
     } else if (op->flags & check_reference_required) {
-        vm_throw(error_argument);
+        vm_throw(error_invalid_argument);
     }
     if (v->type == op->expected) return;
     if (v->type == type_null && (op->flags & check_null_accepted)) return;
-    vm_throw(error_argument);
+    vm_throw(error_invalid_argument);
 }
 
 bool op_for_finished(VmStack* stack) {
@@ -171,7 +165,7 @@ void op_not(VmStack* stack) {
         v->type = v->type == type_true ? type_false : type_true;
         return;
     }
-    vm_throw(error_argument);
+    vm_throw(error_invalid_argument);
 }
 
 void op_negate(VmStack* stack) {
@@ -213,7 +207,7 @@ void op_read_add_write_plain(VmStack* stack, uint32_t symbol, uint64_t slot) {
     }
     if (local != nullptr) return op_add_to(stack, local);
     Memvar* m;
-    if (!stack->get_memvar(symbol, &m)) vm_throw_named(stack, error_not_found, symbol);
+    if (!stack->get_memvar(symbol, &m)) vm_throw_named(stack, error_variable_not_found, symbol);
     op_add_to(stack, m);
 }
 
@@ -288,7 +282,7 @@ void op_read_name(VmStack* stack, uint8_t opcode, uint32_t symbol, uint64_t slot
         --stack->esp;  // a released slot is .F.
         return;
     }
-    vm_throw_named(stack, error_not_found, symbol);
+    vm_throw_named(stack, error_variable_not_found, symbol);
 }
 
 void op_push_table_object(VmStack* stack, Table_Object* cursor) {
@@ -310,8 +304,8 @@ void op_write_item(VmStack* stack, Memvar* variable, size_t count) {
 }
 
 void op_read_field(VmStack* stack, uint64_t field) {
-    if (stack->table_override == nullptr) vm_throw(error_no_table);
-    if (vm_table_field_by_index == nullptr) vm_throw(error_not_available);
+    if (stack->table_override == nullptr) vm_throw(error_no_table_open);
+    if (vm_table_field_by_index == nullptr) vm_throw(error_feature_not_available);
     Variant v;
     vm_table_field_by_index(stack, stack->table_override, static_cast<uint16_t>(field), &v);
     push_room(stack);

@@ -1,6 +1,6 @@
-// Operation 45: a macro statement. The text on top of the stack is compiled
-// for the running frame and run on it, so its locals and privates are the
-// frame's; a RETURN with a value in the text returns from the enclosing
+// RUN_STATEMENT_TEXT: a macro statement. The text on top of the stack is
+// compiled for the running frame and run on it, so its locals and privates
+// are the frame's; a RETURN with a value in the text returns from the enclosing
 // program.
 #include <cstring>
 #include <memory>
@@ -11,11 +11,6 @@
 
 namespace tarvokit {
 namespace {
-
-constexpr int error_nesting = 103;
-constexpr int error_type_mismatch = 107;
-constexpr int error_not_available = 1001;
-constexpr int error_recursive_macro = 1206;
 
 class NestingScope {
 public:
@@ -35,15 +30,15 @@ statement_text_compiler vm_statement_text_compiler = nullptr;
 bool op_run_statement_text(VmStack* stack, Variant* result) {
     TARVOKIT_TRACE();
     Variant* top = &stack->esp->value;
-    if (top->type != type_string) throw RuntimeError(error_type_mismatch);
+    if (top->type != type_string) throw RuntimeError(error_operand_type_mismatch);
     document_location_st const* location = nullptr;
     if (VmFrame const* frame = stack->frame) {
         ProgramDebugInfo const* debug = frame->program->debug;
         if (debug != nullptr) location = debug->location_of(frame->program->index_of(frame->pc));
-        if (location == nullptr) throw RuntimeError(error_recursive_macro);
+        if (location == nullptr) throw RuntimeError(error_recursive_macro_definition);
     }
-    if (stack->statement_text_depth >= max_statement_text_depth) throw RuntimeError(error_nesting);
-    if (vm_statement_text_compiler == nullptr) throw RuntimeError(error_not_available);
+    if (stack->statement_text_depth >= max_statement_text_depth) throw RuntimeError(error_nesting_level_exceeded);
+    if (vm_statement_text_compiler == nullptr) throw RuntimeError(error_feature_not_available);
     String text = top->string();
     top->release(stack);
     ++stack->esp;

@@ -17,9 +17,6 @@
 
 namespace tarvokit {
 namespace {
-
-constexpr int error_no_alias = 13;
-constexpr int error_no_table = 52;
 constexpr size_t try_block_entries = 64;
 
 // A zeroed array whose pages the system supplies as they are first
@@ -141,11 +138,11 @@ Table_Object* VmStack::current_table(Variant const* alias, bool required) {
         // An unknown alias 13 with its name, a number outside the areas 17,
         // an empty area 13.
         if (session != nullptr) return session->select_file(this, alias);
-        if (alias->is_string()) throw RuntimeError(error_no_alias, String(*alias));
-        throw RuntimeError(error_no_alias);
+        if (alias->is_string()) throw RuntimeError(error_alias_not_found, String(*alias));
+        throw RuntimeError(error_alias_not_found);
     }
     Table_Object* table = session != nullptr ? session->current_cursor() : nullptr;
-    if (table == nullptr && required) throw RuntimeError(error_no_table);
+    if (table == nullptr && required) throw RuntimeError(error_no_table_open);
     return table;
 }
 

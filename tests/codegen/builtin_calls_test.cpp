@@ -40,10 +40,10 @@ TEST_F(BuiltinCalls, RunThroughTheirSignatures) {
 
 TEST_F(BuiltinCalls, HookedCallsOfConstantsAreFolded) {
     Row const rows[] = {
-        {"ALLTRIM(\"  ab  \")", "63 48"},
-        {"LEFT(\"abc\", 2)", "63 48"},
-        {"SUBSTR(\"abcde\", 2)", "63 48"},
-        {"RTRIM(\"ab  \")", "63 48"},
+        {"ALLTRIM(\"  ab  \")", "CONST_STRING RETURN_VALUE"},
+        {"LEFT(\"abc\", 2)", "CONST_STRING RETURN_VALUE"},
+        {"SUBSTR(\"abcde\", 2)", "CONST_STRING RETURN_VALUE"},
+        {"RTRIM(\"ab  \")", "CONST_STRING RETURN_VALUE"},
     };
     for (Row const& row : rows) EXPECT_EQ(layout(row.text), row.expected) << row.text;
     EXPECT_EQ(eval("ALLTRIM(\"  ab  \") + \"|\""), "C:ab|");

@@ -56,7 +56,7 @@ std::string layout_of(Program const* p) {
     for (uint64_t i = 0; i < p->count; ++i) {
         VmOp const* op = p->code[i];
         if (!out.empty()) out += " ";
-        out += std::to_string(op->opcode);
+        out += opcode_name(op->opcode);
         switch (op->opcode) {
         case OP_COND_TRUE_JUMP_KEEP:
         case OP_COND_FALSE_JUMP_KEEP:

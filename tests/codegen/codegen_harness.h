@@ -27,9 +27,10 @@ public:
     std::string out;
 };
 
-// The operations of a program: opcodes, with the target index of jumps
-// (">n"), the argument count of native calls (":n"), "?" on conversions
-// that accept .NULL. and the tag and flags of argument checks.
+// The operations of a program on one line: their names, with the target
+// index of jumps (">n"), the argument count of native calls (":n"), "?" on
+// conversions that accept .NULL., the tag and flags of argument checks and
+// the slots and targets of FOR_STEP.
 std::string layout_of(Program const* p);
 
 struct CodegenFixture : ::testing::Test {

@@ -83,10 +83,10 @@ TEST_F(CompilerCore, TemporariesNeverShareAVariable) {
     EXPECT_EQ(slot, 3u);
     EXPECT_TRUE(declared);
     std::unique_ptr<Program> p(f.finish_program());
-    EXPECT_EQ(layout_of(p.get()), "36");
+    EXPECT_EQ(layout_of(p.get()), "DEF_LOCAL_OFFSET");
 
     std::unique_ptr<Program> q(c.finish_program());
-    EXPECT_EQ(layout_of(q.get()), "35 35");
+    EXPECT_EQ(layout_of(q.get()), "DEF_LOCAL DEF_LOCAL");
 }
 
 TEST_F(CompilerCore, ParameterPrologues) {
@@ -105,14 +105,14 @@ TEST_F(CompilerCore, ParameterPrologues) {
     EXPECT_EQ(slot, 3u);
     EXPECT_TRUE(declared);
     std::unique_ptr<Program> m(method.finish_program());
-    ASSERT_EQ(layout_of(m.get()), "42");
+    ASSERT_EQ(layout_of(m.get()), "INIT_LPARAMETERS");
     EXPECT_EQ(static_cast<VmOpInitLParameters*>(m->code[0])->count, 3u);
     EXPECT_EQ(m->parameters, 2u);
 
     Compiler function(stack, MODE_FUNCTION);
     create_parameters_initalization_code(params, PARAMS_PRIVATE, &function.code, function.root);
     std::unique_ptr<Program> f(function.finish_program());
-    EXPECT_EQ(layout_of(f.get()), "43 43");
+    EXPECT_EQ(layout_of(f.get()), "INIT_PARAMETER INIT_PARAMETER");
     EXPECT_EQ(static_cast<VmOpInitParameter*>(f->code[1])->slot, 2u);
     for (Definition* d : params) delete d;
 }

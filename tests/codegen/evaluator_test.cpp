@@ -287,7 +287,7 @@ TEST_F(Doors, OperandsCutFromTokenRanges) {
     EXPECT_EQ(operand->kind, OPERAND_VARIABLE);
     ASSERT_NE(begin, end);
     EXPECT_EQ(begin->location.start.column, 2);
-    EXPECT_EQ(layout_of(program), "51 48");
+    EXPECT_EQ(layout_of(program), "READ_BY_NAME RETURN_VALUE");
 
     BuildInput strict(stack);
     token_st* again = tokens.data();

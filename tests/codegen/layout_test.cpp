@@ -16,59 +16,81 @@ using Layout = CodegenFixture;
 TEST_F(Layout, OperationSequences) {
     Row const rows[] = {
         // comparisons are never folded
-        {"1 < 2", "60 60 9 48"},
-        {"\"a\" = \"a\"", "63 63 8 48"},
+        {"1 < 2", "CONST_INTEGER CONST_INTEGER LT RETURN_VALUE"},
+        {"\"a\" = \"a\"", "CONST_STRING CONST_STRING EQ RETURN_VALUE"},
         // AND chains jump to where the value is used; past an OR's test
-        {"a AND b AND c", "51 32>5 51 32>5 51 48"},
-        {"(a AND b) OR c", "51 32>4 51 30>6 51 33 48"},
-        {"a OR b", "51 30>4 51 33 48"},
+        {"a AND b AND c",
+         "READ_BY_NAME COND_FALSE_JUMP_KEEP>5 READ_BY_NAME COND_FALSE_JUMP_KEEP>5 READ_BY_NAME "
+         "RETURN_VALUE"},
+        {"(a AND b) OR c",
+         "READ_BY_NAME COND_FALSE_JUMP_KEEP>4 READ_BY_NAME COND_TRUE_JUMP_KEEP>6 READ_BY_NAME "
+         "OR_MERGE RETURN_VALUE"},
+        {"a OR b", "READ_BY_NAME COND_TRUE_JUMP_KEEP>4 READ_BY_NAME OR_MERGE RETURN_VALUE"},
         // conversions only where the static type differs
-        {"takes_c(\"x\")", "39 63 17:1 48"},
-        {"takes_c(v)", "39 51 25 17:1 48"},
-        {"takes_cn(v)", "39 51 25? 17:1 48"},
-        {"takes_c(\"a\" + v)", "39 63 51 2 25 17:1 48"},
-        {"takes_any(v)", "39 51 27 17:1 48"},
-        {"takes_anyn(v)", "39 51 17:1 48"},
-        {"takes_arr(@v)", "39 70 28:12/1 17:1 48"},
-        {"takes_arrn(v)", "39 51 28:12/4 17:1 48"},
-        // by reference: 34 with "*", else 70; "$" falls back to the value
-        {"takes_ref(@v)", "39 70 27 17:1 48"},
-        {"takes_refstar(@v)", "39 34 27 17:1 48"},
-        {"takes_ref(v)", "39 70 27 17:1 48"},
-        {"takes_refval(v + 1)", "39 51 60 2 27 17:1 48"},
+        {"takes_c(\"x\")", "ESP_ALLOC CONST_STRING CALL_NATIVE:1 RETURN_VALUE"},
+        {"takes_c(v)", "ESP_ALLOC READ_BY_NAME CAST_STRING CALL_NATIVE:1 RETURN_VALUE"},
+        {"takes_cn(v)", "ESP_ALLOC READ_BY_NAME CAST_STRING? CALL_NATIVE:1 RETURN_VALUE"},
+        {"takes_c(\"a\" + v)",
+         "ESP_ALLOC CONST_STRING READ_BY_NAME ADD CAST_STRING CALL_NATIVE:1 RETURN_VALUE"},
+        {"takes_any(v)", "ESP_ALLOC READ_BY_NAME CHECK_NOT_NULL CALL_NATIVE:1 RETURN_VALUE"},
+        {"takes_anyn(v)", "ESP_ALLOC READ_BY_NAME CALL_NATIVE:1 RETURN_VALUE"},
+        {"takes_arr(@v)", "ESP_ALLOC READ_POINTER CHECK_ARGUMENT:12/1 CALL_NATIVE:1 RETURN_VALUE"},
+        {"takes_arrn(v)", "ESP_ALLOC READ_BY_NAME CHECK_ARGUMENT:12/4 CALL_NATIVE:1 RETURN_VALUE"},
+        // by reference: READ_POINTER_OR_CREATE with "*", else READ_POINTER;
+        // "$" falls back to the value
+        {"takes_ref(@v)", "ESP_ALLOC READ_POINTER CHECK_NOT_NULL CALL_NATIVE:1 RETURN_VALUE"},
+        {"takes_refstar(@v)",
+         "ESP_ALLOC READ_POINTER_OR_CREATE CHECK_NOT_NULL CALL_NATIVE:1 RETURN_VALUE"},
+        {"takes_ref(v)", "ESP_ALLOC READ_POINTER CHECK_NOT_NULL CALL_NATIVE:1 RETURN_VALUE"},
+        {"takes_refval(v + 1)",
+         "ESP_ALLOC READ_BY_NAME CONST_INTEGER ADD CHECK_NOT_NULL CALL_NATIVE:1 RETURN_VALUE"},
         // intrinsics
-        {"IIF(c, 1, 2)", "51 31>4 60 44>5 60 48"},
+        {"IIF(c, 1, 2)",
+         "READ_BY_NAME COND_FALSE_JUMP>4 CONST_INTEGER JUMP>5 CONST_INTEGER RETURN_VALUE"},
         {"IIF(.T., 1)", "compile 11"},
-        {"DODEFAULT(1, 2)", "39 39 60 60 17:3 48"},
-        {"NEWOBJECT(a, b, c, d, e)", "39 51 25 51 25? 51 25? 51 51 17:5 48"},
-        {"CREATEOBJECT(a, b)", "39 51 25 51 17:2 48"},
-        {"iif(c, 1, 2)", "51 31>4 60 44>5 60 48"},
+        {"DODEFAULT(1, 2)",
+         "ESP_ALLOC ESP_ALLOC CONST_INTEGER CONST_INTEGER CALL_NATIVE:3 RETURN_VALUE"},
+        {"NEWOBJECT(a, b, c, d, e)",
+         "ESP_ALLOC READ_BY_NAME CAST_STRING READ_BY_NAME CAST_STRING? READ_BY_NAME CAST_STRING? "
+         "READ_BY_NAME READ_BY_NAME CALL_NATIVE:5 RETURN_VALUE"},
+        {"CREATEOBJECT(a, b)",
+         "ESP_ALLOC READ_BY_NAME CAST_STRING READ_BY_NAME CALL_NATIVE:2 RETURN_VALUE"},
+        {"iif(c, 1, 2)",
+         "READ_BY_NAME COND_FALSE_JUMP>4 CONST_INTEGER JUMP>5 CONST_INTEGER RETURN_VALUE"},
         // containment is AT(left, right) > 0
-        {"a $ b", "39 51 25? 51 25? 17:2 60 11 48"},
+        {"a $ b",
+         "ESP_ALLOC READ_BY_NAME CAST_STRING? READ_BY_NAME CAST_STRING? CALL_NATIVE:2 "
+         "CONST_INTEGER GT RETURN_VALUE"},
         // calls left for the linker, bound by name without a module
-        {"nosuch(1, v)", "39 60 51 16 48"},
-        {"nosuch(1 + 2)", "39 60 16 48"},
-        {"nosuch(@v)", "39 70 16 48"},
-        {"nosuch(@v.w)", "39 39 54 69 16 48"},
+        {"nosuch(1, v)", "ESP_ALLOC CONST_INTEGER READ_BY_NAME CALL_BY_NAME RETURN_VALUE"},
+        {"nosuch(1 + 2)", "ESP_ALLOC CONST_INTEGER CALL_BY_NAME RETURN_VALUE"},
+        {"nosuch(@v)", "ESP_ALLOC READ_POINTER CALL_BY_NAME RETURN_VALUE"},
+        {"nosuch(@v.w)",
+         "ESP_ALLOC ESP_ALLOC READ_FILE_OBJECT_OR_MEMVAR READ_PROPERTY_POINTER CALL_BY_NAME "
+         "RETURN_VALUE"},
         // variables, the M. form, elements, paths
-        {"m.v", "52 48"},
-        {"v[1, 2]", "39 60 60 56 48"},
-        {"a.b.c", "39 39 54 68 68 48"},
-        {"m.a.b", "39 52 68 48"},
-        {"a.b(1)", "39 54 60 46 48"},
-        {"a.b[2]", "39 54 60 68 48"},
-        {"a[1].b", "39 39 60 56 68 48"},
-        {"f().b", "39 39 16 68 48"},
-        {"mylib.encode(\"x\")", "39 63 17:1 48"},
-        {"mylib.other(\"x\")", "39 54 63 46 48"},
-        {"_testvar", "39 17:0 48"},
+        {"m.v", "READ_MEMVAR RETURN_VALUE"},
+        {"v[1, 2]", "ESP_ALLOC CONST_INTEGER CONST_INTEGER READ_ITEM RETURN_VALUE"},
+        {"a.b.c",
+         "ESP_ALLOC ESP_ALLOC READ_FILE_OBJECT_OR_MEMVAR READ_PROPERTY READ_PROPERTY "
+         "RETURN_VALUE"},
+        {"m.a.b", "ESP_ALLOC READ_MEMVAR READ_PROPERTY RETURN_VALUE"},
+        {"a.b(1)", "ESP_ALLOC READ_FILE_OBJECT_OR_MEMVAR CONST_INTEGER CALL_METHOD RETURN_VALUE"},
+        {"a.b[2]",
+         "ESP_ALLOC READ_FILE_OBJECT_OR_MEMVAR CONST_INTEGER READ_PROPERTY RETURN_VALUE"},
+        {"a[1].b", "ESP_ALLOC ESP_ALLOC CONST_INTEGER READ_ITEM READ_PROPERTY RETURN_VALUE"},
+        {"f().b", "ESP_ALLOC ESP_ALLOC CALL_BY_NAME READ_PROPERTY RETURN_VALUE"},
+        {"mylib.encode(\"x\")", "ESP_ALLOC CONST_STRING CALL_NATIVE:1 RETURN_VALUE"},
+        {"mylib.other(\"x\")",
+         "ESP_ALLOC READ_FILE_OBJECT_OR_MEMVAR CONST_STRING CALL_METHOD RETURN_VALUE"},
+        {"_testvar", "ESP_ALLOC CALL_NATIVE:0 RETURN_VALUE"},
         // folding: one constant operation
-        {"\"ab\" + \"cd\"", "63 48"},
-        {"2 * 3 + 1", "60 48"},
-        {"-5", "60 48"},
-        {"7", "60 48"},
-        {"twice(2 + 3)", "60 48"},
-        {"twice(v)", "39 51 20 17:1 48"},
+        {"\"ab\" + \"cd\"", "CONST_STRING RETURN_VALUE"},
+        {"2 * 3 + 1", "CONST_INTEGER RETURN_VALUE"},
+        {"-5", "CONST_INTEGER RETURN_VALUE"},
+        {"7", "CONST_INTEGER RETURN_VALUE"},
+        {"twice(2 + 3)", "CONST_INTEGER RETURN_VALUE"},
+        {"twice(v)", "ESP_ALLOC READ_BY_NAME CAST_INTEGER CALL_NATIVE:1 RETURN_VALUE"},
     };
     for (Row const& row : rows) EXPECT_EQ(layout(row.text), row.expected) << row.text;
 }
@@ -126,7 +148,7 @@ TEST_F(Layout, BareNamesAreStringConstants) {
     Program const* program = nullptr;
     input.compile_operand(&name, &program);
     std::unique_ptr<Program const> p(program);
-    EXPECT_EQ(layout_of(p.get()), "63 48");
+    EXPECT_EQ(layout_of(p.get()), "CONST_STRING RETURN_VALUE");
     EXPECT_EQ(p->result_type.type, 10);
     EXPECT_EQ(p->result_type.length, 4);
     EXPECT_FALSE(p->result_type.is_constant);

@@ -143,7 +143,9 @@ TEST(OpCodec, TableCoversTheCodesAndOpcodes) {
     EXPECT_EQ(*codes.begin(), 1);
     EXPECT_EQ(*codes.rbegin(), 82);  // 82: the FOR step, added after the first 81
     EXPECT_FALSE(codes.count(46) || codes.count(62));
-    for (uint8_t op : {0, 1, 27, 53, 67, 84, 85}) EXPECT_EQ(find_op_codec_by_opcode(op), nullptr) << int(op);
+    for (uint8_t op : {OP_LEAVE, OP_RESET_ESP, OP_CHECK_NOT_NULL, OP_TRY_READ_MEMVAR, OP_UNUSED_67,
+                       OP_TRY, OP_READ_FIELD_BY_INDEX})
+        EXPECT_EQ(find_op_codec_by_opcode(op), nullptr) << opcode_name(op);
     EXPECT_EQ(without_coders, 14u);
     EXPECT_EQ(find_op_codec_by_code(28)->opcode, OP_READ_POINTER_OR_CREATE);
     EXPECT_EQ(find_op_codec_by_code(58)->opcode, OP_READ_POINTER);
@@ -180,14 +182,14 @@ TEST(OpCodec, EveryCarriedOperationRoundTrips) {
         std::istringstream in(all.substr(spans[i].first, spans[i].second - spans[i].first));
         OpPtr back(decode_op(find_op_codec_by_opcode(original->opcode)->code, stack, in));
         ASSERT_NE(back, nullptr);
-        EXPECT_EQ(typeid(*back), typeid(*original)) << int(original->opcode);
-        EXPECT_EQ(in.peek(), EOF) << int(original->opcode);  // every byte used
+        EXPECT_EQ(typeid(*back), typeid(*original)) << opcode_name(original->opcode);
+        EXPECT_EQ(in.peek(), EOF) << opcode_name(original->opcode);  // every byte used
         // Written again with the same symbol indexes, the bytes are the same.
         module_writer again;
         again.symbols = w.symbols;
         encode_op(back.get(), again);
         EXPECT_EQ(bytes_of(again), all.substr(spans[i].first, spans[i].second - spans[i].first))
-            << int(original->opcode);
+            << opcode_name(original->opcode);
     }
     EXPECT_EQ(stack.jumps.size(), 8u);
 }
@@ -294,7 +296,7 @@ TEST(OpCodec, OperationsThatCannotBeWritten) {
     refused.push_back(make<VmOpReadFieldByIndex>(uint64_t{1}));
     for (OpPtr const& op : refused) {
         module_writer w;
-        EXPECT_EQ(error_of([&] { encode_op(op.get(), w); }), 11) << int(op->opcode);
+        EXPECT_EQ(error_of([&] { encode_op(op.get(), w); }), 11) << opcode_name(op->opcode);
         EXPECT_TRUE(w.bytes.empty());
     }
 }
@@ -336,7 +338,7 @@ TEST(OpCodec, BadStreamsBuildNothing) {
                           out = decode_op(find_op_codec_by_opcode(op->opcode)->code, stack, in);
                       }),
                       11)
-                << int(op->opcode) << " cut at " << cut;
+                << opcode_name(op->opcode) << " cut at " << cut;
             EXPECT_EQ(out, nullptr);
         }
         EXPECT_TRUE(stack.jumps.empty());

@@ -59,56 +59,85 @@ TEST_F(StatementLayout, BlockStatements) {
         char const* text;
         char const* layout;
     };
-    // 31 false-jump, 44 jump, 29 true-jump, 41 FOR test, 84 TRY, 77 text
-    // merge test, 50 the implicit return.
     static row_st const rows[] = {
-        {"IF .T.\n?? 1\nELSE\n?? 2\nENDIF", "58 31>5 60 18 44>7 60 18 50"},
-        {"IF .T.\n?? 1\nENDIF", "58 31>4 60 18 50"},
+        {"IF .T.\n?? 1\nELSE\n?? 2\nENDIF",
+         "CONST_TRUE COND_FALSE_JUMP>5 CONST_INTEGER CALL_NATIVE_VOID JUMP>7 CONST_INTEGER "
+         "CALL_NATIVE_VOID RETURN"},
+        {"IF .T.\n?? 1\nENDIF",
+         "CONST_TRUE COND_FALSE_JUMP>4 CONST_INTEGER CALL_NATIVE_VOID RETURN"},
         {"DO CASE\nCASE .T.\n?? 1\nCASE .F.\n?? 2\nOTHERWISE\n?? 3\nENDCASE",
-         "58 31>5 60 18 44>12 59 31>10 60 18 44>12 60 18 50"},
-        {"DO WHILE .T.\n?? 1\nENDDO", "58 31>5 60 18 44>0 50"},
+         "CONST_TRUE COND_FALSE_JUMP>5 CONST_INTEGER CALL_NATIVE_VOID JUMP>12 CONST_FALSE "
+         "COND_FALSE_JUMP>10 CONST_INTEGER CALL_NATIVE_VOID JUMP>12 CONST_INTEGER "
+         "CALL_NATIVE_VOID RETURN"},
+        {"DO WHILE .T.\n?? 1\nENDDO",
+         "CONST_TRUE COND_FALSE_JUMP>5 CONST_INTEGER CALL_NATIVE_VOID JUMP>0 RETURN"},
         {"FOR i = 1 TO 3\n?? i\nENDFOR",
-         "60 78 35 60 78 35 60 78 52 52 51 41 51 18 52 72 44>8 50"},
-        {"TRY\n?? 1\nCATCH\n?? 2\nENDTRY", "84 60 18 44>8 1 60 18 44>8 50"},
+         "CONST_INTEGER WRITE_MEMVAR DEF_LOCAL CONST_INTEGER WRITE_MEMVAR DEF_LOCAL "
+         "CONST_INTEGER WRITE_MEMVAR READ_MEMVAR READ_MEMVAR READ_BY_NAME FOR_COND READ_BY_NAME "
+         "CALL_NATIVE_VOID READ_MEMVAR READ_ADD_WRITE JUMP>8 RETURN"},
+        {"TRY\n?? 1\nCATCH\n?? 2\nENDTRY",
+         "TRY CONST_INTEGER CALL_NATIVE_VOID JUMP>8 RESET_ESP CONST_INTEGER CALL_NATIVE_VOID "
+         "JUMP>8 RETURN"},
         // get_enumerator(a) into the temporary | next: MoveNext false-jump |
         // Value into v | body | jump next.
         {"FOR EACH v IN a\n?? v\nENDFOR",
-         "35 39 51 27 17:1 78 39 52 46 31>17 39 52 68 78 51 18 44>6 50"},
-        // 17:0 SELECT() into the area temporary | GO TOP | condition: SELECT
+         "DEF_LOCAL ESP_ALLOC READ_BY_NAME CHECK_NOT_NULL CALL_NATIVE:1 WRITE_MEMVAR ESP_ALLOC "
+         "READ_MEMVAR CALL_METHOD COND_FALSE_JUMP>17 ESP_ALLOC READ_MEMVAR READ_PROPERTY "
+         "WRITE_MEMVAR READ_BY_NAME CALL_NATIVE_VOID JUMP>6 RETURN"},
+        // SELECT() into the area temporary | GO TOP | condition: SELECT
         // area, EOF() true-jump | body | SELECT area | SKIP | jump condition.
         {"SCAN\n?? 1\nENDSCAN",
-         "35 39 17:0 78 60 52 18 52 18 39 17:0 29 60 18 52 18 66 20? 66 18 44>7 50"},
+         "DEF_LOCAL ESP_ALLOC CALL_NATIVE:0 WRITE_MEMVAR CONST_INTEGER READ_MEMVAR "
+         "CALL_NATIVE_VOID READ_MEMVAR CALL_NATIVE_VOID ESP_ALLOC CALL_NATIVE:0 COND_TRUE_JUMP "
+         "CONST_INTEGER CALL_NATIVE_VOID READ_MEMVAR CALL_NATIVE_VOID CONST_NULL CAST_INTEGER? "
+         "CONST_NULL CALL_NATIVE_VOID JUMP>7 RETURN"},
         // REST: no GO TOP; FOR jumps to the SKIP at the end of the body.
         {"SCAN REST FOR .T.\n?? 1\nENDSCAN",
-         "35 39 17:0 78 52 18 39 17:0 29 58 31>15 60 18 52 18 66 20? 66 18 44>4 50"},
+         "DEF_LOCAL ESP_ALLOC CALL_NATIVE:0 WRITE_MEMVAR READ_MEMVAR CALL_NATIVE_VOID ESP_ALLOC "
+         "CALL_NATIVE:0 COND_TRUE_JUMP CONST_TRUE COND_FALSE_JUMP>15 CONST_INTEGER "
+         "CALL_NATIVE_VOID READ_MEMVAR CALL_NATIVE_VOID CONST_NULL CAST_INTEGER? CONST_NULL "
+         "CALL_NATIVE_VOID JUMP>4 RETURN"},
         // Both variants: pretext 0, show 1, (0, 'a').
         {"TEXT\na\nENDTEXT",
-         "77 29 39 60 27 60 27 60 27 63 27 17:4 40 44>25 39 60 27 60 27 60 27 63 27 17:4 40 50"},
+         "TEST_TEXTMERGE COND_TRUE_JUMP ESP_ALLOC CONST_INTEGER CHECK_NOT_NULL CONST_INTEGER "
+         "CHECK_NOT_NULL CONST_INTEGER CHECK_NOT_NULL CONST_STRING CHECK_NOT_NULL CALL_NATIVE:4 "
+         "ESP_FREE JUMP>25 ESP_ALLOC CONST_INTEGER CHECK_NOT_NULL CONST_INTEGER CHECK_NOT_NULL "
+         "CONST_INTEGER CHECK_NOT_NULL CONST_STRING CHECK_NOT_NULL CALL_NATIVE:4 ESP_FREE RETURN"},
         // \\ writes (0, text); \ adds (2, line break).
-        {"\\\\a", "77 29 60 63 18 44>9 60 63 18 50"},
-        {"\\a", "77 29 60 63 60 63 18 44>13 60 63 60 63 18 50"},
+        {"\\\\a",
+         "TEST_TEXTMERGE COND_TRUE_JUMP CONST_INTEGER CONST_STRING CALL_NATIVE_VOID JUMP>9 "
+         "CONST_INTEGER CONST_STRING CALL_NATIVE_VOID RETURN"},
+        {"\\a",
+         "TEST_TEXTMERGE COND_TRUE_JUMP CONST_INTEGER CONST_STRING CONST_INTEGER CONST_STRING "
+         "CALL_NATIVE_VOID JUMP>13 CONST_INTEGER CONST_STRING CONST_INTEGER CONST_STRING "
+         "CALL_NATIVE_VOID RETURN"},
     };
     for (row_st const& row : rows)
         EXPECT_EQ(layout_of_text(row.text, AS_COMMAND), row.layout) << row.text;
 }
 
 TEST_F(StatementLayout, DeclarationsByNameAndBySlot) {
-    // Command texts have no frame slots: LOCAL is 35 and writes go by name
-    // (78); scripts give the local slot 1 (36, then 79).
-    EXPECT_EQ(layout_of_text("LOCAL x\nx = 5", AS_COMMAND), "35 60 78 50");
-    EXPECT_EQ(layout_of_text("LOCAL x\nx = 5", AS_SCRIPT), "36 60 79 50");
+    // Command texts have no frame slots: LOCAL is DEF_LOCAL and writes go by
+    // name; scripts give the local slot 1.
+    EXPECT_EQ(layout_of_text("LOCAL x\nx = 5", AS_COMMAND),
+              "DEF_LOCAL CONST_INTEGER WRITE_MEMVAR RETURN");
+    EXPECT_EQ(layout_of_text("LOCAL x\nx = 5", AS_SCRIPT),
+              "DEF_LOCAL_OFFSET CONST_INTEGER WRITE_LOCAL RETURN");
     // Without LOCAL a script writes by name although the name has a slot.
-    EXPECT_EQ(layout_of_text("x = 5", AS_SCRIPT), "60 78 50");
-    // n = n + 1: the constant, then 72 (by name) or 73 (by slot).
-    EXPECT_EQ(layout_of_text("n = n + 1", AS_COMMAND), "60 72 50");
-    EXPECT_EQ(layout_of_text("LOCAL n\nn = n + 1", AS_SCRIPT), "36 60 73 50");
-    EXPECT_EQ(layout_of_text("n = 1 + n", AS_COMMAND), "60 51 2 78 50");
+    EXPECT_EQ(layout_of_text("x = 5", AS_SCRIPT), "CONST_INTEGER WRITE_MEMVAR RETURN");
+    // n = n + 1: the constant, then the addition to the name or the slot.
+    EXPECT_EQ(layout_of_text("n = n + 1", AS_COMMAND), "CONST_INTEGER READ_ADD_WRITE RETURN");
+    EXPECT_EQ(layout_of_text("LOCAL n\nn = n + 1", AS_SCRIPT),
+              "DEF_LOCAL_OFFSET CONST_INTEGER READ_ADD_WRITE_LOCAL RETURN");
+    EXPECT_EQ(layout_of_text("n = 1 + n", AS_COMMAND),
+              "CONST_INTEGER READ_BY_NAME ADD WRITE_MEMVAR RETURN");
     // A bare call drops its value; RETURN ends without the implicit return.
-    EXPECT_EQ(layout_of_text("RETURN 1", AS_COMMAND), "60 48");
+    EXPECT_EQ(layout_of_text("RETURN 1", AS_COMMAND), "CONST_INTEGER RETURN_VALUE");
 }
 
-// A LOCAL counter's loop ends with the one-operation step (86) before the
-// general step it falls back on; other counters keep the general step only.
+// A LOCAL counter's loop ends with the one-operation step (FOR_STEP) before
+// the general step it falls back on; other counters keep the general step
+// only.
 TEST_F(StatementLayout, ForStepOfALocalCounter) {
     struct row_st {
         char const* text;
@@ -116,29 +145,48 @@ TEST_F(StatementLayout, ForStepOfALocalCounter) {
     };
     static row_st const rows[] = {
         // Slots: counter 1, limit 2, step 3; the test reads the counter by
-        // name (51); the body at 13, the loop's end at 19.
+        // name; the body at 13, the loop's end at 19.
         {"LOCAL i\nFOR i = 1 TO 3\n?? i\nENDFOR",
-         "36 60 79 36 60 79 36 60 79 55 55 51 41 51 18 86:1/3/2n>13>19 55 73 44>9 50"},
-        // M.i: the test reads the slot (55).
+         "DEF_LOCAL_OFFSET CONST_INTEGER WRITE_LOCAL DEF_LOCAL_OFFSET CONST_INTEGER WRITE_LOCAL "
+         "DEF_LOCAL_OFFSET CONST_INTEGER WRITE_LOCAL READ_LOCAL READ_LOCAL READ_BY_NAME FOR_COND "
+         "READ_BY_NAME CALL_NATIVE_VOID FOR_STEP:1/3/2n>13>19 READ_LOCAL READ_ADD_WRITE_LOCAL "
+         "JUMP>9 RETURN"},
+        // M.i: the test reads the slot.
         {"LOCAL i\nFOR M.i = 3 TO 1 STEP -1\n?? i\nENDFOR",
-         "36 60 79 36 60 79 36 60 79 55 55 55 41 51 18 86:1/3/2>13>19 55 73 44>9 50"},
+         "DEF_LOCAL_OFFSET CONST_INTEGER WRITE_LOCAL DEF_LOCAL_OFFSET CONST_INTEGER WRITE_LOCAL "
+         "DEF_LOCAL_OFFSET CONST_INTEGER WRITE_LOCAL READ_LOCAL READ_LOCAL READ_LOCAL FOR_COND "
+         "READ_BY_NAME CALL_NATIVE_VOID FOR_STEP:1/3/2>13>19 READ_LOCAL READ_ADD_WRITE_LOCAL "
+         "JUMP>9 RETURN"},
         // LOOP steps like the end of the loop, then leaves by the loop's end.
         {"LOCAL i\nFOR i = 1 TO 3\nLOOP\nENDFOR",
-         "36 60 79 36 60 79 36 60 79 55 55 51 41 86:1/3/2n>13>21 55 73 44>9 "
-         "86:1/3/2n>13>21 55 73 44>9 50"},
+         "DEF_LOCAL_OFFSET CONST_INTEGER WRITE_LOCAL DEF_LOCAL_OFFSET CONST_INTEGER WRITE_LOCAL "
+         "DEF_LOCAL_OFFSET CONST_INTEGER WRITE_LOCAL READ_LOCAL READ_LOCAL READ_BY_NAME FOR_COND "
+         "FOR_STEP:1/3/2n>13>21 READ_LOCAL READ_ADD_WRITE_LOCAL JUMP>9 FOR_STEP:1/3/2n>13>21 "
+         "READ_LOCAL READ_ADD_WRITE_LOCAL JUMP>9 RETURN"},
         {"LOCAL i, j\nFOR i = 1 TO 2\nFOR j = i TO 2\nENDFOR\nENDFOR",
-         "36 36 60 79 36 60 79 36 60 79 55 55 51 41 51 79 36 60 79 36 60 79 55 55 51 41 "
-         "86:2/6/5n>26>30 55 73 44>22 86:1/4/3n>14>34 55 73 44>10 50"},
-        // Undeclared and PRIVATE counters: the general step by name (72).
-        {"FOR i = 1 TO 3\n?? i\nENDFOR", "60 78 36 60 79 36 60 79 55 55 51 41 51 18 55 72 44>8 50"},
+         "DEF_LOCAL_OFFSET DEF_LOCAL_OFFSET CONST_INTEGER WRITE_LOCAL DEF_LOCAL_OFFSET "
+         "CONST_INTEGER WRITE_LOCAL DEF_LOCAL_OFFSET CONST_INTEGER WRITE_LOCAL READ_LOCAL "
+         "READ_LOCAL READ_BY_NAME FOR_COND READ_BY_NAME WRITE_LOCAL DEF_LOCAL_OFFSET "
+         "CONST_INTEGER WRITE_LOCAL DEF_LOCAL_OFFSET CONST_INTEGER WRITE_LOCAL READ_LOCAL "
+         "READ_LOCAL READ_BY_NAME FOR_COND FOR_STEP:2/6/5n>26>30 READ_LOCAL READ_ADD_WRITE_LOCAL "
+         "JUMP>22 FOR_STEP:1/4/3n>14>34 READ_LOCAL READ_ADD_WRITE_LOCAL JUMP>10 RETURN"},
+        // Undeclared and PRIVATE counters: the general step by name.
+        {"FOR i = 1 TO 3\n?? i\nENDFOR",
+         "CONST_INTEGER WRITE_MEMVAR DEF_LOCAL_OFFSET CONST_INTEGER WRITE_LOCAL DEF_LOCAL_OFFSET "
+         "CONST_INTEGER WRITE_LOCAL READ_LOCAL READ_LOCAL READ_BY_NAME FOR_COND READ_BY_NAME "
+         "CALL_NATIVE_VOID READ_LOCAL READ_ADD_WRITE JUMP>8 RETURN"},
         {"PRIVATE i\nFOR i = 1 TO 3\n?? i\nENDFOR",
-         "37 60 78 36 60 79 36 60 79 55 55 51 41 51 18 55 72 44>9 50"},
+         "DEF_PRIVATE CONST_INTEGER WRITE_MEMVAR DEF_LOCAL_OFFSET CONST_INTEGER WRITE_LOCAL "
+         "DEF_LOCAL_OFFSET CONST_INTEGER WRITE_LOCAL READ_LOCAL READ_LOCAL READ_BY_NAME FOR_COND "
+         "READ_BY_NAME CALL_NATIVE_VOID READ_LOCAL READ_ADD_WRITE JUMP>9 RETURN"},
     };
     for (row_st const& row : rows)
         EXPECT_EQ(layout_of_text(row.text, AS_SCRIPT), row.layout) << row.text;
-    // Without frame slots the counter is a name: no 86.
+    // Without frame slots the counter is a name: no FOR_STEP.
     EXPECT_EQ(layout_of_text("LOCAL i\nFOR i = 1 TO 3\n?? i\nENDFOR", AS_COMMAND),
-              "35 60 78 35 60 78 35 60 78 52 52 51 41 51 18 52 72 44>9 50");
+              "DEF_LOCAL CONST_INTEGER WRITE_MEMVAR DEF_LOCAL CONST_INTEGER WRITE_MEMVAR "
+              "DEF_LOCAL CONST_INTEGER WRITE_MEMVAR READ_MEMVAR READ_MEMVAR READ_BY_NAME "
+              "FOR_COND READ_BY_NAME CALL_NATIVE_VOID READ_MEMVAR READ_ADD_WRITE JUMP>9 RETURN");
 }
 
 TEST_F(StatementLayout, NativeCommandArguments) {
@@ -222,22 +270,23 @@ TEST_F(StatementLayout, CommandSpecs) {
 }
 
 
-// The marks of name.member = value (54 pushing an empty slot, 82 reading
-// the object from the root's LOCAL): only for a root name with one member
-// and a value that cannot change a LOCAL. "r" follows a marked 54 and an 82
-// whose root is a 54 of the program.
+// The marks of name.member = value (READ_FILE_OBJECT_OR_MEMVAR pushing an
+// empty slot, WRITE_PROPERTY reading the object from the root's LOCAL):
+// only for a root name with one member and a value that cannot change a
+// LOCAL. ":root" follows a marked READ_FILE_OBJECT_OR_MEMVAR and a
+// WRITE_PROPERTY whose root is one of the program (":root?" one elsewhere).
 std::string root_writes_of(Program const* p) {
     std::string out;
     for (uint64_t i = 0; i < p->count; ++i) {
         VmOp const* op = p->code[i];
-        std::string item;
+        std::string item = opcode_name(op->opcode);
         if (op->opcode == OP_READ_FILE_OBJECT_OR_MEMVAR) {
-            item = op->fused == fused_root_write ? "54r" : "54";
+            if (op->fused == fused_root_write) item += ":root";
         } else if (op->opcode == OP_WRITE_PROPERTY) {
             VmOp const* root = static_cast<VmOpWriteProperty const*>(op)->root;
             bool in_program = false;
             for (uint64_t j = 0; j < i; ++j) in_program = in_program || p->code[j] == root;
-            item = root == nullptr ? "82" : in_program ? "82r" : "82?";
+            if (root != nullptr) item += in_program ? ":root" : ":root?";
         } else {
             continue;
         }
@@ -253,17 +302,22 @@ TEST_F(StatementLayout, RootWritesAreMarkedOnlyWhereTheValueLeavesLocalsAlone) {
         char const* marks;
     };
     static row_st const rows[] = {
-        {"LOCAL o\no.n = o.n + 1", "54r 54 82r"},
-        {"LOCAL o, x\no.n = -x * 2 - o.m", "54r 54 82r"},
-        {"LOCAL o, a[2]\no.n = a[1] + 1", "54r 82r"},
+        {"LOCAL o\no.n = o.n + 1",
+         "READ_FILE_OBJECT_OR_MEMVAR:root READ_FILE_OBJECT_OR_MEMVAR WRITE_PROPERTY:root"},
+        {"LOCAL o, x\no.n = -x * 2 - o.m",
+         "READ_FILE_OBJECT_OR_MEMVAR:root READ_FILE_OBJECT_OR_MEMVAR WRITE_PROPERTY:root"},
+        {"LOCAL o, a[2]\no.n = a[1] + 1", "READ_FILE_OBJECT_OR_MEMVAR:root WRITE_PROPERTY:root"},
         // Calls and references may reach the frame's locals.
-        {"LOCAL o\no.n = LEN('ab')", "54 82"},
-        {"LOCAL o\no.n = o.m(1)", "54 54 82"},
-        {"LOCAL o\no.n = o.n + udf(1)", "54 54 82"},
+        {"LOCAL o\no.n = LEN('ab')", "READ_FILE_OBJECT_OR_MEMVAR WRITE_PROPERTY"},
+        {"LOCAL o\no.n = o.m(1)",
+         "READ_FILE_OBJECT_OR_MEMVAR READ_FILE_OBJECT_OR_MEMVAR WRITE_PROPERTY"},
+        {"LOCAL o\no.n = o.n + udf(1)",
+         "READ_FILE_OBJECT_OR_MEMVAR READ_FILE_OBJECT_OR_MEMVAR WRITE_PROPERTY"},
         // Subscripts, longer paths and STORE keep the plain write.
-        {"LOCAL o\no.n[1] = 2", "54 82"},
-        {"LOCAL o\no.a.b = 1", "54 82"},
-        {"LOCAL o\nSTORE 1 TO o.n", "54 54 82"},
+        {"LOCAL o\no.n[1] = 2", "READ_FILE_OBJECT_OR_MEMVAR WRITE_PROPERTY"},
+        {"LOCAL o\no.a.b = 1", "READ_FILE_OBJECT_OR_MEMVAR WRITE_PROPERTY"},
+        {"LOCAL o\nSTORE 1 TO o.n",
+         "READ_FILE_OBJECT_OR_MEMVAR READ_FILE_OBJECT_OR_MEMVAR WRITE_PROPERTY"},
     };
     for (row_st const& row : rows) {
         BuildInput input(stack);

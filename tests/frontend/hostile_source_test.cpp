@@ -201,14 +201,14 @@ TEST(HostileSource, DoublingDefinitionsAreBounded) {
         defs += "#define A" + std::to_string(i) + " A" + std::to_string(i - 1) + " A" +
                 std::to_string(i - 1) + "\n";
     Module m(defs + "? A12\n? 1\n");
-    ASSERT_EQ(m.diagnostics_with(ERROR_MACRO_EXPANSION), 1u);
+    ASSERT_EQ(m.diagnostics_with(error_recursive_macro_definition), 1u);
     EXPECT_EQ(m.pp.diagnostics.front().location.error.start.line, 15);  // #define A14
     EXPECT_LT(m.seconds, 1.0 * time_scale);
     EXPECT_EQ(m.statements.size(), 1u);  // ? 1 (? A12 is "x x ...", a syntax error)
 
     // A line that would grow past its bound is reported and not parsed.
     Module line("#define B " + repeat("1+", 8000) + "1\n? B+B+B+B+B\n? B\n");
-    EXPECT_EQ(line.diagnostics_with(ERROR_MACRO_EXPANSION), 1u);
+    EXPECT_EQ(line.diagnostics_with(error_recursive_macro_definition), 1u);
     EXPECT_EQ(line.statements.size(), 1u);
 
     // Ordinary definitions are untouched.

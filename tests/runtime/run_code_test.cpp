@@ -1,5 +1,6 @@
 // Running commands and program files: run_command, run_program, the program
-// modules (main part, functions, imports) and the caches that keep them.
+// modules (main part, functions, imports) and the caches that keep them;
+// the shell's --disassemble, which compiles a file and runs nothing.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include "support/temp_dir.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/screen.h"
+#include "tarvokit/shell.h"
 #include "vm/module.h"
 #include "vm/module_cache.h"
 
@@ -311,6 +313,49 @@ TEST_F(RunCodeTest, DoOfAnUnknownProcedureIsError1) {
         file("main.prg", "DO nosuch IN \"" + (dir / "lib.prg") + "\"\n");
     EXPECT_EQ(run(main), 1);
     EXPECT_NE(screen.err.find("File 'nosuch' does not exist."), std::string::npos) << screen.err;
+}
+
+// ---- tarsh --disassemble ----
+
+// The shell on `script` with --disassemble: its result.
+int disassemble_with_tarsh(Runtime* runtime, std::string const& script) {
+    char const* argv[] = {"tarsh", "--disassemble", script.c_str()};
+    runtime->pass_arguments(3, argv);
+    return RunTarsh(runtime);
+}
+
+TEST_F(RunCodeTest, DisassemblePrintsMainAndFunctionsWithoutRunning) {
+    std::string main = file("twice.prg",
+                            "? 'ran'\n"
+                            "? twice(21)\n"
+                            "FUNCTION twice(n)\n"
+                            "RETURN n * 2\n");
+    EXPECT_EQ(disassemble_with_tarsh(runtime, main), 0);
+    EXPECT_EQ(screen.out,
+              "main:\n"
+              "   0  CONST_STRING               \"ran\"\n"
+              "   1  CALL_NATIVE_VOID           argc 1\n"
+              "   2  ESP_ALLOC\n"
+              "   3  CONST_INTEGER              21\n"
+              "   4  CALL_USER_FUNCTION         twice, argc 1\n"
+              "   5  CALL_NATIVE_VOID           argc 1\n"
+              "   6  RETURN\n"
+              "\n"
+              "TWICE:\n"
+              "   0  INIT_LPARAMETERS           count 1\n"
+              "   1  READ_BY_NAME               N, slot 1\n"
+              "   2  CONST_INTEGER              2\n"
+              "   3  MUL\n"
+              "   4  RETURN_VALUE\n");
+    EXPECT_EQ(screen.err, "");
+}
+
+// A file that does not compile: its error, and its number as the result.
+TEST_F(RunCodeTest, DisassembleReportsCompileErrors) {
+    std::string main = file("broken.prg", "x = (1 +\n");
+    EXPECT_NE(disassemble_with_tarsh(runtime, main), 0);
+    EXPECT_EQ(screen.out.find("main:"), std::string::npos);
+    EXPECT_NE(screen.err, "");
 }
 
 }  // namespace

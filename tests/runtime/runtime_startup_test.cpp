@@ -8,6 +8,8 @@
 #include <string>
 
 #include "objects/class_registry.h"
+#include "platform/digest.h"
+#include "platform/shared_object.h"
 #include "builtins/builtin_library.h"
 #include "runtime/file_handle_table.h"
 #include "runtime/home_dir.h"
@@ -254,4 +256,21 @@ TEST(RuntimeHomeDir, TheUsersHomeDirectoryExists) {
     String dir;
     ASSERT_TRUE(h.rt->create_home_dir(dir));
     EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(text(dir))));
+}
+
+// Start-up loads neither libcrypto nor the ODBC driver manager (a runtime
+// with the SQL registry attached included); the first digest loads
+// libcrypto. Each test runs in a process of its own, which nothing before
+// has made hash or connect.
+TEST(RuntimeStartup, HeavyLibrariesWaitForTheirFirstUse) {
+    RuntimeHolder h;
+    EXPECT_FALSE(shared_object_is_loaded("libcrypto.so.3"));
+    EXPECT_FALSE(shared_object_is_loaded("libodbc.so.2"));
+
+    unsigned char digest[16];
+    ASSERT_EQ(compute_digest(DigestKind::md5, "abc", 3, digest, sizeof digest), 16u);
+    EXPECT_EQ(digest[0], 0x90);  // MD5("abc") = 900150983cd24fb0...
+    EXPECT_EQ(digest[15], 0x72);
+    EXPECT_TRUE(shared_object_is_loaded("libcrypto.so.3"));
+    EXPECT_FALSE(shared_object_is_loaded("libodbc.so.2"));
 }

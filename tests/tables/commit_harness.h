@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -160,6 +161,35 @@ inline std::string text_at(DbfFile& t, size_t n) {
 }
 
 inline void set_int(DbfFile& t, size_t n, int64_t value) { t.set_integer(n, integer_type_st{value}); }
+
+// Opens the table and its structural index.
+inline std::unique_ptr<DbfFile> open_with_tags(std::string const& path, int flags) {
+    auto t = open_table(path, flags);
+    t->open_compound_auto_open_index_file(nullptr);
+    return t;
+}
+
+// What a tag must hold: the key of every record, sorted.
+inline std::vector<std::pair<std::string, uint64_t>> expected_entries(DbfFile* t, Index* tag) {
+    std::set<std::pair<std::string, uint64_t>> all;
+    uint8_t key[idx_max_key];
+    uint64_t count = t->reccount();
+    for (uint64_t r = 1; r <= count; ++r) {
+        t->go_to(nullptr, r);
+        tag->eval_key(t, key);
+        all.insert({std::string(reinterpret_cast<char*>(key), tag->key_length()), r});
+    }
+    return {all.begin(), all.end()};
+}
+
+// Every tag but the binary ones walks exactly the keys of the records.
+inline void expect_tags_match(DbfFile* t) {
+    for (size_t i = 0; i < t->cnt_tags(); ++i) {
+        Index* tag = t->get_tag(i);
+        if (tag->header().binary) continue;
+        EXPECT_EQ(walk(tag), expected_entries(t, tag)) << "tag " << i;
+    }
+}
 
 // The description of a tag named `name` on the key expression `key`, every
 // other setting at its default.

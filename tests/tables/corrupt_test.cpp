@@ -58,6 +58,8 @@ TEST(DbfDamage, EachDamageHasItsException) {
          expect<dbf_error_file_corruption>()},
         {"_NullFlags too narrow for its bits", [](Bytes& b) { b[desc(3) + 16] = 0; b[10] -= 1; },
          expect<dbf_error_file_corruption>()},
+        {"_NullFlags not a system field", [](Bytes& b) { b[desc(3) + 18] &= ~0x01; },
+         expect<dbf_error_file_corruption>()},
         {"null bits without _NullFlags", [](Bytes& b) { b[desc(3) + 11] = 'C'; b[desc(3) + 18] = 0; },
          expect<dbf_error_file_corruption>()},
         {"ends inside the header", [](Bytes& b) { b.resize(20); }, expect<dbf_error_buffer_underrun>()},

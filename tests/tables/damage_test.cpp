@@ -249,6 +249,29 @@ TEST_F(Damage, AMemoWriteChecksTheNextFreeBlockFirst) {
     EXPECT_EQ(text_at(t, 1), "third");
 }
 
+// A store killed after it reserved its blocks (the file grown with zeros)
+// and before it wrote the header leaves zeros past the next free block: the
+// next memo write takes them again, and every value stays readable.
+TEST_F(Damage, AMemoWriteTakesTheZerosOfAStoreCutShort) {
+    std::string path = memo_table({"first memo value", "second memo value"});
+    Bytes b = read_bytes(fpt_path());
+    size_t sound_size = b.size(), block_size = b[6] << 8 | b[7];
+    b.resize(sound_size + 3 * block_size, 0);
+    write_bytes(fpt_path(), b);
+    object_ptr<Table_Object> t = use(path);
+    t->go(stack, 2);
+    EXPECT_EQ(raised([&] {
+                  t->set_field_string(1, String("third"));
+                  t->update(stack);
+              }).number,
+              0);
+    EXPECT_EQ(text_at(t, 1), "third");
+    t->go(stack, 1);
+    EXPECT_EQ(text_at(t, 1), "first memo value");
+    t->close(false);
+    EXPECT_EQ(read_bytes(fpt_path()).size(), sound_size + 3 * block_size) << "the zeros were taken, not passed";
+}
+
 // A memo pointer into the memo file's header reads as damage, as one past
 // its end does; so does a memo file too short for its header, which is
 // named, not the table.

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <algorithm>
 #include <fstream>
+#include <list>
+#include <random>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +38,41 @@ TEST(NodeCache, EvictsTheLeastRecentlyUsed) {
     EXPECT_EQ(cache.find(2048)->count, 7);
     cache.clear();
     EXPECT_EQ(cache.find(1024), nullptr);
+}
+
+// Random stores, finds and clears against a model of the use order: the
+// table grows as nodes come, and a clear of a few nodes in a large table
+// (bucket by bucket) or of many (all at once) forgets exactly them.
+TEST(NodeCache, AgreesWithAModelOfItsUseOrder) {
+    std::mt19937 random(43);
+    for (size_t capacity : {size_t{1}, size_t{7}, size_t{300}}) {
+        NodeCache cache(capacity);
+        std::list<uint64_t> model;  // most recent first
+        auto touch = [&](uint64_t offset) {
+            model.remove(offset);
+            model.push_front(offset);
+            if (model.size() > capacity) model.pop_back();
+        };
+        for (int step = 0; step < 20000; ++step) {
+            uint64_t offset = 1024 + 512 * (random() % (capacity * 3 + 2));
+            unsigned what = random() % 1000;
+            if (what < 3) {
+                cache.clear();
+                model.clear();
+            } else if (what < 500) {
+                index_node_st n = node_at(offset);
+                n.count = step;
+                cache.store(n);
+                touch(offset);
+                ASSERT_EQ(cache.find(offset)->count, step);
+            } else {
+                bool cached = std::find(model.begin(), model.end(), offset) != model.end();
+                ASSERT_EQ(cache.find(offset) != nullptr, cached) << capacity << " " << step;
+                if (cached) touch(offset);
+            }
+            ASSERT_EQ(cache.size(), model.size());
+        }
+    }
 }
 
 TEST(NodeCache, CapacityPlusOneDistinctNodesReadTheFileAgain) {

@@ -31,8 +31,6 @@ namespace {
 constexpr size_t NAME = 0, NUM = 1, FLAG = 2;
 constexpr int exclusive = FileRead | FileWrite;
 
-using Entry = std::pair<std::string, uint64_t>;
-
 // name C(10), num I, flag L.
 std::string make_table(TempDir const& dir, int records, std::string const& file = "t.dbf") {
     std::string path = dir / file;
@@ -48,37 +46,10 @@ std::string make_table(TempDir const& dir, int records, std::string const& file 
     return path;
 }
 
-std::unique_ptr<DbfFile> open_with_tags(std::string const& path, int flags) {
-    auto t = open_table(path, flags);
-    t->open_compound_auto_open_index_file(nullptr);
-    return t;
-}
-
 void create_tag(DbfFile* t, internal_indexdef_st const& d, bool rename = false) {
     createopts_st o{};
     o.rename_fields = rename ? 1 : 0;
     t->create_index_tag(nullptr, &o, &d);
-}
-
-// What the tag must hold: the key of every record, sorted.
-std::vector<Entry> expected(DbfFile* t, Index* tag) {
-    std::set<Entry> all;
-    uint8_t key[idx_max_key];
-    uint64_t count = t->reccount();
-    for (uint64_t r = 1; r <= count; ++r) {
-        t->go_to(nullptr, r);
-        tag->eval_key(t, key);
-        all.insert({std::string(reinterpret_cast<char*>(key), tag->key_length()), r});
-    }
-    return {all.begin(), all.end()};
-}
-
-void expect_tags_match(DbfFile* t) {
-    for (size_t i = 0; i < t->cnt_tags(); ++i) {
-        Index* tag = t->get_tag(i);
-        if (tag->header().binary) continue;
-        EXPECT_EQ(walk(tag), expected(t, tag)) << "tag " << i;
-    }
 }
 
 Bytes read_all(std::string const& path) {

@@ -2,6 +2,7 @@
 // detection.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -35,6 +36,34 @@ TEST(NameMap, OrderedMapKeepsTheFirstSpelling) {
     cased.emplace(text("Apple"), 2);
     ASSERT_EQ(cased.size(), 2u);
     EXPECT_EQ(str(cased.begin()->first), "Apple");
+}
+
+// The byte-wise ASCII path orders names exactly as the collation does,
+// also where it hands over to the collation partway (a non-ASCII character
+// after an ASCII prefix, or a character whose upper case is ASCII).
+TEST(NameMap, AsciiComparisonAgreesWithTheCollation) {
+    auto sign = [](int r) { return (r > 0) - (r < 0); };
+    char const* const names[] = {
+        "", "a", "A", "ab", "AB", "aB", "abc", "_", "_a", "a_", "aZ", "a[", "a`", "a{", "Z", "z",
+        "@", "1", "nAme", "NAME", "names", "SET_X", "SETX", "\x7f", "caf\xC3\xA9", "CAF\xC3\x89",
+        "cafe", "caf\xC3\xA9s", "\xC4\xB1", "I", "i", "xI", "x\xC4\xB1", "x\xC4\xB1z", "\xC5\xBF",
+        "S", "s", "\xC3\x9F",
+    };
+    for (Charset const* charset : {Charset::utf8, Charset::ascii}) {
+        for (char const* a : names) {
+            for (char const* b : names) {
+                text_view_st va{a, std::strlen(a), charset};
+                text_view_st vb{b, std::strlen(b), charset};
+                EXPECT_EQ(sign(compare_string_ci(va, vb)),
+                          sign(compare_string(Collation::unicode_machine_ci, va, vb)))
+                    << '"' << a << "\" vs \"" << b << '"';
+            }
+        }
+    }
+    // Mixed character sets take the collation's path and still meet.
+    text_view_st ascii_name{"NAME", 4, Charset::ascii};
+    text_view_st utf8_name{"name", 4, Charset::utf8};
+    EXPECT_EQ(compare_string_ci(ascii_name, utf8_name), 0);
 }
 
 TEST(NameMap, HashMapMeetsKeysAcrossCharacterSets) {

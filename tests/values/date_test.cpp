@@ -38,7 +38,7 @@ TEST(SerialJulianDate, EmptyAndInvalidFields) {
     };
     for (auto const& c : invalid) {
         date_st unchanged{77};
-        EXPECT_EQ(serial_julian_date(c.year, c.month, c.day, &unchanged), date_invalid_error)
+        EXPECT_EQ(serial_julian_date(c.year, c.month, c.day, &unchanged), error_invalid_date)
             << c.year << "-" << c.month << "-" << c.day;
         EXPECT_EQ(unchanged.day, 77);
     }
@@ -55,12 +55,12 @@ TEST(SerialJulianDate, DatetimeTimeOfDay) {
     } const refused[] = {{24, 0, 0}, {0, 60, 0}, {0, 0, 60}};
     for (auto const& c : refused) {
         datetime_st r{-1, -7};
-        EXPECT_EQ(serial_julian_date(2000, 1, 1, c.hour, c.minute, c.second, &r), date_invalid_error);
+        EXPECT_EQ(serial_julian_date(2000, 1, 1, c.hour, c.minute, c.second, &r), error_invalid_date);
         EXPECT_EQ(r.day, 2451545);  // the date part is written before the time is checked
         EXPECT_EQ(r.milliseconds, -7);
     }
     datetime_st bad{-1, -7};
-    EXPECT_EQ(serial_julian_date(2000, 0, 1, 1, 1, 1, &bad), date_invalid_error);
+    EXPECT_EQ(serial_julian_date(2000, 0, 1, 1, 1, 1, &bad), error_invalid_date);
     EXPECT_EQ(bad.day, -1);
 }
 
@@ -122,8 +122,8 @@ TEST(UnserialJulianDate, RoundTripsEveryDayOfFourCenturies) {
 // so that every day number made converts back to itself.
 TEST(Date, EveryDayNumberMadeRoundTrips) {
     date_st d{0};
-    EXPECT_EQ(serial_julian_date(-1, 12, 32, &d), date_invalid_error);
-    EXPECT_EQ(serial_julian_date(-1, 13, 1, &d), date_invalid_error);
+    EXPECT_EQ(serial_julian_date(-1, 12, 32, &d), error_invalid_date);
+    EXPECT_EQ(serial_julian_date(-1, 13, 1, &d), error_invalid_date);
     EXPECT_EQ(serial_julian_date(1, 1, 0 + 1, &d), 0);
     EXPECT_EQ(d.day, 1721426);
     // Every day of the first years either side of year 0, and of the
@@ -135,7 +135,7 @@ TEST(Date, EveryDayNumberMadeRoundTrips) {
             date_st back{0};
             int rc = serial_julian_date(y, static_cast<unsigned>(m), static_cast<unsigned>(dd), &back);
             if (y == 0) {
-                EXPECT_EQ(rc, date_invalid_error) << day;
+                EXPECT_EQ(rc, error_invalid_date) << day;
                 continue;
             }
             ASSERT_EQ(rc, 0) << day;

@@ -18,7 +18,7 @@ namespace {
 
 // A connection handle on the environment, or null after recording why not.
 SQLHDBC allocate_connection(VmStack* stack, SqlSingleton* registry) {
-    if (registry->environment == SQL_NULL_HENV || !sql_ok(registry->environment_rc)) {
+    if (registry->open_environment() == SQL_NULL_HENV) {
         sql_record_diagnostics(stack, SQL_HANDLE_ENV, registry->environment, 0);
         return SQL_NULL_HDBC;
     }
@@ -76,7 +76,7 @@ void sqlconnect(VmStack* stack, uint64_t argc, Variant* result) {
         result->set_integer(statement ? statement->number : int64_t{-1});
         return;
     }
-    if (x->type != type_string) throw RuntimeError(11);
+    if (x->type != type_string) throw RuntimeError(error_invalid_argument);
     bool shared = shared_argument(stack, argc);
     std::u16string source = sql_wide_text(x->string());
     SQLHDBC dbc = allocate_connection(stack, registry.get());
@@ -166,16 +166,16 @@ void sqlsetprop(VmStack* stack, uint64_t, Variant*) {
     std::shared_ptr<SqlStatement> statement = registry->find(VarGetInt64(Param(stack, 1)));
     switch (property_of(Param(stack, 2))) {
         case Property::shared:
-            throw RuntimeError(1533);
+            throw RuntimeError(error_sql_property_read_only);
         case Property::batchmode: {
             Variant const* v = Param(stack, 3);
             if (v->type == type_pointer) v = v->pointer_target();
-            if (v->type != type_true && v->type != type_false) throw RuntimeError(107);
+            if (v->type != type_true && v->type != type_false) throw RuntimeError(error_operand_type_mismatch);
             statement->connection->batchmode.store(v->type == type_true);
             return;
         }
         default:
-            throw RuntimeError(1001);
+            throw RuntimeError(error_feature_not_available);
     }
 }
 
@@ -198,7 +198,7 @@ void sqlgetprop(VmStack* stack, uint64_t, Variant* result) {
                 static_cast<int64_t>(reinterpret_cast<intptr_t>(statement->stmt)));
             return;
         default:
-            throw RuntimeError(1001);
+            throw RuntimeError(error_feature_not_available);
     }
 }
 

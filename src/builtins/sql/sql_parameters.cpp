@@ -117,7 +117,7 @@ Binding describe(Variant const& v, sql_bound_parameter_st& b) {
             return {SQL_C_WCHAR, SQL_WVARCHAR, b.wide.data(), 0, &b.indicator};
         }
         default:
-            throw RuntimeError(1001);
+            throw RuntimeError(error_feature_not_available);
     }
 }
 

@@ -16,9 +16,6 @@ namespace tarvokit {
 
 namespace {
 
-constexpr int error_connectivity = 1526;
-constexpr int error_invalid_handle = 1466;
-
 struct ProcessMap {
     std::shared_mutex lock;
     std::unordered_map<Runtime*, std::shared_ptr<SqlSingleton>> registries;
@@ -69,14 +66,17 @@ SQLRETURN SqlStatement::reset_params() {
 
 // ---- the registry ----
 
-SqlSingleton::SqlSingleton() {
-    environment_rc = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment);
-    if (!sql_ok(environment_rc)) {
-        environment = SQL_NULL_HENV;
-        return;
-    }
-    environment_rc = SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION,
-                                   reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3_80), 0);
+SQLHENV SqlSingleton::open_environment() {
+    std::call_once(environment_made, [this] {
+        environment_rc = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment);
+        if (!sql_ok(environment_rc)) {
+            environment = SQL_NULL_HENV;
+            return;
+        }
+        environment_rc = SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION,
+                                       reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3_80), 0);
+    });
+    return sql_ok(environment_rc) ? environment : SQL_NULL_HENV;
 }
 
 SqlSingleton::~SqlSingleton() {
@@ -86,7 +86,7 @@ SqlSingleton::~SqlSingleton() {
 
 std::shared_ptr<SqlStatement> SqlSingleton::get_handle_by_id(int64_t number) const {
     auto at = number < 0 ? statements.end() : statements.find(number);
-    if (at == statements.end()) throw RuntimeError(error_invalid_handle);
+    if (at == statements.end()) throw RuntimeError(error_connection_handle_invalid);
     return at->second;
 }
 
@@ -119,7 +119,7 @@ std::shared_ptr<SqlSingleton> sql_registry_of(VmStack* stack) {
     ProcessMap& m = process_map();
     std::shared_lock guard(m.lock);
     auto at = m.registries.find(stack->runtime);
-    if (at == m.registries.end()) throw RuntimeError(1001);
+    if (at == m.registries.end()) throw RuntimeError(error_feature_not_available);
     return at->second;
 }
 
@@ -178,9 +178,9 @@ std::shared_ptr<SqlStatement> sql_allocate_statement(VmStack* stack, SqlSingleto
 std::u16string sql_wide_text(String const& text) {
     if (std::memchr(text.read(), 0, text.size()) != nullptr &&
         text.get_charset() != Charset::utf16le)
-        throw RuntimeError(11);
+        throw RuntimeError(error_invalid_argument);
     std::u16string wide = text.u16str();
-    if (wide.find(u'\0') != std::u16string::npos) throw RuntimeError(11);
+    if (wide.find(u'\0') != std::u16string::npos) throw RuntimeError(error_invalid_argument);
     return wide;
 }
 

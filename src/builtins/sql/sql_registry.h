@@ -91,8 +91,12 @@ struct SqlStatement {
 };
 
 struct SqlSingleton {
-    SqlSingleton();   // allocates the environment, ODBC 3.80
     ~SqlSingleton();  // frees every statement, connection and the environment
+
+    // The environment (ODBC 3.80), allocated by the first call: a program
+    // that never connects never loads the driver manager. Null when it
+    // cannot be made; environment_rc then tells why.
+    SQLHENV open_environment();
 
     // The statement of that number; 1466 when negative or unknown. The
     // caller holds `lock`.
@@ -102,6 +106,7 @@ struct SqlSingleton {
 
     SQLHENV environment = SQL_NULL_HENV;
     SQLRETURN environment_rc = SQL_SUCCESS;  // how making the environment went
+    std::once_flag environment_made;
     std::atomic<int64_t> next_handle{1};
     std::shared_mutex lock;
     std::map<int64_t, std::shared_ptr<SqlStatement>> statements;

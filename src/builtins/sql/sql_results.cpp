@@ -117,7 +117,7 @@ SQLRETURN map_decimal(Column const& c, fielddef_st& f, sql_column_st& k) {
     if (sql_ok(rc)) rc = c.attribute(SQL_COLUMN_SCALE, &scale);
     if (sql_ok(rc)) rc = c.attribute(SQL_DESC_FIXED_PREC_SCALE, &money);
     if (!sql_ok(rc)) return rc;
-    if (money == SQL_TRUE && (precision >= 20 || scale > 4)) throw RuntimeError(1988);
+    if (money == SQL_TRUE && (precision >= 20 || scale > 4)) throw RuntimeError(error_currency_value_out_of_range);
     if (money == SQL_TRUE || (scale <= 4 && precision < 20)) {
         unsized(f, F_Y);
         k.fetch = SqlFetch::money;
@@ -175,7 +175,7 @@ static_assert(std::size(type_map) == 25);
 Mapper mapper_of(SQLLEN code) {
     for (auto const& row : type_map)
         if (row.code == code) return row.mapper;
-    throw RuntimeError(1001);
+    throw RuntimeError(error_feature_not_available);
 }
 
 // The UTF-16LE name as UTF-8 in the 88-byte name field, cut on a
@@ -315,7 +315,7 @@ SQLRETURN read_column(SQLHSTMT stmt, sql_column_st const& k, Table_Object* curso
                 String text = String::fromBytes(bytes.data(), bytes.size(), Charset::utf16le);
                 text.convert(Charset::utf8);
                 money_type_st y{};
-                if (!Scanner::create_money(text, y)) throw RuntimeError(39);
+                if (!Scanner::create_money(text, y)) throw RuntimeError(error_numeric_overflow);
                 cursor->set_field_money(field, y);
             });
             break;

@@ -19,8 +19,6 @@ namespace tarvokit {
 
 namespace {
 
-constexpr int error_prepare_required = 1472;
-
 // A text argument that was passed and is not .NULL.
 Variant const* text_argument(VmStack* stack, uint64_t argc, size_t i) {
     if (argc < i) return nullptr;
@@ -134,7 +132,7 @@ void sqlexec(VmStack* stack, uint64_t argc, Variant* result) {
         s->reset_prepare();
         _sql_prepare_bind(stack, s.get(), VarGetString(text));
     } else if (!s->prepared) {
-        throw RuntimeError(error_prepare_required);
+        throw RuntimeError(error_sql_statement_required);
     }
     bool no_data = false;
     bool ran = execute(stack, s.get(), &no_data);

@@ -105,7 +105,7 @@ void CgiScreen::errendl() {}
 
 void CgiScreen::header(ScrHeaderTypes, String const& line, bool replace) {
     if (has_control_char(line))
-        throw RuntimeError(11);
+        throw RuntimeError(error_invalid_argument);
     std::string key;
     if (!header_key(line, &key))
         return;

@@ -29,12 +29,6 @@ namespace tarvokit {
 
 namespace {
 
-constexpr int error_no_file = 1;
-constexpr int error_invalid_argument = 11;
-constexpr int error_variable_not_found = 12;
-constexpr int error_type_mismatch = 107;
-constexpr int error_access_denied = 1705;
-
 Table_Object* cursor(void* table) { return static_cast<Table_Object*>(table); }
 
 unsigned short field16(size_t field) {
@@ -74,12 +68,12 @@ File* table_file(void* table) { return const_cast<File*>(cursor(table)->get_file
 // A year or a calendar part wider than the date converter takes makes no
 // date (rather than being cut to another one).
 int year_part(int64_t year) {
-    if (year < INT32_MIN || year > INT32_MAX) throw RuntimeError(date_invalid_error);
+    if (year < INT32_MIN || year > INT32_MAX) throw RuntimeError(error_invalid_date);
     return static_cast<int>(year);
 }
 
 unsigned date_part(size_t part) {
-    if (part > UINT32_MAX) throw RuntimeError(date_invalid_error);
+    if (part > UINT32_MAX) throw RuntimeError(error_invalid_date);
     return static_cast<unsigned>(part);
 }
 
@@ -144,9 +138,9 @@ void DropTable(VmStack* stack, String const& path) {
     try {
         drop_table(stack, path);
     } catch (file_sharing_violation const&) {
-        throw RuntimeError(error_access_denied);
+        throw RuntimeError(error_file_access_denied);
     } catch (file_error const&) {
-        throw RuntimeError(error_no_file, path);
+        throw RuntimeError(error_file_does_not_exist, path);
     }
 }
 
@@ -155,9 +149,9 @@ void RenameTable(VmStack* stack, String const& from, String const& to) {
     try {
         rename_table(stack, from, to);
     } catch (file_sharing_violation const&) {
-        throw RuntimeError(error_access_denied);
+        throw RuntimeError(error_file_access_denied);
     } catch (file_error const&) {
-        throw RuntimeError(error_no_file, from);
+        throw RuntimeError(error_file_does_not_exist, from);
     }
 }
 
@@ -379,7 +373,7 @@ bool GetFieldLogical(void* table, size_t field) {
     Variant v = field_value(table, field);
     if (v.type == type_true) return true;
     if (v.type == type_false || v.type == type_null) return false;
-    throw RuntimeError(error_type_mismatch);
+    throw RuntimeError(error_operand_type_mismatch);
 }
 
 int GetFieldInt32(void* table, size_t field) {
@@ -437,7 +431,7 @@ void GetFieldMoneyString(void* table, size_t field, char* buffer, size_t* length
 void GetFieldBinary(void* table, size_t field, char* buffer, size_t* length) {
     TraceGuard trace("GetFieldBinary");
     Variant v = field_value(table, field);
-    if (v.type != type_string) throw RuntimeError(error_type_mismatch);
+    if (v.type != type_string) throw RuntimeError(error_operand_type_mismatch);
     String const& s = v.string();
     if (s.size() > *length) {
         std::memcpy(buffer, s.read(), *length);

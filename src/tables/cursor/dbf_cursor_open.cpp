@@ -28,18 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int error_no_file = 1;
-constexpr int error_file_in_use = 3;
-constexpr int error_file_exists = 7;
-constexpr int error_invalid_argument = 11;
-constexpr int error_not_table = 15;
-constexpr int error_memo_invalid = 41;
-constexpr int error_not_available = 1001;
-constexpr int error_access_denied = 1705;
-constexpr int error_field_name = 1712;
-constexpr int error_corrupted = 2091;
-constexpr int error_generic_file = 9901;
-
 // The class of every cursor; its name is built once.
 Class* file_class(VmStack* stack) {
     static String const name("File");
@@ -101,9 +89,9 @@ object_ptr<Table_Object> Table_Object_TarvoDbf::use(VmStack* stack, String path,
     if (!wanted.has_extension()) wanted += ".dbf";
     fs::path found;
     if (stack->runtime == nullptr || !stack->runtime->find_file(wanted, found, false, false))
-        throw RuntimeError(error_no_file, path);
+        throw RuntimeError(error_file_does_not_exist, path);
     std::error_code ec;
-    if (!fs::is_regular_file(found, ec)) throw RuntimeError(error_no_file, path);
+    if (!fs::is_regular_file(found, ec)) throw RuntimeError(error_file_does_not_exist, path);
     path = path_text(found);
 
     DbfFile* table = nullptr;
@@ -115,26 +103,26 @@ object_ptr<Table_Object> Table_Object_TarvoDbf::use(VmStack* stack, String path,
         table = opened;
         auto* dbf_cursor = static_cast<Table_Object_TarvoDbf*>(cursor.get());
         if (table->is_in_database())
-            throw RuntimeError(error_not_available, String("database container support"));
+            throw RuntimeError(error_feature_not_available, String("database container support"));
         dbf_cursor->open_structural_index(stack);
         cursor->movefirst(stack);
         return cursor;
     } catch (file_sharing_violation const&) {
-        throw RuntimeError(error_access_denied);
+        throw RuntimeError(error_file_access_denied);
     } catch (dbf_unsupported_version const&) {
         throw RuntimeError(error_not_table, path);
     } catch (dbf_error_codepage_not_supported const&) {
-        throw RuntimeError(error_not_available, String("codepage"));
+        throw RuntimeError(error_feature_not_available, String("codepage"));
     } catch (dbf_invalid_reccount_detected const&) {
-        throw RuntimeError(error_corrupted, path);
+        throw RuntimeError(error_table_corrupted, path);
     } catch (dbf_error_field_name_dup_or_inv const&) {
-        throw RuntimeError(error_field_name);
+        throw RuntimeError(error_invalid_field_name);
     } catch (dbf_fpt_file_missing const&) {
-        throw RuntimeError(error_memo_invalid);
+        throw RuntimeError(error_invalid_memo_file);
     } catch (dbf_error_file_corruption const&) {
-        throw RuntimeError(error_corrupted);
+        throw RuntimeError(error_table_corrupted);
     } catch (file_error const&) {
-        throw RuntimeError(error_generic_file);
+        throw RuntimeError(error_generic_filesystem);
     } catch (...) {
         // Index damage, a missing structural index and the rest.
         raise_engine_error("use", table);
@@ -158,15 +146,15 @@ object_ptr<Table_Object> Table_Object_TarvoDbf::create(VmStack* stack, String pa
             std::error_code ignored;
             fs::remove(target, ignored);
         }
-        throw RuntimeError(error_field_name);
+        throw RuntimeError(error_invalid_field_name);
     } catch (file_error_exists const&) {
-        throw RuntimeError(error_file_exists, path);
+        throw RuntimeError(error_file_already_exists, path);
     } catch (file_sharing_violation const&) {
         throw RuntimeError(error_file_in_use);
     } catch (file_error const&) {
-        throw RuntimeError(error_access_denied);
+        throw RuntimeError(error_file_access_denied);
     } catch (dbf_exception const&) {
-        throw RuntimeError(error_corrupted);
+        throw RuntimeError(error_table_corrupted);
     } catch (...) {
         raise_engine_error("create", nullptr);
     }

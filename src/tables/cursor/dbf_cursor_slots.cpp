@@ -22,25 +22,6 @@ namespace tarvokit {
 
 namespace {
 
-constexpr int error_record_out_of_range = 5;
-constexpr int error_invalid_argument = 11;
-constexpr int error_no_order = 26;
-constexpr int error_numeric_overflow = 39;
-constexpr int error_memo_invalid = 41;
-constexpr int error_type_mismatch = 107;
-constexpr int error_exclusive_needed = 110;
-constexpr int error_read_only_cursor = 111;
-constexpr int error_key_length = 112;
-constexpr int error_not_available = 1001;
-constexpr int error_no_null = 1581;
-constexpr int error_tag_not_found = 1683;
-constexpr int error_unique = 1884;
-constexpr int error_index_null = 1886;
-constexpr int error_recursion = 1887;
-constexpr int error_index_corrupted = 2066;
-constexpr int error_field_read_only = 2088;
-constexpr int error_charset_lost = 9011;
-
 String index_file_name(dbf_index_file_corrupted const& e) {
     return e.file != nullptr && e.file->file() != nullptr ? e.file->file()->name : String();
 }
@@ -64,13 +45,13 @@ bool Table_Object_TarvoDbf::is_memo_field(size_t field) const {
 
 void Table_Object_TarvoDbf::raise_memo_damage() const {
     FptFile const* fpt = dbf_->get_fpt();
-    if (fpt == nullptr || fpt->file() == nullptr) throw RuntimeError(error_memo_invalid);
-    throw RuntimeError(error_memo_invalid, fpt->file()->name);
+    if (fpt == nullptr || fpt->file() == nullptr) throw RuntimeError(error_invalid_memo_file);
+    throw RuntimeError(error_invalid_memo_file, fpt->file()->name);
 }
 
 Index* Table_Object_TarvoDbf::need_order() const {
     Index* order = dbf_->get_order();
-    if (order == nullptr) throw RuntimeError(error_no_order);
+    if (order == nullptr) throw RuntimeError(error_no_index_order);
     return order;
 }
 
@@ -81,7 +62,7 @@ void Table_Object_TarvoDbf::get_value(unsigned short field, Variant* out) {
     try {
         dbf_->get_variant(field, out);
     } catch (dbf_memo_file_corrupted const& e) {
-        throw RuntimeError(error_memo_invalid, e.file_name);
+        throw RuntimeError(error_invalid_memo_file, e.file_name);
     } catch (dbf_error_file_corruption const&) {
         if (is_memo_field(field)) raise_memo_damage();
         raise_engine_error("get_value", dbf_);
@@ -111,11 +92,11 @@ void Table_Object_TarvoDbf::get_chars(unsigned short field, char* buffer, size_t
         dbf_->get_char(field, buffer, &n, cs);
         *length = n;
     } catch (dbf_error_cptrans_char_lost const&) {
-        throw RuntimeError(error_charset_lost);
+        throw RuntimeError(error_character_set_translation_failed);
     } catch (dbf_error_buffer_overflow const&) {
-        throw RuntimeError(error_not_available, String("Buffer too small"));
+        throw RuntimeError(error_feature_not_available, String("Buffer too small"));
     } catch (dbf_memo_file_corrupted const& e) {
-        throw RuntimeError(error_memo_invalid, e.file_name);
+        throw RuntimeError(error_invalid_memo_file, e.file_name);
     } catch (dbf_error_file_corruption const&) {
         if (is_memo_field(field)) raise_memo_damage();
         raise_engine_error("get_chars", dbf_);
@@ -154,12 +135,12 @@ void store(Table_Object_TarvoDbf* t, char const* op, bool autoinc_rule, Fn&& fn)
         String name = e.field != nullptr ? String::fromBytes(e.field->name, t->charset) : String();
         throw RuntimeError(error_field_read_only, name);
     } catch (dbf_error_field_type_conflict const&) {
-        throw RuntimeError(error_type_mismatch);
+        throw RuntimeError(error_operand_type_mismatch);
     } catch (dbf_error_cptrans_char_lost const&) {
-        throw RuntimeError(error_charset_lost);
+        throw RuntimeError(error_character_set_translation_failed);
     } catch (dbf_error_field_no_null_support const& e) {
         String name = e.field != nullptr ? String::fromBytes(e.field->name, t->charset) : String();
-        throw RuntimeError(error_no_null, name);
+        throw RuntimeError(error_field_not_nullable, name);
     } catch (std::overflow_error const&) {
         throw RuntimeError(error_numeric_overflow);
     } catch (...) {
@@ -310,17 +291,17 @@ void Table_Object_TarvoDbf::update(VmStack* stack) {
         TableContext context(stack, this);
         dbf_->update(stack);
     } catch (dbf_illegal_recursion const&) {
-        throw RuntimeError(error_recursion);
+        throw RuntimeError(error_rule_recursion);
     } catch (dbf_index_file_corrupted const& e) {
-        reverted(RuntimeError(error_index_corrupted, index_file_name(e)));
+        reverted(RuntimeError(error_index_file_corrupted, index_file_name(e)));
     } catch (dbf_error_index_cannot_store_null const&) {
-        reverted(RuntimeError(error_index_null));
+        reverted(RuntimeError(error_index_does_not_accept_null));
     } catch (dbf_invalid_index_key_len const&) {
-        reverted(RuntimeError(error_key_length));
+        reverted(RuntimeError(error_invalid_key_length));
     } catch (dbf_unique_key_violation const& e) {
-        reverted(RuntimeError(error_unique, e.tag_name));
+        reverted(RuntimeError(error_uniqueness_of_index_violated, e.tag_name));
     } catch (dbf_error_file_readonly const&) {
-        reverted(RuntimeError(error_read_only_cursor, filename()));
+        reverted(RuntimeError(error_cursor_read_only, filename()));
     } catch (...) {
         raise_engine_error("update", dbf_);
     }
@@ -347,29 +328,29 @@ void Table_Object_TarvoDbf::movelast_lowlevel() {
 
 void Table_Object_TarvoDbf::select_index_tag(VmStack* stack, String tag, SeekDir dir) {
     Index* found_tag = tag_named(tag);
-    if (found_tag == nullptr) throw RuntimeError(error_tag_not_found, tag);
+    if (found_tag == nullptr) throw RuntimeError(error_index_tag_not_found, tag);
     try {
         TableContext context(stack, this);
         // The direction asked for (ASCENDING, DESCENDING) overrides the tag's own.
         dbf_->select_index(stack, tag, dir);
     } catch (dbf_error_unknown_index_tag const&) {
-        throw RuntimeError(error_tag_not_found, tag);
+        throw RuntimeError(error_index_tag_not_found, tag);
     } catch (dbf_select_binary_index_not_supported const&) {
-        throw RuntimeError(error_not_available);
+        throw RuntimeError(error_feature_not_available);
     } catch (...) {
         raise_engine_error("select_index_tag", dbf_);
     }
 }
 
 void Table_Object_TarvoDbf::select_index(VmStack* stack, size_t tag, SeekDir dir) {
-    if (tag >= tag_count()) throw RuntimeError(error_tag_not_found);
+    if (tag >= tag_count()) throw RuntimeError(error_index_tag_not_found);
     try {
         TableContext context(stack, this);
         dbf_->select_index(stack, tag, dir);
     } catch (dbf_error_unknown_index_tag const&) {
-        throw RuntimeError(error_tag_not_found);
+        throw RuntimeError(error_index_tag_not_found);
     } catch (dbf_select_binary_index_not_supported const&) {
-        throw RuntimeError(error_not_available);
+        throw RuntimeError(error_feature_not_available);
     } catch (...) {
         raise_engine_error("select_index", dbf_);
     }
@@ -397,7 +378,7 @@ size_t Table_Object_TarvoDbf::create_index_key(Variant const* value, char* buffe
 
 size_t Table_Object_TarvoDbf::eval_index_key(VmStack* stack, char* buffer, size_t capacity) {
     Index* order = need_order();
-    if (capacity < order->key_length()) throw RuntimeError(error_key_length);
+    if (capacity < order->key_length()) throw RuntimeError(error_invalid_key_length);
     return engine_call("eval_index_key", dbf_, [&] {
         TableContext context(stack, this);
         return dbf_->eval_key(stack, reinterpret_cast<uint8_t*>(buffer));
@@ -465,7 +446,7 @@ bool Table_Object_TarvoDbf::seek_record(Variant const* key, size_t record) {
         found = dbf_->seek_unique(buffer, record);
         return found;
     } catch (dbf_error_no_index_selected const&) {
-        throw RuntimeError(error_no_order);
+        throw RuntimeError(error_no_index_order);
     } catch (dbf_error_field_type_conflict const&) {
         throw RuntimeError(error_invalid_argument);
     } catch (...) {
@@ -476,13 +457,13 @@ bool Table_Object_TarvoDbf::seek_record(Variant const* key, size_t record) {
 bool Table_Object_TarvoDbf::seek_lowlevel(VmStack*, char const* key, size_t length, SeekRng rng,
                                           SeekDir dir, bool near) {
     Index* order = need_order();
-    if (length > order->key_length()) throw RuntimeError(error_key_length);
+    if (length > order->key_length()) throw RuntimeError(error_invalid_key_length);
     try {
         return dbf_->seek(reinterpret_cast<uint8_t const*>(key), length, rng, dir, near);
     } catch (dbf_index_file_corrupted const& e) {
-        throw RuntimeError(error_index_corrupted, index_file_name(e));
+        throw RuntimeError(error_index_file_corrupted, index_file_name(e));
     } catch (dbf_error_no_index_selected const&) {
-        throw RuntimeError(error_no_order);
+        throw RuntimeError(error_no_index_order);
     } catch (...) {
         raise_engine_error("seek_lowlevel", dbf_);
     }

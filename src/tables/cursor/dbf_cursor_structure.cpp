@@ -41,16 +41,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int error_file_exists = 7;
-constexpr int error_variable_not_found = 12;
-constexpr int error_exclusive_needed = 110;
-constexpr int error_cannot_create = 1102;
-constexpr int error_column_in_tag = 1531;
-constexpr int error_access_denied = 1705;
-constexpr int error_field_name = 1712;
-constexpr int error_read_only_file = 1718;
-constexpr int error_drop_all_columns = 1871;
-
 std::string text(String const& s) { return std::string(s.read(), s.size()); }
 
 // The path with its extension replaced (".dbf" -> ".fpt").
@@ -136,8 +126,8 @@ bool expression_reads(String const& expression, Symtable& symbols, unsigned fiel
 
 void Table_Object_TarvoDbf::write_checks() {
     File const* file = dbf_->get_file();
-    if (file->flags & FileShared) throw RuntimeError(error_exclusive_needed);
-    if (!(file->flags & FileWrite)) throw RuntimeError(error_read_only_file, file->name);
+    if (file->flags & FileShared) throw RuntimeError(error_exclusive_required);
+    if (!(file->flags & FileWrite)) throw RuntimeError(error_file_read_only, file->name);
 }
 
 std::vector<internal_indexdef_st> Table_Object_TarvoDbf::tag_descriptions(VmStack* stack) {
@@ -151,7 +141,7 @@ std::vector<internal_indexdef_st> Table_Object_TarvoDbf::tag_descriptions(VmStac
     // Read from the tag headers when the index was opened, so a file marked
     // as cut short in a change still yields every tag it describes.
     if (dbf_->tag_directory_unreadable())
-        throw RuntimeError(2066, dbf_->get_index_file()->file()->name);
+        throw RuntimeError(error_index_file_corrupted, dbf_->get_index_file()->file()->name);
     return dbf_->tag_descriptions();
 }
 
@@ -228,11 +218,11 @@ void Table_Object_TarvoDbf::rebuild(VmStack* stack, DataSession_Object* session,
         } catch (RuntimeError const&) {
             throw;
         } catch (dbf_error_field_name_dup_or_inv const&) {
-            throw RuntimeError(error_field_name);
+            throw RuntimeError(error_invalid_field_name);
         } catch (file_error_exists const&) {
-            throw RuntimeError(error_file_exists, String(temp_path.c_str()));
+            throw RuntimeError(error_file_already_exists, String(temp_path.c_str()));
         } catch (dbf_error_cannot_create_fpt const&) {
-            throw RuntimeError(error_file_exists, String(temp_path.c_str()));
+            throw RuntimeError(error_file_already_exists, String(temp_path.c_str()));
         } catch (...) {
             raise_engine_error("rebuild", dbf_);
         }
@@ -251,7 +241,7 @@ public:
     void move(std::string const& from, std::string const& to) {
         if (takeover_rename(from.c_str(), to.c_str()) != 0) {
             undo();
-            throw RuntimeError(error_access_denied, String(from.c_str()));
+            throw RuntimeError(error_file_access_denied, String(from.c_str()));
         }
         done_.push_back({from, to});
     }
@@ -360,7 +350,7 @@ void Table_Object_TarvoDbf::drop_column(VmStack* stack, DataSession_Object* sess
             for (internal_indexdef_st const& tag : tags)
                 if (expression_reads(tag.key_expression, symbols, wanted) ||
                     expression_reads(tag.for_expression, symbols, wanted))
-                    throw RuntimeError(error_column_in_tag, tag.name);
+                    throw RuntimeError(error_table_changes_cannot_be_performed, tag.name);
             continue;
         }
         fielddef_st def;
@@ -369,20 +359,24 @@ void Table_Object_TarvoDbf::drop_column(VmStack* stack, DataSession_Object* sess
         defs.push_back(def);
     }
     if (!matched) throw RuntimeError(error_variable_not_found, name);
-    if (defs.empty()) throw RuntimeError(error_drop_all_columns);
+    if (defs.empty()) throw RuntimeError(error_cannot_drop_all_existing_columns);
     rebuild(stack, session, defs, map, copy_all);
 }
 
-// A new index file holding the tags the old one describes: the table is
-// rebuilt with every record (deleted ones keep their mark), so the old
-// files stay as they were until every tag is built.
+// A new index file holding the tags the old one describes, built beside it
+// and moved over it once complete (DbfFile::reindex): the table's own files
+// are not touched, so a process killed on the way leaves them as they were.
 void Table_Object_TarvoDbf::reindex(VmStack* stack) {
     write_checks();
     if (!dbf_->has_structural_index()) return;
-    std::vector<fielddef_st> defs = field_definitions();
-    std::vector<column_map_st> map;
-    for (size_t i = 0; i < defs.size(); ++i) map.push_back({i, i});
-    rebuild(stack, stack != nullptr ? stack->data_session : nullptr, defs, map, copy_all);
+    tag_descriptions(stack);  // opens the index; refuses one whose tags cannot be found
+    try {
+        TableContext context(stack, this);
+        dbf_->reindex(stack);
+    } catch (...) {
+        raise_tag_error("reindex", dbf_, String());
+    }
+    movefirst(stack);
 }
 
 void Table_Object_TarvoDbf::copyto(VmStack* stack, String const& path, bool with_indexes) {
@@ -394,7 +388,7 @@ void Table_Object_TarvoDbf::copyto(VmStack* stack, String const& path, bool with
     std::string target = makeDbfPath(path, false).string();
     if (exists(target)) {
         std::error_code ec;
-        if (!fs::remove(target, ec)) throw RuntimeError(error_cannot_create);
+        if (!fs::remove(target, ec)) throw RuntimeError(error_cannot_create_file);
     }
     createopts_st options{};
     options.codepage = static_cast<uint64_t>(dbf_->codepage());
@@ -428,11 +422,11 @@ void Table_Object_TarvoDbf::copyto(VmStack* stack, String const& path, bool with
             throw;
         } catch (dbf_error_field_name_dup_or_inv const&) {
             remove_quietly(target);
-            throw RuntimeError(error_field_name);
+            throw RuntimeError(error_invalid_field_name);
         } catch (file_error_exists const&) {
-            throw RuntimeError(error_file_exists, String(target.c_str()));
+            throw RuntimeError(error_file_already_exists, String(target.c_str()));
         } catch (dbf_error_cannot_create_fpt const&) {
-            throw RuntimeError(error_file_exists, String(target.c_str()));
+            throw RuntimeError(error_file_already_exists, String(target.c_str()));
         } catch (...) {
             raise_engine_error("copyto", dbf_);
         }

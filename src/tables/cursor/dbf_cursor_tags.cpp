@@ -23,13 +23,6 @@ namespace tarvokit {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-constexpr int error_exclusive_needed = 110;
-constexpr int error_tag_not_found = 1683;
-
-}  // namespace
-
 void Table_Object_TarvoDbf::open_structural_index(VmStack* stack) {
     if (!dbf_->has_structural_index()) return;
     File const* file = dbf_->get_file();
@@ -57,7 +50,7 @@ void Table_Object_TarvoDbf::create_index(VmStack* stack, createopts_st const* op
                                          internal_indexdef_st const* def) {
     // As for deleting a tag: a tag is made only on a table this user alone
     // has open.
-    if (dbf_->get_file()->flags & FileShared) throw RuntimeError(error_exclusive_needed);
+    if (dbf_->get_file()->flags & FileShared) throw RuntimeError(error_exclusive_required);
     try {
         TableContext context(stack, this);
         dbf_->create_index_tag(stack, options, def);
@@ -67,19 +60,19 @@ void Table_Object_TarvoDbf::create_index(VmStack* stack, createopts_st const* op
 }
 
 void Table_Object_TarvoDbf::drop_index(VmStack*, String const& tag) {
-    if (dbf_->get_file()->flags & FileShared) throw RuntimeError(error_exclusive_needed);
-    if (tag_named(tag) == nullptr) throw RuntimeError(error_tag_not_found, tag);
+    if (dbf_->get_file()->flags & FileShared) throw RuntimeError(error_exclusive_required);
+    if (tag_named(tag) == nullptr) throw RuntimeError(error_index_tag_not_found, tag);
     try {
         dbf_->delete_index_tag(tag);
     } catch (dbf_error_unknown_index_tag const&) {
-        throw RuntimeError(error_tag_not_found, tag);
+        throw RuntimeError(error_index_tag_not_found, tag);
     } catch (...) {
         raise_engine_error("drop_index", dbf_);
     }
 }
 
 void Table_Object_TarvoDbf::drop_all_indizes(VmStack*) {
-    if (dbf_->get_file()->flags & FileShared) throw RuntimeError(error_exclusive_needed);
+    if (dbf_->get_file()->flags & FileShared) throw RuntimeError(error_exclusive_required);
     engine_call("drop_all_indizes", dbf_, [&] { dbf_->delete_all_index_tags(); });
 }
 
@@ -115,7 +108,14 @@ void Table_Object_TarvoDbf::run_expression(Program const* program, Variant* out)
     if (stack == nullptr) throw dbf_error_not_impl();
     TableContext context(stack, this);
     Variant value;
-    run_program_code(stack, program, &value);
+    // A program that fails leaves its operands on the stack; they go with it.
+    Memvar* entry = stack->esp;
+    try {
+        run_program_code(stack, program, &value);
+    } catch (...) {
+        stack->pop_to(entry);
+        throw;
+    }
     out->assign_move(value, stack);
 }
 

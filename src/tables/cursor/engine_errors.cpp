@@ -30,7 +30,7 @@ String table_path(DbfFile const* table) {
 [[noreturn]] void raise_lock_wait_stopped() {
     std::string text = "Stopped by signal " + std::to_string(os_stop_signal()) +
                        " while waiting for a lock.";
-    throw RuntimeError(1098, String(text.c_str()));
+    throw RuntimeError(error_user_defined, String(text.c_str()));
 }
 
 [[noreturn]] void raise_with_path(int number, DbfFile const* table) {
@@ -47,78 +47,69 @@ void raise_engine_error(char const* operation, DbfFile const* table) {
     } catch (RuntimeInterrupt const&) {
         throw;
     } catch (dbf_index_file_corrupted const& e) {
-        if (e.file == nullptr || e.file->file() == nullptr) throw RuntimeError(2066);
-        throw RuntimeError(2066, e.file->file()->name);
+        if (e.file == nullptr || e.file->file() == nullptr) throw RuntimeError(error_index_file_corrupted);
+        throw RuntimeError(error_index_file_corrupted, e.file->file()->name);
     } catch (dbf_memo_file_corrupted const& e) {
-        throw RuntimeError(41, e.file_name);
+        throw RuntimeError(error_invalid_memo_file, e.file_name);
     } catch (dbf_error_file_corruption const&) {
-        raise_with_path(2091, table);
+        raise_with_path(error_table_corrupted, table);
     } catch (dbf_error_buffer_underrun const&) {
-        raise_with_path(2091, table);
+        raise_with_path(error_table_corrupted, table);
     } catch (dbf_cdx_file_missing const&) {
-        throw RuntimeError(1707);
+        throw RuntimeError(error_structural_cdx_file_not_found);
     } catch (dbf_invalid_index_key_len const&) {
-        throw RuntimeError(112);
+        throw RuntimeError(error_invalid_key_length);
     } catch (dbf_error_record_in_use const&) {
-        throw RuntimeError(3);
+        throw RuntimeError(error_file_in_use);
     } catch (dbf_error_lock_for_append_failed const&) {
-        throw RuntimeError(3);
+        throw RuntimeError(error_file_in_use);
     } catch (dbf_illegal_recursion const&) {
-        throw RuntimeError(1887);
+        throw RuntimeError(error_rule_recursion);
     } catch (dbf_index_filter_must_be_logical const&) {
         // A tag's FOR gave a value of another type for this record.
-        throw RuntimeError(1127);
+        throw RuntimeError(error_for_while_not_logical);
     } catch (dbf_exception const&) {
-        throw RuntimeError(9902);
+        throw RuntimeError(error_generic_table);
     } catch (file_access_denied const&) {
-        throw RuntimeError(1705);
+        throw RuntimeError(error_file_access_denied);
     } catch (file_lock_interrupted const&) {
         raise_lock_wait_stopped();
     } catch (file_read_failed const&) {
-        raise_with_path(1104, table);
+        raise_with_path(error_reading_file, table);
     } catch (file_write_failed const&) {
-        raise_with_path(1105, table);
+        raise_with_path(error_writing_to_file, table);
     } catch (file_error const&) {
-        throw RuntimeError(9901);
+        throw RuntimeError(error_generic_filesystem);
     } catch (abi::__forced_unwind&) {
         throw;  // thread cancellation unwinds on
     } catch (...) {
         // assert_failed_exception, standard exceptions and anything else.
-        throw RuntimeError(9006, String(operation));
+        throw RuntimeError(error_native_table_engine, String(operation));
     }
 }
 
 // The language errors of building a tag; anything else is the engine's.
 [[noreturn]] void raise_tag_error(char const* operation, DbfFile const* table, String const& tag) {
-    constexpr int error_file_exists = 7;
-    constexpr int error_index_type = 34;
-    constexpr int error_key_length = 112;
-    constexpr int error_filter_not_logical = 1127;
-    constexpr int error_unique = 1884;
-    constexpr int error_recursion = 1887;
-    constexpr int error_tag_name_long = 1888;
-    constexpr int error_tag_name_dup = 1898;
-    constexpr int error_tag_name_invalid = 1899;
     try {
         throw;
     } catch (dbf_error_index_tag_name_duplicate const&) {
-        throw RuntimeError(error_tag_name_dup, tag);
+        throw RuntimeError(error_duplicate_tag_name, tag);
     } catch (dbf_error_index_tag_name_invalid_characters const&) {
-        throw RuntimeError(error_tag_name_invalid, tag);
+        throw RuntimeError(error_invalid_tag_name, tag);
     } catch (dbf_error_index_tag_name_too_long const&) {
-        throw RuntimeError(error_tag_name_long, tag);
+        throw RuntimeError(error_tag_name_too_long, tag);
     } catch (dbf_illegal_recursion const&) {
-        throw RuntimeError(error_recursion);
+        throw RuntimeError(error_rule_recursion);
     } catch (dbf_invalid_index_key_len const&) {
-        throw RuntimeError(error_key_length);
+        throw RuntimeError(error_invalid_key_length);
     } catch (dbf_unique_key_violation const& e) {
-        throw RuntimeError(error_unique, e.tag_name);
+        throw RuntimeError(error_uniqueness_of_index_violated, e.tag_name);
     } catch (dbf_index_filter_must_be_logical const&) {
-        throw RuntimeError(error_filter_not_logical);
+        throw RuntimeError(error_for_while_not_logical);
     } catch (dbf_error_type_index_expression const&) {
-        throw RuntimeError(error_index_type);
+        throw RuntimeError(error_invalid_for_memo_field);
     } catch (dbf_error_cannot_create_cdx const&) {
-        throw RuntimeError(error_file_exists);
+        throw RuntimeError(error_file_already_exists);
     } catch (...) {
         raise_engine_error(operation, table);
     }

@@ -16,15 +16,12 @@ namespace tarvokit {
 
 namespace {
 
-constexpr int error_eof = 4;
-constexpr int error_not_logical = 1127;
-
 // .T. true, .F. and null false, anything else 1127.
 bool logical_of(VmStack* stack, Variant& value) {
     if (value.type == type_true) return true;
     if (value.type == type_false || value.type == type_null) return false;
     value.release(stack);
-    throw RuntimeError(error_not_logical);
+    throw RuntimeError(error_for_while_not_logical);
 }
 
 void replace_program(Program const*& slot, Program const* program) {
@@ -85,7 +82,7 @@ void Table_Object::locate_for_while(VmStack* stack, String const& for_text,
 }
 
 void Table_Object::locate_continue(VmStack* stack) {
-    if (eof()) throw RuntimeError(error_eof);
+    if (eof()) throw RuntimeError(error_end_of_file);
     movenext(stack, 1);
     if (for_ == nullptr) return;
     if (while_ != nullptr)

@@ -16,12 +16,6 @@ namespace tarvokit {
 
 namespace {
 
-constexpr int error_invalid_argument = 11;
-constexpr int error_variable_not_found = 12;
-constexpr int error_not_available = 1001;
-constexpr int error_read_only_file = 1718;
-constexpr int error_property_not_found = 1734;
-
 // The virtual machine's reads of fields: by name, false when the table has
 // no field of that name; by number, as compiled for index keys.
 bool read_field_by_name(VmStack*, Table_Object* table, uint32_t symbol, Variant* out) {
@@ -57,8 +51,8 @@ Table_Object::~Table_Object() {
 namespace {
 [[noreturn]] void raise_read_only(Table_Object* t) {
     File const* file = t->get_file();
-    if (file == nullptr) throw RuntimeError(error_read_only_file);
-    throw RuntimeError(error_read_only_file, file->name);
+    if (file == nullptr) throw RuntimeError(error_file_read_only);
+    throw RuntimeError(error_file_read_only, file->name);
 }
 }  // namespace
 
@@ -71,7 +65,7 @@ void Table_Object::zap(VmStack*, DataSession_Object*) { raise_read_only(this); }
 void Table_Object::reindex(VmStack*) { raise_read_only(this); }
 
 int64_t Table_Object::get_idx_leaf_offset() {
-    throw RuntimeError(error_not_available, String("get index leaf node offset"));
+    throw RuntimeError(error_feature_not_available, String("get index leaf node offset"));
 }
 
 // ---- fields by name ----
@@ -121,7 +115,7 @@ void Table_Object::set_field(unsigned short field, Variant const* value) {
     case type_pointer: return set_field(field, value->pointer_target());
     case type_object:
     case type_array: throw RuntimeError(error_invalid_argument);
-    default: throw RuntimeError(error_not_available);
+    default: throw RuntimeError(error_feature_not_available);
     }
 }
 
@@ -134,7 +128,14 @@ void Table_Object::set_field_by_symbol(unsigned symbol, Variant* value) {
 void Table_Object::evaluate(VmStack* stack, Program const* program, Variant* result) {
     TableContext context(stack, this);
     Variant value;
-    run_program_code(stack, program, &value);
+    // A program that fails leaves its operands on the stack; they go with it.
+    Memvar* entry = stack->esp;
+    try {
+        run_program_code(stack, program, &value);
+    } catch (...) {
+        stack->pop_to(entry);
+        throw;
+    }
     result->assign_move(value, stack);
 }
 

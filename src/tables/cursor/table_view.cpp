@@ -15,11 +15,6 @@
 namespace tarvokit {
 
 namespace {
-
-constexpr int error_invalid_argument = 11;
-constexpr int error_eof = 4;
-constexpr int error_filter_not_logical = 37;
-constexpr int error_bof = 38;
 constexpr size_t key_buffer = ScopeBound::capacity;
 
 }  // namespace
@@ -93,7 +88,7 @@ void Table_Object::movelast(VmStack* stack) {
 
 void Table_Object::movenext(VmStack* stack, size_t n) {
     // Starting at EOF is the error; reaching it is not.
-    if (eof()) throw RuntimeError(error_eof);
+    if (eof()) throw RuntimeError(error_end_of_file);
     size_t counted = 0;
     for (;;) {
         movenext_lowlevel();
@@ -103,7 +98,7 @@ void Table_Object::movenext(VmStack* stack, size_t n) {
 }
 
 void Table_Object::moveprevious(VmStack* stack, size_t n) {
-    if (bof()) throw RuntimeError(error_bof);
+    if (bof()) throw RuntimeError(error_beginning_of_file);
     size_t counted = 0;
     for (;;) {
         moveprevious_lowlevel();

@@ -22,10 +22,6 @@
 namespace tarvokit {
 
 namespace {
-
-constexpr int error_invalid_argument = 11;
-constexpr int error_numeric_overflow = 39;
-constexpr int error_invalid_width = 1731;
 constexpr uint64_t max_char_width = 254;
 constexpr uint64_t max_numeric_width = 20;
 constexpr uint64_t max_double_decimals = 18;
@@ -43,9 +39,9 @@ struct create_state_st {
 // A width or count that is 0 fails; one above `max` is cut to it under
 // clamp_sizes and fails otherwise.
 uint64_t bounded(create_state_st const& st, uint64_t value, uint64_t max) {
-    if (value == 0) throw RuntimeError(error_invalid_width);
+    if (value == 0) throw RuntimeError(error_invalid_field_width);
     if (value > max) {
-        if (!st.options->clamp_sizes) throw RuntimeError(error_invalid_width);
+        if (!st.options->clamp_sizes) throw RuntimeError(error_invalid_field_width);
         return max;
     }
     return value;
@@ -54,7 +50,7 @@ uint64_t bounded(create_state_st const& st, uint64_t value, uint64_t max) {
 uint64_t text_width(create_state_st const& st, fielddef_st const& d) {
     uint64_t per_char = st.charset->get_row().max_bytes;
     if (d.width_omitted) return per_char;
-    if (d.width == 0) throw RuntimeError(error_invalid_width);
+    if (d.width == 0) throw RuntimeError(error_invalid_field_width);
     uint64_t w = d.width > max_char_width ? max_char_width + 1 : d.width * per_char;
     return bounded(st, w, max_char_width);
 }
@@ -89,7 +85,7 @@ void lay_out(create_state_st& st, fielddef_st const& d, DbfField& f) {
         f.is_binary = true;
         f.decimals = d.decimals_omitted ? 2 : d.decimals;
         if (f.decimals > max_double_decimals) {
-            if (!st.options->clamp_sizes) throw RuntimeError(error_invalid_width);
+            if (!st.options->clamp_sizes) throw RuntimeError(error_invalid_field_width);
             f.decimals = max_double_decimals;
         }
         break;
@@ -100,7 +96,7 @@ void lay_out(create_state_st& st, fielddef_st const& d, DbfField& f) {
         f.decimals = d.decimals_omitted ? 0 : d.decimals;
         if (f.decimals > max_decimals) throw RuntimeError(error_numeric_overflow);
         if (f.decimals != 0 && f.decimals >= f.width) {
-            if (!st.options->clamp_sizes) throw RuntimeError(error_invalid_width);
+            if (!st.options->clamp_sizes) throw RuntimeError(error_invalid_field_width);
             f.decimals = f.width;
         }
         break;

@@ -269,6 +269,8 @@ private:
     void bind_tag_expression(Index* tag);
     void read_tag_directory();
     String index_file_path(bool creating) const;
+    void create_index_file(String const& path);
+    void replace_index_file(VmStack* stack, std::vector<internal_indexdef_st> const& defs);
     void build_tag_keys(Index* tag);
     void sample_expression(Program const* program, Variant* out);
     void check_candidate(Index* tag, uint8_t const* key);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "codegen/program.h"
+#include "platform/file_move.h"
 #include "runtime/file.h"
 #include "tables/dbf/busy_mark.h"
 #include "tables/dbf/dbf_exception.h"
@@ -236,7 +237,13 @@ void DbfFile::open_compound_auto_open_index_file(VmStack*) {
 }
 
 void DbfFile::create_compound_auto_open_index_file(VmStack*) {
-    String path = index_file_path(true);
+    create_index_file(index_file_path(true));
+    has_index_ = true;
+    update_dbf_header();
+}
+
+// A new index file at `path` holding an empty tag directory.
+void DbfFile::create_index_file(String const& path) {
     File* f = nullptr;
     try {
         f = create_file(path, (file_->flags & ~(FileTemporary | FileDeleteOnClose)) | FileRead | FileWrite);
@@ -264,8 +271,6 @@ void DbfFile::create_compound_auto_open_index_file(VmStack*) {
         throw;
     }
     cdx_->unlock();
-    has_index_ = true;
-    update_dbf_header();
 }
 
 // Keys of every record (deleted ones too) in file order, sorted within
@@ -282,7 +287,7 @@ void DbfFile::build_tag_keys(Index* tag) {
         }
         return;
     }
-    KeySorter sorter(tag->key_length(), sort_budget_);
+    KeySorter sorter(tag->key_length(), sort_budget_, count);
     for (uint64_t r = 1; r <= count; ++r) {
         go_to_in_file(r);
         if (!tag->eval_filter(this)) continue;
@@ -345,9 +350,9 @@ void DbfFile::create_index_tag(VmStack* stack, createopts_st const* options,
     if (key_length < 1 || key_length > idx_max_key || (nullable && key_length < 2))
         throw dbf_invalid_index_key_len();
     if (def->binary) {
-        if (info.type != IndexKeyType::logical) throw RuntimeError(2156);
+        if (info.type != IndexKeyType::logical) throw RuntimeError(error_invalid_binary_index);
         if (!def->for_expression.is_empty())
-            throw RuntimeError(1001, String("Binary index with filter"));
+            throw RuntimeError(error_feature_not_available, String("Binary index with filter"));
         if (nullable) {
             --key_length;
             nullable = false;
@@ -495,6 +500,11 @@ void DbfFile::delete_all_index_tags() {
     tags_.clear();
     tag_defs_.clear();
     directory_.reset();
+    // The table stops naming its index before the file goes: a process
+    // killed in between leaves a file nobody opens, not a table whose
+    // index is missing.
+    has_index_ = false;
+    update_dbf_header();
     if (cdx_) {
         File* f = cdx_->file();
         f->close();
@@ -506,19 +516,82 @@ void DbfFile::delete_all_index_tags() {
         }
         cdx_.reset();
     }
-    has_index_ = false;
-    update_dbf_header();
 }
 
 // A new index file holding the tags of the old one, each built again from
-// the records; the way back from a change cut short.
+// the records; the way back from a change cut short. Tags whose header
+// could not be read have no description and are left out. The controlling
+// tag stays the one of its name, travelled the same way.
 void DbfFile::reindex(VmStack* stack) {
     TARVOKIT_TRACE();
     if (!has_index_) return;
-    std::vector<internal_indexdef_st> defs = tag_defs_;
-    delete_all_index_tags();
-    createopts_st options{};
-    for (auto const& d : defs) create_index_tag(stack, &options, &d);
+    if (is_shared()) throw dbf_error_need_exclusive_access();
+    if (!ctx_.writable) throw dbf_error_file_readonly();
+    std::vector<internal_indexdef_st> defs;
+    for (auto const& d : tag_defs_)
+        if (!d.key_expression.is_empty()) defs.push_back(d);
+    String order = order_ != nullptr ? order_->name() : String();
+    bool descending = descending_travel_;
+    if (cdx_ && dynamic_cast<DiskFile*>(cdx_->file()) != nullptr) {
+        replace_index_file(stack, defs);
+    } else {
+        // A table in memory is no process's but this one's: its index is
+        // made again in place.
+        delete_all_index_tags();
+        createopts_st options{};
+        for (auto const& d : defs) create_index_tag(stack, &options, &d);
+    }
+    set_order(order.is_empty() ? nullptr : find_tag(order));
+    if (order_ != nullptr && descending != descending_travel_) {
+        descending_travel_ = descending;
+        std::swap(top_, bottom_);
+        std::swap(next_, prev_);
+    }
+}
+
+// The index file is built again beside the old one and moved over it once
+// every tag is built: a process killed on the way leaves the old file as it
+// was (marked, when a change of it had been cut short) and a half-made one
+// that the next rebuild writes over; the table never loses its tags.
+void DbfFile::replace_index_file(VmStack* stack, std::vector<internal_indexdef_st> const& defs) {
+    String target = cdx_->file()->name;
+    std::string path = target.u8str();
+    String scratch((path + ".new").c_str());
+    Index* order = order_;
+    struct Held {
+        std::unique_ptr<IndexFile> cdx;
+        std::unique_ptr<Index> directory;
+        std::vector<std::unique_ptr<Index>> tags;
+        std::vector<internal_indexdef_st> defs;
+        bool unreadable;
+    } old{std::move(cdx_), std::move(directory_), std::move(tags_), std::move(tag_defs_),
+          directory_unreadable_};
+    order_ = nullptr;
+    tags_.clear();
+    tag_defs_.clear();
+    directory_unreadable_ = false;
+    try {
+        create_index_file(scratch);
+        createopts_st options{};
+        for (auto const& d : defs) create_index_tag(stack, &options, &d);
+        if (os_move_file((path + ".new").c_str(), path.c_str()) != 0) throw dbf_error_cannot_create_cdx();
+        cdx_->file()->name = target;
+    } catch (...) {
+        if (cdx_) {
+            try {
+                cdx_->file()->close();
+                cdx_->file()->remove();
+            } catch (...) {
+            }
+        }
+        tags_ = std::move(old.tags);
+        directory_ = std::move(old.directory);
+        cdx_ = std::move(old.cdx);
+        tag_defs_ = std::move(old.defs);
+        directory_unreadable_ = old.unreadable;
+        order_ = order;
+        throw;
+    }
 }
 
 void DbfFile::select_index(VmStack* stack, String const& name, SeekDir direction) {

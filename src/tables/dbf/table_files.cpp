@@ -30,10 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int error_file_not_found = 1;
-constexpr int error_invalid_argument = 11;
-constexpr int error_access_denied = 1705;
-
 bool is_dbf_extension(fs::path const& p) {
     std::string ext = p.extension().string();
     if (ext.size() != 4 || ext[0] != '.') return false;
@@ -48,7 +44,7 @@ std::vector<fs::path> table_file_list(VmStack* stack, String const& name) {
     if (!wanted.has_extension()) wanted += ".dbf";
     fs::path found;
     if (!stack->runtime->find_file(wanted, found, false, false))
-        throw RuntimeError(error_file_not_found, name);
+        throw RuntimeError(error_file_does_not_exist, name);
     if (!is_dbf_extension(found)) throw RuntimeError(error_invalid_argument);
     std::vector<fs::path> files{found};
     for (char const* ext : {".fpt", ".cdx"}) {
@@ -92,7 +88,7 @@ void rename_table(VmStack* stack, String const& from, String const& to) {
     for (size_t i = 0; i < files.size(); ++i) {
         if (os_move_file(files[i].c_str(), targets[i].c_str()) == 0) continue;
         while (i-- > 0) os_move_file(targets[i].c_str(), files[i].c_str());
-        throw RuntimeError(error_access_denied);
+        throw RuntimeError(error_file_access_denied);
     }
 }
 

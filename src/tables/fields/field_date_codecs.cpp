@@ -22,7 +22,7 @@ void store_date_digits(DbfField const& f, int32_t day, uint8_t* record) {
     }
     int year = 0, month = 0, mday = 0;
     unserial_julian_date(date_st{day}, &year, &month, &mday);
-    if (year < 0 || year > 9999) throw RuntimeError(date_invalid_error);
+    if (year < 0 || year > 9999) throw RuntimeError(error_invalid_date);
     __itoa_padl0(out, 4, static_cast<uint64_t>(year));
     __itoa_padl0(out + 4, 2, static_cast<uint64_t>(month));
     __itoa_padl0(out + 6, 2, static_cast<uint64_t>(mday));

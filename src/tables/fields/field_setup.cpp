@@ -263,6 +263,9 @@ void setup_field(field_setup_st& st, DbfField& f) {
     f.get_memo_size = get_memo_size_impossible;
     f.configured = impossible_setters;
     setup(st, f);
+    // Only the table's own fields (_NullFlags) have no reader; one that a
+    // damaged descriptor makes visible could not be read, so the table is.
+    if (!f.is_system && f.get_variant == get_variant_impossible) throw dbf_error_file_corruption();
 }
 
 void set_field_readonly(DbfField& f) { f.active = readonly_setters; }

@@ -106,7 +106,8 @@ void FptFile::check_free_block() const {
     uint64_t used = (file_size + block_size_ - 1) / block_size_;
     if (next_free_ < first_value_block()) corrupted();
     if (next_free_ < used && !only_zeros_from(next_free_ * block_size_, file_size)) corrupted();
-    if ((next_free_ - used) * block_size_ > max_free_gap || next_free_ > max_block) corrupted();
+    if (next_free_ > used && (next_free_ - used) * block_size_ > max_free_gap) corrupted();
+    if (next_free_ > max_block) corrupted();
 }
 
 // Blocks a store reserved and a process killed before it wrote the header

@@ -41,7 +41,7 @@ size_t currency8_key(Index*, Variant const* v, bool, uint8_t* out, size_t length
 size_t date_key(Index*, Variant const* v, bool, uint8_t* out, size_t length) {
     if (v->type == type_date) keyN8(static_cast<uint32_t>(v->d.day), out, length);
     else if (v->type == type_datetime) keyN8(static_cast<uint32_t>(v->t.day), out, length);
-    else throw RuntimeError(11);
+    else throw RuntimeError(error_invalid_argument);
     return 8;
 }
 
@@ -51,7 +51,7 @@ size_t datetime_key(Index*, Variant const* v, bool, uint8_t* out, size_t length)
     } else if (v->type == type_datetime) {
         keyN8(static_cast<uint32_t>(v->t.day) + v->t.milliseconds / 86400000.0, out, length);
     } else {
-        throw RuntimeError(11);
+        throw RuntimeError(error_invalid_argument);
     }
     return 8;
 }

@@ -28,10 +28,11 @@ uint64_t prefix_of(uint8_t const* key, size_t length) noexcept {
 
 }  // namespace
 
-KeySorter::KeySorter(size_t key_length, size_t budget)
+KeySorter::KeySorter(size_t key_length, size_t budget, uint64_t most_entries)
     : key_length_(key_length), entry_size_(key_length + 4), budget_(budget) {
     size_t usable = budget > 2 * staging_bytes ? budget - staging_bytes : budget / 2;
     capacity_ = usable / (entry_size_ + sizeof(Slot));
+    if (capacity_ > most_entries) capacity_ = static_cast<size_t>(most_entries);
     if (capacity_ == 0) capacity_ = 1;
     staged_ = (budget - usable) / entry_size_;
     if (staged_ == 0) staged_ = 1;

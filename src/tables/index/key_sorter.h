@@ -23,7 +23,9 @@ public:
     // Enough to sort a million keys of up to a dozen bytes in memory.
     static constexpr size_t default_budget = size_t{32} << 20;
 
-    KeySorter(size_t key_length, size_t budget);
+    // A sorter told how many entries can come at most takes no more memory
+    // than they need: a small tag is not given the whole budget.
+    KeySorter(size_t key_length, size_t budget, uint64_t most_entries = UINT64_MAX);
     ~KeySorter();
     KeySorter(KeySorter const&) = delete;
     KeySorter& operator=(KeySorter const&) = delete;

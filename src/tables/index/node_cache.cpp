@@ -26,10 +26,16 @@ void NodeCache::set_capacity(size_t nodes) {
     mask_ = 0;
 }
 
+// A cache emptied at every change another process makes holds few nodes
+// in a table sized for many: their buckets are emptied one by one.
 void NodeCache::clear() {
+    if (nodes_.size() * 8 < buckets_.size()) {
+        for (index_node_st const& node : nodes_) erase_bucket(bucket_of(node.offset));
+    } else {
+        for (Bucket& b : buckets_) b.offset = empty_bucket;
+    }
     nodes_.clear();
     links_.clear();
-    for (Bucket& b : buckets_) b.offset = empty_bucket;
     head_ = tail_ = none;
 }
 
@@ -56,11 +62,13 @@ void NodeCache::erase_bucket(size_t hole) {
     }
 }
 
-// At most half the buckets are used.
+// The table grows with the nodes held (one more about to come), at most
+// half its buckets used: a small index file takes a small table.
 void NodeCache::grow_table() {
-    size_t want = 16;
-    while (want < capacity_ * 2) want *= 2;
-    if (buckets_.size() >= want) return;
+    size_t need = (nodes_.size() + 1) * 2;
+    if (buckets_.size() >= need) return;
+    size_t want = buckets_.empty() ? 16 : buckets_.size();
+    while (want < need) want *= 2;
     buckets_.assign(want, Bucket{empty_bucket, 0});
     mask_ = want - 1;
     for (uint32_t slot = 0; slot < nodes_.size(); ++slot) {

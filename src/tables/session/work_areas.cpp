@@ -14,14 +14,8 @@ namespace tarvokit {
 
 namespace {
 
-constexpr int error_file_in_use = 3;
-constexpr int error_alias_not_found = 13;
-constexpr int error_table_number = 17;
-constexpr int error_alias_in_use = 24;
-constexpr int error_not_available = 1001;
-
 void check_area_number(int area) {
-    if (area < 1 || area > DataSession_Object::max_area) throw RuntimeError(error_table_number);
+    if (area < 1 || area > DataSession_Object::max_area) throw RuntimeError(error_table_number_invalid);
 }
 
 }  // namespace
@@ -31,7 +25,7 @@ void DataSession_Object::assign(object_ptr<Table_Object>& cursor, Symtable* symt
     SymbolName name(alias, symtable);
     try {
         TARVOKIT_ASSERT(areas_.count(area) == 0);
-        if (aliases_.count(name.id) != 0) throw RuntimeError(error_alias_in_use);
+        if (aliases_.count(name.id) != 0) throw RuntimeError(error_alias_name_already_in_use);
         String file = cursor->filename();
         auto it = open_files_.find(file);
         if (it == open_files_.end()) {
@@ -85,7 +79,7 @@ Table_Object* DataSession_Object::create(VmStack* s, String name, createopts_st 
     if (area_ == 0) {
         cursor->close(true);
         cursor.release_internal(s);
-        throw RuntimeError(error_table_number);
+        throw RuntimeError(error_table_number_invalid);
     }
     assign(cursor, symtable, alias, area_, false);
     cursor->movefirst(s);
@@ -113,7 +107,7 @@ int DataSession_Object::select(VmStack* s, Variant const* value) {
     } else {
         // A number beyond the area range must not wrap into it.
         int64_t n = static_cast<int64_t>(*value);
-        if (n < 0 || n > max_area) throw RuntimeError(error_table_number);
+        if (n < 0 || n > max_area) throw RuntimeError(error_table_number_invalid);
         area = static_cast<int>(n);
     }
     if (area == 0) area = lowest_free_area();
@@ -188,11 +182,11 @@ int DataSession_Object::open_count(String const& filename) const {
 }
 
 void DataSession_Object::begin_transaction() {
-    throw RuntimeError(error_not_available, String("BEGIN TRANSACTION"));
+    throw RuntimeError(error_feature_not_available, String("BEGIN TRANSACTION"));
 }
-void DataSession_Object::commit_transaction() { throw RuntimeError(error_not_available, String("COMMIT")); }
+void DataSession_Object::commit_transaction() { throw RuntimeError(error_feature_not_available, String("COMMIT")); }
 void DataSession_Object::rollback_transaction() {
-    throw RuntimeError(error_not_available, String("ROLLBACK"));
+    throw RuntimeError(error_feature_not_available, String("ROLLBACK"));
 }
 
 }  // namespace tarvokit

@@ -1,0 +1,40 @@
+// The disassembler: a program's operations as text, one a line, for a
+// developer reading what the code generator made and for tests that check
+// it.
+//
+// A line is the operation's position, its name (codegen/vm_opcodes.h) and
+// its operands:
+//
+//      3  COND_FALSE_JUMP             -> 7
+//      4  CALL_USER_FUNCTION          FIB, argc 1
+//      5  CONST_STRING                "a\"b"
+//      6  READ_BY_NAME                N, slot 2  ; fused_compare_jump
+//
+// Jump targets are positions ("-> 7"); names of variables, members and
+// calls are the symbol table's text (#id without a table); constants are
+// written as the value layer writes them, strings quoted with C escapes.
+// A mark for the operations the interpreter runs as one sequence follows
+// "; " (FusedSequence). Nothing is run and nothing is changed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tarvokit {
+
+class Program;
+class Symtable;
+class VmOp;
+
+// Every operation of `program`, each line ended by "\n".
+std::string disassemble(Program const& program, Symtable const* symbols = nullptr);
+
+// The line of the operation at `position`, without the "\n".
+std::string disassemble_op(Program const& program, uint64_t position,
+                           Symtable const* symbols = nullptr);
+
+// The operands of one operation as they stand in its line ("" for none).
+// Jump targets are positions in `program`.
+std::string operands_of(VmOp const* op, Program const& program, Symtable const* symbols);
+
+}  // namespace tarvokit
