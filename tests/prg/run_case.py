@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Runs one case of the language suite under tarsh and compares its output.
 
-usage: run_case.py TARSH CASE
+usage: run_case.py TARSH CASE [EXPECTED]
 
 CASE.prg runs as `tarsh CASE.prg` (plus the words of CASE.args, if present);
 CASE.session is fed to `tarsh` on standard input. Both run in the case's
 folder. Standard output must equal CASE.out byte for byte, standard error
 CASE.err (empty when absent), the exit status CASE.status (0 when absent).
-"@DIR@" in expected texts stands for the folder's canonical path.
+"@DIR@" in expected texts stands for the folder's canonical path. With
+EXPECTED (a path without extension), the expected texts and the other side
+files are read from EXPECTED.* instead: a program kept elsewhere (the
+examples) is checked by files kept here.
 
 A case with a CASE.scratch file (its content is ignored) runs in a fresh
 temporary folder instead, so that the tables and files it makes vanish
@@ -53,7 +56,7 @@ def show_diff(what, want, got):
 def main():
     tarsh, case = sys.argv[1], sys.argv[2]
     folder = os.path.realpath(os.path.dirname(case))
-    base, ext = os.path.splitext(case)
+    base = sys.argv[3] if len(sys.argv) > 3 else os.path.splitext(case)[0]
     extra = expected(base, '.args', folder, b'').decode().split()
     if any('@FIXTURES@' in word for word in extra):
         if not os.path.isdir(FIXTURES):
@@ -78,15 +81,14 @@ def main():
     if os.path.exists(base + '.scratch'):
         scratch = os.path.realpath(tempfile.mkdtemp(prefix='tarvo-prg-'))
         try:
-            return run_case(tarsh, case, folder, scratch, scratch, extra)
+            return run_case(tarsh, case, base, folder, scratch, scratch, extra)
         finally:
             shutil.rmtree(scratch, ignore_errors=True)
-    return run_case(tarsh, case, folder, folder, '', extra)
+    return run_case(tarsh, case, base, folder, folder, '', extra)
 
 
-def run_case(tarsh, case, folder, cwd, scratch, extra):
-    base, ext = os.path.splitext(case)
-    if ext == '.session':
+def run_case(tarsh, case, base, folder, cwd, scratch, extra):
+    if case.endswith('.session'):
         with open(case, 'rb') as f:
             stdin = f.read()
         command = [tarsh]
