@@ -104,17 +104,7 @@ Program const* Table_Object_TarvoDbf::compile_expression_text(String const& text
 void Table_Object_TarvoDbf::run_expression(Program const* program, Variant* out) {
     VmStack* stack = evaluation_stack();
     if (stack == nullptr) throw dbf_error_not_impl();
-    TableContext context(stack, this);
-    Variant value;
-    // A program that fails leaves its operands on the stack; they go with it.
-    Memvar* entry = stack->esp;
-    try {
-        run_program_code(stack, program, &value);
-    } catch (...) {
-        stack->pop_to(entry);
-        throw;
-    }
-    out->assign_move(value, stack);
+    evaluate(stack, program, out);
 }
 
 }  // namespace tarvokit
