@@ -32,15 +32,7 @@ namespace {
 enum { W = 1, C = 2, I = 3, Y = 4, D = 5, T = 6, B = 7, L = 9, M = 10, N = 11, F = 12, Q = 13, V = 14 };
 
 fielddef_st field(int type, char const* name, uint64_t width = 0, int64_t decimals = -1) {
-    fielddef_st d{};
-    d.type = static_cast<uint8_t>(type);
-    std::strncpy(d.name, name, sizeof d.name - 1);
-    d.width_omitted = width == 0;
-    d.width = width;
-    d.decimals_omitted = decimals < 0;
-    d.decimals = decimals < 0 ? 0 : static_cast<uint64_t>(decimals);
-    d.null_mode = 2;
-    return d;
+    return make_fielddef(type, name, width, decimals);
 }
 
 struct TagDef {

@@ -33,6 +33,21 @@ struct fielddef_st {
 };
 
 static_assert(sizeof(fielddef_st) == 160);
+
+// A NOT NULL definition of field type `type` (1-14 above) named `name`, cut
+// to fit; a width of 0 and decimals of -1 leave the type's defaults.
+inline fielddef_st make_fielddef(int type, char const* name, uint64_t width = 0,
+                                 int64_t decimals = -1) noexcept {
+    fielddef_st d{};
+    d.type = static_cast<uint8_t>(type);
+    for (size_t i = 0; i + 1 < sizeof d.name && name[i] != '\0'; ++i) d.name[i] = name[i];
+    d.width_omitted = width == 0;
+    d.width = width;
+    d.decimals_omitted = decimals < 0;
+    d.decimals = decimals < 0 ? 0 : static_cast<uint64_t>(decimals);
+    d.null_mode = 2;
+    return d;
+}
 static_assert(offsetof(fielddef_st, type) == 0);
 static_assert(offsetof(fielddef_st, name) == 1);
 static_assert(offsetof(fielddef_st, width_omitted) == 89);

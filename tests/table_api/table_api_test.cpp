@@ -31,15 +31,7 @@ public:
 };
 
 fielddef_st field(int code, char const* name, uint64_t width = 0, int64_t decimals = -1) {
-    fielddef_st d{};
-    d.type = static_cast<uint8_t>(code);
-    std::strncpy(d.name, name, sizeof d.name - 1);
-    d.width_omitted = width == 0;
-    d.width = width;
-    d.decimals_omitted = decimals < 0;
-    d.decimals = decimals < 0 ? 0 : static_cast<uint64_t>(decimals);
-    d.null_mode = 2;
-    return d;
+    return make_fielddef(code, name, width, decimals);
 }
 
 enum { C = 2, I = 3, Y = 4, D = 5, T = 6, N = 11 };
