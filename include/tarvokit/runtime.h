@@ -35,7 +35,9 @@ struct ServiceState;
 struct VmState;
 
 // The regional formats of the system (SET SYSFORMATS ON copies them into the
-// data session as one block).
+// data session as one block). The locale's decimal point, thousands
+// separator and first weekday are read into them when SET SYSFORMATS or
+// SET("SYSFORMATS") first needs them; until then they hold these defaults.
 struct SystemFormats {
     char point_bytes[5] = ".";    // decimal point as bytes, NUL-terminated
     int32_t point_char = U'.';    // decimal point as a code point
@@ -60,8 +62,8 @@ public:
 
     // A new runtime, initialised.
     static Runtime* create_instance(Screen* screen);
-    // Registers the built-in library and reads the locale's formats; called
-    // once, right after construction.
+    // Registers the built-in library and reads the locale's character set;
+    // called once, right after construction.
     void init();
     // Runs the built-in library's detach hook, makes the screen
     // non-interactive and deletes the main stack. The runtime stays.
@@ -156,7 +158,7 @@ public:
     Screen* screen;                           // output and input of the host; not owned
     Charset const* default_charset = nullptr;  // program files, tables of code page 0
     std::atomic<bool> asserts{false};         // ASSERT statements run while set; any thread
-    int32_t system_first_weekday = 1;         // of the locale, 1 = Sunday
+    int32_t system_first_weekday = 1;         // of the locale, 1 = Sunday (see SystemFormats)
     std::atomic<int32_t> fdow{1};             // SET FDOW; read by DOW on any thread
     ServiceState* services;                   // private state of the services; owned
     VmState* vm;                              // private state of the interpreter; owned

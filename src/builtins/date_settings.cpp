@@ -133,6 +133,7 @@ void void_stackcall_set_sysformats_to(VmStack* stack, uint64_t) {
     if (!bool(*Param(stack, 1)))
         return;
     Runtime* rt = stack->runtime;
+    read_system_formats(rt);
     SessionSettings& s = session(stack);
     std::memset(s.point_bytes, 0, sizeof s.point_bytes);
     std::memcpy(s.point_bytes, rt->point_bytes, sizeof rt->point_bytes);

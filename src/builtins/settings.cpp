@@ -107,6 +107,7 @@ void read_path(VmStack* s, Variant* r) {
 // ON while the session's regional settings are the system's, one by one.
 void read_sysformats(VmStack* s, Variant* r) {
     SessionSettings const& set = session(s);
+    read_system_formats(s->runtime);
     Runtime const* rt = s->runtime;
     bool same = static_cast<int32_t>(set.point) == rt->point_char &&
                 static_cast<int32_t>(set.separator) == rt->separator_char &&

@@ -23,8 +23,6 @@
 
 namespace tarvokit {
 
-void read_locale_formats(Runtime* runtime);  // services/runtime_locale.cpp
-
 Runtime::Runtime(Screen* screen_)
     : screen(screen_), services(new ServiceState), vm(new VmState), data(new RuntimeData) {
     TARVOKIT_TRACE();
@@ -47,7 +45,7 @@ void Runtime::init() {
     vm->builtin_library = builtin;
     // The engine's own tables always read; a failure is a broken build.
     TARVOKIT_ASSERT(builtin->register_module(this));
-    read_locale_formats(this);
+    read_locale_charset(this);
     date_format = 10;  // SHORT
 }
 

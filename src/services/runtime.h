@@ -17,4 +17,13 @@ namespace tarvokit {
 // an unknown code), stored in *out; returns out.
 String* field_type_name(String* out, uint8_t code);
 
+// The default character set of ICU's default locale, into
+// runtime->default_charset (at start-up).
+void read_locale_charset(Runtime* runtime);
+
+// The locale's first weekday, decimal point and thousands separator, into
+// the runtime's SystemFormats and system_first_weekday: read on the first
+// call, from any thread; later calls return at once.
+void read_system_formats(Runtime* runtime);
+
 }  // namespace tarvokit

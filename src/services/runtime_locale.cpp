@@ -1,6 +1,9 @@
-// The regional formats the runtime takes from ICU's default locale at
-// start-up: first day of the week, decimal point, thousands separator and
-// the default character set. An ICU failure leaves a field as it was.
+// The regional formats the runtime takes from ICU's default locale: the
+// default character set at start-up (program files need it), and the first
+// day of the week, decimal point and thousands separator when something
+// first asks for them (SET SYSFORMATS, SET("SYSFORMATS")): a program that
+// never does spares ICU opening a calendar and the locale's number data.
+// An ICU failure leaves a field as it was.
 #include <unicode/ucal.h>
 #include <unicode/uloc.h>
 #include <unicode/dcfmtsym.h>
@@ -8,8 +11,10 @@
 #include <unicode/utf8.h>
 
 #include <cstring>
+#include <mutex>
 
 #include "services/runtime.h"
+#include "services/service_state.h"
 #include "tarvokit/charset.h"
 
 namespace tarvokit {
@@ -69,11 +74,16 @@ void read_separators(Runtime* runtime, char const* locale) {
 
 }  // namespace
 
-void read_locale_formats(Runtime* runtime) {
-    char const* locale = uloc_getDefault();
-    read_first_weekday(runtime, locale);
-    read_separators(runtime, locale);
-    runtime->default_charset = get_charset_by_country_lang(locale);
+void read_locale_charset(Runtime* runtime) {
+    runtime->default_charset = get_charset_by_country_lang(uloc_getDefault());
+}
+
+void read_system_formats(Runtime* runtime) {
+    std::call_once(runtime->services->system_formats_read, [runtime] {
+        char const* locale = uloc_getDefault();
+        read_first_weekday(runtime, locale);
+        read_separators(runtime, locale);
+    });
 }
 
 }  // namespace tarvokit

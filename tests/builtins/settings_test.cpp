@@ -81,6 +81,7 @@ TEST_F(Settings, PointAndSeparatorKeepTheirCharacters) {
 
 TEST_F(Settings, SysformatsComparesEverySettingWithTheSystems) {
     auto copy_system = [&] {
+        read_system_formats(rt);
         session().point = static_cast<char32_t>(rt->point_char);
         session().separator = static_cast<char32_t>(rt->separator_char);
         session().decimals = rt->decimals;

@@ -59,6 +59,7 @@ std::string env(Runtime* rt, char const* name) {
 TEST(RuntimeStartup, EnglishUnitedStatesFormats) {
     LocaleGuard locale("en_US");
     RuntimeHolder h;
+    read_system_formats(h.rt);
     EXPECT_STREQ(h.rt->point_bytes, ".");
     EXPECT_EQ(h.rt->point_char, '.');
     EXPECT_TRUE(h.rt->point_is_ascii);
@@ -79,6 +80,7 @@ TEST(RuntimeStartup, OtherLocalesGiveTheirSeparatorsAndWeekday) {
     {
         LocaleGuard locale("de_DE");
         RuntimeHolder h;
+        read_system_formats(h.rt);
         EXPECT_STREQ(h.rt->point_bytes, ",");
         EXPECT_EQ(h.rt->separator_char, '.');
         EXPECT_EQ(h.rt->system_first_weekday, 2);  // Monday
@@ -87,10 +89,29 @@ TEST(RuntimeStartup, OtherLocalesGiveTheirSeparatorsAndWeekday) {
         // Arabic (Egypt) writes the Arabic decimal separator U+066B.
         LocaleGuard locale("ar_EG");
         RuntimeHolder h;
+        read_system_formats(h.rt);
         EXPECT_FALSE(h.rt->point_is_ascii);
         EXPECT_EQ(h.rt->point_char, 0x066B);
         EXPECT_STREQ(h.rt->point_bytes, "\xD9\xAB");
     }
+}
+
+// Start-up leaves the locale's number symbols and weekday unread (ICU's
+// calendar and number data stay closed); the first SET SYSFORMATS or
+// SET("SYSFORMATS") reads them, once.
+TEST(RuntimeStartup, SystemFormatsAreReadOnFirstUse) {
+    LocaleGuard locale("de_DE");
+    RuntimeHolder h;
+    EXPECT_STREQ(h.rt->point_bytes, ".");
+    EXPECT_EQ(h.rt->separator_char, ',');
+    EXPECT_EQ(h.rt->system_first_weekday, 1);
+    EXPECT_EQ(h.rt->run_command(String("x = SET(\"SYSFORMATS\")")), 0);
+    EXPECT_STREQ(h.rt->point_bytes, ",");
+    EXPECT_EQ(h.rt->separator_char, '.');
+    EXPECT_EQ(h.rt->system_first_weekday, 2);
+    h.rt->point_char = '!';  // a second read would restore the locale's point
+    read_system_formats(h.rt);
+    EXPECT_EQ(h.rt->point_char, '!');
 }
 
 TEST(RuntimeStacks, MainStackIsMadeOnceAndAgainAfterShutdown) {
