@@ -5,10 +5,8 @@
 #include <string>
 #include <vector>
 
-#include <unicode/regex.h>
-#include <unicode/unistr.h>
-
 #include "builtins/null_argument.h"
+#include "builtins/regex.h"
 #include "tarvokit/runtime.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/screen.h"
@@ -24,25 +22,20 @@ namespace tarvokit {
 
 namespace {
 
-icu::UnicodeString unicode_of(String const& text) {
-    std::u16string u = text.u16str();
-    return icu::UnicodeString(u.data(), static_cast<int32_t>(u.size()));
-}
-
-std::unique_ptr<icu::RegexPattern> compile_pattern(String const& text) {
+RegexPtr compile_pattern(String const& text) {
     UErrorCode status = U_ZERO_ERROR;
-    UParseError where;
-    std::unique_ptr<icu::RegexPattern> pattern(
-        icu::RegexPattern::compile(unicode_of(text), UREGEX_CASE_INSENSITIVE, where, status));
+    std::u16string u = text.u16str();
+    RegexPtr pattern =
+        compile_regex(u.data(), static_cast<int32_t>(u.size()), UREGEX_CASE_INSENSITIVE, &status);
     if (U_FAILURE(status)) throw RuntimeError(error_invalid_argument);
     return pattern;
 }
 
-bool whole_match(icu::RegexPattern const& pattern, icu::UnicodeString const& name) {
+bool whole_match(URegularExpression* pattern, std::u16string const& name) {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(pattern.matcher(name, status));
+    uregex_setText(pattern, name.data(), static_cast<int32_t>(name.size()), &status);
     if (U_FAILURE(status)) return false;
-    bool matched = matcher->matches(status);
+    bool matched = uregex_matches(pattern, 0, &status);
     return U_SUCCESS(status) && matched;
 }
 
@@ -72,13 +65,14 @@ void test_asserts_on(VmStack* stack, uint64_t, Variant* result) {
 // is hidden until the current frame ends.
 void void_stackcall_private(VmStack* stack, uint64_t) {
     TARVOKIT_TRACE();
-    std::unique_ptr<icu::RegexPattern> like = compile_pattern(VarGetString(Param(stack, 1)));
-    std::unique_ptr<icu::RegexPattern> except = compile_pattern(VarGetString(Param(stack, 2)));
+    RegexPtr like = compile_pattern(VarGetString(Param(stack, 1)));
+    RegexPtr except = compile_pattern(VarGetString(Param(stack, 2)));
     Symtable* symbols = vm_symbol_table(stack);
     std::vector<uint32_t> hidden;
     for (auto const& [symbol, binding] : stack->visible) {
-        icu::UnicodeString name = unicode_of(symbols->resolve(symbol));
-        if (whole_match(*like, name) && !whole_match(*except, name)) hidden.push_back(symbol);
+        std::u16string name = symbols->resolve(symbol).u16str();
+        if (whole_match(like.get(), name) && !whole_match(except.get(), name))
+            hidden.push_back(symbol);
     }
     for (uint32_t symbol : hidden) {
         auto it = stack->visible.find(symbol);

@@ -1,5 +1,5 @@
 // Unicode regular expressions: UMATCH() and UREPLACE() through ICU's
-// RegexMatcher on UTF-16.
+// regular expressions (its C API) on UTF-16.
 //
 // Pattern, text and replacement are converted to UTF-16LE first and every
 // text returned is UTF-16LE. Each search is bounded in time and by ICU's
@@ -8,8 +8,8 @@
 // time-out) raises 9007 before a variable is touched.
 #include "builtins/regex.h"
 
-#include <unicode/regex.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
 
 #include <atomic>
 #include <memory>
@@ -48,10 +48,12 @@ icu::UnicodeString utf16_argument(VmStack* stack, size_t i) {
                               static_cast<int32_t>(text.size() / 2));
 }
 
-String utf16_string(icu::UnicodeString const& s) {
-    return String::fromBytes(reinterpret_cast<char const*>(s.getBuffer()),
-                             static_cast<size_t>(s.length()) * 2, Charset::utf16le);
+String utf16_string(char16_t const* text, int32_t length) {
+    return String::fromBytes(reinterpret_cast<char const*>(text), static_cast<size_t>(length) * 2,
+                             Charset::utf16le);
 }
+
+String utf16_string(icu::UnicodeString const& s) { return utf16_string(s.getBuffer(), s.length()); }
 
 uint32_t icu_flags(VmStack* stack, uint64_t argc, size_t i) {
     uint32_t flags = UREGEX_ERROR_ON_UNKNOWN_ESCAPES;
@@ -64,15 +66,26 @@ uint32_t icu_flags(VmStack* stack, uint64_t argc, size_t i) {
 }
 
 // A matcher over `text` (which must outlive it) with the time bound set.
-std::unique_ptr<icu::RegexMatcher> make_matcher(icu::UnicodeString const& pattern,
-                                                icu::UnicodeString const& text, uint32_t flags) {
+RegexPtr make_matcher(icu::UnicodeString const& pattern, icu::UnicodeString const& text,
+                      uint32_t flags) {
     UErrorCode status = U_ZERO_ERROR;
-    auto matcher = std::make_unique<icu::RegexMatcher>(pattern, text, flags, status);
+    RegexPtr matcher = compile_regex(pattern.getBuffer(), pattern.length(), flags, &status);
     check(status);
-    matcher->setTimeLimit(time_limit.load(std::memory_order_relaxed), status);
+    uregex_setTimeLimit(matcher.get(), time_limit.load(std::memory_order_relaxed), &status);
+    uregex_setText(matcher.get(), text.getBuffer(), text.length(), &status);
     check(status);
     return matcher;
 }
+
+// A UText over `s`, which it may write; closed when it goes.
+struct UnicodeText {
+    explicit UnicodeText(icu::UnicodeString* s, UErrorCode* status)
+        : text(utext_openUnicodeString(nullptr, s, status)) {}
+    ~UnicodeText() { utext_close(text); }
+    UnicodeText(UnicodeText const&) = delete;
+    UnicodeText& operator=(UnicodeText const&) = delete;
+    UText* text;
+};
 
 // The variable behind argument i when it was passed by reference; null
 // otherwise.
@@ -87,6 +100,20 @@ Variant* reference(VmStack* stack, uint64_t argc, size_t i) {
 int32_t regex_time_limit() { return time_limit.load(std::memory_order_relaxed); }
 void set_regex_time_limit(int32_t steps) { time_limit.store(steps, std::memory_order_relaxed); }
 
+RegexPtr compile_regex(char16_t const* pattern, int32_t length, uint32_t flags,
+                       UErrorCode* status) {
+    static char16_t const empty_group[] = u"(?:)";
+    if (length == 0) {
+        pattern = empty_group;
+        length = 4;
+    }
+    UParseError where;
+    RegexPtr regex(uregex_open(pattern, length, flags, &where, status));
+    if (U_FAILURE(*status))
+        regex.reset();
+    return regex;
+}
+
 // UMATCH(pattern, text [, @groups [, flags [, @rest]]]): .T. at the first
 // match, with the match and its groups, and the text after it, stored.
 void umatch(VmStack* stack, uint64_t argc, Variant* result) {
@@ -97,31 +124,39 @@ void umatch(VmStack* stack, uint64_t argc, Variant* result) {
     }
     icu::UnicodeString pattern = utf16_argument(stack, 1);
     icu::UnicodeString text = utf16_argument(stack, 2);
-    auto matcher = make_matcher(pattern, text, icu_flags(stack, argc, 4));
+    RegexPtr matcher = make_matcher(pattern, text, icu_flags(stack, argc, 4));
+    URegularExpression* re = matcher.get();
     UErrorCode status = U_ZERO_ERROR;
-    bool found = matcher->find(status);
+    bool found = uregex_findNext(re, &status);
     check(status);
     if (!found) {
         VarSetFalse(result);
         return;
     }
-    std::vector<icu::UnicodeString> groups(static_cast<size_t>(matcher->groupCount()) + 1);
+    // Each group as its span of the text; a group that took no part in the
+    // match is empty.
+    struct Span {
+        int32_t start, end;
+    };
+    std::vector<Span> groups(static_cast<size_t>(uregex_groupCount(re, &status)) + 1);
     for (size_t k = 0; k < groups.size(); ++k) {
-        if (matcher->start(static_cast<int32_t>(k), status) >= 0)
-            groups[k] = matcher->group(static_cast<int32_t>(k), status);
+        int32_t start = uregex_start(re, static_cast<int32_t>(k), &status);
+        int32_t end = uregex_end(re, static_cast<int32_t>(k), &status);
         check(status);
+        groups[k] = start >= 0 ? Span{start, end} : Span{0, 0};
     }
-    int32_t end = matcher->end(status);
-    check(status);
+    int32_t end = groups[0].end;
 
     if (argc >= 3 && !is_null_argument(Param(stack, 3))) {
         Array* a = VarDimArray(stack, Param(stack, 3), groups.size());
         for (size_t k = 0; k < groups.size(); ++k)
-            VarSetString(WriteArrayItem(stack, a, k + 1, 0), utf16_string(groups[k]));
+            VarSetString(WriteArrayItem(stack, a, k + 1, 0),
+                         utf16_string(text.getBuffer() + groups[k].start,
+                                      groups[k].end - groups[k].start));
     }
     if (Variant* rest = reference(stack, argc, 5)) {
         ReleaseVar(stack, rest);
-        VarSetString(rest, utf16_string(icu::UnicodeString(text, end)));
+        VarSetString(rest, utf16_string(text.getBuffer() + end, text.length() - end));
     }
     VarSetTrue(result);
 }
@@ -138,18 +173,23 @@ void ureplace(VmStack* stack, uint64_t argc, Variant* result) {
     icu::UnicodeString pattern = utf16_argument(stack, 1);
     icu::UnicodeString text = utf16_argument(stack, 2);
     icu::UnicodeString replacement = utf16_argument(stack, 3);
-    auto matcher = make_matcher(pattern, text, icu_flags(stack, argc, 4));
+    RegexPtr matcher = make_matcher(pattern, text, icu_flags(stack, argc, 4));
+    URegularExpression* re = matcher.get();
     icu::UnicodeString out;
     UErrorCode status = U_ZERO_ERROR;
+    UnicodeText dest(&out, &status);
+    UnicodeText with(&replacement, &status);
+    check(status);
     int64_t count = 0;
-    while (matcher->find(status)) {
+    while (uregex_findNext(re, &status)) {
         check(status);
-        matcher->appendReplacement(out, replacement, status);
+        uregex_appendReplacementUText(re, with.text, dest.text, &status);
         check(status);
         ++count;
     }
     check(status);
-    matcher->appendTail(out);
+    uregex_appendTailUText(re, dest.text, &status);
+    check(status);
     if (Variant* target = reference(stack, argc, 5)) {
         ReleaseVar(stack, target);
         target->set_integer(count);

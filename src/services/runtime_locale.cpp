@@ -6,8 +6,8 @@
 // An ICU failure leaves a field as it was.
 #include <unicode/ucal.h>
 #include <unicode/uloc.h>
-#include <unicode/dcfmtsym.h>
-#include <unicode/locid.h>
+#include <unicode/unum.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 #include <cstring>
@@ -33,11 +33,16 @@ void read_first_weekday(Runtime* runtime, char const* locale) {
     ucal_close(calendar);
 }
 
-// The first code point of a number symbol; false when there is none.
-bool first_code_point(icu::UnicodeString const& text, UChar32* out) {
-    if (text.isEmpty())
+// The first code point of one of the format's number symbols; false when
+// there is none.
+bool first_code_point(UNumberFormat const* format, UNumberFormatSymbol symbol, UChar32* out) {
+    UChar text[16];
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = unum_getSymbol(format, symbol, text, 16, &status);
+    if (U_FAILURE(status) || length <= 0)
         return false;
-    *out = text.char32At(0);
+    int32_t i = 0;
+    U16_NEXT(text, i, length, *out);
     return true;
 }
 
@@ -58,18 +63,21 @@ void set_point(Runtime* runtime, UChar32 c) {
     runtime->point_is_ascii = false;
 }
 
-// The locale's number symbols alone, without a whole number format.
+// The number symbols of the locale's decimal format.
 void read_separators(Runtime* runtime, char const* locale) {
     UErrorCode status = U_ZERO_ERROR;
-    icu::DecimalFormatSymbols symbols(icu::Locale(locale), status);
-    if (U_FAILURE(status))
+    UNumberFormat* format = unum_open(UNUM_DECIMAL, nullptr, 0, locale, nullptr, &status);
+    if (U_FAILURE(status)) {
+        unum_close(format);
         return;
+    }
     UChar32 c;
-    if (first_code_point(symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol), &c)) {
+    if (first_code_point(format, UNUM_DECIMAL_SEPARATOR_SYMBOL, &c)) {
         set_point(runtime, c);
-        if (first_code_point(symbols.getSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol), &c))
+        if (first_code_point(format, UNUM_GROUPING_SEPARATOR_SYMBOL, &c))
             runtime->separator_char = c;
     }
+    unum_close(format);
 }
 
 }  // namespace

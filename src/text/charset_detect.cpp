@@ -46,6 +46,18 @@ char const* best_match(UCharsetDetector* detector, String const& text, int* conf
     return name;
 }
 
+// Text of ASCII bytes other than NUL. ICU's detector never names a
+// Unicode form for it with the confidence we ask: its UTF-8 recogniser
+// gives plain ASCII 15, the UTF-16 and UTF-32 ones need NUL bytes or a
+// byte-order mark, and every mark has a byte above 0x7F.
+bool plain_ascii(String const& text) {
+    unsigned char const* p = reinterpret_cast<unsigned char const*>(text.read());
+    unsigned char const* end = p + text.size();
+    for (; p < end; ++p)
+        if (*p == 0 || *p >= 0x80) return false;
+    return true;
+}
+
 }  // namespace
 
 Charset const* _icu_c_detect_charset(String* text, int* confidence) {
@@ -72,6 +84,9 @@ Charset const* _icu_c_detect_charset(String* text, int* confidence) {
 Charset const* detect_charset(String* text, DetectCharsetMech mech, int* confidence) {
     TARVOKIT_TRACE();
     if (mech == DetectCharsetInvalid) throw_assert_failed();
+    // A caller that needs no confidence gets plain ASCII's answer without
+    // ICU's detector (and its library, opened on first use).
+    if (mech == DetectCharsetICU && confidence == nullptr && plain_ascii(*text)) return nullptr;
     if (mech == DetectCharsetICU) return _icu_c_detect_charset(text, confidence);
     return nullptr;
 }

@@ -6,6 +6,7 @@
 #include <unicode/udat.h>
 #include <unicode/uloc.h>
 #include <unicode/ustring.h>
+#include <unicode/uvernum.h>
 
 #include <atomic>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/shared_object.h"
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
 #include "vm/vm_state.h"
@@ -233,13 +235,26 @@ TEST_F(DateFormats, CalendarIsProlepticGregorian) {
     EXPECT_EQ(date_text(full, day_of(1, 1, 1)), "Monday, January 1, 1");
 }
 
+// An entry of ICU's i18n library, which the engine opens on first use and
+// does not link (ICU's versioned name: ucal_open -> "ucal_open_72").
+#define ICU_QUOTE(name) #name
+#define ICU_NAME(name) ICU_QUOTE(name)
+template <typename Fn>
+Fn* i18n_entry(char const* name) {
+    void* handle = shared_object_open("libicui18n.so." U_ICU_VERSION_SHORT);
+    return handle ? reinterpret_cast<Fn*>(shared_object_symbol(handle, name)) : nullptr;
+}
+
 TEST_F(DateFormats, TimesSkippedByDaylightSavingPrintAsStored) {
+    auto get_zone = i18n_entry<decltype(ucal_getDefaultTimeZone)>(ICU_NAME(ucal_getDefaultTimeZone));
+    auto set_zone = i18n_entry<decltype(ucal_setDefaultTimeZone)>(ICU_NAME(ucal_setDefaultTimeZone));
+    ASSERT_TRUE(get_zone && set_zone);
     char16_t saved[128];
     UErrorCode status = U_ZERO_ERROR;
-    int32_t n = ucal_getDefaultTimeZone(saved, 127, &status);
+    int32_t n = get_zone(saved, 127, &status);
     saved[n] = 0;
     status = U_ZERO_ERROR;
-    ucal_setDefaultTimeZone(u"America/New_York", &status);
+    set_zone(u"America/New_York", &status);
     ASSERT_TRUE(U_SUCCESS(status));
 
     Runtime fresh(nullptr);  // formatters created under the new zone
@@ -247,7 +262,7 @@ TEST_F(DateFormats, TimesSkippedByDaylightSavingPrintAsStored) {
     // 02:30 does not exist in New York on 2024-03-10.
     std::string text = datetime_text(iso, moment(2024, 3, 10, 2, 30, 0));
     status = U_ZERO_ERROR;
-    ucal_setDefaultTimeZone(saved, &status);
+    set_zone(saved, &status);
     EXPECT_EQ(text, "2024-03-10T02:30:00");
 }
 

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <unicode/uvernum.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
+#include "platform/shared_object.h"
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
 #include "vm/vm_state.h"
@@ -357,6 +359,18 @@ TEST_F(RunCodeTest, DisassembleReportsCompileErrors) {
     EXPECT_NE(disassemble_with_tarsh(runtime, main), 0);
     EXPECT_EQ(screen.out.find("main:"), std::string::npos);
     EXPECT_NE(screen.err, "");
+}
+
+// ICU's i18n library (calendars, formats, patterns, charset detection) is
+// opened by the first thing that needs it: a small ASCII program file loads
+// and runs without it; a pattern match opens it.
+TEST_F(RunCodeTest, IcuI18nWaitsForItsFirstUse) {
+    char const* i18n = "libicui18n.so." U_ICU_VERSION_SHORT;
+    EXPECT_EQ(run(file("plain.prg", "x = 1 + 1\n? x\n")), 0) << screen.err;
+    EXPECT_EQ(printed(), "2");
+    EXPECT_FALSE(shared_object_is_loaded(i18n));
+    EXPECT_EQ(command("? UMATCH(\"b\", \"abc\")"), 0) << screen.err;
+    EXPECT_TRUE(shared_object_is_loaded(i18n));
 }
 
 }  // namespace

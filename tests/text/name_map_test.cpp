@@ -108,6 +108,21 @@ TEST(CharsetDetect, AcceptsConfidentUnicodeOnly) {
                            "windows-932");
     EXPECT_EQ(detect_charset(&japanese, DetectCharsetICU, nullptr), nullptr);
 
+    // Plain ASCII (no NUL) is answered without the detector; the answer must
+    // be the detector's own: no Unicode form, whatever the 7-bit bytes,
+    // escape sequences of the ISO-2022 forms included.
+    for (char const* ascii : {"? 1\n", "x", "ab", "abc", "\x1B$B\x1B(B", "\x1B$)C\x0E!!\x0F",
+                              "  \n\n\t\r\n", "~{;:~}", "+AGEAYgBj-",
+                              "LOCAL a\r\na = 1\r\n? a\r\nRETURN\r\n"}) {
+        String t = String::fromBytes(ascii, Charset::binary);
+        EXPECT_EQ(detect_charset(&t, DetectCharsetICU, nullptr),
+                  _icu_c_detect_charset(&t, nullptr))
+            << ascii;
+    }
+    String with_nul = String::fromBytes("a\0b\0c\0", 6, Charset::binary);
+    EXPECT_EQ(detect_charset(&with_nul, DetectCharsetICU, nullptr),
+              _icu_c_detect_charset(&with_nul, nullptr));
+
     EXPECT_EQ(detect_charset(&plain, static_cast<DetectCharsetMech>(2), nullptr), nullptr);
     EXPECT_THROW(detect_charset(&plain, DetectCharsetInvalid, nullptr), assert_failed_exception);
 }
