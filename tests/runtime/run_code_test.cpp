@@ -366,6 +366,9 @@ TEST_F(RunCodeTest, DisassembleReportsCompileErrors) {
 // and runs without it; a pattern match opens it.
 TEST_F(RunCodeTest, IcuI18nWaitsForItsFirstUse) {
     char const* i18n = "libicui18n.so." U_ICU_VERSION_SHORT;
+    // ctest runs each test in a process of its own; run together, an
+    // earlier test may have opened the library already.
+    if (shared_object_is_loaded(i18n)) GTEST_SKIP() << "opened by an earlier test of this process";
     EXPECT_EQ(run(file("plain.prg", "x = 1 + 1\n? x\n")), 0) << screen.err;
     EXPECT_EQ(printed(), "2");
     EXPECT_FALSE(shared_object_is_loaded(i18n));
