@@ -114,8 +114,8 @@ void DbfFile::commit_changed_record() {
     bool indexes_locked = false;
     try {
         autoinc_verify();
-        indexes_locked = LockAllIndizes();
-        update_keys();
+        indexes_locked = lock_indexes_for_change();
+        if (indexes_locked) apply_key_updates();
         write_record();
         if (indexes_locked) UnlockAllIndizes();
     } catch (...) {

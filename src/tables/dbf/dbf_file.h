@@ -259,12 +259,15 @@ private:
 
     // The index steps of a commit, over the table's tags.
     bool LockAllIndizes();
+    void refuse_unreadable_tags() const;
+    bool lock_indexes_for_change();
     void lock_index_for_writing();
     void repair_tags();
     void UnlockAllIndizes();
     void prepare_insert_keys();
     void insert_keys();
-    void update_keys();
+    bool plan_key_updates();
+    void apply_key_updates();
 
     void bind_tag_expression(Index* tag);
     void read_tag_directory();
