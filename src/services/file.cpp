@@ -33,9 +33,10 @@ File* create_file(String name, int flags) {
 
 File* open_file(String name, int flags) { return DiskFile::open(std::move(name), flags); }
 
+// One call: a seek answers the position it reached.
 int64_t file_seek_end(File* file) {
-    file->seek(0, 2);
-    return file->tell();
+    int64_t end = file->seek(0, 2);
+    return end < 0 ? 0 : end;
 }
 
 bool file_path_of(String const& name, std::string* path) {

@@ -168,7 +168,8 @@ File* open_file(String name, int flags);
 // no path can (a truncated name would reach another file).
 bool file_path_of(String const& name, std::string* path);
 
-// seek(0, 2) followed by tell: the length of the file.
+// The length of the file (0 when it cannot be measured); the position is
+// left at the end.
 int64_t file_seek_end(File* file);
 
 }  // namespace tarvokit

@@ -146,29 +146,29 @@ void append_and_die(std::string const& path, size_t kill_at, bool half) {
 
 }  // namespace
 
-// One append writes the descriptor (next id), the record, then the header.
+// One append writes the record, then the header and the descriptor (next
+// id) together.
 TEST(Crash, KilledAtEveryWriteOfAnAppend) {
     struct {
         size_t kill_at;
         bool half;
         bool left_bytes;  // bytes past the count until the next write-open
     } const cases[] = {
-        {1, false, false},  // before the descriptor: nothing happened
-        {2, false, false},  // descriptor written: an id is skipped
-        {2, true, true},    // half a record: not a record
-        {3, false, true},   // record written, header not: not a record either
-        {4, false, false},  // no fourth write: the append completes
+        {1, false, false},  // before the record: nothing happened
+        {1, true, true},    // half a record: not a record
+        {2, false, true},   // record written, header not: not a record either
+        {3, false, false},  // no third write: the append completes
     };
     for (auto const& c : cases) {
         TempDir dir;
         Model model;
         std::string path = make_table(dir, &model, 5);
         ChildResult child = run_in_child([&] { append_and_die(path, c.kill_at, c.half); });
-        if (c.kill_at <= 3)
+        if (c.kill_at <= 2)
             EXPECT_EQ(child.signal, SIGKILL) << c.kill_at;
         else
             EXPECT_TRUE(child.exited && child.exit_status == 0);
-        bool committed = c.kill_at == 4;
+        bool committed = c.kill_at == 3;
         if (committed) model[6] = "doomed";
         uint64_t seen = check_records(path, FileRead | FileShared, model);
         EXPECT_EQ(seen, committed ? 6u : 5u) << c.kill_at;

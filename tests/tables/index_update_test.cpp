@@ -262,6 +262,23 @@ TEST(IndexUpdate, AscendingInsertsFillEveryLeafButTheLast) {
         index_node_st copy = leaves[i];
         EXPECT_FALSE(compact_append(&copy, last.key, first.key, first.record, f.tag().pad())) << i;
     }
+    // Keys added in place at a leaf's end are stored as encoding the leaf
+    // afresh from its entries would store them.
+    for (size_t i = 0; i < leaves.size(); ++i) {
+        index_node_st fresh;
+        f.tag().clone_node(&leaves[i], &fresh);
+        key_iterator_st it;
+        uint8_t prev[idx_max_key];
+        for (int32_t k = 0; k < leaves[i].count; ++k) {
+            f.tag().goto_key(&leaves[i], &it, k);
+            ASSERT_TRUE(compact_append(&fresh, k == 0 ? nullptr : prev, it.key, it.record,
+                                       f.tag().pad()));
+            std::memcpy(prev, it.key, leaves[i].key_length);
+        }
+        EXPECT_EQ(0, std::memcmp(fresh.raw + idx_compact_area_offset,
+                                 leaves[i].raw + idx_compact_area_offset, idx_compact_area))
+            << i;
+    }
     EXPECT_EQ(TreeChecker(f.tag()).run().size(), 3000u);
 }
 

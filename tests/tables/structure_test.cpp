@@ -267,6 +267,12 @@ TEST_F(Structure, CopyToReplacesAnExistingFileAndWritesTagsOnRequest) {
     std::string with_tags = dir / "tagged.dbf";
     t->copyto(stack, String(with_tags.c_str()), true);
     EXPECT_EQ(tags_of(with_tags), (std::vector<std::string>{"NAME", "NUM"}));
+    // Copied again over a target with tags, without them: the old index
+    // goes with the old table, and nothing made on the way stays.
+    t->copyto(stack, String(with_tags.c_str()), false);
+    EXPECT_EQ(files_in(dir.path()),
+              (std::set<std::string>{"t.dbf", "t.fpt", "t.cdx", "copy.dbf", "copy.fpt",
+                                     "tagged.dbf", "tagged.fpt"}));
 }
 
 TEST_F(Structure, ReindexRepairsAFileMarkedAsCutShort) {
@@ -578,6 +584,54 @@ TEST_F(Structure, AKilledRebuildLeavesTheOldTableOrTheNewOne) {
         EXPECT_EQ(tags_of(path), (std::vector<std::string>{"NAME", "NUM"}));
         expect_tags_match(open_with_tags(path, FileRead).get());
         for (auto const& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
+    }
+}
+
+// A child copying the table (with its memos and tags) to one target over
+// and over is killed at random moments: the target is then absent (no copy
+// was finished yet) or a whole copy, every record, memo and tag; once a copy
+// was whole, a later kill never takes the target away or leaves less.
+TEST_F(Structure, AKilledCopyLeavesNoTargetOrAWholeOne) {
+    std::string path = make(2000);
+    std::vector<std::string> rows = records_of(path);
+    std::string target = dir / "copy.dbf";
+    auto started = std::chrono::steady_clock::now();
+    use(path, true, true)->copyto(stack, String((dir / "timed.dbf").c_str()), true);
+    auto one_copy = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now() - started).count();
+    std::mt19937 random(43);
+    bool whole_before = false;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::fflush(nullptr);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                object_ptr<Table_Object> t = use(path, true, true);
+                for (;;) t->copyto(stack, String(target.c_str()), true);
+            } catch (...) {
+            }
+            _exit(3);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % (one_copy * 3 / 2 + 1)));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself";
+        // An open of the target finishes a swap the kill cut short.
+        RaisedError opened = raised([&] { use(target)->close(false); });
+        if (!fs::exists(target)) {
+            EXPECT_FALSE(whole_before) << "a whole copy was taken away";
+            continue;
+        }
+        ASSERT_EQ(opened.number, 0) << opened.message;
+        std::vector<std::string> copied = records_of(target);
+        ASSERT_EQ(copied.size(), rows.size()) << "a part of a copy";
+        ASSERT_TRUE(copied == rows) << "a copy with other records";
+        ASSERT_EQ(tags_of(target), (std::vector<std::string>{"NAME", "NUM"}));
+        expect_tags_match(open_with_tags(target, FileRead).get());
+        whole_before = true;
     }
 }
 

@@ -345,6 +345,10 @@ void Table_Object_TarvoDbf::reindex(VmStack* stack) {
     movefirst(stack);
 }
 
+// The copy is made under a random name beside the target and swapped in
+// once complete (swap_in_rebuilt_table, the rebuilds' protocol), so a
+// process killed on the way leaves the former target, or none, or the whole
+// copy under the target's name; never a part of it.
 void Table_Object_TarvoDbf::copyto(VmStack* stack, String const& path, bool with_indexes) {
     std::vector<fielddef_st> defs = field_definitions();
     std::vector<column_map_st> map;
@@ -352,10 +356,8 @@ void Table_Object_TarvoDbf::copyto(VmStack* stack, String const& path, bool with
     std::vector<internal_indexdef_st> tags;
     if (with_indexes) tags = tag_descriptions(stack);
     std::string target = makeDbfPath(path, false).string();
-    if (exists(target)) {
-        std::error_code ec;
-        if (!fs::remove(target, ec)) throw RuntimeError(error_cannot_create_file);
-    }
+    fs::path dir = fs::path(target).parent_path();
+    std::string made = (dir / text(tempname())).string() + ".dbf";
     createopts_st options{};
     options.codepage = static_cast<uint64_t>(dbf_->codepage());
     options.blocksize = stack != nullptr && current_session(stack) != nullptr
@@ -368,7 +370,7 @@ void Table_Object_TarvoDbf::copyto(VmStack* stack, String const& path, bool with
     uint64_t record = dbf_->recno();
     DbfFile* copy = nullptr;
     try {
-        File* file = create_file(String(target.c_str()), 0);
+        File* file = create_file(String(made.c_str()), 0);
         copy = DbfFile::create(file, &options, defs.data(), defs.size());
         copy_records(map, dbf_, copy, copy_live);
         build_tags(stack, tags, copy);
@@ -379,15 +381,14 @@ void Table_Object_TarvoDbf::copyto(VmStack* stack, String const& path, bool with
         if (copy != nullptr) {
             copy->close();
             delete copy;
-            remove_table_files(target);
         }
+        remove_table_files(made);
         restore_position(stack, order, at_eof, record);
         try {
             throw;
         } catch (RuntimeError const&) {
             throw;
         } catch (dbf_error_field_name_dup_or_inv const&) {
-            remove_quietly(target);
             throw RuntimeError(error_invalid_field_name);
         } catch (file_error_exists const&) {
             throw RuntimeError(error_file_already_exists, String(target.c_str()));
@@ -398,6 +399,11 @@ void Table_Object_TarvoDbf::copyto(VmStack* stack, String const& path, bool with
         }
     }
     restore_position(stack, order, at_eof, record);
+    std::string aside = (dir / text(tempname())).string() + ".dbf";
+    if (!swap_in_rebuilt_table(target, made, aside, takeover_rename).empty()) {
+        remove_table_files(made);
+        throw RuntimeError(error_cannot_create_file);
+    }
 }
 
 void Table_Object_TarvoDbf::restore_position(VmStack* stack, Index* order, bool at_eof,

@@ -8,6 +8,7 @@
 // as a record, and dropped by the next open for writing. An append that
 // fails with an exception cuts the file back to the count before the
 // append lock is let go, so the file stays consistent.
+#include <algorithm>
 #include <cstring>
 
 #include "services/file.h"
@@ -76,7 +77,7 @@ void DbfFile::commit_new_record() {
     bool touched_records = false;
     bool indexes_locked = false;
     try {
-        refresh_dbf_header();
+        read_append_state();
         count_on_disk = record_count_;
         if (record_count_ + 1 >= lock_base_ || record_count_ >= UINT32_MAX)
             throw dbf_error_record_out_of_range();
@@ -90,9 +91,10 @@ void DbfFile::commit_new_record() {
         insert_keys();
         // The header before the index is released: the change mark then
         // covers everything this append writes.
-        update_dbf_header();
+        write_append_header();
         if (indexes_locked) UnlockAllIndizes();
     } catch (...) {
+        write_assigned_descriptors();
         if (indexes_locked) abandon_indexes();
         if (touched_records) cut_back_to(count_on_disk);
         record_count_ = saved_count;
@@ -114,8 +116,8 @@ void DbfFile::commit_changed_record() {
     bool indexes_locked = false;
     try {
         autoinc_verify();
-        indexes_locked = LockAllIndizes();
-        update_keys();
+        indexes_locked = lock_indexes_for_change();
+        if (indexes_locked) apply_key_updates();
         write_record();
         if (indexes_locked) UnlockAllIndizes();
     } catch (...) {
@@ -143,12 +145,40 @@ void DbfFile::cut_back_to(uint64_t count) noexcept {
 
 // ---- autoincrement ----
 
+// The bytes from the start of the file to the end of the last
+// autoincrement descriptor (the header alone when there is none).
+size_t DbfFile::append_span() const noexcept {
+    size_t span = dbf_header_size;
+    for (DbfField const* f : setup_.autoinc_fields)
+        span = std::max<size_t>(span, f->descriptor_position + dbf_descriptor_size);
+    return span;
+}
+
+// Under the append lock: the header of a shared table (appends of other
+// processes) and the autoincrement descriptors (next values raised by
+// them), in one read.
+void DbfFile::read_append_state() {
+    autoinc_assigned_ = false;
+    if (setup_.autoinc_fields.empty()) {
+        refresh_dbf_header();
+        return;
+    }
+    append_head_.resize(append_span());
+    if (file_->readex(0, append_head_.data(), append_head_.size()) < append_head_.size())
+        throw dbf_error_buffer_underrun();
+    if (is_shared()) apply_header(append_head_.data());
+    for (DbfField* f : setup_.autoinc_fields) {
+        std::memcpy(f->descriptor, &append_head_[f->descriptor_position], dbf_descriptor_size);
+        f->autoinc_next = load_le32(f->descriptor + 19);
+    }
+}
+
 // A new record's autoincrement fields: a value already there that is not
 // below the next value moves the next value past it; a missing one (0,
 // null, not an integer) gets the next value, which then grows by the step.
+// The descriptors go to the file with the header (write_append_header).
 void DbfFile::autoinc_assign() {
     for (DbfField* f : setup_.autoinc_fields) {
-        reread_dbf_field_header(*f);
         Variant value;
         f->get_variant(ctx_, *f, current_.get(), &value);
         if (value.type == type_integer && value.i.value != 0) {
@@ -160,7 +190,37 @@ void DbfFile::autoinc_assign() {
             f->configured.set_integer(ctx_, *f, next, current_.get());
             f->autoinc_next += f->autoinc_step;
         }
-        write_dbf_field_header(*f);
+        store_dbf_field_header(*f, &append_head_[f->descriptor_position]);
+        autoinc_assigned_ = true;
+    }
+}
+
+// The header and the descriptors autoinc_assign changed, in one write. A
+// cursor's temporary file keeps its header as created but not its
+// descriptors.
+void DbfFile::write_append_header() {
+    if (!autoinc_assigned_) {
+        update_dbf_header();
+        return;
+    }
+    if (file_->flags & FileTemporary) {
+        write_assigned_descriptors();
+        return;
+    }
+    store_header(append_head_.data());
+    file_->writeex(0, append_head_.data(), append_head_.size());
+    autoinc_assigned_ = false;
+}
+
+// After a failed append the next values it took stay taken.
+void DbfFile::write_assigned_descriptors() noexcept {
+    if (!autoinc_assigned_) return;
+    autoinc_assigned_ = false;
+    try {
+        for (DbfField* f : setup_.autoinc_fields)
+            file_->writeex(static_cast<int64_t>(f->descriptor_position),
+                           &append_head_[f->descriptor_position], dbf_descriptor_size);
+    } catch (...) {
     }
 }
 
@@ -192,14 +252,22 @@ void DbfFile::reread_dbf_field_header(DbfField& f) {
     f.autoinc_next = load_le32(bytes + 19);
 }
 
-// Rewrites the descriptor in place. The name bytes stay as the file has
-// them: a cursor's field may carry a longer name than its descriptor.
+// Rewrites the descriptor in place.
 void DbfFile::write_dbf_field_header(DbfField& f) {
     uint8_t bytes[dbf_descriptor_size];
-    store_dbf_descriptor(f, bytes);
-    std::memcpy(bytes, f.descriptor, dbf_field_name_bytes);
+    store_dbf_field_header(f, bytes);
     file_->writeex(static_cast<int64_t>(f.descriptor_position), bytes, sizeof bytes);
-    std::memcpy(f.descriptor, bytes, sizeof bytes);
+}
+
+// The descriptor's bytes, also kept in the field. The name bytes stay as
+// the file has them: a cursor's field may carry a longer name than its
+// descriptor.
+void DbfFile::store_dbf_field_header(DbfField& f, uint8_t* bytes) {
+    uint8_t made[dbf_descriptor_size];
+    store_dbf_descriptor(f, made);
+    std::memcpy(made, f.descriptor, dbf_field_name_bytes);
+    std::memcpy(f.descriptor, made, sizeof made);
+    std::memcpy(bytes, made, sizeof made);
 }
 
 // ---- writing ----
@@ -217,6 +285,12 @@ void DbfFile::write_record() {
 // its header as created.
 void DbfFile::update_dbf_header() {
     if (file_->flags & FileTemporary) return;
+    uint8_t bytes[dbf_header_size];
+    store_header(bytes);
+    file_->writeex(0, bytes, sizeof bytes);
+}
+
+void DbfFile::store_header(uint8_t* bytes) const {
     int year, month, day;
     dbf_date_of_moment(last_update_, &year, &month, &day);
     dbf_header_st h{};
@@ -231,9 +305,7 @@ void DbfFile::update_dbf_header() {
     h.flags = static_cast<uint8_t>((has_index_ ? table_flag_structural_index : 0) |
                                    (has_memo_ ? table_flag_memo : 0));
     h.mark = static_cast<uint8_t>(mark_);
-    uint8_t bytes[dbf_header_size];
     store_dbf_header(h, bytes);
-    file_->writeex(0, bytes, sizeof bytes);
 }
 
 }  // namespace tarvokit

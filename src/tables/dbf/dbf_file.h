@@ -248,8 +248,14 @@ private:
     void autoinc_verify();
     void reread_dbf_field_header(DbfField& field);
     void write_dbf_field_header(DbfField& field);
+    void store_dbf_field_header(DbfField& field, uint8_t* bytes);
+    size_t append_span() const noexcept;
+    void read_append_state();
+    void write_append_header();
+    void write_assigned_descriptors() noexcept;
     void write_record();
     void update_dbf_header();
+    void store_header(uint8_t* bytes) const;
     void cut_back_to(uint64_t count) noexcept;
 
     bool internal_lock();
@@ -259,12 +265,15 @@ private:
 
     // The index steps of a commit, over the table's tags.
     bool LockAllIndizes();
+    void refuse_unreadable_tags() const;
+    bool lock_indexes_for_change();
     void lock_index_for_writing();
     void repair_tags();
     void UnlockAllIndizes();
     void prepare_insert_keys();
     void insert_keys();
-    void update_keys();
+    bool plan_key_updates();
+    void apply_key_updates();
 
     void bind_tag_expression(Index* tag);
     void read_tag_directory();
@@ -321,6 +330,10 @@ private:
     uint8_t backlink_[dbf_backlink_size + 1] = {};
     int64_t last_update_ = 0;
     uint64_t header_kept_ = 0;
+    // An append's view of the header and the descriptors up to the last
+    // autoincrement one: read in one call, written back in one call.
+    std::vector<uint8_t> append_head_;
+    bool autoinc_assigned_ = false;  // descriptors changed and not yet written
 
     // position
     bool bof_ = false;

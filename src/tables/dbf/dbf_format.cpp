@@ -2,7 +2,9 @@
 // extensions; the header's load and store and its last-update date.
 #include "tables/dbf/dbf_format.h"
 
+#include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "tables/dbf/byte_order.h"
 #include "tarvokit/trace.h"
@@ -148,11 +150,27 @@ int dbf_header_year(int byte, int current_year) {
     return year > current_year ? year - 100 : year;
 }
 
+// A shared table's header is read again at every append and most reads;
+// its date rarely changes, and mktime looks at the zone file each time, so
+// the last answer is kept per thread for the same date in the same year and
+// the same TZ setting.
 int64_t dbf_moment_from_header(uint8_t year, uint8_t month, uint8_t day) {
     TARVOKIT_TRACE();
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
+    struct last_moment_st {
+        int current_year = -1;
+        uint8_t year = 0, month = 0, day = 0;
+        int64_t moment = 0;
+        std::string zone;
+    };
+    thread_local last_moment_st last;
+    char const* zone = std::getenv("TZ");
+    if (zone == nullptr) zone = "";
+    if (last.current_year == local.tm_year && last.year == year && last.month == month &&
+        last.day == day && last.zone == zone)
+        return last.moment;
     load_time_st const& at = engine_load_time();
     std::tm t{};
     t.tm_year = dbf_header_year(year, local.tm_year + 1900) - 1900;
@@ -162,7 +180,14 @@ int64_t dbf_moment_from_header(uint8_t year, uint8_t month, uint8_t day) {
     t.tm_min = at.minute;
     t.tm_sec = at.second;
     t.tm_isdst = -1;
-    return static_cast<int64_t>(std::mktime(&t)) * ticks_per_second;
+    int64_t moment = static_cast<int64_t>(std::mktime(&t)) * ticks_per_second;
+    last.current_year = local.tm_year;
+    last.year = year;
+    last.month = month;
+    last.day = day;
+    last.moment = moment;
+    last.zone = zone;
+    return moment;
 }
 
 int64_t dbf_moment_now() {

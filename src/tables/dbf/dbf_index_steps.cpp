@@ -20,14 +20,29 @@ namespace tarvokit {
 // Whether an index file was locked (and must be unlocked after the write).
 bool DbfFile::LockAllIndizes() {
     if (!cdx_) return false;
-    // A directory or a tag that cannot be read is refused: writes would
-    // leave the tags out of step.
-    if (directory_unreadable_) throw dbf_index_file_corrupted(cdx_.get());
-    for (auto const& t : tags_)
-        if (t->refused()) throw dbf_index_file_corrupted(cdx_.get());
+    refuse_unreadable_tags();
     lock_index_for_writing();
     cdx_->begin_changes();
     return true;
+}
+
+// A directory or a tag that cannot be read is refused: writes would leave
+// the tags out of step.
+void DbfFile::refuse_unreadable_tags() const {
+    if (directory_unreadable_) throw dbf_index_file_corrupted(cdx_.get());
+    for (auto const& t : tags_)
+        if (t->refused()) throw dbf_index_file_corrupted(cdx_.get());
+}
+
+// The index lock for a changed record, only when the change moves a key or
+// a FOR condition (or the file is known to be cut short, which the lock
+// repairs): most changes leave every tag as it is and need no lock. The
+// keys are planned before the lock, as they depend on the record alone.
+bool DbfFile::lock_indexes_for_change() {
+    if (!cdx_) return false;
+    refuse_unreadable_tags();
+    if (!plan_key_updates() && !cdx_->damaged()) return false;
+    return LockAllIndizes();
 }
 
 // Takes the index lock. A change mark found under it was left by a process
@@ -143,13 +158,17 @@ void DbfFile::insert_keys() {
         if (t->insert_mark) t->insert_key(t->new_key, recno_);
 }
 
-void DbfFile::update_keys() {
+// Marks the keys a changed record deletes and inserts, from its old and
+// new images; true when some tag must be written (a binary tag always is).
+bool DbfFile::plan_key_updates() {
+    bool any = false;
     for (auto const& t : tags_) {
         Index* tag = t.get();
         size_t kl = tag->key_length();
         if (tag->header().binary) {
             tag->eval_key(this, tag->new_key);
             tag->insert_mark = true;
+            any = true;
             continue;
         }
         bool now = tag->eval_filter(this, false), before = tag->eval_filter(this, true);
@@ -158,8 +177,16 @@ void DbfFile::update_keys() {
         bool same = now && before && std::memcmp(tag->new_key, tag->old_key, kl) == 0;
         tag->delete_mark = before && !same;
         tag->insert_mark = now && !same;
-        if (tag->insert_mark) check_candidate(tag, tag->new_key);
+        any = any || !same;
     }
+    return any;
+}
+
+// Under the index lock, the keys plan_key_updates marked: every candidate
+// key is checked before the first write.
+void DbfFile::apply_key_updates() {
+    for (auto const& t : tags_)
+        if (!t->header().binary && t->insert_mark) check_candidate(t.get(), t->new_key);
     for (auto const& t : tags_) {
         Index* tag = t.get();
         if (tag->header().binary) {

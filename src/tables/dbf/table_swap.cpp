@@ -58,8 +58,10 @@ struct SwapPlan {
     std::vector<std::string> new_files;
 };
 
+// A table that is not there yet (the target of a copy) has no old files.
 SwapPlan plan_for(std::string const& table, std::string const& rebuilt, std::string const& aside) {
-    SwapPlan plan{rebuilt, aside, {"dbf"}, {}};
+    SwapPlan plan{rebuilt, aside, {}, {}};
+    if (exists(table)) plan.old_files.push_back("dbf");
     for (char const* ext : {"fpt", "cdx"}) {
         if (exists(with_extension(table, ext))) plan.old_files.push_back(ext);
         if (exists(with_extension(rebuilt, ext))) plan.new_files.push_back(ext);

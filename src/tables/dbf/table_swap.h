@@ -1,6 +1,7 @@
-// Table swap: puts a rebuilt table (PACK, ZAP, a column change) in place of
-// the old one so that a process killed at any point leaves, for the next
-// open, either the whole old table or the whole new one under its name.
+// Table swap: puts a rebuilt table (PACK, ZAP, a column change) or a copy
+// (COPY TO) in place of the old one, or of none, so that a process killed
+// at any point leaves, for the next open, either the whole old table (or
+// none) or the whole new one under its name.
 //
 // Before the first move the swap writes an intent file beside the table
 // ("<table>.dbf.swap", made under a random name and renamed into place)

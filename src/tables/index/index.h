@@ -219,6 +219,8 @@ private:
                          uint64_t record);
     bool insert_compact_key(index_node_st* node, key_iterator_st* it, uint8_t const* key,
                             uint64_t record);
+    bool append_compact_key(index_node_st* node, key_iterator_st* it, uint8_t const* key,
+                            uint64_t record);
     bool insert_bitmap_entry(index_node_st* node, key_iterator_st* it, uint8_t const* key,
                              uint64_t record) const;
     bool insert_basic_key(index_node_st* node, int32_t at, uint8_t const* key, uint64_t record,

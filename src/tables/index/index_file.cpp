@@ -47,6 +47,7 @@ void IndexFile::write_header(idx_header_st* header, uint64_t offset) {
     if (in_changes_ && !marked_) mark_changing();
     serialise_header(header);
     file_->writeex(static_cast<int64_t>(offset), header->raw, idx_header_size);
+    if (offset == 0) mark_known_ = false;  // the directory's header holds the mark's place
 }
 
 // The block is parsed into a node of its own and copied out only when it
@@ -110,14 +111,18 @@ bool IndexFile::lock() {
     refresh_end();
     ++lock_counter_;
     // Under the lock the mark is the whole truth: set, a change was cut
-    // short; clear, a damage seen before has been repaired since.
-    damaged_ = mark_set();
+    // short; clear, a damage seen before has been repaired since. The
+    // bytes read are kept for the first change under this lock.
+    mark_known_ = file_->readex(change_mark_offset, mark_bytes_, sizeof mark_bytes_) ==
+                  sizeof mark_bytes_;
+    damaged_ = mark_known_ && std::memcmp(mark_bytes_, change_mark, sizeof mark_bytes_) == 0;
     return locked_;
 }
 
 void IndexFile::unlock() {
     if (!locked_) return;
     locked_ = false;
+    mark_known_ = false;
     file_->unlock(lock_offset, 1);
 }
 
@@ -127,9 +132,11 @@ namespace tarvokit {
 
 void IndexFile::mark_changing() {
     if (!in_changes_ || marked_) return;
-    uint8_t old[4] = {};
-    if (file_->readex(change_mark_offset, old, sizeof old) != sizeof old) corrupted();
-    std::memcpy(replaced_, old, sizeof old);
+    if (!mark_known_ &&
+        file_->readex(change_mark_offset, mark_bytes_, sizeof mark_bytes_) != sizeof mark_bytes_)
+        corrupted();
+    std::memcpy(replaced_, mark_bytes_, sizeof replaced_);
+    mark_known_ = false;
     file_->writeex(change_mark_offset, change_mark, sizeof change_mark);
     marked_ = true;
 }
@@ -137,6 +144,8 @@ void IndexFile::mark_changing() {
 void IndexFile::end_changes(bool clean) {
     if (marked_ && clean) {
         file_->writeex(change_mark_offset, replaced_, sizeof replaced_);
+        std::memcpy(mark_bytes_, replaced_, sizeof mark_bytes_);
+        mark_known_ = locked_;
         damaged_ = false;
     }
     if (marked_ && !clean) damaged_ = true;

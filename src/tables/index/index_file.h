@@ -110,6 +110,11 @@ private:
     bool in_changes_ = false;
     bool marked_ = false;
     uint8_t replaced_[4] = {};
+    // The bytes at the mark's place as this process last read or wrote them
+    // under the lock it holds now (mark_known_), so a change need not read
+    // them again.
+    uint8_t mark_bytes_[4] = {};
+    bool mark_known_ = false;
     NodeCache cache_;
 };
 

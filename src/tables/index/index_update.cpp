@@ -150,6 +150,24 @@ bool Index::insert_compact_key(index_node_st* node, key_iterator_st* it, uint8_t
     return true;
 }
 
+// A key past every entry of a compact leaf, with the iterator just off the
+// leaf's end after a scan of it (holding its last key): the entry is added
+// in place, without decoding and encoding the others. False when it does
+// not fit as it is (no room, or a record number wider than the leaf's).
+bool Index::append_compact_key(index_node_st* node, key_iterator_st* it, uint8_t const* key,
+                               uint64_t record) {
+    uint8_t last[idx_max_key];
+    uint8_t const* prev = nullptr;
+    if (node->count > 0) {
+        std::memcpy(last, it->key, node->key_length);
+        prev = last;
+    }
+    if (!compact_append(node, prev, key, record, pad_)) return false;
+    it->entry = node->count - 1;
+    decode(node, it);
+    return true;
+}
+
 void Index::delete_compact_key(index_node_st* node, key_iterator_st* it) {
     size_t n = decode_to_scratch(node), kl = node->key_length;
     size_t i = static_cast<size_t>(it->entry);
@@ -432,10 +450,14 @@ void Index::insert_key(uint8_t const* key, uint64_t record) {
     need_lock();
     index_node_st node;
     key_iterator_st it;
-    if (internal_seek_record_for_update(key, record, &node, &it) == seek_found && !node.bitmap)
-        corrupted();
+    SeekResult found = internal_seek_record_for_update(key, record, &node, &it);
+    if (found == seek_found && !node.bitmap) corrupted();
     size_t depth = path_.size();
-    for (int tries = 0; !insert_leaf_key(&node, &it, key, record); ++tries) {
+    // Keys that grow with the records (an autoincrement, a date of entry)
+    // land past the last leaf's end: the common case is added in place.
+    bool appended = found == seek_none && node.compact && it.entry == node.count &&
+                    append_compact_key(&node, &it, key, record);
+    for (int tries = 0; !appended && !insert_leaf_key(&node, &it, key, record); ++tries) {
         if (tries == 2) corrupted();
         depth = split_node_recursive(depth, &node, &it);
     }
