@@ -132,7 +132,8 @@ bool run_shell(std::string const& path, uint64_t seeks, uint64_t statements, She
 }
 
 // SKIP, GO and a field read at the cursor `count` times each, REPLACE of
-// one field a tenth of that, in record order on the open table as scan_seek.prg runs them.
+// one field a tenth of that, in record order on the open table with its
+// tags, as scan_seek.prg runs them.
 CursorFigures time_cursor_statements(DbfFile* table, uint64_t count) {
     CursorFigures f;
     Variant value;
@@ -223,7 +224,6 @@ int main(int argc, char** argv) {
         ++seen;
     }
     double scan_seconds = seconds_since(start);
-    CursorFigures cursor = time_cursor_statements(table.get(), records);
     table.reset();
 
     // Tags: built on a table opened exclusively.
@@ -283,6 +283,10 @@ int main(int argc, char** argv) {
     }
     double tag_seek_seconds = seconds_since(start);
     tag_seek_cpu = cpu_seconds() - tag_seek_cpu;
+    // The statements as the program runs them: the table opened
+    // exclusively with its tags, in record order.
+    table->unselect_index();
+    CursorFigures cursor = time_cursor_statements(table.get(), records);
     table.reset();
     ShellFigures shell;
     bool shell_ran = run_shell(path, shell_seeks, records, &shell);

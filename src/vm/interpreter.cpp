@@ -998,18 +998,23 @@ op_RETURN:
 
 // READ_BY_NAME(symbol, slot): -> the value of a plain name: a field of the
 // current table, else the variable (12 when there is none). With a slot the
-// frame's own variable is read from it while no table is current. Marked
-// first operations of a sequence start at slot_read_sequence.
+// frame's own variable is read from it while no table is current or the
+// current cursor has no field of the name; a field the site knows is read
+// by its number. Marked first operations of a sequence start at
+// slot_read_sequence.
 op_READ_BY_NAME:
     if (__builtin_expect(op->fused >= fused_compare_jump, 0)) goto slot_read_sequence;
 read_by_name_single: {
     auto const* o = AS(VmOpReadByName);
-    if (o->slot != 0 && no_current_table(stack)) {
+    // The frame's own variable while no table is current, or while the
+    // site knows the current cursor has no field of the name.
+    bool no_table = no_current_table(stack);
+    if (o->slot != 0 && (no_table || not_a_field(stack, o->site))) {
         Memvar const* m = base - o->slot;
         if (m->state == memvar_local) {
             if (op->fused == fused_add_to_local && m->value.type == type_integer &&
-                add_to_next_local(ip, base, m->value.i.value, stack, true)) {
-                loop_end_here(ip, base, stack, true);
+                add_to_next_local(ip, base, m->value.i.value, stack, no_table)) {
+                loop_end_here(ip, base, stack, no_table);
                 DISPATCH();
             }
         } else if (!is_visible_binding(stack, o->symbol, m)) {
@@ -1026,19 +1031,6 @@ read_by_name_single: {
     // A field of the current cursor its site knows.
     if (int field = current_field(stack, o->site); field >= 0)
         SLOW(op_read_current_field(stack, static_cast<uint16_t>(field)));
-    // With a table current, a LOCAL its cursor has no field of the name for.
-    if (o->slot != 0 && not_a_field(stack, o->site)) {
-        Memvar const* m = base - o->slot;
-        if (m->state == memvar_local) {
-            PUSH_ROOM();
-            if (m->value.type < 10) {
-                --sp;
-                copy_bits(&sp->value, &m->value);
-                NEXT();
-            }
-            SLOW(op_push_copy(stack, &m->value));
-        }
-    }
     SLOW(op_read_name(stack, OP_READ_BY_NAME, o->symbol, o->slot, &o->site));
 }
 
