@@ -1,11 +1,15 @@
 * The table benchmark from the language: SCAN ... ENDSCAN over the whole
-* table adding up its ID field, then random SEEKs on the ID tag. The
-* table's path and the number of seeks come in the environment
-* (TARVOKIT_BENCH_TABLE, TARVOKIT_BENCH_SEEKS); prints "scan SECONDS SUM"
-* and "seek SECONDS FOUND" for bench_tables to show beside its own figures.
+* table adding up its ID field, then random SEEKs on the ID tag, then N
+* each of an empty FOR loop, SKIP in record order, GO to a record number,
+* a read of the ID field into a variable and N / 10 REPLACEs of the QTY
+* field. The table's path, the number of seeks and N come in the
+* environment (TARVOKIT_BENCH_TABLE, TARVOKIT_BENCH_SEEKS,
+* TARVOKIT_BENCH_STATEMENTS); prints "scan SECONDS SUM", "seek SECONDS FOUND"
+* and one "NAME SECONDS" line per statement for bench_tables to show
+* beside the cursor's own figures.
 * The seeks run twice and the second pass is timed: the first fills the
 * index's node cache, as the first of bench_tables' own two passes does.
-LOCAL nCount, nSeeks, nStart, nSum, nFound, nScan, i, nPass
+LOCAL nCount, nSeeks, nStart, nSum, nFound, nScan, i, nPass, x, nTimes
 USE (GETENV("TARVOKIT_BENCH_TABLE")) EXCLUSIVE
 nCount = RECCOUNT()
 nSeeks = VAL(GETENV("TARVOKIT_BENCH_SEEKS"))
@@ -29,3 +33,31 @@ FOR nPass = 1 TO 2
 ENDFOR
 ? "scan", nScan, nSum
 ? "seek", SECONDS() - nStart, nFound
+SET ORDER TO
+nTimes = VAL(GETENV("TARVOKIT_BENCH_STATEMENTS"))
+nStart = SECONDS()
+FOR i = 1 TO nTimes
+ENDFOR
+? "loop", SECONDS() - nStart
+GO TOP
+nStart = SECONDS()
+FOR i = 1 TO nTimes
+  SKIP
+ENDFOR
+? "skip", SECONDS() - nStart
+nStart = SECONDS()
+FOR i = 1 TO nTimes
+  GO i
+ENDFOR
+? "go", SECONDS() - nStart
+GO 1
+nStart = SECONDS()
+FOR i = 1 TO nTimes
+  x = id
+ENDFOR
+? "read", SECONDS() - nStart
+nStart = SECONDS()
+FOR i = 1 TO nTimes / 10
+  REPLACE qty WITH i
+ENDFOR
+? "replace", SECONDS() - nStart

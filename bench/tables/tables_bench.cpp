@@ -79,11 +79,19 @@ uint64_t raw_pass(std::string const& path, uint64_t header, uint64_t length) {
 }
 
 // The shell's figures for the table at `path`: SCAN seconds and ID sum,
-// SEEK seconds and hits. False when tarsh is missing or its output is not
-// the two expected lines.
+// SEEK seconds and hits, and the seconds of N runs of an empty FOR loop and
+// of SKIP, GO, a field read and REPLACE in that loop. False when tarsh is
+// missing or its output is not the expected lines.
 struct ShellFigures {
     double scan_seconds = 0, seek_seconds = 0;
     long long id_sum = 0, found = 0;
+    double loop_seconds = 0, skip_seconds = 0, go_seconds = 0, read_seconds = 0,
+           replace_seconds = 0;
+};
+
+// The same statements at the cursor: N runs of each, timed.
+struct CursorFigures {
+    double skip_seconds = 0, go_seconds = 0, read_seconds = 0, replace_seconds = 0;
 };
 
 // The shell next to this program in the build tree; empty when missing.
@@ -107,17 +115,62 @@ bool run_shared_writers() {
     return std::system(command.c_str()) == 0;
 }
 
-bool run_shell(std::string const& path, uint64_t seeks, ShellFigures* out) {
+bool run_shell(std::string const& path, uint64_t seeks, uint64_t statements, ShellFigures* out) {
     std::filesystem::path tarsh = shell_path();
     if (tarsh.empty()) return false;
     std::string command = "TARVOKIT_BENCH_TABLE='" + path + "' TARVOKIT_BENCH_SEEKS=" +
-                          std::to_string(seeks) + " '" + tarsh.string() + "' '" +
+                          std::to_string(seeks) + " TARVOKIT_BENCH_STATEMENTS=" +
+                          std::to_string(statements) + " '" + tarsh.string() + "' '" +
                           TARVOKIT_BENCH_DIR + "/scan_seek.prg'";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return false;
-    int got = std::fscanf(pipe, " scan %lf %lld seek %lf %lld", &out->scan_seconds, &out->id_sum,
-                          &out->seek_seconds, &out->found);
-    return pclose(pipe) == 0 && got == 4;
+    int got = std::fscanf(pipe, " scan %lf %lld seek %lf %lld loop %lf skip %lf go %lf read %lf replace %lf",
+                          &out->scan_seconds, &out->id_sum, &out->seek_seconds, &out->found,
+                          &out->loop_seconds, &out->skip_seconds, &out->go_seconds,
+                          &out->read_seconds, &out->replace_seconds);
+    return pclose(pipe) == 0 && got == 9;
+}
+
+// SKIP, GO and a field read at the cursor `count` times each, REPLACE of
+// one field a tenth of that, in record order on the open table with its
+// tags, as scan_seek.prg runs them.
+CursorFigures time_cursor_statements(DbfFile* table, uint64_t count) {
+    CursorFigures f;
+    Variant value;
+    int64_t sum = 0;
+    table->go_top();
+    auto start = std::chrono::steady_clock::now();
+    for (uint64_t n = 0; n < count; ++n) table->go_next();
+    f.skip_seconds = seconds_since(start);
+    start = std::chrono::steady_clock::now();
+    for (uint64_t n = 1; n <= count; ++n) table->go_to(nullptr, n);
+    f.go_seconds = seconds_since(start);
+    table->go_to(nullptr, 1);
+    start = std::chrono::steady_clock::now();
+    for (uint64_t n = 0; n < count; ++n) {
+        table->get_variant(0, &value);
+        sum += value.i.value;
+    }
+    f.read_seconds = seconds_since(start);
+    start = std::chrono::steady_clock::now();
+    for (uint64_t n = 1; n <= count / 10; ++n) {
+        table->set_integer(5, integer_type_st{static_cast<int64_t>(n)});
+        table->update(nullptr);
+    }
+    f.replace_seconds = seconds_since(start);
+    table->set_integer(5, integer_type_st{7});
+    table->update(nullptr);
+    if (sum != static_cast<int64_t>(count)) f.read_seconds = -1;
+    return f;
+}
+
+// One line of the statement table: the program's cost per statement (the
+// empty loop's taken off) and the cursor's, and the ratio of the two.
+void print_statement(char const* name, double shell_seconds, double loop_seconds,
+                     uint64_t shell_count, double cursor_seconds, uint64_t cursor_count) {
+    double shell_ns = (shell_seconds - loop_seconds) / static_cast<double>(shell_count) * 1e9;
+    double cursor_ns = cursor_seconds / static_cast<double>(cursor_count) * 1e9;
+    std::printf("  %-14s %10.1f ns %10.1f ns %8.2fx\n", name, shell_ns, cursor_ns, shell_ns / cursor_ns);
 }
 
 }  // namespace
@@ -210,6 +263,18 @@ int main(int argc, char** argv) {
     }
     double seek_seconds = seconds_since(start);
     seek_cpu = cpu_seconds() - seek_cpu;
+    // The program's seeks: the same keys twice, the second pass timed.
+    uint64_t shell_seeks = 100000;
+    double cursor_seek_seconds = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        std::mt19937 same_keys(1);
+        start = std::chrono::steady_clock::now();
+        for (uint64_t n = 0; n < shell_seeks; ++n) {
+            keyI4(integer_type_st{static_cast<int64_t>(1 + same_keys() % records)}, key, 4);
+            if (table->seek(key, 4, seek_exact, seek_forward, false)) table->get_variant(0, &value);
+        }
+        cursor_seek_seconds = seconds_since(start);
+    }
     start = std::chrono::steady_clock::now();
     double tag_seek_cpu = cpu_seconds();
     for (uint64_t n = 0; n < records; ++n) {
@@ -218,10 +283,13 @@ int main(int argc, char** argv) {
     }
     double tag_seek_seconds = seconds_since(start);
     tag_seek_cpu = cpu_seconds() - tag_seek_cpu;
+    // The statements as the program runs them: the table opened
+    // exclusively with its tags, in record order.
+    table->unselect_index();
+    CursorFigures cursor = time_cursor_statements(table.get(), records);
     table.reset();
-    uint64_t shell_seeks = 100000;
     ShellFigures shell;
-    bool shell_ran = run_shell(path, shell_seeks, &shell);
+    bool shell_ran = run_shell(path, shell_seeks, records, &shell);
     std::filesystem::remove(path);
     std::string cdx = path.substr(0, path.size() - 3) + "cdx";
     std::filesystem::remove(cdx);
@@ -261,9 +329,26 @@ int main(int argc, char** argv) {
         std::printf("tarsh SEEK: %llu in %.3f s, %.0f per second, %lld found; %.1f%% of the cursor-level rate\n",
                     static_cast<unsigned long long>(shell_seeks), shell.seek_seconds, shell_seek_rate,
                     shell.found, 100.0 * shell_seek_rate / seek_rate);
+        std::printf("statements from a program against the cursor (%llu each, REPLACE a tenth;\n"
+                    "the program's empty FOR loop, %.1f ns a turn, taken off; SEEK and SCAN with\n"
+                    "their loops' work):\n"
+                    "                  program     cursor    program / cursor\n",
+                    static_cast<unsigned long long>(records),
+                    shell.loop_seconds / static_cast<double>(records) * 1e9);
+        print_statement("SEEK", shell.seek_seconds, 0, shell_seeks, cursor_seek_seconds, shell_seeks);
+        print_statement("SKIP", shell.skip_seconds, shell.loop_seconds, records, cursor.skip_seconds,
+                        records);
+        print_statement("GO", shell.go_seconds, shell.loop_seconds, records, cursor.go_seconds,
+                        records);
+        print_statement("REPLACE field", shell.replace_seconds, shell.loop_seconds / 10,
+                        records / 10, cursor.replace_seconds, records / 10);
+        print_statement("field read", shell.read_seconds, shell.loop_seconds, records,
+                        cursor.read_seconds, records);
+        print_statement("SCAN, a record", shell.scan_seconds, 0, records, scan_seconds, records);
         shell_ok = shell.id_sum == id_sum;
     }
     int compared = compare_with_sqlite(records);
     bool shared_ok = run_shared_writers();
-    return seen == records && found == records && shell_ok && compared == 0 && shared_ok ? 0 : 1;
+    bool cursor_ok = cursor.read_seconds >= 0;
+    return seen == records && found == records && shell_ok && cursor_ok && compared == 0 && shared_ok ? 0 : 1;
 }

@@ -204,7 +204,9 @@ void emit_argument_check(signature_param_st const& record, compiler_type_info_st
         return;
     default:
         if (VmOp* cast = make_cast(code, null_ok)) {
-            if (type.type != code)
+            // A .NULL. constant where .NULL. is allowed passes unchanged.
+            bool null_passes = null_ok && type.is_constant && type.type == 20;
+            if (type.type != code && !null_passes)
                 c->push_back(at, cast);
             else
                 delete cast;

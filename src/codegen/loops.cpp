@@ -346,11 +346,12 @@ int compile_stmt_scan(StatementIter end, StatementIter& pos, CompiledCodeCollect
         pos = end;
         return 0;
     }
+    // The area's temporary is made before the loop's path, so that the
+    // closing statement reads it as the frame slot it is.
+    std::unique_ptr<Variable> area(path.compile_create_temp_memvar(at, "scan", collection));
     CodePath loop(path);
     make_labels(loop, "scan condition", "scan end of body", "endscan");
     loop.loop_kind = LOOP_SCAN;
-
-    std::unique_ptr<Variable> area(path.compile_create_temp_memvar(at, "scan", collection));
     loop.loop_symbol = path.symbolize(area->name);
     compiler_type_info_st info = fresh_info;
     compile_call_spec_do(at, nullptr, 0, "select", collection, path, &info);

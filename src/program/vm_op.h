@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "program/field_site.h"
 #include "program/member_site.h"
 #include "program/vm_opcodes.h"
 #include "tarvokit/string.h"
@@ -339,6 +340,7 @@ public:
         : VmOp(OP_READ_BY_NAME), symbol(s), slot(sl) {}
     uint32_t symbol;
     uint64_t slot;
+    FieldSite site;  // whether the name is a field of the current cursor
 };
 
 using VmOpReadMemvarByName = VmOpWithSymbol<OP_READ_MEMVAR>;
@@ -421,6 +423,7 @@ public:
         : VmOpSlotShape(OP_READ_ADD_WRITE_LOCAL, sl), symbol(s), plain_read(plain) {}
     uint32_t symbol;  // the name, for the plain read
     bool plain_read;
+    FieldSite site;  // whether the name is a field of the current cursor
 };
 using VmOpStore = VmOpPlain<OP_STORE>;
 using VmOpUnaryNot = VmOpPlain<OP_NOT>;

@@ -39,7 +39,7 @@ void DataSession_Object::close_all() noexcept {
         } catch (...) {
         }
     }
-    cursor_ = nullptr;
+    make_current(nullptr);
     open_files_.clear();
     aliases_.clear();
 }

@@ -75,6 +75,9 @@ public:
     void rename_open_file(String const& old_name, String const& new_name);
     // The cursor of an area, or null.
     Table_Object* cursor_in(int area) const;
+    // Makes `cursor` (or none) the cursor of the current area, with its
+    // field layout for the interpreter.
+    void make_current(Table_Object* cursor) noexcept;
 
     // SET values beyond those the value layer reads.
     bool near = false;         // SET NEAR

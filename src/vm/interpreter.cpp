@@ -111,6 +111,25 @@ HOT bool no_current_table(VmStack const* stack) noexcept {
            (stack->data_session == nullptr || stack->data_session->current_cursor() == nullptr);
 }
 
+// Whether the plain name of an operation is no field of the current table:
+// no table is current, or the operation's site remembers that the current
+// cursor's field layout has no field of that name. A table an expression
+// runs against (the override) is asked by name.
+HOT bool not_a_field(VmStack const* stack, FieldSite const& site) noexcept {
+    if (stack->table_override != nullptr) return false;
+    SessionCore const* session = stack->data_session;
+    if (session == nullptr || session->current_cursor() == nullptr) return true;
+    return site.lookup(session->cursor_field_layout()) == FieldSite::no_field;
+}
+
+// The number of the field of the session's current cursor the site knows
+// its name for; negative when there is none, no answer or an override.
+HOT int current_field(VmStack const* stack, FieldSite const& site) noexcept {
+    SessionCore const* session = stack->data_session;
+    if (stack->table_override != nullptr || session == nullptr) return FieldSite::unknown;
+    return site.lookup(session->cursor_field_layout());
+}
+
 // Sequences the code generator emits together run as one while their
 // values are integers; anything else takes the operations one by one, so
 // errors and their positions are unchanged. The program marked the first
@@ -161,7 +180,7 @@ HOT bool add_to_next_local(VmOp const* const*& ip, Memvar* base, int64_t value,
                               VmStack const* stack, bool no_table) noexcept {
     VmOp const* next = ip[1];
     if (static_cast<VmOpReadAddWriteLocal const*>(next)->plain_read && !no_table &&
-        !no_current_table(stack))
+        !not_a_field(stack, static_cast<VmOpReadAddWriteLocal const*>(next)->site))
         return false;
     Variant* v = &(base - static_cast<VmOpReadAddWriteLocal const*>(next)->slot)->value;
     int64_t r;
@@ -182,8 +201,9 @@ HOT Variant const* integer_counter(VmOp const* op, Memvar* base, VmStack* stack,
     if (op->opcode == OP_READ_LOCAL) {
         m = base - static_cast<VmOpReadLocalMemvarByOffset const*>(op)->slot;
     } else if (op->opcode == OP_READ_BY_NAME) {
-        uint64_t slot = static_cast<VmOpReadByName const*>(op)->slot;
-        if (slot == 0 || !(no_table || no_current_table(stack))) return nullptr;
+        auto const* o = static_cast<VmOpReadByName const*>(op);
+        if (o->slot == 0 || !(no_table || not_a_field(stack, o->site))) return nullptr;
+        uint64_t slot = o->slot;
         m = base - slot;
         if (m->state != memvar_local) return nullptr;
     } else {
@@ -354,8 +374,10 @@ HOT Registers decide_compare_jump(VmOp const* const* ip, Memvar* sp, int64_t x,
     if (sp - limit < 2) return {nullptr, sp};
     Variant const* x = integer_counter(ip[0], base, stack);
     if (x == nullptr) return {nullptr, sp};
-    // A first name read by READ_BY_NAME has seen no table current.
-    Variant const* y = integer_counter(ip[1], base, stack, ip[0]->opcode == OP_READ_BY_NAME);
+    // A first name read by READ_BY_NAME has seen that no table is current,
+    // or only that it is no field of the current one.
+    Variant const* y = integer_counter(ip[1], base, stack,
+                                       ip[0]->opcode == OP_READ_BY_NAME && no_current_table(stack));
     if (y == nullptr) return {nullptr, sp};
     return decide_compare_jump(ip, sp, x->i.value, y->i.value);
 }
@@ -976,22 +998,27 @@ op_RETURN:
 
 // READ_BY_NAME(symbol, slot): -> the value of a plain name: a field of the
 // current table, else the variable (12 when there is none). With a slot the
-// frame's own variable is read from it while no table is current. Marked
-// first operations of a sequence start at slot_read_sequence.
+// frame's own variable is read from it while no table is current or the
+// current cursor has no field of the name; a field the site knows is read
+// by its number. Marked first operations of a sequence start at
+// slot_read_sequence.
 op_READ_BY_NAME:
     if (__builtin_expect(op->fused >= fused_compare_jump, 0)) goto slot_read_sequence;
 read_by_name_single: {
     auto const* o = AS(VmOpReadByName);
-    if (o->slot != 0 && no_current_table(stack)) {
+    // The frame's own variable while no table is current, or while the
+    // site knows the current cursor has no field of the name.
+    bool no_table = no_current_table(stack);
+    if (o->slot != 0 && (no_table || not_a_field(stack, o->site))) {
         Memvar const* m = base - o->slot;
         if (m->state == memvar_local) {
             if (op->fused == fused_add_to_local && m->value.type == type_integer &&
-                add_to_next_local(ip, base, m->value.i.value, stack, true)) {
-                loop_end_here(ip, base, stack, true);
+                add_to_next_local(ip, base, m->value.i.value, stack, no_table)) {
+                loop_end_here(ip, base, stack, no_table);
                 DISPATCH();
             }
         } else if (!is_visible_binding(stack, o->symbol, m)) {
-            SLOW(op_read_name(stack, OP_READ_BY_NAME, o->symbol, o->slot));
+            SLOW(op_read_name(stack, OP_READ_BY_NAME, o->symbol, o->slot, &o->site));
         }
         PUSH_ROOM();
         if (m->value.type < 10) {
@@ -1001,7 +1028,10 @@ read_by_name_single: {
         }
         SLOW(op_push_copy(stack, &m->value));
     }
-    SLOW(op_read_name(stack, OP_READ_BY_NAME, o->symbol, o->slot));
+    // A field of the current cursor its site knows.
+    if (int field = current_field(stack, o->site); field >= 0)
+        SLOW(op_read_current_field(stack, static_cast<uint16_t>(field)));
+    SLOW(op_read_name(stack, OP_READ_BY_NAME, o->symbol, o->slot, &o->site));
 }
 
 // READ_MEMVAR(symbol): -> the value of the variable (M.name); 12 when
@@ -1189,9 +1219,11 @@ op_READ_ADD_WRITE: {
 // integers that fit added here.
 op_READ_ADD_WRITE_LOCAL: {
     // A table override may hold a field of the name (the plain read).
-    if (AS(VmOpReadAddWriteLocal)->plain_read && !no_current_table(stack))
+    if (AS(VmOpReadAddWriteLocal)->plain_read &&
+        !not_a_field(stack, AS(VmOpReadAddWriteLocal)->site))
         SLOW(op_read_add_write_plain(stack, AS(VmOpReadAddWriteLocal)->symbol,
-                                     AS(VmOpReadAddWriteLocal)->slot));
+                                     AS(VmOpReadAddWriteLocal)->slot,
+                                     &AS(VmOpReadAddWriteLocal)->site));
     Variant* v = &(base - AS(VmOpReadAddWriteLocal)->slot)->value;
     int64_t r;
     if (v->type == type_integer && sp->value.type == type_integer &&

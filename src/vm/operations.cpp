@@ -190,14 +190,47 @@ void op_add_to(VmStack* stack, Memvar* variable) {
     pop(stack);
 }
 
-void op_read_add_write_plain(VmStack* stack, uint32_t symbol, uint64_t slot) {
+namespace {
+
+// The field number of a plain name in `table`, -1 for none. The site of
+// the operation answers for the session's current cursor while its field
+// layout is the one the site remembers, and learns it otherwise.
+int field_of_name(VmStack* stack, TableHost* tables, Table_Object* table, uint32_t symbol,
+                  FieldSite const* site) {
+    SessionCore const* session = stack->data_session;
+    bool current = site != nullptr && stack->table_override == nullptr && session != nullptr &&
+                   session->current_cursor() == table;
+    uint64_t layout = current ? session->cursor_field_layout() : 0;
+    int field = current ? site->lookup(layout) : FieldSite::unknown;
+    if (field == FieldSite::unknown) {
+        field = tables->field_number(table, symbol);
+        if (current) site->remember(layout, field);
+    }
+    return field;
+}
+
+// The value of the plain name's field of the current table into *out;
+// false, *out untouched, when there is no table or no such field.
+bool read_field_of_name(VmStack* stack, uint32_t symbol, FieldSite const* site, Variant* out) {
+    Table_Object* table = stack->table_override;
+    if (table == nullptr && stack->data_session != nullptr)
+        table = stack->data_session->current_cursor();
+    TableHost* tables = table != nullptr ? table_host(stack) : nullptr;
+    if (tables == nullptr) return false;
+    int field = field_of_name(stack, tables, table, symbol, site);
+    if (field < 0) return false;
+    tables->field_by_index(stack, table, static_cast<uint16_t>(field), out);
+    return true;
+}
+
+}  // namespace
+
+void op_read_add_write_plain(VmStack* stack, uint32_t symbol, uint64_t slot, FieldSite const* site) {
     TARVOKIT_TRACE();
     Memvar* local = slot != 0 ? stack->frame_slot(slot) : nullptr;
     if (local != nullptr && local->state != memvar_local) local = nullptr;
-    Table_Object* table = stack->current_table(nullptr, false);
-    TableHost* tables = table != nullptr ? table_host(stack) : nullptr;
     Variant field;
-    if (tables != nullptr && tables->field_by_name(stack, table, symbol, &field)) {
+    if (read_field_of_name(stack, symbol, site, &field)) {
         try {
             inline_variant_add(&field, &stack->esp->value);
         } catch (...) {
@@ -252,19 +285,16 @@ void op_push_reference(VmStack* stack, Memvar* variable) {
     --stack->esp;
 }
 
-void op_read_name(VmStack* stack, uint8_t opcode, uint32_t symbol, uint64_t slot) {
+void op_read_name(VmStack* stack, uint8_t opcode, uint32_t symbol, uint64_t slot,
+                  FieldSite const* site) {
     TARVOKIT_TRACE();
     push_room(stack);
     if (opcode == OP_READ_BY_NAME) {
-        if (Table_Object* table = stack->current_table(nullptr, false)) {
-            if (TableHost* tables = table_host(stack)) {
-                Variant v;
-                if (tables->field_by_name(stack, table, symbol, &v)) {
-                    move_bits(&stack->esp[-1].value, &v);
-                    --stack->esp;
-                    return;
-                }
-            }
+        Variant v;
+        if (read_field_of_name(stack, symbol, site, &v)) {
+            move_bits(&stack->esp[-1].value, &v);
+            --stack->esp;
+            return;
         }
         if (slot != 0) {
             Memvar* m = stack->frame_slot(slot);
@@ -315,6 +345,14 @@ void op_read_field(VmStack* stack, uint64_t field) {
     if (tables == nullptr) vm_throw(error_feature_not_available);
     Variant v;
     tables->field_by_index(stack, stack->table_override, static_cast<uint16_t>(field), &v);
+    push_room(stack);
+    move_bits(&stack->esp[-1].value, &v);
+    --stack->esp;
+}
+
+void op_read_current_field(VmStack* stack, uint16_t field) {
+    Variant v;
+    table_host(stack)->field_by_index(stack, stack->data_session->current_cursor(), field, &v);
     push_room(stack);
     move_bits(&stack->esp[-1].value, &v);
     --stack->esp;

@@ -34,8 +34,10 @@ void op_negate(VmStack* stack);
 void op_add_to(VmStack* stack, Memvar* variable);
 // name = name + value (on top) with the name read as a plain name: a field
 // of the current table, else the variable (its frame slot when not 0); the
-// sum goes to the variable, created when undefined.
-void op_read_add_write_plain(VmStack* stack, uint32_t symbol, uint64_t slot);
+// sum goes to the variable, created when undefined. The site, when given,
+// keeps whether the name is a field of the current cursor.
+void op_read_add_write_plain(VmStack* stack, uint32_t symbol, uint64_t slot,
+                             FieldSite const* site = nullptr);
 // STORE: value, target -> value.
 void op_store(VmStack* stack);
 // WRITE_MEMVAR, WRITE_LOCAL: variable := top; pop (the popped payload is
@@ -49,8 +51,10 @@ void op_push_reference(VmStack* stack, Memvar* variable);
 // pushes the value of a name; 12 when it is not defined (except
 // TRY_READ_MEMVAR). READ_FILE_OBJECT_OR_MEMVAR pushes the cursor of the
 // work area open under that alias before it looks for a variable of the
-// name.
-void op_read_name(VmStack* stack, uint8_t opcode, uint32_t symbol, uint64_t slot);
+// name. READ_BY_NAME's site, when given, keeps whether the name is a field
+// of the current cursor.
+void op_read_name(VmStack* stack, uint8_t opcode, uint32_t symbol, uint64_t slot,
+                  FieldSite const* site = nullptr);
 // Pushes a work area's cursor, the root of alias.field.
 void op_push_table_object(VmStack* stack, Object* cursor);
 // READ_ITEM, READ_LOCAL_ITEM, WRITE_ITEM, WRITE_LOCAL_ITEM on a variable (a
@@ -59,6 +63,9 @@ void op_read_item(VmStack* stack, Memvar* variable, size_t count);
 void op_write_item(VmStack* stack, Memvar* variable, size_t count);
 // READ_FIELD_BY_INDEX.
 void op_read_field(VmStack* stack, uint64_t field);
+// READ_BY_NAME of a name its site knows as field n of the session's current
+// cursor: pushes that field's value.
+void op_read_current_field(VmStack* stack, uint16_t field);
 // TRY: the TRY goes to the front of the frame's list (once per frame).
 void op_try(VmStack* stack, VmOpTry const* op);
 // RUN_STATEMENT_TEXT: true when the macro statement returned a value (now

@@ -30,6 +30,11 @@ public:
 
     // The cursor of the current work area, or null.
     Table_Object* current_cursor() const noexcept { return cursor_; }
+    // The serial of the current cursor's field layout (program/field_site.h);
+    // 0 without a cursor.
+    uint64_t cursor_field_layout() const noexcept {
+        return cursor_layout_ != nullptr ? *cursor_layout_ : 0;
+    }
     // Whether any alias names a work area of this session.
     bool has_aliases() const noexcept { return !aliases_.empty(); }
     // The cursor open under the alias of that symbol, as an object; null
@@ -45,6 +50,7 @@ public:
 
 protected:
     Table_Object* cursor_ = nullptr;   // not owned: held by a work area
+    uint64_t const* cursor_layout_ = nullptr;  // in *cursor_, set with it
     std::map<unsigned, int> aliases_;  // work area by alias symbol
 };
 

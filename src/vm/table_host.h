@@ -19,11 +19,10 @@ class VmStack;
 class TableHost {
 public:
     virtual ~TableHost() = default;
-    // The field of `table` named by the symbol into *out; false, *out
-    // untouched, when the table has no such field.
-    virtual bool field_by_name(VmStack* stack, Table_Object* table, uint32_t symbol,
-                               Variant* out) = 0;
-    // Field n (from 1) of `table` into *out.
+    // The number of the field of `table` named by the symbol, as
+    // field_by_index takes it; -1 when the table has no such field.
+    virtual int field_number(Table_Object* table, uint32_t symbol) = 0;
+    // Field n of `table` into *out.
     virtual void field_by_index(VmStack* stack, Table_Object* table, uint16_t field,
                                 Variant* out) = 0;
 };

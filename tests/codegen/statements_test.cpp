@@ -228,20 +228,23 @@ TEST_F(Statements, CommandsTheScreenDoesNotOffer) {
 
 // A table engine whose every table has one field, N, holding 100.
 struct FieldNReader final : TableHost {
-    bool field_by_name(VmStack* stack, Table_Object*, uint32_t symbol, Variant* out) override {
-        if (vm_symbol_table(stack)->resolve(symbol).u8str() != "N") return false;
+    explicit FieldNReader(VmStack* s) : stack(s) {}
+    int field_number(Table_Object*, uint32_t symbol) override {
+        return vm_symbol_table(stack)->resolve(symbol).u8str() == "N" ? 0 : -1;
+    }
+    void field_by_index(VmStack*, Table_Object*, uint16_t field, Variant* out) override {
+        if (field != 0) ADD_FAILURE() << "field_by_index " << field;
         out->set_integer(int64_t{100});
-        return true;
     }
-    void field_by_index(VmStack*, Table_Object*, uint16_t, Variant*) override {
-        ADD_FAILURE() << "field_by_index";
-    }
+    VmStack* stack;
 };
 
 // The tables of the stack's runtime answer through FieldNReader while the
 // fixture lives.
 struct FieldNTables : StatementFixture {
-    FieldNTables() : saved_tables(stack->runtime->vm->tables) { stack->runtime->vm->tables = &reader; }
+    FieldNTables() : reader(stack), saved_tables(stack->runtime->vm->tables) {
+        stack->runtime->vm->tables = &reader;
+    }
     ~FieldNTables() override { stack->runtime->vm->tables = saved_tables; }
     FieldNReader reader;
     TableHost* saved_tables;

@@ -180,6 +180,7 @@ void Table_Object_TarvoDbf::internal_open(Runtime* runtime) {
     dbf_->set_expression_host(this);
     fields_by_symbol_.clear();
     symbols_by_field_.clear();
+    renew_field_layout();
     charset = dbf_->get_charset();
     if (runtime == nullptr) return;
     Symtable& symbols = runtime->vm->symbols;

@@ -380,6 +380,8 @@ size_t Table_Object_TarvoDbf::eval_index_key(VmStack* stack, char* buffer, size_
     Index* order = need_order();
     if (capacity < order->key_length()) throw RuntimeError(error_invalid_key_length);
     return engine_call("eval_index_key", dbf_, [&] {
+        // A key of one field runs no program: no context to set up.
+        if (order->key_is_field()) return dbf_->eval_key(stack, reinterpret_cast<uint8_t*>(buffer));
         TableContext context(stack, this);
         return dbf_->eval_key(stack, reinterpret_cast<uint8_t*>(buffer));
     });

@@ -4,6 +4,8 @@
 // the cursor as the current table.
 #include "tables/cursor/table_object.h"
 
+#include <atomic>
+
 #include "program/program.h"
 #include "objects/member_part.h"
 #include "services/file.h"
@@ -17,15 +19,12 @@ namespace tarvokit {
 
 namespace {
 
-// The virtual machine's reads of fields: by name, false when the table has
-// no field of that name; by number, as compiled for index keys.
+// The virtual machine's reads of fields: the number of a name (-1 when the
+// table has no field of that name), and a field by number.
 class CursorFields final : public TableHost {
 public:
-    bool field_by_name(VmStack*, Table_Object* table, uint32_t symbol, Variant* out) override {
-        int field = table->get_field_by_symbol_id(symbol);
-        if (field < 0) return false;
-        table->get_value(static_cast<unsigned short>(field), out);
-        return true;
+    int field_number(Table_Object* table, uint32_t symbol) override {
+        return table->get_field_by_symbol_id(symbol);
     }
     void field_by_index(VmStack*, Table_Object* table, uint16_t field, Variant* out) override {
         table->get_value(field, out);
@@ -39,7 +38,17 @@ TableHost& table_engine_host() {
     return fields;
 }
 
-Table_Object::Table_Object(Class* cls, int kind_) : Object(cls), kind(kind_) {}
+namespace {
+std::atomic<uint64_t> last_field_layout{0};
+}  // namespace
+
+Table_Object::Table_Object(Class* cls, int kind_) : Object(cls), kind(kind_) {
+    renew_field_layout();
+}
+
+void Table_Object::renew_field_layout() noexcept {
+    field_layout_ = last_field_layout.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 Table_Object::~Table_Object() {
     delete filter_;

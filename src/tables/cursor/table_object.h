@@ -172,6 +172,9 @@ public:
     void set_field(unsigned short field, Variant const* value);
     void set_field_by_symbol(unsigned symbol, Variant* value);
     int get_buffering() const noexcept { return buffering_; }
+    // The serial of the field layout: new when the cursor is made and when
+    // its fields are named again (program/field_site.h).
+    uint64_t const* field_layout() const noexcept { return &field_layout_; }
 
     // Runs a compiled expression with this cursor as the current table.
     void evaluate(VmStack* stack, Program const* program, Variant* result);
@@ -189,9 +192,13 @@ protected:
     // 11 for a field number at or beyond the field count.
     void check_field(size_t field);
 
+    // A new serial for the field layout, after the fields were named again.
+    void renew_field_layout() noexcept;
+
     std::map<unsigned, int> fields_by_symbol_;
     std::map<size_t, unsigned> symbols_by_field_;
     int buffering_ = 1;
+    uint64_t field_layout_ = 0;
 
 private:
     // The search of LOCATE and CONTINUE from the current record.

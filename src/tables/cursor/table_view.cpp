@@ -4,7 +4,8 @@
 //
 // The scope bounds live in the cursor, 256 bytes each, and keys are compared
 // as bytes over the bound's length, so the test of one record allocates
-// nothing; it runs once per record moved over.
+// nothing and touches no byte past that length; it runs once per record
+// moved over.
 #include <cstring>
 
 #include "tables/cursor/table_object.h"
@@ -16,6 +17,26 @@ namespace tarvokit {
 
 namespace {
 constexpr size_t key_buffer = ScopeBound::capacity;
+
+// A key of n bytes padded with zeros to `width`, the length a bound compares.
+void pad_key(uint8_t* key, size_t n, size_t width) {
+    if (n < width) std::memset(key + n, 0, width - n);
+}
+
+// A bound as SEEK found it: only the bytes a bound compares are kept.
+struct SavedBound {
+    explicit SavedBound(ScopeBound const& b) : rng(b.rng), length(b.length) {
+        std::memcpy(key, b.key, length);
+    }
+    void restore(ScopeBound* b) const {
+        b->rng = rng;
+        b->length = length;
+        std::memcpy(b->key, key, length);
+    }
+    int rng;
+    size_t length;
+    uint8_t key[ScopeBound::capacity];
+};
 
 }  // namespace
 
@@ -34,7 +55,7 @@ bool Table_Object::record_in_range(VmStack* stack) {
     if (low.rng != 0 || high.rng != 0) {
         uint8_t key[key_buffer];
         size_t n = eval_index_key(stack, reinterpret_cast<char*>(key), sizeof key);
-        if (n < sizeof key) std::memset(key + n, 0, sizeof key - n);
+        pad_key(key, n, low.length > high.length ? low.length : high.length);
         if (low.rng != 0 && outside_bound(low, key, n, -1)) return false;
         if (high.rng != 0 && outside_bound(high, key, n, 1)) return false;
     }
@@ -55,7 +76,7 @@ bool Table_Object::bof() {
     if (low.rng == 0 || eof_lowlevel()) return false;
     uint8_t key[key_buffer];
     size_t n = get_index_key(reinterpret_cast<char*>(key), sizeof key);
-    if (n < sizeof key) std::memset(key + n, 0, sizeof key - n);
+    pad_key(key, n, low.length);
     return outside_bound(low, key, n, -1);
 }
 
@@ -64,7 +85,7 @@ bool Table_Object::eof() {
     if (high.rng == 0) return false;
     uint8_t key[key_buffer];
     size_t n = get_index_key(reinterpret_cast<char*>(key), sizeof key);
-    if (n < sizeof key) std::memset(key + n, 0, sizeof key - n);
+    pad_key(key, n, high.length);
     return outside_bound(high, key, n, 1);
 }
 
@@ -110,8 +131,8 @@ void Table_Object::moveprevious(VmStack* stack, size_t n) {
 bool Table_Object::seek(VmStack* stack, char const* key, size_t length, SeekRng rng, SeekDir dir,
                         bool near) {
     if (length > ScopeBound::capacity) throw RuntimeError(error_invalid_argument);
-    ScopeBound saved_low = low;
-    ScopeBound saved_high = high;
+    SavedBound saved_low(low);
+    SavedBound saved_high(high);
     if (dir == seek_current) dir = get_index_dir();
     found = false;
     if (!seek_lowlevel(stack, key, length, rng, dir, near)) return false;
@@ -119,11 +140,11 @@ bool Table_Object::seek(VmStack* stack, char const* key, size_t length, SeekRng 
     // caller's bounds come back whatever happens.
     struct Restore {
         Table_Object* t;
-        ScopeBound const& l;
-        ScopeBound const& h;
+        SavedBound const& l;
+        SavedBound const& h;
         ~Restore() {
-            t->low = l;
-            t->high = h;
+            l.restore(&t->low);
+            h.restore(&t->high);
         }
     } restore{this, saved_low, saved_high};
     std::memcpy(low.key, key, length);
@@ -133,13 +154,20 @@ bool Table_Object::seek(VmStack* stack, char const* key, size_t length, SeekRng 
     bool beyond = (rng & seek_beyond) != 0;
     low.rng = dir != seek_forward && beyond ? 0 : rng;
     high.rng = dir != seek_backward && beyond ? 0 : rng;
+    // A record found in the view is tested once; one outside it moves on.
     bool off;
     if (dir == seek_forward) {
-        if (!eof() && !record_in_range(stack)) movenext(stack, 1);
         off = eof();
+        if (!off && !record_in_range(stack)) {
+            movenext(stack, 1);
+            off = eof();
+        }
     } else {
-        if (!bof() && !record_in_range(stack)) moveprevious(stack, 1);
         off = bof();
+        if (!off && !record_in_range(stack)) {
+            moveprevious(stack, 1);
+            off = bof();
+        }
     }
     found = !off;
     if (off && !near) movetoeof();

@@ -79,6 +79,8 @@ public:
     idx_header_st& header() noexcept { return header_; }
     uint64_t key_length() const noexcept { return header_.key_length; }
     bool nullable() const noexcept { return header_.nullable; }
+    // Whether the key is one field of the table, read without a program.
+    bool key_is_field() const noexcept { return field_bound_; }
     bool descending() const noexcept { return header_.descending; }
     uint8_t pad() const noexcept { return pad_; }
     Collation* collation() const noexcept { return collation_; }

@@ -39,7 +39,7 @@ void DataSession_Object::assign(object_ptr<Table_Object>& cursor, Symtable* symt
         cursor->alias.owner = name.owner;
         areas_[area].init_internal(cursor);
         aliases_[name.id] = area;
-        if (area == area_) cursor_ = cursor.get();
+        if (area == area_) make_current(cursor.get());
     } catch (...) {
         cursor->close(true);
         throw;
@@ -60,7 +60,7 @@ void DataSession_Object::close(int area) {
     aliases_.erase(held->alias.id);
     it->second.release_internal(stack);
     areas_.erase(it);
-    if (area == area_) cursor_ = nullptr;
+    if (area == area_) make_current(nullptr);
     held->close(false);
     held.release_internal(stack);
 }
@@ -74,7 +74,7 @@ Table_Object* DataSession_Object::create(VmStack* s, String name, createopts_st 
     Symtable* symtable = vm_symbol_table(s);
     int used_by;
     if (resolve(alias, symtable, &used_by)) close(used_by);
-    cursor_ = nullptr;
+    make_current(nullptr);
     area_ = lowest_free_area();
     if (area_ == 0) {
         cursor->close(true);
@@ -88,13 +88,13 @@ Table_Object* DataSession_Object::create(VmStack* s, String name, createopts_st 
 
 int DataSession_Object::select(int area) {
     if (area == 0) {
-        cursor_ = nullptr;
+        make_current(nullptr);
         area_ = lowest_free_area();
         return area_;
     }
     if (area == area_) return area_;
     area_ = area;
-    cursor_ = cursor_in(area);
+    make_current(cursor_in(area));
     return area_;
 }
 
@@ -166,6 +166,11 @@ int DataSession_Object::highest_free_area() const {
 Table_Object* DataSession_Object::cursor_in(int area) const {
     auto it = areas_.find(area);
     return it != areas_.end() ? it->second.get() : nullptr;
+}
+
+void DataSession_Object::make_current(Table_Object* cursor) noexcept {
+    cursor_ = cursor;
+    cursor_layout_ = cursor != nullptr ? cursor->field_layout() : nullptr;
 }
 
 void DataSession_Object::rename_open_file(String const& old_name, String const& new_name) {
