@@ -120,6 +120,16 @@ void on_error(VmStack* stack, VmFrame& frame, RuntimeError const& e, Deferred& d
         throw RuntimeError(error_nesting_level_exceeded);
 }
 
+// The interrupt a frame ended by goes on outward once the frame is gone.
+[[noreturn, gnu::cold]] void throw_deferred(VmStack* stack, Deferred deferred) {
+    switch (deferred) {
+    case Deferred::quit: throw RuntimeQuit(0);
+    case Deferred::cancel: throw RuntimeQuit(1);
+    case Deferred::error: throw RuntimeError(stack->last_error);
+    default: throw RuntimeThrow(stack->pending_throw);
+    }
+}
+
 }  // namespace
 
 // No trace guard: a call is one of the commonest operations, and the
@@ -131,10 +141,14 @@ void execute_program(VmStack* stack, size_t argc, bool extra_slot, Program const
     if (stack->frame != nullptr && stack->frame->depth >= max_frame_depth) check_nesting(stack);
     size_t k = program->frame_slots > n ? program->frame_slots : n;
     Memvar* base = stack->esp + n;
-    if (k > static_cast<size_t>(base - stack->slots)) throw RuntimeError(error_stack_overflow);
+    // Room for k slots below base (compared in bytes: no division by the slot size).
+    if (k * sizeof(Memvar) > static_cast<size_t>(reinterpret_cast<char*>(base) -
+                                                 reinterpret_cast<char*>(stack->slots)))
+        throw RuntimeError(error_stack_overflow);
 
     VmFrame frame(stack, program);
-    frame.pc = const_cast<VmOp const* const*>(program->code);
+    frame.pc = program->entry;
+    for (uint64_t i = 1; i <= program->entry_locals; ++i) (base - i)->state = memvar_local;
     stack->frame_base = base;
     stack->frame_bottom = base - k;
     stack->esp = base - k;
@@ -160,13 +174,7 @@ void execute_program(VmStack* stack, size_t argc, bool extra_slot, Program const
     if (stack->esp != frame.saved_esp || stack->undo_top != frame.saved_undo_top ||
         stack->frame_privates != nullptr)
         __release_variables(stack, frame.saved_undo_top, frame.saved_esp);
-    switch (deferred) {
-    case Deferred::none: return;
-    case Deferred::quit: throw RuntimeQuit(0);
-    case Deferred::cancel: throw RuntimeQuit(1);
-    case Deferred::error: throw RuntimeError(stack->last_error);
-    case Deferred::transfer: throw RuntimeThrow(stack->pending_throw);
-    }
+    if (__builtin_expect(deferred != Deferred::none, 0)) throw_deferred(stack, deferred);
 }
 
 // Defined beside exec, so that the class's table of virtual functions,

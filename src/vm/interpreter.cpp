@@ -35,8 +35,9 @@
 // bottom and returns, so the frame releases its variables before the
 // interrupt goes on outward.
 //
-// Fast paths, inline: integer add and subtract with __builtin_*_overflow
-// (overflow goes to the value layer), integer and numeric comparisons, the
+// Fast paths, inline: integer add, subtract and multiply with
+// __builtin_*_overflow (overflow goes to the value layer), the integer
+// remainder, integer and numeric comparisons, the
 // logical tests of the conditional jumps, OR_MERGE and FOR_COND, scalar
 // copies (tags below 10 need no acquire) for reads of frame slots and
 // constants, and writes of scalars into frame slots, LPARAMETERS and scalar
@@ -649,12 +650,43 @@ op_SUB: {
     SLOW(op_arithmetic(stack, OP_SUB));
 }
 
-// MUL, DIV, POW, MOD: a, b -> a * b, a / b, a ^ b, a % b, with the .NULL.
-// rules of each operator.
-op_MUL:
+// MUL: a, b -> a * b. Two integers whose product fits multiply here;
+// anything else (overflow widens) goes to the value layer.
+op_MUL: {
+    Variant* a = &sp[1].value;
+    Variant const* b = &sp->value;
+    int64_t r;
+    if (a->type == type_integer && b->type == type_integer &&
+        !__builtin_mul_overflow(a->i.value, b->i.value, &r)) {
+        a->i.value = r;
+        sp->value.type = type_false;
+        ++sp;
+        NEXT();
+    }
+    SLOW(op_arithmetic(stack, OP_MUL));
+}
+
+// MOD: a, b -> a % b, the remainder on the divisor's side of zero. Two
+// integers with a divisor other than 0 and -1 take it here.
+op_MOD: {
+    Variant* a = &sp[1].value;
+    Variant const* b = &sp->value;
+    if (a->type == type_integer && b->type == type_integer && b->i.value != 0 &&
+        b->i.value != -1) {
+        int64_t d = b->i.value;
+        int64_t r = a->i.value % d;
+        if (r != 0 && (r < 0) != (d < 0)) r += d;
+        a->i.value = r;
+        sp->value.type = type_false;
+        ++sp;
+        NEXT();
+    }
+    SLOW(op_arithmetic(stack, OP_MOD));
+}
+
+// DIV, POW: a, b -> a / b, a ^ b, with the .NULL. rules of each operator.
 op_DIV:
 op_POW:
-op_MOD:
     SLOW(op_arithmetic(stack, op->opcode));
 
 // EQ, LT, LTEQ, GT, GTEQ, LTGT: a, b -> .T., .F. or .NULL. (= < <= > >= <>).
