@@ -362,7 +362,7 @@ HOT Registers decide_compare_jump(VmOp const* const* ip, Memvar* sp, int64_t x,
     return {static_cast<VmOpTargetShape const*>(condition)->target.position, sp};
 }
 
-[[gnu::noinline]] Registers compare_and_jump(VmOp const* const* ip, Memvar* sp, Memvar* base,
+HOT Registers compare_and_jump(VmOp const* const* ip, Memvar* sp, Memvar* base,
                                   VmStack* stack, Memvar const* limit) noexcept {
     if (sp - limit < 2) return {nullptr, sp};
     Variant const* x = integer_counter(ip[0], base, stack);
@@ -462,7 +462,7 @@ HOT Registers read_item_ahead(VmOp const* const* ip, Memvar* sp, Memvar* base,
 // (fused_write_item, one subscript), the value on top: a scalar
 // value goes into a scalar element of an unshared array, the value is
 // popped and ip moves past both. False otherwise: the plain sequence runs.
-[[gnu::noinline]] Registers write_item_ahead(VmOp const* const* ip, Memvar* sp, Memvar* base,
+HOT Registers write_item_ahead(VmOp const* const* ip, Memvar* sp, Memvar* base,
                                   VmStack* stack, Memvar const* limit) {
     if (sp == limit || sp->value.type > 9) return {nullptr, sp};
     Variant const* index = integer_counter(ip[0], base, stack);

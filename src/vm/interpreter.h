@@ -47,7 +47,7 @@ inline bool frame_fits(VmStack const* stack, Program const* program, size_t n, s
 inline void start_frame(VmStack* stack, VmFrame* frame, size_t argc, Memvar* base, size_t k) {
     Program const* program = frame->program;
     frame->pc = program->entry;
-    for (Memvar *m = base, *end = base - program->entry_locals; m != end;) (--m)->state = memvar_local;
+    for (uint64_t i = program->entry_locals; i != 0; --i) (base - i)->state = memvar_local;
     stack->frame_base = base;
     stack->frame_bottom = base - k;
     stack->esp = base - k;
