@@ -2,7 +2,8 @@
 """The language benchmark: five programs written once each for tarsh,
 python3 and lua5.4 (bench/vm/suite), run in the same session.
 
-usage: bench/vm/run_suite.py [TARSH]   (default: build/src/hosts/shell/tarsh)
+usage: bench/vm/run_suite.py [--instructions] [TARSH]
+       (default TARSH: build/src/hosts/shell/tarsh)
 
 Each program runs five times under each language; the five must print the
 same result. Prints the best wall time of each, the ratios tarsh/python3 and
@@ -10,11 +11,17 @@ tarsh/lua5.4, the versions and the core count; then the same ratios of the
 best CPU time (user + system), which on a shared machine does not count the
 time other programs held the core. Targets: no slower than python3 on any
 program, within 1.5x of Lua 5.4.
+
+With --instructions each program runs once under tarsh and lua5.4 in
+valgrind's callgrind instead, and the counts of executed instructions and
+their ratio are printed: a figure that the machine's load does not move.
 """
 import os
+import re
 import resource
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -46,6 +53,28 @@ def best_of(command, cwd):
     return best, best_cpu, output
 
 
+def instructions(command, cwd):
+    """Instructions one run of the command executes, counted by callgrind."""
+    with tempfile.TemporaryDirectory() as scratch:
+        run = subprocess.run(['valgrind', '--tool=callgrind',
+                              '--callgrind-out-file=' + os.path.join(scratch, 'out')] + command,
+                             cwd=cwd, capture_output=True, timeout=3600)
+    found = re.search(rb'Collected : (\d+)', run.stderr)
+    if run.returncode != 0 or not found:
+        sys.exit('%s failed under callgrind:\n%s' % (' '.join(command), run.stderr.decode()))
+    return int(found.group(1))
+
+
+def main_instructions(tarsh):
+    print('instructions (callgrind), one run each')
+    print('%-10s %14s %14s %9s' % ('program', 'tarsh', 'lua5.4', 'tarsh/lua'))
+    for name in PROGRAMS:
+        t = instructions([tarsh, name + '.prg'], SUITE)
+        l = instructions(['lua5.4', name + '.lua'], SUITE)
+        print('%-10s %14d %14d %9.2f' % (name, t, l, t / l))
+    return 0
+
+
 def version(command):
     run = subprocess.run(command, capture_output=True)
     return (run.stdout or run.stderr).decode().strip().splitlines()[0]
@@ -53,7 +82,14 @@ def version(command):
 
 def main():
     root = os.path.dirname(os.path.dirname(HERE))
-    tarsh = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, 'build/src/hosts/shell/tarsh')
+    args = sys.argv[1:]
+    counting = '--instructions' in args
+    args = [a for a in args if a != '--instructions']
+    tarsh = args[0] if args else os.path.join(root, 'build/src/hosts/shell/tarsh')
+    if counting:
+        print('cores: %d   %s   %s' % (os.cpu_count(), version([tarsh, '--version']),
+                                     version(['lua5.4', '-v'])))
+        return main_instructions(tarsh)
     print('cores: %d   %s   %s   %s' % (os.cpu_count(), version([tarsh, '--version']),
                                        version(['python3', '--version']), version(['lua5.4', '-v'])))
     print('%-10s %10s %10s %10s %9s %9s  %s' % ('program', 'tarsh s', 'python3 s', 'lua5.4 s',

@@ -116,6 +116,13 @@ Program::Program(String n, VmOp** c, uint64_t cnt, uint64_t params, locals_map c
       result_type(rt), locals(l), frame_slots(l.size()), debug(d) {
     resolve_name_slots(code, count, locals);
     mark_fused_sequences(code, count);
+    entry = const_cast<VmOp const* const*>(code);
+    entry_locals = 0;
+    if (count != 0 && code[0]->opcode == OP_INIT_LPARAMETERS) {
+        uint64_t n = static_cast<VmOpInitLParameters const*>(code[0])->count;
+        entry_locals = n < frame_slots ? n : frame_slots;
+        ++entry;
+    }
 }
 
 Program::~Program() {

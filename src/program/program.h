@@ -61,6 +61,10 @@ public:
     compiler_type_info_st result_type;
     locals_map locals;    // symbol -> frame slot; its size is the frame's slot count
     uint64_t frame_slots; // locals.size(), kept for the call path
+    // Where a call starts: past a leading INIT_LPARAMETERS, whose work (frame
+    // slots 1..entry_locals become LOCALs) the call's frame set-up does.
+    VmOp const* const* entry;
+    uint64_t entry_locals;
     ProgramDebugInfo* debug;  // owned; may be null
 };
 

@@ -22,8 +22,6 @@ namespace {
 // take, with the functions they call.
 constexpr uint64_t handler_search_room = 32;
 
-enum class Deferred { none, quit, cancel, error, transfer };
-
 // {VmOpLeave, null}, shared by every frame of the process.
 VmOp const* const* leave_array() {
     static VmOp const* const array[2] = {new VmOpLeave, nullptr};
@@ -120,6 +118,16 @@ void on_error(VmStack* stack, VmFrame& frame, RuntimeError const& e, Deferred& d
         throw RuntimeError(error_nesting_level_exceeded);
 }
 
+// The interrupt a frame ended by goes on outward once the frame is gone.
+[[noreturn, gnu::cold]] void throw_deferred(VmStack* stack, Deferred deferred) {
+    switch (deferred) {
+    case Deferred::quit: throw RuntimeQuit(0);
+    case Deferred::cancel: throw RuntimeQuit(1);
+    case Deferred::error: throw RuntimeError(stack->last_error);
+    default: throw RuntimeThrow(stack->pending_throw);
+    }
+}
+
 }  // namespace
 
 // No trace guard: a call is one of the commonest operations, and the
@@ -129,44 +137,54 @@ void execute_program(VmStack* stack, size_t argc, bool extra_slot, Program const
     if (argc > program->parameters) throw RuntimeError(error_must_specify_additional_parameters);
     size_t n = argc + (extra_slot ? 1 : 0);
     if (stack->frame != nullptr && stack->frame->depth >= max_frame_depth) check_nesting(stack);
-    size_t k = program->frame_slots > n ? program->frame_slots : n;
-    Memvar* base = stack->esp + n;
-    if (k > static_cast<size_t>(base - stack->slots)) throw RuntimeError(error_stack_overflow);
+    size_t k;
+    if (!frame_fits(stack, program, n, &k)) throw RuntimeError(error_stack_overflow);
 
-    VmFrame frame(stack, program);
-    frame.pc = const_cast<VmOp const* const*>(program->code);
-    stack->frame_base = base;
-    stack->frame_bottom = base - k;
-    stack->esp = base - k;
-    stack->frame_privates = nullptr;
-    stack->frame_argc = argc;
+    VmFrame frame(stack, program, result, false);
+    start_frame(stack, &frame, argc, stack->esp + n, k);
 
-    Deferred deferred = Deferred::none;
+    // The loop runs this frame and the calls it makes inline; an interrupt
+    // is handled for the frame on top, this one or an inline call, and the
+    // loop goes on in that frame (or in its leave array).
     for (;;) {
+        VmFrame& top = *stack->frame;
         try {
-            vm_execute_opcode(stack, frame.pc, result);
+            vm_execute_opcode(stack, top.pc, top.result);
             break;
         } catch (RuntimeError const& e) {
-            on_error(stack, frame, e, deferred);
+            on_error(stack, *stack->frame, e, stack->frame->deferred);
         } catch (RuntimeQuit const& q) {
-            end_frame(frame, deferred, q.exit_code == 1 ? Deferred::cancel : Deferred::quit);
+            end_frame(*stack->frame, stack->frame->deferred,
+                      q.exit_code == 1 ? Deferred::cancel : Deferred::quit);
         } catch (RuntimeThrow const& t) {
-            on_throw(stack, frame, t, deferred);
+            on_throw(stack, *stack->frame, t, stack->frame->deferred);
         } catch (std::bad_alloc const&) {
             // The system refused memory: the program sees error 43.
-            on_error(stack, frame, RuntimeError(error_not_enough_memory), deferred);
+            on_error(stack, *stack->frame, RuntimeError(error_not_enough_memory),
+                     stack->frame->deferred);
         }
     }
     if (stack->esp != frame.saved_esp || stack->undo_top != frame.saved_undo_top ||
         stack->frame_privates != nullptr)
         __release_variables(stack, frame.saved_undo_top, frame.saved_esp);
-    switch (deferred) {
-    case Deferred::none: return;
-    case Deferred::quit: throw RuntimeQuit(0);
-    case Deferred::cancel: throw RuntimeQuit(1);
-    case Deferred::error: throw RuntimeError(stack->last_error);
-    case Deferred::transfer: throw RuntimeThrow(stack->pending_throw);
+    if (__builtin_expect(frame.deferred != Deferred::none, 0)) throw_deferred(stack, frame.deferred);
+}
+
+void leave_inline_frame(VmStack* stack) {
+    VmFrame* frame = stack->frame;
+    Deferred deferred = frame->deferred;
+    if (stack->esp != frame->saved_esp || stack->undo_top != frame->saved_undo_top ||
+        stack->frame_privates != nullptr) {
+        // The registers go back even when a release raises.
+        struct Restore {
+            VmFrame* frame;
+            ~Restore() { frame->restore(); }
+        } restore{frame};
+        __release_variables(stack, frame->saved_undo_top, frame->saved_esp);
+    } else {
+        frame->restore();
     }
+    if (deferred != Deferred::none) throw_deferred(stack, deferred);
 }
 
 // Defined beside exec, so that the class's table of virtual functions,

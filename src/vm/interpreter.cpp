@@ -35,8 +35,20 @@
 // bottom and returns, so the frame releases its variables before the
 // interrupt goes on outward.
 //
-// Fast paths, inline: integer add and subtract with __builtin_*_overflow
-// (overflow goes to the value layer), integer and numeric comparisons, the
+// Inline calls. A loop that runs a frame's own operations (started by
+// execute_program, not a macro statement's or an expression's) runs the
+// user functions it calls (CALL_USER_FUNCTION) itself: the callee's
+// VmFrame comes from the stack's pool, `frame_pc` and `result` follow the
+// frame on top, and a return ends the frame, pops the arguments and goes on
+// after the call. An interrupt inside reaches the execute_program below,
+// which handles it for the frame on top and runs this loop again there; an
+// inline frame that must end leaves through LEAVE, which ends it and throws
+// the interrupt on, as the frame's own execute_program would. The frames,
+// their order, positions and errors are those of the nested calls.
+//
+// Fast paths, inline: integer add, subtract and multiply with
+// __builtin_*_overflow (overflow goes to the value layer), the integer
+// remainder, integer and numeric comparisons, the
 // logical tests of the conditional jumps, OR_MERGE and FOR_COND, scalar
 // copies (tags below 10 need no acquire) for reads of frame slots and
 // constants, and writes of scalars into frame slots, LPARAMETERS and scalar
@@ -79,6 +91,7 @@
 #include "vm/interpreter.h"
 
 #include <cstring>
+#include <new>
 
 #include "program/vm_opcodes.h"
 #include "tarvokit/array.h"
@@ -369,7 +382,7 @@ HOT Registers decide_compare_jump(VmOp const* const* ip, Memvar* sp, int64_t x,
     return {static_cast<VmOpTargetShape const*>(condition)->target.position, sp};
 }
 
-[[gnu::noinline]] Registers compare_and_jump(VmOp const* const* ip, Memvar* sp, Memvar* base,
+HOT Registers compare_and_jump(VmOp const* const* ip, Memvar* sp, Memvar* base,
                                   VmStack* stack, Memvar const* limit) noexcept {
     if (sp - limit < 2) return {nullptr, sp};
     Variant const* x = integer_counter(ip[0], base, stack);
@@ -471,7 +484,7 @@ HOT Registers read_item_ahead(VmOp const* const* ip, Memvar* sp, Memvar* base,
 // (fused_write_item, one subscript), the value on top: a scalar
 // value goes into a scalar element of an unshared array, the value is
 // popped and ip moves past both. False otherwise: the plain sequence runs.
-[[gnu::noinline]] Registers write_item_ahead(VmOp const* const* ip, Memvar* sp, Memvar* base,
+HOT Registers write_item_ahead(VmOp const* const* ip, Memvar* sp, Memvar* base,
                                   VmStack* stack, Memvar const* limit) {
     if (sp == limit || sp->value.type > 9) return {nullptr, sp};
     Variant const* index = integer_counter(ip[0], base, stack);
@@ -517,6 +530,24 @@ HOT bool take_condition(VmOp const* const*& ip, Memvar*& sp, bool r) noexcept {
     return true;
 }
 
+// Enters the frame of a user function called from a frame's own loop,
+// which then runs it inline: the calls execute_program would make without
+// an error (argument count, nesting and stack room checked as it checks
+// them). False, with nothing changed, when the call must go through
+// execute_program (it raises the errors).
+HOT bool enter_inline_frame(VmStack* stack, Program const* program, size_t argc,
+                            Variant* result) {
+    uint64_t depth = stack->frame->depth;
+    size_t k;
+    if (argc > program->parameters || depth >= max_frame_depth ||
+        !frame_fits(stack, program, argc, &k))
+        return false;
+    Memvar* base = stack->esp + argc;
+    auto* frame = new (stack->frame_pool_entry(depth + 1)) VmFrame(stack, program, result, true);
+    start_frame(stack, frame, argc, base, k);
+    return true;
+}
+
 // Releases the top operand; `sp` moves up. Releasing an object may run its
 // DESTROY, so the registers are stored first.
 #define POP()                                                         \
@@ -557,8 +588,13 @@ void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result) 
     Memvar* base = stack->frame_base;
     Memvar* const limit = stack->slots;
     VmOp const* op;
+    // A loop that runs a frame's own operations (not a macro statement's or
+    // a key expression's) runs the user functions it calls inline; `frame_pc`
+    // is then the pc of the frame on top.
+    bool const owns_frame = stack->frame != nullptr && &stack->frame->pc == &pc;
+    VmOp const* const** frame_pc = &pc;
 
-#define SYNC() (stack->esp = sp, pc = ip)
+#define SYNC() (stack->esp = sp, *frame_pc = ip)
 #define RELOAD() (sp = stack->esp, base = stack->frame_base)
 #define DISPATCH() goto* labels[(op = *ip)->opcode]
 #define NEXT() \
@@ -630,6 +666,12 @@ op_LEAVE:
     ip = stack->frame->resume;
     SYNC();
     stack->pop_to(stack->frame_bottom);
+    // An inline frame ends here and its interrupt goes on from its caller.
+    // (A frame ends here only after an interrupt, which leave_inline_frame throws.)
+    if (owns_frame && stack->frame->inline_call) {
+        leave_inline_frame(stack);
+        throw_assert_failed();
+    }
     return;
 
 // RESET_ESP: drops every operand above the frame's locals.
@@ -656,27 +698,49 @@ op_ADD: {
     NEXT();
 }
 
-// SUB: a, b -> a - b, as ADD.
-op_SUB: {
+// SUB, MUL: a, b -> a - b, a * b, as ADD: two integers whose result fits
+// compute here; anything else (overflow widens) goes to the value layer.
+#define INTEGER_ARITHMETIC(overflows, opcode)                          \
+    do {                                                               \
+        Variant* a = &sp[1].value;                                     \
+        Variant const* b = &sp->value;                                 \
+        int64_t r;                                                     \
+        if (a->type == type_integer && b->type == type_integer &&      \
+            !overflows(a->i.value, b->i.value, &r)) {                  \
+            a->i.value = r;                                            \
+            sp->value.type = type_false;                               \
+            ++sp;                                                      \
+            NEXT();                                                    \
+        }                                                              \
+        SLOW(op_arithmetic(stack, opcode));                            \
+    } while (0)
+op_SUB:
+    INTEGER_ARITHMETIC(__builtin_sub_overflow, OP_SUB);
+op_MUL:
+    INTEGER_ARITHMETIC(__builtin_mul_overflow, OP_MUL);
+#undef INTEGER_ARITHMETIC
+
+// MOD: a, b -> a % b, the remainder on the divisor's side of zero. Two
+// integers with a divisor other than 0 and -1 take it here.
+op_MOD: {
     Variant* a = &sp[1].value;
     Variant const* b = &sp->value;
-    int64_t r;
-    if (a->type == type_integer && b->type == type_integer &&
-        !__builtin_sub_overflow(a->i.value, b->i.value, &r)) {
+    if (a->type == type_integer && b->type == type_integer && b->i.value != 0 &&
+        b->i.value != -1) {
+        int64_t d = b->i.value;
+        int64_t r = a->i.value % d;
+        if (r != 0 && (r < 0) != (d < 0)) r += d;
         a->i.value = r;
         sp->value.type = type_false;
         ++sp;
         NEXT();
     }
-    SLOW(op_arithmetic(stack, OP_SUB));
+    SLOW(op_arithmetic(stack, OP_MOD));
 }
 
-// MUL, DIV, POW, MOD: a, b -> a * b, a / b, a ^ b, a % b, with the .NULL.
-// rules of each operator.
-op_MUL:
+// DIV, POW: a, b -> a / b, a ^ b, with the .NULL. rules of each operator.
 op_DIV:
 op_POW:
-op_MOD:
     SLOW(op_arithmetic(stack, op->opcode));
 
 // EQ, LT, LTEQ, GT, GTEQ, LTGT: a, b -> .T., .F. or .NULL. (= < <= > >= <>).
@@ -724,6 +788,15 @@ op_CALL_USER_FUNCTION: {
     auto const* o = AS(VmOpCallUserFunction);
     SYNC();
     stack->call_argc = o->argc;
+    if (owns_frame && enter_inline_frame(stack, o->function->program, o->argc,
+                                         &sp[o->argc].value)) {
+        VmFrame* callee = stack->frame;
+        frame_pc = &callee->pc;
+        result = callee->result;
+        ip = callee->pc;
+        RELOAD();
+        DISPATCH();
+    }
     execute_program(stack, o->argc, false, o->function->program, &sp[o->argc].value);
     pop_arguments(stack, o->argc);
     RELOAD();
@@ -957,7 +1030,7 @@ op_JUMP:
 // returns from this program.
 op_RUN_STATEMENT_TEXT:
     SYNC();
-    if (op_run_statement_text(stack, result)) return;
+    if (op_run_statement_text(stack, result)) goto frame_return;
     RELOAD();
     NEXT();
 
@@ -980,20 +1053,41 @@ op_RETURN_VALUE:
         sp->value.type = type_false;
         ++sp;
         SYNC();
-        return;
+        goto frame_return;
     }
 
 // RETURN_POINTER: v -> and returns v, a reference as a reference.
 op_RETURN_POINTER:
     SYNC();
     op_return_value(stack, result, op->opcode == OP_RETURN_POINTER);
-    return;
+    goto frame_return;
 
 // RETURN: returns .T., the value of a program without RETURN.
 op_RETURN:
     SYNC();
     result->release(stack);
     result->set_true();
+    goto frame_return;
+
+// The program has returned, its value in *result: an inline frame ends and
+// its caller goes on after the call, popping the arguments; anything else
+// leaves the loop.
+frame_return:
+    if (owns_frame && stack->frame->inline_call) {
+        VmFrame* callee = stack->frame;
+        VmFrame* caller = callee->previous;
+        if (stack->esp != callee->saved_esp || stack->undo_top != callee->saved_undo_top ||
+            stack->frame_privates != nullptr)
+            leave_inline_frame(stack);
+        else
+            callee->restore();
+        frame_pc = &caller->pc;
+        result = caller->result;
+        ip = caller->pc;
+        pop_arguments(stack, static_cast<VmOpCallUserFunction const*>(*ip)->argc);
+        RELOAD();
+        NEXT();
+    }
     return;
 
 // READ_BY_NAME(symbol, slot): -> the value of a plain name: a field of the

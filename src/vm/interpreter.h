@@ -26,6 +26,37 @@ void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result);
 void execute_program(VmStack* stack, size_t argc, bool extra_slot, Program const* program,
                      Variant* result);
 
+// Ends the inline frame on top (see vm_frame.h) after its loop stopped
+// running it: releases its variables, puts the registers back, and throws
+// the interrupt it ended by, if any.
+void leave_inline_frame(VmStack* stack);
+
+// Whether `program` called with n slots (argc, plus THIS) has room for its
+// frame below them; k: the frame's slot count.
+inline bool frame_fits(VmStack const* stack, Program const* program, size_t n, size_t* k) {
+    *k = program->frame_slots > n ? program->frame_slots : n;
+    Memvar const* base = stack->esp + n;
+    // Compared in bytes: no division by the slot size.
+    return *k * sizeof(Memvar) <= static_cast<size_t>(reinterpret_cast<char const*>(base) -
+                                                      reinterpret_cast<char const*>(stack->slots));
+}
+
+// Points the stack's registers at the frame just entered: its k slots end
+// at base, the first argc hold the arguments, and the frame starts at the
+// program's entry.
+inline void start_frame(VmStack* stack, VmFrame* frame, size_t argc, Memvar* base, size_t k) {
+    Program const* program = frame->program;
+    frame->pc = program->entry;
+    for (uint64_t i = program->entry_locals; i != 0; --i) (base - i)->state = memvar_local;
+    stack->frame_base = base;
+    stack->frame_bottom = base - k;
+    stack->esp = base - k;
+    stack->frame_privates = nullptr;
+    stack->frame_argc = argc;
+}
+
+static_assert(VmStack::frame_pool_size == max_frame_depth + 1);
+
 // Runs a program on the running frame's registers (or the stack's, with no
 // frame), intercepting nothing.
 void run_program_code(VmStack* stack, Program const* program, Variant* result);
@@ -33,11 +64,12 @@ void run_program_code(VmStack* stack, Program const* program, Variant* result);
 // Releases the top n slots (value and state) and pops them.
 inline void pop_arguments(VmStack* stack, size_t n) {
     Memvar* sp = stack->esp;
-    for (size_t i = 0; i < n; ++i) {
-        sp[i].value.release(stack);
-        sp[i].state = memvar_undefined;
+    Memvar* end = sp + n;
+    for (Memvar* m = sp; m != end; ++m) {
+        m->value.release(stack);
+        m->state = memvar_undefined;
     }
-    stack->esp = sp + n;
+    stack->esp = end;
 }
 
 // The native argument window of a built-in call, put back when it ends.

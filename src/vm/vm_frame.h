@@ -1,6 +1,9 @@
-// VmFrame: one running call of a program. It lives in the native frame of
-// execute_program; its destructor puts the stack's registers back, also
-// when an exception leaves the call.
+// VmFrame: one running call of a program. A frame of execute_program lives
+// in that function's native frame, and its destructor puts the stack's
+// registers back, also when an exception leaves the call. A user function
+// called from a frame's own loop runs on that loop instead (an inline
+// frame): its VmFrame lives in the stack's frame pool, and the return
+// operations or the interrupt handling of the execute_program below end it.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +26,16 @@ struct FrameTryEntry {
 
 using memvar_map = std::unordered_map<uint32_t, Memvar*>;
 
+// What ended a frame early: the interrupt goes on outward once the frame
+// has released its variables.
+enum class Deferred : uint8_t { none, quit, cancel, error, transfer };
+
 struct VmFrame {
-    inline VmFrame(VmStack* stack, Program const* program) noexcept;
+    inline VmFrame(VmStack* stack, Program const* program, Variant* result,
+                   bool inline_call) noexcept;
     inline ~VmFrame();
+    // Puts the stack's registers back as they were at entry.
+    inline void restore() noexcept;
     VmFrame(VmFrame const&) = delete;
     VmFrame& operator=(VmFrame const&) = delete;
 
@@ -43,6 +53,9 @@ struct VmFrame {
     uint64_t saved_frame_argc;
     VmStack* stack;
     memvar_map* saved_frame_privates;
+    Variant* result;   // where the program's value goes
+    bool inline_call;  // runs on its caller's loop (see above)
+    Deferred deferred;
 };
 
 }  // namespace tarvokit

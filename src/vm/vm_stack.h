@@ -112,6 +112,9 @@ public:
     // A FrameTryEntry from the stack's pool; give_try_entry returns one.
     FrameTryEntry* take_try_entry();
     void give_try_entries(FrameTryEntry* list) noexcept;
+    // The storage of the inline frame at `depth` (1 to frame_pool_size - 1).
+    void* frame_pool_entry(uint64_t depth) noexcept { return frame_pool_ + depth * sizeof(VmFrame); }
+    static constexpr uint64_t frame_pool_size = 129;  // max_frame_depth + 1
 
     uint64_t id;
     Memvar* slots;  // lowest slot: the overflow limit
@@ -164,12 +167,13 @@ public:
 
 private:
     std::vector<FrameTryEntry*> try_blocks_;  // owned chunks of the pool
+    alignas(VmFrame) unsigned char frame_pool_[frame_pool_size * sizeof(VmFrame)];
     FrameTryEntry* try_free_ = nullptr;
 };
 
 // Entering a frame saves the stack's registers; leaving it, also by an
 // exception, puts them back and returns the TRY list to the pool.
-inline VmFrame::VmFrame(VmStack* s, Program const* p) noexcept
+inline VmFrame::VmFrame(VmStack* s, Program const* p, Variant* r, bool is_inline) noexcept
     : depth(s->frame != nullptr ? s->frame->depth + 1 : 1),
       previous(s->frame),
       pc(nullptr),
@@ -182,11 +186,14 @@ inline VmFrame::VmFrame(VmStack* s, Program const* p) noexcept
       saved_undo_top(s->undo_top),
       saved_frame_argc(s->frame_argc),
       stack(s),
-      saved_frame_privates(s->frame_privates) {
+      saved_frame_privates(s->frame_privates),
+      result(r),
+      inline_call(is_inline),
+      deferred(Deferred::none) {
     s->frame = this;
 }
 
-inline VmFrame::~VmFrame() {
+inline void VmFrame::restore() noexcept {
     stack->frame_base = saved_frame_base;
     stack->frame_bottom = saved_frame_bottom;
     stack->esp = saved_esp;
@@ -196,6 +203,8 @@ inline VmFrame::~VmFrame() {
     stack->frame = previous;
     if (tries != nullptr) stack->give_try_entries(tries);
 }
+
+inline VmFrame::~VmFrame() { restore(); }
 
 // The runtime's symbol table (names in error messages).
 Symtable* vm_symbol_table(VmStack* stack);
