@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "vm/session_core.h"
 #include "vm/vm_stack.h"
 
 namespace tarvokit {
