@@ -27,6 +27,7 @@ namespace tarvokit {
 class VmStack;
 class Array;  // the array value's payload (array.h)
 class Object;
+class ObjectCore;  // what values see of an object (values/object_link.h)
 class Variant;
 
 enum VariantType : uint8_t {
@@ -60,10 +61,11 @@ struct object_ctl_st {
 };
 static_assert(sizeof(object_ctl_st) == 24);
 
-// Payload of an object value: the same pair as an object_ptr handle.
+// Payload of an object value: the same pair as an object_ptr handle. The
+// core is the first base of the object's first part (the same address).
 struct object_ptr_st {
     object_ctl_st* control;
-    Object* object;
+    ObjectCore* object;
 };
 
 // Payload of a reference: the target, and the object whose property it is
@@ -71,7 +73,7 @@ struct object_ptr_st {
 struct pointer_type_st {
     Variant* target;
     object_ctl_st* owner_control;
-    Object* owner;
+    ObjectCore* owner;
 };
 
 using string_type_st = String;
@@ -151,7 +153,7 @@ public:
     void store_recursive(VmStack* stack, Variant* value);
     // Makes dst a reference to this value; `owner` is the object whose
     // property this value is (kept alive by the reference), or null.
-    void ref(VmStack* stack, Variant* dst, Object* owner);
+    void ref(VmStack* stack, Variant* dst, ObjectCore* owner);
 
     // ---- setters: the Variant must be cleared; none releases ----
     void set_null() noexcept { type = type_null; }
@@ -192,8 +194,8 @@ public:
     void set(Array const& a);
     void set_array(Array const* a) { set(*a); }
     void set(object_ptr_st const& o);
-    void set(Object* object);             // an object that has a control block
-    void set_new_object(Object* object);  // a new object: creates its block {1, 1}
+    void set(ObjectCore* object);             // an object that has a control block
+    void set_new_object(ObjectCore* object);  // a new object: creates its block {1, 1}
 
     // DIMENSION: makes this value (or the target of a reference) a rows x
     // cols array (cols 0: one-dimensional), keeping the old elements that
@@ -243,9 +245,12 @@ public:
 
     // ---- conversions; no reference is followed ----
     // The first part of the object; 1924 unless an object value of an object
-    // that still exists. The one checked way from a value to an Object.
-    void val_object(Object** out) const;
-    operator Object*() const;
+    // that still exists. The one checked way from a value to an object: the
+    // value layer checks (live_object), the object model's header
+    // (objects/object.h) defines the two inline forms giving an Object.
+    ObjectCore* live_object() const;
+    inline void val_object(Object** out) const;
+    inline operator Object*() const;
     operator integer_type_st() const;     // I, N, Y; else 107
     operator int64_t() const;
     operator uint64_t() const;

@@ -180,7 +180,7 @@ void Encoder::value(Variant const* v) {
     case type_array: return array(static_cast<Array const*>(*v));
     case type_object:
         if (v->o.control == nullptr || v->o.control->strong.load() == 0) out.append("null");
-        else object(v->o.object);
+        else object(payload_object(*v));
         return;
     default: out.append("null"); return;
     }

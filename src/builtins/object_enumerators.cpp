@@ -26,12 +26,12 @@ void get_enumerator(VmStack* stack, uint64_t, Variant* result) {
     if (value->type == type_array) {
         static String const iterator_class("ArrayIterator");
         createobject_internal(stack, getclass(stack, iterator_class), nullptr, 0, result);
-        static_cast<ArrayIterator_Object*>(result->o.object)->set_array(value);
+        static_cast<ArrayIterator_Object*>(payload_object(*result))->set_array(value);
         return;
     }
     if (value->type != type_object || is_null_argument(value))
         throw RuntimeError(error_invalid_argument);
-    Object* object = value->o.object;
+    Object* object = payload_object(*value);
     push_object(stack, object);
     try {
         object->virtual_call(stack, symbol_get_enumerator, 0, result);

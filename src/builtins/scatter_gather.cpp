@@ -109,7 +109,7 @@ void void_scatter_name(VmStack* stack, uint64_t) {
         value.set(fresh.get());
         target->assign_move(value, stack);
     }
-    Object* object = target->o.object;
+    Object* object = payload_object(*target);
     for_each_field(table, flags & WithMemo, [&](unsigned short field) {
         Variant value;
         field_value(stack, table, field, flags & WithBlank, &value);
@@ -159,7 +159,7 @@ void void_stackcall_gather_name(VmStack* stack, uint64_t) {
     Table_Object* table = current_area_table(stack, nullptr, true);
     Variant const* argument = referenced(stack, 2);
     if (argument->type != type_object || is_null_argument(argument)) throw RuntimeError(error_invalid_argument);
-    Object* object = argument->o.object;
+    Object* object = payload_object(*argument);
     for_each_field(table, flags & WithMemo, [&](unsigned short field) {
         unsigned symbol = table->get_symbol_id_by_field(field);
         ClassMember const* member = nullptr;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "vm/session_core.h"
 #include "vm/vm_stack.h"
 
 namespace tarvokit {
@@ -72,7 +73,11 @@ public:
     // Keeps the current session (put back when the scope ends), for a caller
     // that has seen runs_in_current_session (session_rule.h).
     explicit DataSessionScope(VmStack* stack) noexcept : stack(stack), saved(stack->data_session) {}
-    ~DataSessionScope() { stack->data_session = saved; }
+    // Usually nothing changed: putting the session back then is skipped,
+    // since it also points the stack's value context at its settings.
+    ~DataSessionScope() {
+        if (stack->data_session != saved) stack->data_session = saved;
+    }
     DataSessionScope(DataSessionScope const&) = delete;
     DataSessionScope& operator=(DataSessionScope const&) = delete;
 

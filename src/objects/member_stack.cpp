@@ -3,6 +3,7 @@
 
 #include <exception>
 
+#include "objects/object.h"
 #include "services/runtime.h"
 #include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"

@@ -3,7 +3,9 @@
 // machine, the built-ins and plug-ins use.
 //
 // An object is the chain of the parts of its class and its parents, most
-// derived first; only the first part has a control block. Members are read
+// derived first; only the first part has a control block. Each part is an
+// ObjectCore first (values/object_link.h): what object values point at, and
+// through which they have the object destroyed on their last release. Members are read
 // through the class's tables until the part gets a property of its own
 // (ADDPROPERTY), when it copies them; from then on its tables are guarded by
 // the part's reader/writer lock.
@@ -17,6 +19,7 @@
 #include "objects/part_lock.h"
 #include "tarvokit/object.h"
 #include "tarvokit/string.h"
+#include "values/object_link.h"
 
 namespace tarvokit {
 
@@ -40,13 +43,15 @@ struct member_view_st {
     member_assign_fn assign;
 };
 
-class Object {
+class Object : public ObjectCore {
 public:
     explicit Object(Class* cls);
-    Object(Object const&) = delete;
-    Object& operator=(Object const&) = delete;
     // Deletes the next part, then the added members and own tables.
-    virtual ~Object();
+    ~Object() override;
+
+    // The release protocol's end (object_release.cpp): DESTROY on this first
+    // part, then each part's destroy step, then deleting the chain.
+    void destroy_unreferenced(object_ctl_st* control, VmStack* stack) final;
 
     // Releases with the stack what this part holds that may run code when
     // released; called once on every part when the object is destroyed.
@@ -93,7 +98,6 @@ public:
     void addproperty(VmStack* stack, String name, Variant const* value);
     void removeproperty(VmStack* stack, String name);
 
-    object_ctl_st* control = nullptr;  // first part only, from its first reference
     PartLock lock;
     Class* cls;
     Object* next = nullptr;  // owned
@@ -108,5 +112,19 @@ public:
 private:
     std::atomic<bool> owns_tables{false};
 };
+
+// The Variant's checked conversions to an Object (declared in variant.h):
+// the value layer checks that the object exists, the core is the Object.
+inline void Variant::val_object(Object** out) const {
+    *out = static_cast<Object*>(live_object());
+}
+
+inline Variant::operator Object*() const { return static_cast<Object*>(live_object()); }
+
+// The Object of an object value's payload, unchecked: for callers that have
+// seen the value hold a live object.
+inline Object* payload_object(Variant const& value) noexcept {
+    return static_cast<Object*>(value.o.object);
+}
 
 }  // namespace tarvokit

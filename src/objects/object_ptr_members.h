@@ -7,13 +7,12 @@
 #include "objects/object.h"
 #include "tarvokit/object.h"
 #include "tarvokit/trace.h"
-#include "values/object_link.h"
 
 namespace tarvokit {
 
 template <typename T>
 object_ptr<T>::object_ptr(T* object) : control(nullptr), object(nullptr) {
-    if (object != nullptr) control = object_control_block(object);
+    if (object != nullptr) control = object->control;
     init_internal(object);
 }
 
@@ -51,14 +50,14 @@ void object_ptr<T>::init_internal(T* target) {
     object = target;
     // An object that already has a block keeps it: a second block would
     // count the same object twice.
-    if (control == nullptr && target != nullptr) control = object_control_block(target);
+    if (control == nullptr && target != nullptr) control = target->control;
     if (control != nullptr) {
         add_ref_internal();
         return;
     }
     if (target == nullptr) return;
     control = new object_ctl_st{{1}, {1}, {false}, false};
-    object_set_control_block(target, control);
+    target->control = control;
 }
 
 template <typename T>

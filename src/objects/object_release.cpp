@@ -1,6 +1,8 @@
 // The control block of an object and its release protocol: counting strong
 // references, and destroying the object when the last one goes (DESTROY,
-// then each part's destroy step, then deleting the chain).
+// then each part's destroy step, then deleting the chain). The counting is
+// inline in values/object_link.h; the destruction is Object's answer to the
+// core's destroy_unreferenced.
 //
 // strong only moves by steps that never take it away from 0 (compare-and-
 // swap loops once the process has threads, ref_count.h) and by the two
@@ -10,7 +12,6 @@
 
 #include "objects/object.h"
 #include "tarvokit/trace.h"
-#include "values/object_link.h"
 
 namespace tarvokit {
 
@@ -39,19 +40,8 @@ void destroy_chain(object_ctl_st* control, Object* first, VmStack* stack) {
 
 }  // namespace
 
-object_ctl_st* object_control_block(Object* object) { return object->control; }
-
-void object_set_control_block(Object* object, object_ctl_st* control) { object->control = control; }
-
-// No trace frame here: this runs for every object value released; the
-// destruction has its own.
-int64_t object_release_reference(object_ctl_st* control, Object* object, VmStack* stack) {
-    int64_t s = control->strong.decrement_unless_zero();
-    if (s != 1) return s;
-    // The reference a destruction in progress restored for itself.
-    if (control->destroying.load(std::memory_order_acquire)) return 1;
-    destroy_chain(control, object, stack);
-    return 1;
+void Object::destroy_unreferenced(object_ctl_st* control, VmStack* stack) {
+    destroy_chain(control, this, stack);
 }
 
 int64_t try_add_object_reference(object_ctl_st** control) {

@@ -97,7 +97,7 @@ private:
 // one of the class "Session"; only a stack without a runtime has a bare
 // SessionCore, and no table runs there.
 inline DataSession_Object* current_session(VmStack const* stack) noexcept {
-    return static_cast<DataSession_Object*>(stack->data_session);
+    return static_cast<DataSession_Object*>(stack->data_session.get());
 }
 
 }  // namespace tarvokit

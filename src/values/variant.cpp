@@ -3,8 +3,8 @@
 //
 // Strings count on their shared buffer, arrays on their storage (through the
 // array module, values/array_link.h), object values and owned references on
-// the object's control block (values/object_link.h for what needs the
-// object model itself).
+// the object's control block (values/object_link.h: the object's core,
+// through which the object model destroys an object on its last release).
 #include "tarvokit/variant.h"
 
 #include "tarvokit/runtime_error.h"
@@ -19,7 +19,7 @@ namespace {
 // Gives back one reference: the strong count first (which may destroy the
 // object and may throw out of DESTROY, leaving the handle in place), then
 // the handle; the last handle frees the block.
-void drop_object_reference(object_ctl_st* control, Object* object, VmStack* stack) {
+void drop_object_reference(object_ctl_st* control, ObjectCore* object, VmStack* stack) {
     object_release_reference(control, object, stack);
     if (control->handles.decrement()) delete control;
 }
@@ -130,7 +130,7 @@ void Variant::store_recursive(VmStack* stack, Variant* value) {
     }
 }
 
-void Variant::ref(VmStack* stack, Variant* dst, Object* owner) {
+void Variant::ref(VmStack* stack, Variant* dst, ObjectCore* owner) {
     TARVOKIT_TRACE();
     if (type == type_pointer) pointer_target();  // the owner may be gone: nothing changes
     dst->release(stack);
@@ -140,7 +140,7 @@ void Variant::ref(VmStack* stack, Variant* dst, Object* owner) {
     } else {
         dst->p.target = this;
         dst->p.owner = owner;
-        dst->p.owner_control = owner != nullptr ? object_control_block(owner) : nullptr;
+        dst->p.owner_control = owner != nullptr ? owner->control : nullptr;
     }
     if (dst->p.owner_control != nullptr) object_add_reference(dst->p.owner_control);
     dst->type = type_pointer;
@@ -159,15 +159,15 @@ void Variant::set(object_ptr_st const& v) {
     type = type_object;
 }
 
-void Variant::set(Object* object) {
+void Variant::set(ObjectCore* object) {
     TARVOKIT_TRACE();
-    set(object_ptr_st{object_control_block(object), object});
+    set(object_ptr_st{object->control, object});
 }
 
-void Variant::set_new_object(Object* object) {
+void Variant::set_new_object(ObjectCore* object) {
     TARVOKIT_TRACE();
     auto* control = new object_ctl_st{{1}, {1}, {false}, false};
-    object_set_control_block(object, control);
+    object->control = control;
     o = {control, object};
     type = type_object;
 }
@@ -178,17 +178,11 @@ void Variant::throw_dead_object() { throw RuntimeError(error_not_object); }
 
 // A value whose object was destroyed keeps only the control block alive
 // (its strong count is 0 for good); it must never reach the freed object.
-void Variant::val_object(Object** out) const {
+ObjectCore* Variant::live_object() const {
     if (type != type_object || o.control == nullptr ||
         o.control->strong.load() == 0)
         throw_dead_object();
-    *out = o.object;
-}
-
-Variant::operator Object*() const {
-    Object* object;
-    val_object(&object);
-    return object;
+    return o.object;
 }
 
 }  // namespace tarvokit

@@ -44,7 +44,7 @@ inline bool holds_live_object(Variant const* v) {
 
 // object_in with the usual case inline.
 inline Object* live_object_in(Memvar const* slot) {
-    return holds_live_object(&slot->value) ? slot->value.o.object : object_in(slot);
+    return holds_live_object(&slot->value) ? payload_object(slot->value) : object_in(slot);
 }
 
 // The value a write stores: a reference followed.
@@ -304,7 +304,7 @@ bool vm_read_root_property(VmStack* stack, Variant const* root, VmOpReadProperty
                            Variant* result) {
     if (!holds_live_object(root) || result->type > 9) return false;
     result->type = type_false;
-    Object* self = root->o.object;
+    Object* self = payload_object(*root);
     MemberSiteEntry const* e = nullptr;
     Object* part = site_part(op->site, op->symbol, false, self, &e);
     if (part == nullptr) return self->read_plain_property(stack, op->symbol, result);
@@ -328,7 +328,7 @@ void vm_write_root_property(VmStack* stack, Memvar const* root, VmOpWritePropert
         root->value.copy(&object_slot->value);
         return vm_write_property_at(stack, op);
     }
-    Object* self = root->value.o.object;
+    Object* self = payload_object(root->value);
     Variant const* value = assigned(stack->esp);
     MemberSiteEntry const* e = nullptr;
     Object* part = site_part(op->site, op->symbol, true, self, &e);

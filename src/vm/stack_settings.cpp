@@ -1,30 +1,34 @@
 // The value layer's view of the running program (values/session_settings.h):
-// the current data session's SET values and the runtime's date formatters.
+// the runtime's date formatters for the current session's settings. The
+// settings themselves the stack's value context points at directly.
 #include "values/session_settings.h"
 
 #include "services/runtime.h"
 #include "tarvokit/trace.h"
-#include "vm/session_core.h"
 #include "vm/vm_stack.h"
 
 namespace tarvokit {
 
-SessionSettings const& session_settings(VmStack const* stack) {
-    TARVOKIT_ASSERT(stack != nullptr && stack->data_session != nullptr);
-    return *stack->data_session;
-}
+namespace {
 
-date_format_st session_date_format(VmStack* stack) {
-    SessionSettings const& s = session_settings(stack);
-    TARVOKIT_ASSERT(stack->runtime != nullptr);
-    return stack->runtime->dateFormat(s.date_format, s.century, s.mark);
-}
+class RuntimeDateFormats final : public SessionDateFormats {
+public:
+    date_format_st date_format(VmStack* stack, SessionSettings const& s) const override {
+        TARVOKIT_ASSERT(stack->runtime != nullptr);
+        return stack->runtime->dateFormat(s.date_format, s.century, s.mark);
+    }
 
-datetime_format_st session_datetime_format(VmStack* stack) {
-    SessionSettings const& s = session_settings(stack);
-    TARVOKIT_ASSERT(stack->runtime != nullptr);
-    return stack->runtime->dateTimeFormat(s.date_format, s.century, s.mark, s.hours, s.seconds,
-                                          ", ", ":");
-}
+    datetime_format_st datetime_format(VmStack* stack, SessionSettings const& s) const override {
+        TARVOKIT_ASSERT(stack->runtime != nullptr);
+        return stack->runtime->dateTimeFormat(s.date_format, s.century, s.mark, s.hours,
+                                              s.seconds, ", ", ":");
+    }
+};
+
+constinit RuntimeDateFormats const formats_of_runtime;
+
+}  // namespace
+
+SessionDateFormats const& runtime_date_formats = formats_of_runtime;
 
 }  // namespace tarvokit

@@ -71,10 +71,12 @@ VmStack::VmStack(Runtime* runtime_, size_t slot_count_, size_t undo_count_)
       undo_begin(reserved_array<UndoMemvar>(undo_count_)),
       undo_top(undo_begin + undo_count_),
       undo_count(undo_count_),
-      data_session(nullptr),
+      data_session(*this),
       pending_throw(nullptr, 0, 0),
       runtime(runtime_) {
     TARVOKIT_TRACE();
+    TARVOKIT_ASSERT(value_context(this) == static_cast<ValueContext*>(this));
+    date_formats = &runtime_date_formats;
     session_holder = make_own_session(this);
     data_session = static_cast<SessionCore*>(session_holder->object);
 }

@@ -12,16 +12,20 @@
 // Besides, the stack carries what built-ins read: the data sessions and the
 // current one, the table override, the member-call context, the handled
 // error and its AERROR() rows, the pending THROW, text-merge and SET state.
+// It starts with the value layer's ValueContext (values/session_settings.h),
+// which it keeps pointing at the current session's SET values.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
 #include "tarvokit/error_record.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/string.h"
+#include "values/session_settings.h"
 #include "vm/memvar.h"
 #include "vm/vm_frame.h"
 #include "vm/visible_map.h"
@@ -56,7 +60,36 @@ struct session_id_hash {
 // MemberAccessMode of the member-call context (written by the object model).
 using member_access_mode = uint32_t;
 
-class VmStack {
+// The stack's current data session: reads as a SessionCore*; assigning a
+// session (of a type complete where it is assigned) also points the value
+// context at its SET values, so the two never disagree.
+class CurrentSession {
+public:
+    explicit CurrentSession(ValueContext& context) noexcept : context_(&context) {}
+    CurrentSession(CurrentSession const&) = delete;
+    CurrentSession& operator=(CurrentSession const&) = delete;
+    template <class Session>
+    CurrentSession& operator=(Session* session) noexcept {
+        session_ = session;
+        context_->settings = session;
+        return *this;
+    }
+    CurrentSession& operator=(std::nullptr_t) noexcept {
+        session_ = nullptr;
+        context_->settings = nullptr;
+        return *this;
+    }
+    operator SessionCore*() const noexcept { return session_; }
+    SessionCore* operator->() const noexcept { return session_; }
+    SessionCore& operator*() const noexcept { return *session_; }
+    SessionCore* get() const noexcept { return session_; }
+
+private:
+    SessionCore* session_ = nullptr;
+    ValueContext* const context_;
+};
+
+class VmStack : public ValueContext {
 public:
     static constexpr size_t default_slot_count = 65536;
     static constexpr size_t default_undo_count = 8192;
@@ -133,7 +166,7 @@ public:
     uint64_t call_argc = 0;  // PARAMETERS(): argc of the latest user call
     std::unordered_map<int32_t, SessionCore*, session_id_hash> data_sessions;  // by id
     int32_t next_session_id = 1;  // DataSessionId of the next one
-    SessionCore* data_session;    // the current session
+    CurrentSession data_session;  // the current session
     bool textmerge_on = false;
     bool textmerge_show = true;
     Concat* textmerge_capture = nullptr;  // owned
@@ -170,6 +203,8 @@ private:
     alignas(VmFrame) unsigned char frame_pool_[frame_pool_size * sizeof(VmFrame)];
     FrameTryEntry* try_free_ = nullptr;
 };
+// Nothing precedes the ValueContext in a stack (value_context()).
+static_assert(!std::is_polymorphic_v<VmStack>);
 
 // Entering a frame saves the stack's registers; leaving it, also by an
 // exception, puts them back and returns the TRY list to the pool.
@@ -205,6 +240,10 @@ inline void VmFrame::restore() noexcept {
 }
 
 inline VmFrame::~VmFrame() { restore(); }
+
+// The runtime's date formatters, which every stack's value context offers
+// (stack_settings.cpp).
+extern SessionDateFormats const& runtime_date_formats;
 
 // The runtime's symbol table (names in error messages).
 Symtable* vm_symbol_table(VmStack* stack);

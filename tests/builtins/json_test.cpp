@@ -44,11 +44,11 @@ std::string describe(VmStack* stack, Variant const& v) {
     }
     if (v.type == type_object) {
         std::vector<unsigned> members;
-        v.o.object->virtual_enum_properties(collect, &members);
+        payload_object(v)->virtual_enum_properties(collect, &members);
         std::string s = "{";
         for (size_t i = 0; i < members.size(); ++i) {
             Variant m;
-            v.o.object->virtual_access(stack, members[i], 0, &m);
+            payload_object(v)->virtual_access(stack, members[i], 0, &m);
             s += (i ? "," : "") + stack->runtime->vm->symbols.resolve(members[i]).u8str() + "=" +
                  describe(stack, m);
             m.release(stack);
@@ -156,7 +156,7 @@ TEST_F(Json, DecodesArraysAndObjects) {
     EXPECT_EQ(decode("{\"a\":1,\"A\":2,\"b\":[null]}"), "{A=I:1,B=[X]}");
     EXPECT_EQ(decode("{\"x\":{\"y\":\"z\"} \"w\":1,}"), "{X={Y=C:z},W=I:1}");
     ASSERT_EQ(keep("Json.Decode", {C("{}")}), 0);
-    EXPECT_EQ(last.o.object->cls->name.name.u8str(), "Empty");
+    EXPECT_EQ(payload_object(last)->cls->name.name.u8str(), "Empty");
 }
 
 TEST_F(Json, ManyMembersKeepTheFirstOfEachName) {
@@ -316,7 +316,7 @@ TEST_F(Json, ObjectHoldingItselfRaises103) {
     ASSERT_EQ(keep("Json.Decode", {C("{}")}), 0);
     Variant self;
     self.assign_move(last, stack);
-    self.o.object->addproperty(stack, String("me"), &self);
+    payload_object(self)->addproperty(stack, String("me"), &self);
     EXPECT_EQ(encode(Value(&self)), "error 103");
     EXPECT_EQ(message, "Allowed DO nesting or expression evaluation level exceeded.");
     // A value inside an array inside the object counts as a level too.
@@ -334,7 +334,7 @@ TEST_F(Json, ObjectHoldingItselfRaises103) {
     deeper.release(stack);
     // Break the cycle so that the object can go.
     Variant none;
-    self.o.object->addproperty(stack, String("me"), &none);
+    payload_object(self)->addproperty(stack, String("me"), &none);
     self.release(stack);
 }
 

@@ -224,7 +224,7 @@ TEST_F(Lifetime, ReferencesKeptByDestroyAreDeadAfterwards) {
 TEST_F(Lifetime, ProgramsDropOnlyTheReferencesTheyAdded) {
     Variant v = make_probe();
     object_ctl_st* block = v.o.control;
-    Object* first = v.o.object;
+    Object* first = payload_object(v);
     // A DECREMENTREF without INCREMENTREF changes nothing.
     EXPECT_EQ(release_added_object_reference(block, first, stack), 1);
     EXPECT_EQ(block->strong, 1);

@@ -62,12 +62,13 @@ int64_t refs_of(Variant const& v) { return v.string().buffer()->refs.load(); }
 // An object value over a control block of its own; the object is never
 // reached as long as the test keeps strong above 0.
 Object* const fake_object = reinterpret_cast<Object*>(0x1000);
+ObjectCore* const fake_core = reinterpret_cast<ObjectCore*>(0x1000);
 
 // The only value over a new block whose object no longer exists (strong 0):
 // the block lives on for its handles.
 Variant dead_object_value() {
     Variant v;
-    v.set(object_ptr_st{new object_ctl_st{{0}, {0}, {false}, false}, fake_object});
+    v.set(object_ptr_st{new object_ctl_st{{0}, {0}, {false}, false}, fake_core});
     return v;
 }
 
@@ -135,7 +136,7 @@ void check_exact_counts() {
     object_ctl_st block{{1}, {1}, {false}, false};  // the test's own reference
     {
         Variant o;
-        o.set(object_ptr_st{&block, fake_object});
+        o.set(object_ptr_st{&block, fake_core});
         Variant o2(o);
         EXPECT_EQ(block.strong.load(), 3);
         EXPECT_EQ(block.handles.load(), 3);
@@ -204,7 +205,7 @@ void hammer() {
                         string_value("the second shared text, long enough")};
     object_ctl_st block{{1}, {1}, {false}, false};
     Variant object;
-    object.set(object_ptr_st{&block, fake_object});
+    object.set(object_ptr_st{&block, fake_core});
     Variant dead_object = dead_object_value();
     object_ctl_st* dead = dead_object.o.control;
 

@@ -321,20 +321,16 @@ TEST(Variant, ReferencesKeepTheirOwnerAlive) {
 TEST(Variant, ObjectAccessNeedsAnObject) {
     Variant v;
     v.set_integer(1);
-    Object* out = nullptr;
-    EXPECT_EQ(error_of([&] { v.val_object(&out); }), 1924);
-    EXPECT_EQ(error_of([&] { static_cast<void>(static_cast<Object*>(v)); }), 1924);
+    ObjectCore* out = nullptr;
+    EXPECT_EQ(error_of([&] { out = v.live_object(); }), 1924);
     object_ctl_st block{{1}, {1}, {false}, false};
     Variant obj;
-    obj.o = {&block, reinterpret_cast<Object*>(0x1000)};
+    obj.o = {&block, reinterpret_cast<ObjectCore*>(0x1000)};
     obj.type = type_object;
-    obj.val_object(&out);
-    EXPECT_EQ(out, reinterpret_cast<Object*>(0x1000));
+    EXPECT_EQ(obj.live_object(), reinterpret_cast<ObjectCore*>(0x1000));
     // Once the object is destroyed the value keeps only the block.
     block.strong = 0;
-    out = nullptr;
-    EXPECT_EQ(error_of([&] { obj.val_object(&out); }), 1924);
-    EXPECT_EQ(error_of([&] { static_cast<void>(static_cast<Object*>(obj)); }), 1924);
+    EXPECT_EQ(error_of([&] { out = obj.live_object(); }), 1924);
     EXPECT_EQ(out, nullptr);
     obj.type = type_false;
 }
