@@ -177,7 +177,7 @@ bool DbfFile::plan_key_updates() {
         bool same = now && before && std::memcmp(tag->new_key, tag->old_key, kl) == 0;
         tag->delete_mark = before && !same;
         tag->insert_mark = now && !same;
-        any = any || !same;
+        any = any || tag->delete_mark || tag->insert_mark;
     }
     return any;
 }
