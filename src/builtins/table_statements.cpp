@@ -131,16 +131,9 @@ void void_stackcall_use(VmStack* stack, uint64_t) {
 }
 
 // SELECT area | alias: makes that work area current (0: the lowest free).
-// SCAN selects its area again before every record: the number of the area
-// that is current already changes nothing and is answered at once.
 void void_stackcall_select(VmStack* stack, uint64_t) {
     TARVOKIT_TRACE();
-    DataSession_Object* session = current_session(stack);
-    Variant const* area = Param(stack, 1);
-    if (area->type == type_integer && area->i.value >= 1 &&
-        area->i.value == session->current_area())
-        return;
-    session->select(session->select(stack, area));
+    current_session(stack)->select_argument(stack, Param(stack, 1));
 }
 
 // SET DATASESSION TO [n]: session 1 without a value. Inside a method the

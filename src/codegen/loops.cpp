@@ -15,9 +15,11 @@
 //           the general step after it unless counter and step are integers)
 // FOR EACH: enumerator->tmp | next: MoveNext false-jump endfor | [key] [value]
 //           | body: ... | jump next | endfor:
-// SCAN:     SELECT()->tmp | [GO TOP] | condition: select | EOF() true-jump
-//           endscan | [FOR false-jump end of body] | [WHILE false-jump endscan]
-//           | body | select | end of body: SKIP | jump condition | endscan:
+// SCAN:     SELECT()->tmp | [GO TOP] | at end(tmp) true-jump endscan |
+//           record: [FOR false-jump end of body] [WHILE false-jump endscan]
+//           | body | end of body: next(tmp) false-jump record | endscan:
+//           (the steps of tables/session/scan_steps.h select the area, skip
+//           and test for EOF in one call each)
 #include <memory>
 
 #include "codegen/codegen.h"
@@ -25,6 +27,7 @@
 #include "frontend/option.h"
 #include "frontend/scanner.h"
 #include "frontend/statement_types.h"
+#include "tables/session/scan_steps.h"
 #include "tarvokit/charset.h"
 
 namespace tarvokit {
@@ -52,6 +55,15 @@ void read_temp(document_location_st const& at, uint32_t symbol,
                CompiledCodeCollection* collection, CodePath& path) {
     compiler_type_info_st info = fresh_info;
     compile_read_variable(at, symbol, true, false, collection, path, &info);
+}
+
+// A SCAN step on the loop's work area: its answer, whether the scan is
+// over, on the stack.
+void call_scan_step(document_location_st const& at, native_function step, uint32_t area,
+                    CompiledCodeCollection* collection, CodePath& path) {
+    collection->push_back(at, new VmOpEspAlloc());
+    read_temp(at, area, collection, path);
+    collection->push_back(at, new VmOpCallNative(step, 1));
 }
 
 // The innermost path with a loop of one of the kinds (mask bit per kind).
@@ -168,11 +180,11 @@ int compile_for_each_loop(document_location_st const&, CompiledCodeCollection* c
 
 int compile_scan_loop(document_location_st const& at, CompiledCodeCollection* collection,
                       CodePath& current, CodePath* loop, bool closing) {
-    read_temp(at, loop->loop_symbol, collection, current);
-    collection->push_back(at, new VmOpCallNativeVoid(builtin_statement_handler(current, "select"), 1));
-    if (closing && &current == loop) collection->push_label(loop->loop_labels[LABEL_BODY]);
-    compile_command(STMT_SKIP, at, nullptr, collection, current);
-    push_jump_unlocated(collection, new VmOpJump(), loop->loop_labels[LABEL_TOP]);
+    bool ends_here = closing && &current == loop;
+    if (ends_here) collection->push_label(loop->loop_labels[LABEL_BODY]);
+    call_scan_step(at, scan_next, loop->loop_symbol, collection, current);
+    push_jump(collection, at, new VmOpCondFalseOrNullJump(), loop->loop_labels[LABEL_TOP]);
+    if (!ends_here) push_jump_unlocated(collection, new VmOpJump(), loop->loop_labels[LABEL_END]);
     return close_loop(collection, current, loop, closing);
 }
 
@@ -350,7 +362,7 @@ int compile_stmt_scan(StatementIter end, StatementIter& pos, CompiledCodeCollect
     // closing statement reads it as the frame slot it is.
     std::unique_ptr<Variable> area(path.compile_create_temp_memvar(at, "scan", collection));
     CodePath loop(path);
-    make_labels(loop, "scan condition", "scan end of body", "endscan");
+    make_labels(loop, "scan record", "scan end of body", "endscan");
     loop.loop_kind = LOOP_SCAN;
     loop.loop_symbol = path.symbolize(area->name);
     compiler_type_info_st info = fresh_info;
@@ -385,11 +397,9 @@ int compile_stmt_scan(StatementIter end, StatementIter& pos, CompiledCodeCollect
         collection->push_back(at, new VmOpEspFree());
     }
 
-    collection->push_label(loop.loop_labels[LABEL_TOP]);
-    read_temp(at, loop.loop_symbol, collection, path);
-    collection->push_back(at, new VmOpCallNativeVoid(builtin_statement_handler(path, "select"), 1));
-    compile_call_spec_do(at, nullptr, 0, "eof", collection, path, &info);
+    call_scan_step(at, scan_at_end, loop.loop_symbol, collection, path);
     push_jump(collection, at, new VmOpCondTrueJump(), loop.loop_labels[LABEL_END]);
+    collection->push_label(loop.loop_labels[LABEL_TOP]);
     struct test_st {
         Option const* option;
         uint32_t temp;

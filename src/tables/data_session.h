@@ -51,6 +51,13 @@ public:
     int select(int area);
     // The area a work-area argument names (alias or number), not selected.
     int select(VmStack* stack, Variant const* value);
+    // SELECT of a work-area argument. The number of the area that is
+    // current already changes nothing and is answered at once: SCAN selects
+    // its area again before every record.
+    void select_argument(VmStack* stack, Variant const* value) {
+        if (value->type == type_integer && value->i.value >= 1 && value->i.value == area_) return;
+        select(select(stack, value));
+    }
     // The cursor a work-area argument names; 13 for an empty area.
     Table_Object* select_file(VmStack* stack, Variant const* value) override;
     bool resolve(String const& alias, Symtable* symtable, int* area) const;
