@@ -259,11 +259,16 @@ void void_append_blank(VmStack* stack, uint64_t) {
 }
 
 // REPLACE field WITH value [IN area]: committed at once when the cursor
-// does not buffer.
+// does not buffer. A field named in the program's text arrives as its
+// symbol, made when the statement compiled; one given by an expression as
+// its name.
 void void_stackcall_replace(VmStack* stack, uint64_t) {
     TARVOKIT_TRACE();
     Table_Object* table = current_area_table(stack, Param(stack, 3), true);
-    unsigned symbol = vm_symbol_table(stack)->symbolize(text_argument(stack, 1));
+    Variant const* field = Param(stack, 1);
+    unsigned symbol = field->type == type_integer
+                          ? static_cast<unsigned>(field->i.value)
+                          : vm_symbol_table(stack)->symbolize(text_argument(stack, 1));
     table->set_field_by_symbol(symbol, Param(stack, 2));
     if (table->get_buffering() == 1) table->update(stack);
 }

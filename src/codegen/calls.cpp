@@ -328,6 +328,20 @@ void compile_call_spec_void_core(document_location_st const& location,
     compile_call_spec_void(location, args, argc, lib, it->second, c, p);
 }
 
+void compile_call_spec_void_symbol_first(document_location_st const& location,
+                                         Operand const* const* args, size_t argc,
+                                         char const* name, CompiledCodeCollection* c,
+                                         CodePath& p) {
+    Library* lib = builtin_library(p);
+    if (!lib) throw assert_failed_exception();
+    auto it = lib->statements.find(String(name));
+    if (it == lib->statements.end() || it->second.arguments.params.empty())
+        throw assert_failed_exception();
+    library_stmt_def_st entry = it->second;
+    entry.arguments.params[0].type = SigInteger;
+    compile_call_spec_void(location, args, argc, lib, entry, c, p);
+}
+
 void compile_call(document_location_st const& location, String const& name,
                   Operand const* const* args, size_t argc, bool, CompiledCodeCollection* c,
                   CodePath& p, compiler_type_info_st* result) {

@@ -80,6 +80,13 @@ void compile_call_spec_void(document_location_st const& location, Operand const*
 void compile_call_spec_void_core(document_location_st const& location,
                                  Operand const* const* args, size_t argc, char const* name,
                                  CompiledCodeCollection* collection, CodePath& path);
+// The same where the first argument is a symbol's number (a Const_Integer)
+// in place of the name the statement's signature asks for; the handler
+// takes either.
+void compile_call_spec_void_symbol_first(document_location_st const& location,
+                                         Operand const* const* args, size_t argc,
+                                         char const* name, CompiledCodeCollection* collection,
+                                         CodePath& path);
 
 // ---- prologues and options ----
 // The parameter prologue of a function, PARAMETERS or LPARAMETERS.

@@ -59,6 +59,26 @@ bool is_name_char(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
 }
 
+// REPLACE of a field named in the text: the name becomes its symbol here,
+// once, passed in the name's place, so that the statement does not look the
+// name up in the symbol table each time it runs. False, changing nothing,
+// when the field is given by an expression.
+bool symbolize_field_name(std::vector<Operand const*>& args,
+                          std::vector<std::unique_ptr<Operand>>& made, CodePath& path) {
+    if (args.empty()) return false;
+    Operand const* field = args[0];
+    String const* name = nullptr;
+    if (field->kind == OPERAND_NAME)
+        name = &static_cast<NameOperand const*>(field)->name;
+    else if (field->kind == OPERAND_CONSTANT &&
+             static_cast<Constant const*>(field)->constant_type == CONST_STRING)
+        name = &static_cast<Const_String const*>(field)->value;
+    if (name == nullptr) return false;
+    made.emplace_back(new Const_Integer(field->location, path.symbolize(*name)));
+    args[0] = made.back().get();
+    return true;
+}
+
 }  // namespace
 
 void parse_command_signature(char const* layout, std::vector<command_item_st>* out) {
@@ -146,6 +166,11 @@ void compile_native_command_call(document_location_st const& location,
             continue;
         }
         args.push_back(option->value);
+    }
+    if (command.row->kind == STMT_REPLACE && symbolize_field_name(args, made, path)) {
+        compile_call_spec_void_symbol_first(location, args.data(), args.size(), command.row->name,
+                                            collection, path);
+        return;
     }
     compile_call_spec_void_core(location, args.data(), args.size(), command.row->name, collection,
                                 path);
