@@ -144,13 +144,6 @@ bool sqlite_run(std::string const& path, uint64_t records, Figures* f, std::stri
     return true;
 }
 
-std::string load_average() {
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
 void row(char const* what, double engine, double sqlite, char const* unit, double per_unit) {
     std::printf("  %-34s %12.0f %-9s %12.0f %-9s %6.2fx\n", what, per_unit / engine, unit,
                 per_unit / sqlite, unit, sqlite / engine);
@@ -162,6 +155,13 @@ void seconds_row(char const* what, double engine, double sqlite) {
 }
 
 }  // namespace
+
+std::string load_average() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
 
 int compare_with_sqlite(uint64_t records) {
     std::string base = (std::filesystem::temp_directory_path() /

@@ -4,8 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Runs both sides on `records` records and prints every figure, the ratios
 // to SQLite and the core count. Returns 0, or 1 when a side went wrong
 // (a missing python3 is reported and is not a failure).
 int compare_with_sqlite(uint64_t records);
+
+// The machine's load averages over 1, 5 and 15 minutes, from /proc/loadavg.
+std::string load_average();

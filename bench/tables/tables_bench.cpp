@@ -331,10 +331,11 @@ int main(int argc, char** argv) {
                     shell.found, 100.0 * shell_seek_rate / seek_rate);
         std::printf("statements from a program against the cursor (%llu each, REPLACE a tenth;\n"
                     "the program's empty FOR loop, %.1f ns a turn, taken off; SEEK and SCAN with\n"
-                    "their loops' work):\n"
+                    "their loops' work; %ld cores, load average %s):\n"
                     "                  program     cursor    program / cursor\n",
                     static_cast<unsigned long long>(records),
-                    shell.loop_seconds / static_cast<double>(records) * 1e9);
+                    shell.loop_seconds / static_cast<double>(records) * 1e9,
+                    sysconf(_SC_NPROCESSORS_ONLN), load_average().c_str());
         print_statement("SEEK", shell.seek_seconds, 0, shell_seeks, cursor_seek_seconds, shell_seeks);
         print_statement("SKIP", shell.skip_seconds, shell.loop_seconds, records, cursor.skip_seconds,
                         records);

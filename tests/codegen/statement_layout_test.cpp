@@ -84,20 +84,17 @@ TEST_F(StatementLayout, BlockStatements) {
          "DEF_LOCAL ESP_ALLOC READ_BY_NAME CHECK_NOT_NULL CALL_NATIVE:1 WRITE_MEMVAR ESP_ALLOC "
          "READ_MEMVAR CALL_METHOD COND_FALSE_JUMP>17 ESP_ALLOC READ_MEMVAR READ_PROPERTY "
          "WRITE_MEMVAR READ_BY_NAME CALL_NATIVE_VOID JUMP>6 RETURN"},
-        // SELECT() into the area temporary | GO TOP | condition: SELECT
-        // area, EOF() true-jump | body | SELECT area | SKIP | jump condition.
-        // SKIP's .NULL. count needs no cast.
+        // SELECT() into the area temporary | GO TOP | at end(area) true-jump
+        // endscan | record: body | end of body: next(area) false-jump record.
         {"SCAN\n?? 1\nENDSCAN",
          "DEF_LOCAL ESP_ALLOC CALL_NATIVE:0 WRITE_MEMVAR CONST_INTEGER READ_MEMVAR "
-         "CALL_NATIVE_VOID READ_MEMVAR CALL_NATIVE_VOID ESP_ALLOC CALL_NATIVE:0 COND_TRUE_JUMP "
-         "CONST_INTEGER CALL_NATIVE_VOID READ_MEMVAR CALL_NATIVE_VOID CONST_NULL "
-         "CONST_NULL CALL_NATIVE_VOID JUMP>7 RETURN"},
-        // REST: no GO TOP; FOR jumps to the SKIP at the end of the body.
+         "CALL_NATIVE_VOID ESP_ALLOC READ_MEMVAR CALL_NATIVE:1 COND_TRUE_JUMP CONST_INTEGER "
+         "CALL_NATIVE_VOID ESP_ALLOC READ_MEMVAR CALL_NATIVE:1 COND_FALSE_JUMP>11 RETURN"},
+        // REST: no GO TOP; FOR jumps to the step at the end of the body.
         {"SCAN REST FOR .T.\n?? 1\nENDSCAN",
-         "DEF_LOCAL ESP_ALLOC CALL_NATIVE:0 WRITE_MEMVAR READ_MEMVAR CALL_NATIVE_VOID ESP_ALLOC "
-         "CALL_NATIVE:0 COND_TRUE_JUMP CONST_TRUE COND_FALSE_JUMP>15 CONST_INTEGER "
-         "CALL_NATIVE_VOID READ_MEMVAR CALL_NATIVE_VOID CONST_NULL CONST_NULL "
-         "CALL_NATIVE_VOID JUMP>4 RETURN"},
+         "DEF_LOCAL ESP_ALLOC CALL_NATIVE:0 WRITE_MEMVAR ESP_ALLOC READ_MEMVAR CALL_NATIVE:1 "
+         "COND_TRUE_JUMP CONST_TRUE COND_FALSE_JUMP>12 CONST_INTEGER CALL_NATIVE_VOID ESP_ALLOC "
+         "READ_MEMVAR CALL_NATIVE:1 COND_FALSE_JUMP>8 RETURN"},
         // Both variants: pretext 0, show 1, (0, 'a').
         {"TEXT\na\nENDTEXT",
          "TEST_TEXTMERGE COND_TRUE_JUMP ESP_ALLOC CONST_INTEGER CHECK_NOT_NULL CONST_INTEGER "
@@ -215,6 +212,16 @@ TEST_F(StatementLayout, NativeCommandArguments) {
     };
     for (row_st const& row : rows)
         EXPECT_EQ(arguments_of_text(*this, row.text), row.arguments) << row.text;
+}
+
+// REPLACE passes a field named in the text as its symbol, made once when the
+// statement compiles; a field given by an expression stays a name, looked up
+// when the statement runs.
+TEST_F(StatementLayout, ReplaceFieldArgument) {
+    std::string qty = std::to_string(sym("qty"));
+    EXPECT_EQ(arguments_of_text(*this, "REPLACE qty WITH 1"), qty + " 1 null call/3");
+    EXPECT_EQ(arguments_of_text(*this, "REPLACE Qty WITH 'a' IN t"), qty + " 'a' 't' call/3");
+    EXPECT_EQ(arguments_of_text(*this, "REPLACE (\"qty\") WITH 1"), "'qty' 1 null call/3");
 }
 
 TEST_F(StatementLayout, TableDefinitionArguments) {

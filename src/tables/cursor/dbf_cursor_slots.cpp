@@ -220,9 +220,10 @@ void Table_Object_TarvoDbf::movetoeof() {
     engine_call("movetoeof", dbf_, [&] { dbf_->go_eof(); });
 }
 
+// A move to a record number reads the record and runs no program (no key,
+// no filter): no context to set up.
 void Table_Object_TarvoDbf::go(VmStack* stack, int64_t record) {
     try {
-        TableContext context(stack, this);
         if (record < 0) throw dbf_error_record_out_of_range();
         dbf_->go_to(stack, static_cast<uint64_t>(record));
     } catch (dbf_error_record_out_of_range const&) {

@@ -18,6 +18,7 @@ TableContext::TableContext(VmStack* stack, Table_Object* table) noexcept
     : stack_(stack),
       saved_override_(stack->table_override),
       saved_thread_stack_(thread_stack),
+      session_(stack->data_session.get()),
       session_id_(current_session(stack) != nullptr ? current_session(stack)->id : 0),
       area_(current_session(stack) != nullptr ? current_session(stack)->current_area() : 0) {
     stack->table_override = table;
@@ -27,6 +28,13 @@ TableContext::TableContext(VmStack* stack, Table_Object* table) noexcept
 TableContext::~TableContext() {
     thread_stack = saved_thread_stack_;
     stack_->table_override = saved_override_;
+    // Mostly the session is still the current one, and so still exists (a
+    // session that ends stops being current): its area alone comes back.
+    if (session_ != nullptr && stack_->data_session.get() == session_ && session_->id == session_id_) {
+        DataSession_Object* session = static_cast<DataSession_Object*>(session_);
+        if (session->current_area() != area_) session->select(area_);
+        return;
+    }
     auto it = stack_->data_sessions.find(session_id_);
     if (it == stack_->data_sessions.end()) return;
     DataSession_Object* session = static_cast<DataSession_Object*>(it->second);

@@ -13,6 +13,7 @@
 
 namespace tarvokit {
 
+class SessionCore;
 class Table_Object;
 class VmStack;
 
@@ -30,6 +31,7 @@ private:
     VmStack* stack_;
     Table_Object* saved_override_;
     VmStack* saved_thread_stack_;
+    SessionCore* session_;
     int32_t session_id_;
     int area_;
 };
