@@ -1,5 +1,5 @@
 * The table benchmark from the language: SCAN ... ENDSCAN over the whole
-* table adding up its ID field, then random SEEKs on the ID tag, then N
+* table adding up its ID field (the best of three passes), then random SEEKs on the ID tag, then N
 * each of an empty FOR loop, SKIP in record order, GO to a record number,
 * a read of the ID field into a variable and N / 10 REPLACEs of the QTY
 * field. The table's path, the number of seeks and N come in the
@@ -13,12 +13,15 @@ LOCAL nCount, nSeeks, nStart, nSum, nFound, nScan, i, nPass, x, nTimes
 USE (GETENV("TARVOKIT_BENCH_TABLE")) EXCLUSIVE
 nCount = RECCOUNT()
 nSeeks = VAL(GETENV("TARVOKIT_BENCH_SEEKS"))
-nSum = 0
-nStart = SECONDS()
-SCAN
-  nSum = nSum + id
-ENDSCAN
-nScan = SECONDS() - nStart
+FOR nPass = 1 TO 3
+  nSum = 0
+  nStart = SECONDS()
+  SCAN
+    nSum = nSum + id
+  ENDSCAN
+  x = SECONDS() - nStart
+  nScan = IIF(nPass = 1, x, MIN(nScan, x))
+ENDFOR
 SET ORDER TO id
 FOR nPass = 1 TO 2
   RAND(1)

@@ -5,13 +5,14 @@
 // T, L) in the temporary directory and appends 1,000,000 records through
 // DbfFile; then, with the file in the page cache, times a raw sequential
 // read(2) in 1 MiB blocks touching one byte per record against a
-// file-order scan that reads one integer field per record. The table is
-// then opened exclusively and tags are built on the I field (ID) and the
-// C(10) field (CODE, scattered values), each timed against the scan; and
-// random existing ID keys are sought, each found record read, against the
-// same seeks in the tag alone. Then the shell (tarsh, next to this program
-// in the build tree) runs scan_seek.prg on the same table: SCAN ... ENDSCAN
-// over all records and 100,000 random SEEKs, shown beside the figures
+// file-order scan that reads one integer field per record (the best of
+// three). The table is then opened exclusively and tags are built on the I
+// field (ID) and the C(10) field (CODE, scattered values), each timed
+// against the scan; and random existing ID keys are sought, each found
+// record read, against the same seeks in the tag alone. Then the shell
+// (tarsh, next to this program in the build tree) runs scan_seek.prg on the
+// same table: SCAN ... ENDSCAN over all records (the best of three) and
+// 100,000 random SEEKs, shown beside the figures
 // above. Last, the same work through the exported table functions is set
 // against SQLite (sqlite_compare.cpp), and N processes sharing one table
 // against SQLite's WAL (shared_writers.py). Run it on a release build:
@@ -214,16 +215,24 @@ int main(int argc, char** argv) {
     double raw_seconds = seconds_since(start);
 
     table->go_top();  // warm the engine's path too
-    start = std::chrono::steady_clock::now();
+    // The best of three scans, as the program's SCAN is timed: one pass is
+    // a tenth of a second, which a busy machine easily stretches.
     int64_t id_sum = 0;
     uint64_t seen = 0;
     Variant value;
-    for (table->go_top(); !table->eof(); table->go_next()) {
-        table->get_variant(0, &value);
-        id_sum += value.i.value;
-        ++seen;
+    double scan_seconds = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        start = std::chrono::steady_clock::now();
+        id_sum = 0;
+        seen = 0;
+        for (table->go_top(); !table->eof(); table->go_next()) {
+            table->get_variant(0, &value);
+            id_sum += value.i.value;
+            ++seen;
+        }
+        double seconds = seconds_since(start);
+        if (pass == 0 || seconds < scan_seconds) scan_seconds = seconds;
     }
-    double scan_seconds = seconds_since(start);
     table.reset();
 
     // Tags: built on a table opened exclusively.
