@@ -55,7 +55,8 @@ public:
     // current already changes nothing and is answered at once: SCAN selects
     // its area again before every record.
     void select_argument(VmStack* stack, Variant const* value) {
-        if (value->type == type_integer && value->i.value >= 1 && value->i.value == area_) return;
+        if (value->type == type_integer && value->i.value >= 1 && value->i.value == area_)
+            return;
         select(select(stack, value));
     }
     // The cursor a work-area argument names; 13 for an empty area.

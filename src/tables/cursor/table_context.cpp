@@ -30,7 +30,8 @@ TableContext::~TableContext() {
     stack_->table_override = saved_override_;
     // Mostly the session is still the current one, and so still exists (a
     // session that ends stops being current): its area alone comes back.
-    if (session_ != nullptr && stack_->data_session.get() == session_ && session_->id == session_id_) {
+    if (session_ != nullptr && stack_->data_session.get() == session_ &&
+        session_->id == session_id_) {
         DataSession_Object* session = static_cast<DataSession_Object*>(session_);
         if (session->current_area() != area_) session->select(area_);
         return;
