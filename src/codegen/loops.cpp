@@ -16,8 +16,9 @@
 // FOR EACH: enumerator->tmp | next: MoveNext false-jump endfor | [key] [value]
 //           | body: ... | jump next | endfor:
 // SCAN:     SELECT()->tmp | [GO TOP] | at end(tmp) true-jump endscan |
-//           record: [FOR false-jump end of body] [WHILE false-jump endscan]
-//           | body | end of body: next(tmp) false-jump record | endscan:
+//           condition: [FOR false-jump end of body] [WHILE false-jump
+//           endscan] | body | end of body: next(tmp) false-jump condition |
+//           endscan:
 //           (the steps of tables/session/scan_steps.h select the area, skip
 //           and test for EOF in one call each)
 #include <memory>
@@ -362,7 +363,7 @@ int compile_stmt_scan(StatementIter end, StatementIter& pos, CompiledCodeCollect
     // closing statement reads it as the frame slot it is.
     std::unique_ptr<Variable> area(path.compile_create_temp_memvar(at, "scan", collection));
     CodePath loop(path);
-    make_labels(loop, "scan record", "scan end of body", "endscan");
+    make_labels(loop, "scan condition", "scan end of body", "endscan");
     loop.loop_kind = LOOP_SCAN;
     loop.loop_symbol = path.symbolize(area->name);
     compiler_type_info_st info = fresh_info;
