@@ -145,7 +145,7 @@ void Library::register_builtin_module(Runtime* runtime) {
     TARVOKIT_TRACE();
     maps_deferred = true;
     if (description.classes)
-        register_class_table(runtime, description.classes);
+        defer_class_table(runtime, description.classes);
     if (description.attach)
         description.attach(runtime);
 }

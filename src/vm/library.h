@@ -89,9 +89,9 @@ public:
     // library, and false is returned with the maps left empty.
     bool register_module(Runtime* runtime);
 
-    // The engine's own library: its class table is registered and the
-    // attach hook runs now, but each name map is built, its signatures read,
-    // the first time it is read, so that a small program pays only for the
+    // The engine's own library: the attach hook runs now, but each name map
+    // is built, its signatures read, the first time it is read, and each
+    // class the first time it is looked up, so that a small program pays only for the
     // kinds of names it uses. The tables are the engine's own: a signature
     // outside the notation is a broken build and fails an assertion there
     // (the start-up test reads every map).
