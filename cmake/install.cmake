@@ -1,7 +1,7 @@
 # What `cmake --install` puts under the prefix (scripts/install wraps it):
 #   lib/libtarvokit.so.X.Y.Z     the shared engine, soname libtarvokit.so.X.Y
 #   include/tarvokit/*.h         the public headers
-#   bin/tarsh, bin/tarvocgi      the hosts, finding the library through $ORIGIN
+#   bin/tarsh, bin/tarvocgi      the hosts, with the engine linked in
 #   lib/pkgconfig/tarvokit.pc    for pkg-config
 #   lib/cmake/tarvokit/          for find_package(tarvokit): tarvokit::tarvokit
 # Both descriptions locate the prefix from where they lie, so an installed
@@ -19,7 +19,6 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/tarvokit
 
 foreach(host tarsh tarvocgi)
   if(TARGET ${host})
-    set_target_properties(${host} PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
     install(TARGETS ${host} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()

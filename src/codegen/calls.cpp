@@ -29,8 +29,8 @@ Library* builtin_library(CodePath& path) { return path.compiler->stack->runtime-
 library_func_def_st const& builtin_function(CodePath& path, char const* name) {
     Library* lib = builtin_library(path);
     if (!lib) throw assert_failed_exception();
-    auto it = lib->functions.find(String(name));
-    if (it == lib->functions.end()) throw assert_failed_exception();
+    auto it = lib->functions().find(String(name));
+    if (it == lib->functions().end()) throw assert_failed_exception();
     return it->second;
 }
 
@@ -220,11 +220,9 @@ void emit_argument_check(signature_param_st const& record, compiler_type_info_st
 
 bool Compiler::find_library_function(String const& name, library_function_match* out) const {
     for (Library* lib : libraries) {
-        auto abbreviation = lib->abbreviations.find(name);
-        if (abbreviation == lib->abbreviations.end()) continue;
-        auto entry = lib->functions.find(abbreviation->second);
-        if (entry == lib->functions.end()) continue;
-        *out = library_function_match{0, lib, &entry->second};
+        library_func_def_st const* entry = lib->find_function(name);
+        if (!entry) continue;
+        *out = library_function_match{0, lib, entry};
         return true;
     }
     return false;
@@ -296,8 +294,8 @@ void compile_call_spec_do(document_location_st const& location, Operand const* c
     result->type = entry.result.params.empty() ? 0 : entry.result.params[0].type;
     result->length = -1;
     if (library) {
-        auto hook = library->result_type_hooks.find(String(entry.name));
-        if (hook != library->result_type_hooks.end() && hook->second.hook)
+        auto hook = library->result_type_hooks().find(String(entry.name));
+        if (hook != library->result_type_hooks().end() && hook->second.hook)
             hook->second.hook(argc, records.types.get(), records.values.get(), result);
     }
 }
@@ -323,8 +321,8 @@ void compile_call_spec_void_core(document_location_st const& location,
                                  CompiledCodeCollection* c, CodePath& p) {
     Library* lib = builtin_library(p);
     if (!lib) throw assert_failed_exception();
-    auto it = lib->statements.find(String(name));
-    if (it == lib->statements.end()) throw assert_failed_exception();
+    auto it = lib->statements().find(String(name));
+    if (it == lib->statements().end()) throw assert_failed_exception();
     compile_call_spec_void(location, args, argc, lib, it->second, c, p);
 }
 

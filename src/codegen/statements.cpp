@@ -79,16 +79,16 @@ void push_jump_unlocated(CompiledCodeCollection* collection, VmOp* operation,
 native_function builtin_function_handler(CodePath& path, char const* name) {
     Library* lib = path.compiler->stack->runtime->vm->builtin_library;
     if (!lib) throw assert_failed_exception();
-    auto it = lib->functions.find(String(name));
-    if (it == lib->functions.end()) throw assert_failed_exception();
+    auto it = lib->functions().find(String(name));
+    if (it == lib->functions().end()) throw assert_failed_exception();
     return it->second.handler;
 }
 
 native_statement builtin_statement_handler(CodePath& path, char const* name) {
     Library* lib = path.compiler->stack->runtime->vm->builtin_library;
     if (!lib) throw assert_failed_exception();
-    auto it = lib->statements.find(String(name));
-    if (it == lib->statements.end()) throw assert_failed_exception();
+    auto it = lib->statements().find(String(name));
+    if (it == lib->statements().end()) throw assert_failed_exception();
     return it->second.handler;
 }
 

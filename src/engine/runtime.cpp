@@ -43,8 +43,8 @@ void Runtime::init() {
     Library* builtin = new Library(nullptr);
     init_builtin_library(&builtin->description);
     vm->builtin_library = builtin;
-    // The engine's own tables always read; a failure is a broken build.
-    TARVOKIT_ASSERT(builtin->register_module(this));
+    // Its name maps are built as the compiler first reads them.
+    builtin->register_builtin_module(this);
     read_locale_charset(this);
     date_format = 10;  // SHORT
 }

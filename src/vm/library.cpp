@@ -1,4 +1,5 @@
-// Library: registering a description's rows into the name maps.
+// Library: registering a description's rows into the name maps, at once
+// for a plug-in, on first read for the built-in library.
 #include "vm/library.h"
 
 #include <cstring>
@@ -10,16 +11,19 @@
 #include "tarvokit/trace.h"
 
 namespace tarvokit {
-namespace {
 
 // The rows of a description with their signatures read, ready to enter.
-struct PreparedRows {
+struct Library::PreparedRows {
     std::vector<library_func_def_st> functions;
     std::vector<int32_t> min_abbreviations;
     std::vector<library_stmt_def_st> statements;
     std::vector<library_var_def_st> getters;
     std::vector<library_var_def_st> setters;
 };
+
+namespace {
+
+using PreparedRows = Library::PreparedRows;
 
 late_call_param_st late_param_of(signature_param_st const& p) {
     return {p.type, p.by_reference != 0};
@@ -126,40 +130,122 @@ bool Library::register_module(Runtime* runtime) {
         !prepare_statements(description.statements, &rows) ||
         !prepare_variables(description.system_variables, &rows))
         return false;
-
-    auto function_hint = functions.end();
-    auto abbreviation_hint = abbreviations.end();
-    for (size_t i = 0; i < rows.functions.size(); ++i) {
-        char const* name = rows.functions[i].name;
-        function_hint = enter(functions, function_hint, key_of(name), std::move(rows.functions[i]));
-        abbreviation_hint = enter_abbreviations(abbreviations, abbreviation_hint, name,
-                                                rows.min_abbreviations[i]);
-    }
-    auto hook_hint = result_type_hooks.end();
-    for (result_type_hook_st const* h = description.result_type_hooks; h && h->name; ++h)
-        hook_hint = enter(result_type_hooks, hook_hint, key_of(h->name), *h);
-    auto statement_hint = statements.end();
-    for (auto& def : rows.statements)
-        statement_hint = enter(statements, statement_hint, key_of(def.name), std::move(def));
+    enter_functions(rows);
+    enter_hooks();
+    enter_statements(rows);
     if (description.classes)
         register_class_table(runtime, description.classes);
-    auto getter_hint = getters.end();
-    for (auto& def : rows.getters)
-        getter_hint = enter(getters, getter_hint, key_of(def.name), std::move(def));
-    auto setter_hint = setters.end();
-    for (auto& def : rows.setters)
-        setter_hint = enter(setters, setter_hint, key_of(def.name), std::move(def));
+    enter_variables(rows);
     if (description.attach)
         description.attach(runtime);
     return true;
 }
 
+void Library::register_builtin_module(Runtime* runtime) {
+    TARVOKIT_TRACE();
+    maps_deferred = true;
+    if (description.classes)
+        defer_class_table(runtime, description.classes);
+    if (description.attach)
+        description.attach(runtime);
+}
+
+void Library::enter_functions(PreparedRows& rows) {
+    auto function_hint = function_map.end();
+    auto abbreviation_hint = abbreviation_map.end();
+    for (size_t i = 0; i < rows.functions.size(); ++i) {
+        char const* name = rows.functions[i].name;
+        function_hint =
+            enter(function_map, function_hint, key_of(name), std::move(rows.functions[i]));
+        abbreviation_hint = enter_abbreviations(abbreviation_map, abbreviation_hint, name,
+                                                rows.min_abbreviations[i]);
+    }
+}
+
+void Library::enter_hooks() {
+    auto hint = hook_map.end();
+    for (result_type_hook_st const* h = description.result_type_hooks; h && h->name; ++h)
+        hint = enter(hook_map, hint, key_of(h->name), *h);
+}
+
+void Library::enter_statements(PreparedRows& rows) {
+    auto hint = statement_map.end();
+    for (auto& def : rows.statements)
+        hint = enter(statement_map, hint, key_of(def.name), std::move(def));
+}
+
+void Library::enter_variables(PreparedRows& rows) {
+    auto getter_hint = getter_map.end();
+    for (auto& def : rows.getters)
+        getter_hint = enter(getter_map, getter_hint, key_of(def.name), std::move(def));
+    auto setter_hint = setter_map.end();
+    for (auto& def : rows.setters)
+        setter_hint = enter(setter_map, setter_hint, key_of(def.name), std::move(def));
+}
+
+void Library::build_functions() {
+    PreparedRows rows;
+    TARVOKIT_ASSERT(prepare_functions(description.functions, &rows));
+    enter_functions(rows);
+}
+
+void Library::build_statements() {
+    PreparedRows rows;
+    TARVOKIT_ASSERT(prepare_statements(description.statements, &rows));
+    enter_statements(rows);
+}
+
+void Library::build_variables() {
+    PreparedRows rows;
+    TARVOKIT_ASSERT(prepare_variables(description.system_variables, &rows));
+    enter_variables(rows);
+}
+
+// The maps are the library's cache of its constant description: building
+// one on a read changes nothing a reader can tell, hence the const_cast.
+void Library::build_once(std::once_flag& flag, void (Library::*build)()) const {
+    if (maps_deferred)
+        std::call_once(flag, build, const_cast<Library*>(this));
+}
+
+NameMap<library_func_def_st> const& Library::functions() const {
+    build_once(functions_built, &Library::build_functions);
+    return function_map;
+}
+
+NameMap<String> const& Library::abbreviations() const {
+    build_once(functions_built, &Library::build_functions);
+    return abbreviation_map;
+}
+
+NameMap<result_type_hook_st> const& Library::result_type_hooks() const {
+    build_once(hooks_built, &Library::enter_hooks);
+    return hook_map;
+}
+
+NameMap<library_stmt_def_st> const& Library::statements() const {
+    build_once(statements_built, &Library::build_statements);
+    return statement_map;
+}
+
+NameMap<library_var_def_st> const& Library::getters() const {
+    build_once(variables_built, &Library::build_variables);
+    return getter_map;
+}
+
+NameMap<library_var_def_st> const& Library::setters() const {
+    build_once(variables_built, &Library::build_variables);
+    return setter_map;
+}
+
 library_func_def_st const* Library::find_function(String const& name) const {
-    auto abbreviation = abbreviations.find(name);
-    if (abbreviation == abbreviations.end())
+    auto const& names = abbreviations();
+    auto abbreviation = names.find(name);
+    if (abbreviation == names.end())
         return nullptr;
-    auto function = functions.find(abbreviation->second);
-    return function == functions.end() ? nullptr : &function->second;
+    auto const& defs = functions();
+    auto function = defs.find(abbreviation->second);
+    return function == defs.end() ? nullptr : &function->second;
 }
 
 }  // namespace tarvokit

@@ -5,11 +5,13 @@
 // that programs use comes from a Library: the built-in one, made from the
 // engine's own tables, or a plug-in that described itself through its
 // entry. register_module turns the description into the maps that the
-// compiler and the late call by name read.
+// compiler and the late call by name read; the built-in library's maps are
+// built as they are first read.
 #pragma once
 
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "vm/function_signature.h"
@@ -87,18 +89,51 @@ public:
     // library, and false is returned with the maps left empty.
     bool register_module(Runtime* runtime);
 
+    // The engine's own library: the attach hook runs now, but each name map
+    // is built, its signatures read, the first time it is read, and each
+    // class the first time it is looked up, so that a small program pays only for the
+    // kinds of names it uses. The tables are the engine's own: a signature
+    // outside the notation is a broken build and fails an assertion there
+    // (the start-up test reads every map).
+    void register_builtin_module(Runtime* runtime);
+
     // The function a call by this name or abbreviation reaches; null when
     // there is none.
     library_func_def_st const* find_function(String const& name) const;
 
-    NameMap<library_func_def_st> functions;
-    NameMap<result_type_hook_st> result_type_hooks;
-    NameMap<String> abbreviations;  // full names and abbreviations -> full name
-    NameMap<library_stmt_def_st> statements;
-    NameMap<library_var_def_st> getters;
-    NameMap<library_var_def_st> setters;
+    // The name maps, safe to read from any thread.
+    NameMap<library_func_def_st> const& functions() const;
+    NameMap<String> const& abbreviations() const;  // full names and abbreviations -> full name
+    NameMap<result_type_hook_st> const& result_type_hooks() const;
+    NameMap<library_stmt_def_st> const& statements() const;
+    NameMap<library_var_def_st> const& getters() const;
+    NameMap<library_var_def_st> const& setters() const;
+
     LibraryFile* file;  // owned; null for the built-in library
     module_description_st description;
+
+    // A description's rows with their signatures read (library.cpp).
+    struct PreparedRows;
+
+private:
+    void enter_functions(PreparedRows& rows);
+    void enter_hooks();
+    void enter_statements(PreparedRows& rows);
+    void enter_variables(PreparedRows& rows);
+    // Builds a map group on its first read when the maps are deferred.
+    void build_once(std::once_flag& flag, void (Library::*build)()) const;
+    void build_functions();
+    void build_statements();
+    void build_variables();
+
+    NameMap<library_func_def_st> function_map;
+    NameMap<result_type_hook_st> hook_map;
+    NameMap<String> abbreviation_map;
+    NameMap<library_stmt_def_st> statement_map;
+    NameMap<library_var_def_st> getter_map;
+    NameMap<library_var_def_st> setter_map;
+    bool maps_deferred = false;
+    mutable std::once_flag functions_built, hooks_built, statements_built, variables_built;
 };
 
 }  // namespace tarvokit

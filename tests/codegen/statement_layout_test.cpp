@@ -249,8 +249,8 @@ TEST_F(StatementLayout, CommandTableMatchesTheLibrary) {
         parsed_command_st const* command = find_basic_command(kind);
         if (!command) continue;
         ++checked;
-        auto it = lib->statements.find(String(command->row->name));
-        ASSERT_NE(it, lib->statements.end()) << command->row->name;
+        auto it = lib->statements().find(String(command->row->name));
+        ASSERT_NE(it, lib->statements().end()) << command->row->name;
         bool found = false;
         for (auto const* s = lib->description.statements; s && s->name; ++s)
             if (std::strcmp(s->name, command->row->name) == 0) {

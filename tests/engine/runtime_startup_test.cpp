@@ -70,9 +70,9 @@ TEST(RuntimeStartup, EnglishUnitedStatesFormats) {
     EXPECT_STREQ(h.rt->default_charset->get_row().name, "windows-1252");
     // The built-in library is registered before anything else runs.
     ASSERT_NE(h.rt->vm->builtin_library, nullptr);
-    EXPECT_EQ(h.rt->vm->builtin_library->functions.size(), 252u);
-    EXPECT_EQ(h.rt->vm->builtin_library->statements.size(), 71u);
-    EXPECT_EQ(h.rt->vm->builtin_library->getters.size(), 85u);
+    EXPECT_EQ(h.rt->vm->builtin_library->functions().size(), 252u);
+    EXPECT_EQ(h.rt->vm->builtin_library->statements().size(), 71u);
+    EXPECT_EQ(h.rt->vm->builtin_library->getters().size(), 85u);
     EXPECT_NE(h.rt->vm->classes.find(h.rt->vm->symbols.symbolize("collection")), nullptr);
 }
 

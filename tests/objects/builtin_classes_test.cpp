@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "object_fixture.h"
@@ -85,6 +86,33 @@ TEST_F(Builtins, AFirstRegisteredNameKeepsItsClass) {
     builtin_class_st const again[] = {{"CUSTOM", nullptr, none}, {nullptr, nullptr, nullptr}};
     register_class_table(&runtime, again);
     EXPECT_EQ(class_named("custom"), custom);
+}
+
+// The built-in library's classes are deferred: named at start-up, built at
+// the first lookup, once, whichever threads look first; a class added
+// later under a deferred name does not take it over.
+TEST_F(Builtins, DeferredClassesAreBuiltOnceAtTheFirstLookupAndKeepTheirNames) {
+    ClassRegistry registry;
+    registry.defer(&runtime, builtin_class_table);
+    registry.add(std::make_unique<Class>(SymbolName(String("COLLECTION"), &runtime.vm->symbols),
+                                         nullptr));
+    EXPECT_EQ(registry.find(sym("NoSuchClass")), nullptr);
+
+    std::vector<Class*> found(8, nullptr);
+    std::vector<std::thread> readers;
+    for (Class*& f : found)
+        readers.emplace_back([&registry, &f, this] { f = registry.find(sym("Custom")); });
+    for (std::thread& t : readers) t.join();
+    ASSERT_NE(found[0], nullptr);
+    for (Class* f : found) EXPECT_EQ(f, found[0]);
+    EXPECT_EQ(found[0]->members.size(), 18u);
+    EXPECT_TRUE(found[0]->compiled);
+    EXPECT_NE(found[0]->factory, nullptr);
+
+    Class* collection = registry.find(sym("collection"));
+    ASSERT_NE(collection, nullptr);
+    EXPECT_EQ(collection->members.size(), 8u);  // the table's row, not the later class
+    EXPECT_EQ(registry.find(sym("Collection")), collection);
 }
 
 TEST_F(Builtins, CreateObjectErrors) {

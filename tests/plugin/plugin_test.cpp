@@ -120,9 +120,9 @@ TEST_F(PluginTest, RowsAreRegisteredWithAbbreviationsAndTheFirstOwnerKeepsAColli
     EXPECT_TRUE(count->arguments.repeats);
     EXPECT_EQ(count->arguments.repeated.type, SigCharacter | SigNullable);
 
-    EXPECT_EQ(lib->statements.count(String("DEMO_STATEMENT")), 1u);
-    EXPECT_EQ(lib->getters.count(String("_demo")), 1u);
-    EXPECT_EQ(lib->setters.count(String("_DEMO")), 1u);
+    EXPECT_EQ(lib->statements().count(String("DEMO_STATEMENT")), 1u);
+    EXPECT_EQ(lib->getters().count(String("_demo")), 1u);
+    EXPECT_EQ(lib->setters().count(String("_DEMO")), 1u);
     // The class entered the runtime's registry: it is known, and cannot be
     // instantiated (no factory) rather than missing.
     VmStack* stack = rt->get_main_stack();

@@ -35,8 +35,8 @@ inline void push_args(VmStack* stack, std::vector<Arg> const& args) {
 // message into `message` when given.
 inline int call_statement_row(Runtime* rt, VmStack* stack, char const* name,
                               std::vector<Arg> const& args, std::string* message = nullptr) {
-    auto row = rt->vm->builtin_library->statements.find(String(name));
-    EXPECT_NE(row, rt->vm->builtin_library->statements.end()) << name;
+    auto row = rt->vm->builtin_library->statements().find(String(name));
+    EXPECT_NE(row, rt->vm->builtin_library->statements().end()) << name;
     push_args(stack, args);
     int error = 0;
     try {

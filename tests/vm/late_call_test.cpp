@@ -96,9 +96,9 @@ TEST(BuiltinNames, AbbreviationsFromTheMinimumLengthInAnyCase) {
         char const* name = builtin_function_table[i].name;
         EXPECT_EQ(full_name(lib, name), name);
     }
-    EXPECT_EQ(lib->statements.count(String("SET_LIBRARY_TO")), 1u);
-    EXPECT_EQ(lib->result_type_hooks.size(), 7u);
-    EXPECT_EQ(lib->setters.count(String("_windows")), 1u);
+    EXPECT_EQ(lib->statements().count(String("SET_LIBRARY_TO")), 1u);
+    EXPECT_EQ(lib->result_type_hooks().size(), 7u);
+    EXPECT_EQ(lib->setters().count(String("_windows")), 1u);
     rt->shutdown();
     delete rt;
 }

@@ -1,10 +1,16 @@
 // Library::register_module: rows entered with their abbreviations, the
 // first owner of a key kept, and a description with any unreadable
-// signature refused whole, before anything is entered or attached.
+// signature refused whole, before anything is entered or attached. The
+// built-in library's deferred maps: the same maps, built once on first
+// read from whichever threads read first.
 #include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
 
 #include "vm/library.h"
 #include "services/runtime.h"
+#include "tarvokit/trace.h"
 
 using namespace tarvokit;
 
@@ -47,16 +53,16 @@ TEST(LibraryRegistration, EntersRowsAbbreviationsAndKeepsFirstOwners) {
     attached = 0;
     ASSERT_TRUE(lib.register_module(nullptr));
     EXPECT_EQ(attached, 1);
-    EXPECT_EQ(lib.functions.size(), 2u);
+    EXPECT_EQ(lib.functions().size(), 2u);
     EXPECT_EQ(owner(lib, "al"), "<unknown>");
     EXPECT_EQ(owner(lib, "ALP"), "alpha");
     EXPECT_EQ(owner(lib, "alph"), "alpha");
     EXPECT_EQ(owner(lib, "alphab"), "alphabet");
     EXPECT_EQ(lib.find_function(String("Alpha"))->handler, fn);  // the first row
     EXPECT_EQ(lib.find_function(String("alpha"))->arguments.required, 2u);
-    EXPECT_EQ(lib.statements.count(String("DO_IT")), 1u);
-    EXPECT_EQ(lib.getters.at(String("_v")).getter, fn);
-    EXPECT_EQ(lib.setters.at(String("_v")).setter, st);
+    EXPECT_EQ(lib.statements().count(String("DO_IT")), 1u);
+    EXPECT_EQ(lib.getters().at(String("_v")).getter, fn);
+    EXPECT_EQ(lib.setters().at(String("_v")).setter, st);
 }
 
 TEST(LibraryRegistration, AnUnreadableSignatureRefusesEverything) {
@@ -89,10 +95,71 @@ TEST(LibraryRegistration, AnUnreadableSignatureRefusesEverything) {
         attached = 0;
         EXPECT_FALSE(lib.register_module(nullptr)) << c.name;
         EXPECT_EQ(attached, 0) << c.name;
-        EXPECT_TRUE(lib.functions.empty()) << c.name;
-        EXPECT_TRUE(lib.abbreviations.empty()) << c.name;
-        EXPECT_TRUE(lib.statements.empty()) << c.name;
-        EXPECT_TRUE(lib.getters.empty()) << c.name;
-        EXPECT_TRUE(lib.setters.empty()) << c.name;
+        EXPECT_TRUE(lib.functions().empty()) << c.name;
+        EXPECT_TRUE(lib.abbreviations().empty()) << c.name;
+        EXPECT_TRUE(lib.statements().empty()) << c.name;
+        EXPECT_TRUE(lib.getters().empty()) << c.name;
+        EXPECT_TRUE(lib.setters().empty()) << c.name;
     }
 }
+
+TEST(LibraryRegistration, DeferredMapsHoldTheSameRowsBuiltOnceFromAnyThread) {
+    Library eager(nullptr);
+    Library deferred(nullptr);
+    for (Library* lib : {&eager, &deferred}) {
+        lib->description.functions = good_functions;
+        lib->description.statements = good_statements;
+        lib->description.system_variables = good_variables;
+        lib->description.attach = count_attach;
+    }
+    ASSERT_TRUE(eager.register_module(nullptr));
+    attached = 0;
+    deferred.register_builtin_module(nullptr);
+    EXPECT_EQ(attached, 1);  // the hook runs at registration, not at the first read
+
+    // Eight threads read every map at once; each sees complete maps, and
+    // all see the same ones.
+    struct Seen {
+        void const* functions = nullptr;
+        size_t function_count = 0, abbreviation_count = 0, statement_count = 0;
+        size_t getter_count = 0, setter_count = 0;
+        std::string alp;
+    };
+    std::vector<Seen> seen(8);
+    std::vector<std::thread> readers;
+    for (Seen& s : seen)
+        readers.emplace_back([&deferred, &s] {
+            s.alp = owner(deferred, "ALP");
+            s.functions = &deferred.functions();
+            s.function_count = deferred.functions().size();
+            s.abbreviation_count = deferred.abbreviations().size();
+            s.statement_count = deferred.statements().size();
+            s.getter_count = deferred.getters().size();
+            s.setter_count = deferred.setters().size();
+        });
+    for (std::thread& t : readers) t.join();
+    for (Seen const& s : seen) {
+        EXPECT_EQ(s.functions, &deferred.functions());
+        EXPECT_EQ(s.alp, "alpha");
+        EXPECT_EQ(s.function_count, eager.functions().size());
+        EXPECT_EQ(s.abbreviation_count, eager.abbreviations().size());
+        EXPECT_EQ(s.statement_count, eager.statements().size());
+        EXPECT_EQ(s.getter_count, eager.getters().size());
+        EXPECT_EQ(s.setter_count, eager.setters().size());
+    }
+    EXPECT_EQ(owner(deferred, "alph"), "alpha");
+    EXPECT_EQ(owner(deferred, "alphab"), "alphabet");
+    EXPECT_EQ(deferred.find_function(String("alpha"))->arguments.required, 2u);
+    EXPECT_EQ(deferred.setters().at(String("_v")).setter, st);
+}
+
+TEST(LibraryRegistration, ADeferredMapWithAnUnreadableSignatureFailsItsFirstRead) {
+    builtin_command_st const broken[] = {{"s", "I|c", st}, {nullptr, nullptr, nullptr}};
+    Library lib(nullptr);
+    lib.description.functions = good_functions;
+    lib.description.statements = broken;
+    lib.register_builtin_module(nullptr);
+    EXPECT_EQ(lib.functions().size(), 2u);  // the other maps still build
+    EXPECT_THROW(lib.statements(), assert_failed_exception);
+}
+
