@@ -118,29 +118,27 @@ inline bool is_logical_or_null(uint8_t t) noexcept { return t <= type_true; }
 
 // A plain name is a field of the current table before it is a variable, so
 // the frame slot is read directly only while no table is current: no
-// override and no cursor in the selected work area of the current session.
+// override and no cursor in the selected work area of the current session
+// (the stack keeps the answer in one word, current_table_layout).
 HOT bool no_current_table(VmStack const* stack) noexcept {
-    return stack->table_override == nullptr &&
-           (stack->data_session == nullptr || stack->data_session->current_cursor() == nullptr);
+    return stack->current_table_layout == nullptr;
 }
 
 // Whether the plain name of an operation is no field of the current table:
 // no table is current, or the operation's site remembers that the current
 // cursor's field layout has no field of that name. A table an expression
-// runs against (the override) is asked by name.
+// runs against (the override) is asked by name: its layout is one no site
+// knows.
 HOT bool not_a_field(VmStack const* stack, FieldSite const& site) noexcept {
-    if (stack->table_override != nullptr) return false;
-    SessionCore const* session = stack->data_session;
-    if (session == nullptr || session->current_cursor() == nullptr) return true;
-    return site.lookup(session->cursor_field_layout()) == FieldSite::no_field;
+    uint64_t const* layout = stack->current_table_layout;
+    return layout == nullptr || site.lookup(*layout) == FieldSite::no_field;
 }
 
 // The number of the field of the session's current cursor the site knows
 // its name for; negative when there is none, no answer or an override.
 HOT int current_field(VmStack const* stack, FieldSite const& site) noexcept {
-    SessionCore const* session = stack->data_session;
-    if (stack->table_override != nullptr || session == nullptr) return FieldSite::unknown;
-    return site.lookup(session->cursor_field_layout());
+    uint64_t const* layout = stack->current_table_layout;
+    return layout == nullptr ? FieldSite::unknown : site.lookup(*layout);
 }
 
 // Sequences the code generator emits together run as one while their

@@ -72,7 +72,9 @@ struct VisibleCache {
     VisibleCacheEntry entries[size];
 
     // The visible binding of the symbol (null when none), through the memory.
-    Memvar* lookup(VisibleMap const& map, uint32_t symbol) {
+    // Inlined into the interpreter's loop, which is past the compiler's
+    // inlining budget: a hit costs less than the call.
+    [[gnu::always_inline]] inline Memvar* lookup(VisibleMap const& map, uint32_t symbol) {
         VisibleCacheEntry& e = entries[symbol & (size - 1)];
         if (e.generation == map.generation() && e.symbol == symbol) return e.binding;
         return refill(e, map, symbol);
