@@ -11,7 +11,6 @@
 // Readers that only look use the const find, which changes nothing.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <unordered_map>
 
@@ -19,9 +18,10 @@
 
 namespace tarvokit {
 
-// The generations of every stack's map, from one counter: a generation
-// names one state of one map (program/binding_site.h relies on it).
-inline std::atomic<uint64_t> visible_map_generations{1};
+// A generation no map has had: every stack's maps take theirs from one
+// counter, so a generation names one state of one map
+// (program/binding_site.h relies on it). Never 0.
+uint64_t new_visible_generation() noexcept;
 
 class VisibleMap {
 public:
@@ -63,12 +63,10 @@ public:
     }
 
 private:
-    void renew() noexcept {
-        generation_ = visible_map_generations.fetch_add(1, std::memory_order_relaxed) + 1;
-    }
+    void renew() noexcept { generation_ = new_visible_generation(); }
 
     map_type map_;
-    uint64_t generation_ = visible_map_generations.fetch_add(1, std::memory_order_relaxed) + 1;
+    uint64_t generation_ = new_visible_generation();
 };
 
 // The interpreter's memory of visible bindings: a few entries chosen by the
