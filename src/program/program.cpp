@@ -30,8 +30,11 @@ document_location_st const* ProgramDebugInfo::location_of(uint64_t position) con
 
 namespace {
 
+// A read of a frame slot: READ_LOCAL, or READ_BY_NAME of a name that has
+// one, with its offset (set_frame_offsets runs first).
 bool is_slot_read(VmOp const* op) {
-    return op->opcode == OP_READ_LOCAL || op->opcode == OP_READ_BY_NAME;
+    return (op->opcode == OP_READ_LOCAL || op->opcode == OP_READ_BY_NAME) &&
+           op->frame_offset != 0;
 }
 
 // The comparisons the interpreter decides inline for integers (not ==).
@@ -43,12 +46,20 @@ bool is_popping_condition(VmOp const* op) {
            op->opcode == OP_COND_FALSE_JUMP_KEEP;
 }
 
+// An element read or write with one subscript (the sequences run as one
+// take only those).
 bool is_item_read(VmOp const* op) {
-    return op->opcode == OP_READ_ITEM || op->opcode == OP_READ_LOCAL_ITEM;
+    if (op->opcode == OP_READ_ITEM)
+        return static_cast<VmOpReadMemvarArrayItemByName const*>(op)->count == 1;
+    return op->opcode == OP_READ_LOCAL_ITEM &&
+           static_cast<VmOpReadLocalMemvarArrayItemByOffset const*>(op)->count == 1;
 }
 
 bool is_item_write(VmOp const* op) {
-    return op->opcode == OP_WRITE_ITEM || op->opcode == OP_WRITE_LOCAL_ITEM;
+    if (op->opcode == OP_WRITE_ITEM)
+        return static_cast<VmOpWriteMemvarArrayItemByName const*>(op)->count == 1;
+    return op->opcode == OP_WRITE_LOCAL_ITEM &&
+           static_cast<VmOpWriteLocalMemvarArrayItemByOffset const*>(op)->count == 1;
 }
 
 // Marks the sequences the interpreter runs as one. Only the opcodes decide;
@@ -94,6 +105,32 @@ void resolve_slot(VmOp* op, locals_map const& locals) {
     if (it != locals.end()) o->slot = it->second;
 }
 
+// The frame slot an operation names (0: none).
+uint64_t named_slot(VmOp const* op) {
+    switch (op->opcode) {
+    case OP_READ_LOCAL: return static_cast<VmOpReadLocalMemvarByOffset const*>(op)->slot;
+    case OP_READ_BY_NAME: return static_cast<VmOpReadByName const*>(op)->slot;
+    case OP_READ_ITEM: return static_cast<VmOpReadMemvarArrayItemByName const*>(op)->slot;
+    case OP_WRITE_ITEM: return static_cast<VmOpWriteMemvarArrayItemByName const*>(op)->slot;
+    case OP_READ_LOCAL_ITEM:
+        return static_cast<VmOpReadLocalMemvarArrayItemByOffset const*>(op)->slot;
+    case OP_WRITE_LOCAL_ITEM:
+        return static_cast<VmOpWriteLocalMemvarArrayItemByOffset const*>(op)->slot;
+    default: return 0;
+    }
+}
+
+// Records each named slot's distance from the frame base in bytes
+// (VmOp::frame_offset). A slot too far for the field keeps 0, and its
+// operation takes the path by name.
+void set_frame_offsets(VmOp** code, uint64_t count) {
+    for (uint64_t i = 0; i < count; ++i) {
+        uint64_t slot = named_slot(code[i]);
+        if (slot != 0 && slot <= UINT32_MAX / frame_slot_bytes)
+            code[i]->frame_offset = static_cast<uint32_t>(slot * frame_slot_bytes);
+    }
+}
+
 void resolve_name_slots(VmOp** code, uint64_t count, locals_map const& locals) {
     if (locals.empty()) return;
     for (uint64_t i = 0; i < count; ++i) {
@@ -115,6 +152,7 @@ Program::Program(String n, VmOp** c, uint64_t cnt, uint64_t params, locals_map c
     : module(nullptr), name(static_cast<String&&>(n)), code(c), count(cnt), parameters(params),
       result_type(rt), locals(l), frame_slots(l.size()), debug(d) {
     resolve_name_slots(code, count, locals);
+    set_frame_offsets(code, count);
     mark_fused_sequences(code, count);
     entry = const_cast<VmOp const* const*>(code);
     entry_locals = 0;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "program/binding_site.h"
 #include "program/field_site.h"
 #include "program/member_site.h"
 #include "program/vm_opcodes.h"
@@ -44,7 +45,8 @@ enum FusedSequence : uint8_t {
     fused_none = 0,
     // A slot read is READ_BY_NAME (with its slot) or READ_LOCAL; a
     // comparison EQ, LT, LTEQ, GT, GTEQ or LTGT; a conditional jump
-    // COND_TRUE_JUMP, COND_FALSE_JUMP or COND_FALSE_JUMP_KEEP.
+    // COND_TRUE_JUMP, COND_FALSE_JUMP or COND_FALSE_JUMP_KEEP; an element
+    // read or write has one subscript.
     fused_add_to_local = 1,  // slot read, READ_ADD_WRITE_LOCAL
     fused_for_test = 2,      // READ_LOCAL, READ_LOCAL, slot read, FOR_COND
     fused_compare_jump = 3,  // slot read twice, comparison, conditional jump
@@ -61,15 +63,26 @@ enum FusedSequence : uint8_t {
     fused_compare_constant_jump = 9,
 };
 
+// The size of one frame slot (a Memvar of the virtual machine, which checks
+// it), the unit of VmOp::frame_offset.
+constexpr uint64_t frame_slot_bytes = 48;
+
 class VmOp {
 public:
-    explicit VmOp(uint8_t op) noexcept : opcode(op), fused(fused_none), statement(0) {}
+    explicit VmOp(uint8_t op) noexcept
+        : opcode(op), fused(fused_none), frame_offset(0), statement(0) {}
     virtual ~VmOp();
     VmOp(VmOp const&) = delete;
     VmOp& operator=(VmOp const&) = delete;
 
     uint8_t opcode;
-    uint8_t fused;      // FusedSequence; set by Program's constructor
+    uint8_t fused;  // FusedSequence; set by Program's constructor
+    // For an operation that names a frame slot (READ_LOCAL, READ_BY_NAME,
+    // READ_ITEM, WRITE_ITEM and the element operations of a slot), the
+    // slot's distance below the frame base in bytes, so that the
+    // interpreter reaches it with one subtraction whatever the operation's
+    // class; 0 for none. Set by Program's constructor.
+    uint32_t frame_offset;
     int64_t statement;  // key shared by the operations of one source statement
 };
 
@@ -171,6 +184,7 @@ public:
     VmOpWithSymbolCountSlot(uint32_t s, uint64_t n, uint64_t sl = 0) noexcept
         : VmOpSymbolCountShape(O, s, n), slot(sl) {}
     uint64_t slot;
+    BindingSite binding;  // whether the slot holds the visible binding
 };
 
 template <uint8_t O>
@@ -340,7 +354,8 @@ public:
         : VmOp(OP_READ_BY_NAME), symbol(s), slot(sl) {}
     uint32_t symbol;
     uint64_t slot;
-    FieldSite site;  // whether the name is a field of the current cursor
+    FieldSite site;        // whether the name is a field of the current cursor
+    BindingSite binding;   // whether the slot holds the visible binding
 };
 
 using VmOpReadMemvarByName = VmOpWithSymbol<OP_READ_MEMVAR>;
@@ -354,6 +369,7 @@ public:
         : VmOp(OP_READ_FILE_OBJECT_OR_MEMVAR), symbol(s), slot(sl) {}
     uint32_t symbol;
     uint64_t slot;
+    BindingSite binding;  // whether the slot holds the visible binding
 };
 using VmOpReadLocalMemvarByOffset = VmOpWithSlot<OP_READ_LOCAL>;
 using VmOpReadMemvarArrayItemByName = VmOpWithSymbolCountSlot<OP_READ_ITEM>;

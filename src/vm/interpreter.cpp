@@ -114,33 +114,48 @@ inline void copy_bits(Variant* dst, Variant const* src) noexcept {
     std::memcpy(static_cast<void*>(dst), static_cast<void const*>(src), sizeof(Variant));
 }
 
+// The bytes a scalar (tag below 10) uses: the tag and a payload of at most
+// 16 bytes (a numeric's double and decimals, a currency's 96 bits).
+constexpr size_t scalar_bytes = offsetof(Variant, raw) + 16;
+static_assert(sizeof(numeric_type_st) <= 16 && sizeof(money_type_st) <= 16 &&
+              sizeof(datetime_st) <= 16 && sizeof(integer_type_st) <= 16);
+
+// Copies a scalar value: only the bytes it uses.
+inline void copy_scalar(Variant* dst, Variant const* src) noexcept {
+    std::memcpy(static_cast<void*>(dst), static_cast<void const*>(src), scalar_bytes);
+}
+
 inline bool is_logical_or_null(uint8_t t) noexcept { return t <= type_true; }
+
+// The frame slot an operation names by its byte offset (VmOp::frame_offset).
+static_assert(sizeof(Memvar) == frame_slot_bytes);
+HOT Memvar* slot_at(Memvar* base, uint32_t offset) noexcept {
+    return reinterpret_cast<Memvar*>(reinterpret_cast<char*>(base) - offset);
+}
 
 // A plain name is a field of the current table before it is a variable, so
 // the frame slot is read directly only while no table is current: no
-// override and no cursor in the selected work area of the current session.
+// override and no cursor in the selected work area of the current session
+// (the stack keeps the answer in one word, current_table_layout).
 HOT bool no_current_table(VmStack const* stack) noexcept {
-    return stack->table_override == nullptr &&
-           (stack->data_session == nullptr || stack->data_session->current_cursor() == nullptr);
+    return stack->current_table_layout == nullptr;
 }
 
 // Whether the plain name of an operation is no field of the current table:
 // no table is current, or the operation's site remembers that the current
 // cursor's field layout has no field of that name. A table an expression
-// runs against (the override) is asked by name.
+// runs against (the override) is asked by name: its layout is one no site
+// knows.
 HOT bool not_a_field(VmStack const* stack, FieldSite const& site) noexcept {
-    if (stack->table_override != nullptr) return false;
-    SessionCore const* session = stack->data_session;
-    if (session == nullptr || session->current_cursor() == nullptr) return true;
-    return site.lookup(session->cursor_field_layout()) == FieldSite::no_field;
+    uint64_t const* layout = stack->current_table_layout;
+    return layout == nullptr || site.lookup(*layout) == FieldSite::no_field;
 }
 
 // The number of the field of the session's current cursor the site knows
 // its name for; negative when there is none, no answer or an override.
 HOT int current_field(VmStack const* stack, FieldSite const& site) noexcept {
-    SessionCore const* session = stack->data_session;
-    if (stack->table_override != nullptr || session == nullptr) return FieldSite::unknown;
-    return site.lookup(session->cursor_field_layout());
+    uint64_t const* layout = stack->current_table_layout;
+    return layout == nullptr ? FieldSite::unknown : site.lookup(*layout);
 }
 
 // Sequences the code generator emits together run as one while their
@@ -205,23 +220,16 @@ HOT bool add_to_next_local(VmOp const* const*& ip, Memvar* base, int64_t value,
     return true;
 }
 
-// The integer counter of a FOR test read by READ_BY_NAME (with its slot)
-// or READ_LOCAL.
+// The integer counter of a FOR test read by READ_BY_NAME (with its slot:
+// the program marks only such names as slot reads) or READ_LOCAL.
 // `no_table`: the caller has just seen no table current.
 HOT Variant const* integer_counter(VmOp const* op, Memvar* base, VmStack* stack,
                                    bool no_table = false) noexcept {
-    Memvar const* m;
-    if (op->opcode == OP_READ_LOCAL) {
-        m = base - static_cast<VmOpReadLocalMemvarByOffset const*>(op)->slot;
-    } else if (op->opcode == OP_READ_BY_NAME) {
-        auto const* o = static_cast<VmOpReadByName const*>(op);
-        if (o->slot == 0 || !(no_table || not_a_field(stack, o->site))) return nullptr;
-        uint64_t slot = o->slot;
-        m = base - slot;
-        if (m->state != memvar_local) return nullptr;
-    } else {
+    Memvar const* m = slot_at(base, op->frame_offset);
+    if (op->opcode == OP_READ_BY_NAME &&
+        (!(no_table || not_a_field(stack, static_cast<VmOpReadByName const*>(op)->site)) ||
+         m->state != memvar_local))
         return nullptr;
-    }
     return m->value.type == type_integer ? &m->value : nullptr;
 }
 
@@ -264,20 +272,28 @@ HOT void for_test_here(VmOp const* const*& ip, Memvar* base, VmStack* stack) noe
 
 // A frame slot that holds a PRIVATE or PARAMETERS variable of this frame is
 // the name's value only while the name's visible binding is that slot
-// (PRIVATE ALL LIKE may hide it). The binding comes from the stack's memory
-// of the visible map, which is exact while the map is unchanged.
-HOT bool is_visible_binding(VmStack* stack, uint32_t symbol, Memvar const* m) {
+// (PRIVATE ALL LIKE may hide it). The operation's site remembers the
+// generation of the visible map at which it was (program/binding_site.h);
+// otherwise the binding comes from the stack's memory of the visible map,
+// which is exact while the map is unchanged.
+HOT bool is_visible_binding(VmStack* stack, uint32_t symbol, Memvar const* m,
+                            BindingSite const& site) {
     if (m->state != memvar_bound) return false;
-    return stack->visible_cache.lookup(stack->visible, symbol) == m;
+    uint64_t generation = stack->visible.generation();
+    if (site.holds(generation)) return true;
+    if (stack->visible_cache.lookup(stack->visible, symbol) != m) return false;
+    site.remember(generation);
+    return true;
 }
 
-// The variable of a name by its frame slot (0: none): a local, or the
+// The variable of a name by its frame slot's offset (0: none): a local, or the
 // frame's private that is the visible binding; null when the name must be
 // looked up.
-HOT Memvar* own_variable(VmStack* stack, Memvar* base, uint64_t slot, uint32_t symbol) {
-    if (slot == 0) return nullptr;
-    Memvar* m = base - slot;
-    return m->state == memvar_local || is_visible_binding(stack, symbol, m) ? m : nullptr;
+HOT Memvar* own_variable(VmStack* stack, Memvar* base, uint32_t offset, uint32_t symbol,
+                         BindingSite const& site) {
+    if (offset == 0) return nullptr;
+    Memvar* m = slot_at(base, offset);
+    return m->state == memvar_local || is_visible_binding(stack, symbol, m, site) ? m : nullptr;
 }
 
 // An array value held by a variable, through a reference; null otherwise.
@@ -305,7 +321,7 @@ inline bool read_item_fast(Memvar* variable, Memvar* sp) noexcept {
     Variant const* element = scalar_element(a, sp->value.i.value);
     Variant* result = &sp[1].value;
     if (element == nullptr || result->type > 9) return false;
-    copy_bits(result, element);
+    copy_scalar(result, element);
     sp->value.type = type_false;
     return true;
 }
@@ -318,7 +334,7 @@ inline bool write_item_fast(Memvar* variable, Memvar* sp) noexcept {
     Variant* element = scalar_element(a, sp->value.i.value);
     Variant const* value = &sp[1].value;
     if (element == nullptr || value->type > 9) return false;
-    copy_bits(element, value);
+    copy_scalar(element, value);
     sp[0].value.type = sp[1].value.type = type_false;
     return true;
 }
@@ -352,16 +368,13 @@ struct Registers {
 };
 
 // The outcome of comparison `opcode` (EQ to LTGT) for the order `c` (-1,
-// 0, 1).
+// 0, 1): bit c + 1 of the comparison's mask of the orders it accepts.
 HOT bool compare_outcome(uint8_t opcode, int c) noexcept {
-    switch (opcode) {
-    case OP_EQ: return c == 0;
-    case OP_LT: return c < 0;
-    case OP_LTEQ: return c <= 0;
-    case OP_GT: return c > 0;
-    case OP_GTEQ: return c >= 0;
-    default: return c != 0;
-    }
+    static_assert(OP_LT == OP_EQ + 1 && OP_LTEQ == OP_EQ + 2 && OP_GT == OP_EQ + 3 &&
+                  OP_GTEQ == OP_EQ + 4 && OP_LTGT == OP_EQ + 5);
+    //                                     =      <      <=     >      >=     <>
+    static constexpr uint8_t accepts[] = {0b010, 0b001, 0b011, 0b100, 0b110, 0b101};
+    return (accepts[opcode - OP_EQ] >> (c + 1)) & 1;
 }
 
 // Two integer reads from their slots, a comparison and a conditional jump
@@ -384,13 +397,11 @@ HOT Registers decide_compare_jump(VmOp const* const* ip, Memvar* sp, int64_t x,
 
 HOT Registers compare_and_jump(VmOp const* const* ip, Memvar* sp, Memvar* base,
                                   VmStack* stack, Memvar const* limit) noexcept {
-    if (sp - limit < 2) return {nullptr, sp};
-    Variant const* x = integer_counter(ip[0], base, stack);
+    if (sp < limit + 2) return {nullptr, sp};
+    bool no_table = no_current_table(stack);
+    Variant const* x = integer_counter(ip[0], base, stack, no_table);
     if (x == nullptr) return {nullptr, sp};
-    // A first name read by READ_BY_NAME has seen that no table is current,
-    // or only that it is no field of the current one.
-    Variant const* y = integer_counter(ip[1], base, stack,
-                                       ip[0]->opcode == OP_READ_BY_NAME && no_current_table(stack));
+    Variant const* y = integer_counter(ip[1], base, stack, no_table);
     if (y == nullptr) return {nullptr, sp};
     return decide_compare_jump(ip, sp, x->i.value, y->i.value);
 }
@@ -399,7 +410,7 @@ HOT Registers compare_and_jump(VmOp const* const* ip, Memvar* sp, Memvar* base,
 // (fused_compare_constant_jump): `n < 2`, `ir = 1`.
 HOT Registers compare_constant_and_jump(VmOp const* const* ip, Memvar* sp, Memvar* base,
                                         VmStack* stack, Memvar const* limit) noexcept {
-    if (sp - limit < 2) return {nullptr, sp};
+    if (sp < limit + 2) return {nullptr, sp};
     Variant const* x = integer_counter(ip[0], base, stack);
     if (x == nullptr) return {nullptr, sp};
     return decide_compare_jump(ip, sp, x->i.value,
@@ -414,7 +425,7 @@ HOT Registers compare_constant_and_jump(VmOp const* const* ip, Memvar* sp, Memva
 // sequence runs (and raises).
 HOT Registers constant_arithmetic(VmOp const* const* ip, Memvar* sp, Memvar* base,
                                   VmStack* stack, Memvar const* limit) noexcept {
-    if (sp - limit < 2) return {nullptr, sp};
+    if (sp < limit + 2) return {nullptr, sp};
     Variant const* x = integer_counter(ip[0], base, stack);
     if (x == nullptr) return {nullptr, sp};
     int64_t k = static_cast<VmOpReadConstInteger const*>(ip[1])->value;
@@ -429,7 +440,8 @@ HOT Registers constant_arithmetic(VmOp const* const* ip, Memvar* sp, Memvar* bas
 }
 
 // The array of an element operation (READ_ITEM, READ_LOCAL_ITEM, WRITE_ITEM
-// or WRITE_LOCAL_ITEM) with one subscript, found as the operation itself
+// or WRITE_LOCAL_ITEM; the program marks those with one subscript only in
+// the sequences that call this), found as the operation itself
 // finds it while the name is the frame's own; null when the general path
 // must decide.
 template <class ByName, class ByOffset>
@@ -437,13 +449,10 @@ HOT Array* item_array(VmOp const* o, uint8_t by_name, Memvar* base, VmStack* sta
     Memvar* m;
     if (o->opcode == by_name) {
         auto const* n = static_cast<ByName const*>(o);
-        if (n->count != 1) return nullptr;
-        m = own_variable(stack, base, n->slot, n->symbol);
+        m = own_variable(stack, base, n->frame_offset, n->symbol, n->binding);
         if (m == nullptr) return nullptr;
     } else {
-        auto const* l = static_cast<ByOffset const*>(o);
-        if (l->count != 1) return nullptr;
-        m = base - l->slot;
+        m = base - static_cast<ByOffset const*>(o)->slot;
     }
     return array_of(m);
 }
@@ -463,7 +472,7 @@ HOT Variant const* scalar_item(VmOp const* read, int64_t index, Memvar* base, Vm
 // sequence. False otherwise: the plain sequence runs (and raises).
 HOT Registers read_item_ahead(VmOp const* const* ip, Memvar* sp, Memvar* base,
                                  VmStack* stack, Memvar const* limit, bool offset) {
-    if (sp - limit < 3) return {nullptr, sp};
+    if (sp < limit + 3) return {nullptr, sp};
     Variant const* index = integer_counter(ip[1], base, stack);
     if (index == nullptr) return {nullptr, sp};
     int64_t n = index->i.value;
@@ -476,7 +485,7 @@ HOT Registers read_item_ahead(VmOp const* const* ip, Memvar* sp, Memvar* base,
     Variant const* element = scalar_item(ip[length - 1], n, base, stack);
     if (element == nullptr) return {nullptr, sp};
     --sp;
-    copy_bits(&sp->value, element);
+    copy_scalar(&sp->value, element);
     return {ip + length, sp};
 }
 
@@ -494,7 +503,7 @@ HOT Registers write_item_ahead(VmOp const* const* ip, Memvar* sp, Memvar* base,
     if (a == nullptr || a->storage->refs != 1) return {nullptr, sp};
     Variant* element = scalar_element(a, index->i.value);
     if (element == nullptr) return {nullptr, sp};
-    copy_bits(element, &sp->value);
+    copy_scalar(element, &sp->value);
     sp->value.type = type_false;
     return {ip + 2, sp + 1};
 }
@@ -642,7 +651,7 @@ void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result) 
         PUSH_ROOM();                                                  \
         if ((m)->value.type < 10) {                                   \
             --sp;                                                     \
-            copy_bits(&sp->value, &(m)->value);                       \
+            copy_scalar(&sp->value, &(m)->value);                     \
             NEXT();                                                   \
         }                                                             \
         if (read_root_property(stack, &(m)->value, ip[1], sp)) {      \
@@ -762,15 +771,7 @@ op_LTGT: {
     } else {
         SLOW(op_compare(stack, op->opcode));
     }
-    bool r;
-    switch (op->opcode) {
-    case OP_EQ: r = c == 0; break;
-    case OP_LT: r = c < 0; break;
-    case OP_LTEQ: r = c <= 0; break;
-    case OP_GT: r = c > 0; break;
-    case OP_GTEQ: r = c >= 0; break;
-    default: r = c != 0; break;
-    }
+    bool r = compare_outcome(op->opcode, c);
     if (take_condition(ip, sp, r)) DISPATCH();
     a->type = r ? type_true : type_false;
     sp->value.type = type_false;
@@ -964,7 +965,8 @@ op_DEF_PUBLIC:
 // ESP_ALLOC: -> an empty slot (.F.), the result slot of a call or element
 // read: released slots are already .F.
 op_ESP_ALLOC:
-    if (op->fused == fused_read_item || op->fused == fused_read_item_offset) {
+    static_assert(fused_read_item_offset == fused_read_item + 1);
+    if (static_cast<uint8_t>(op->fused - fused_read_item) <= 1) {
         TAKE_SEQUENCE(
             read_item_ahead(ip, sp, base, stack, limit, op->fused == fused_read_item_offset));
     }
@@ -1049,7 +1051,7 @@ op_CALL_METHOD_POINTER:
 // value). Scalars move straight into the result.
 op_RETURN_VALUE:
     if (sp->value.type < 10 && result->type < 10) {
-        copy_bits(result, &sp->value);
+        copy_scalar(result, &sp->value);
         sp->value.type = type_false;
         ++sp;
         SYNC();
@@ -1103,21 +1105,21 @@ read_by_name_single: {
     // The frame's own variable while no table is current, or while the
     // site knows the current cursor has no field of the name.
     bool no_table = no_current_table(stack);
-    if (o->slot != 0 && (no_table || not_a_field(stack, o->site))) {
-        Memvar const* m = base - o->slot;
+    if (op->frame_offset != 0 && (no_table || not_a_field(stack, o->site))) {
+        Memvar const* m = slot_at(base, op->frame_offset);
         if (m->state == memvar_local) {
             if (op->fused == fused_add_to_local && m->value.type == type_integer &&
                 add_to_next_local(ip, base, m->value.i.value, stack, no_table)) {
                 loop_end_here(ip, base, stack, no_table);
                 DISPATCH();
             }
-        } else if (!is_visible_binding(stack, o->symbol, m)) {
+        } else if (!is_visible_binding(stack, o->symbol, m, o->binding)) {
             SLOW(op_read_name(stack, OP_READ_BY_NAME, o->symbol, o->slot, &o->site));
         }
         PUSH_ROOM();
         if (m->value.type < 10) {
             --sp;
-            copy_bits(&sp->value, &m->value);
+            copy_scalar(&sp->value, &m->value);
             NEXT();
         }
         SLOW(op_push_copy(stack, &m->value));
@@ -1149,7 +1151,7 @@ op_READ_FILE_OBJECT_OR_MEMVAR: {
     }
     if (o->slot != 0) {
         Memvar const* m = base - o->slot;
-        if (m->state == memvar_local || is_visible_binding(stack, o->symbol, m)) {
+        if (m->state == memvar_local || is_visible_binding(stack, o->symbol, m, o->binding)) {
             if (op->fused == fused_root_write) goto root_of_write;
             PUSH_SLOT_OR_ITS_PROPERTY(m);
         }
@@ -1185,7 +1187,7 @@ read_local_single: {
 op_READ_ITEM: {
     auto const* o = AS(VmOpReadMemvarArrayItemByName);
     SYNC();
-    Memvar* m = own_variable(stack, base, o->slot, o->symbol);
+    Memvar* m = own_variable(stack, base, o->frame_offset, o->symbol, o->binding);
     if (m == nullptr && !stack->get_memvar(o->symbol, &m)) vm_throw_named(stack, error_variable_not_found, o->symbol);
     if (o->count == 1 && read_item_fast(m, sp)) {
         ++sp;
@@ -1370,7 +1372,7 @@ op_WRITE_MEMVAR: {
 op_WRITE_LOCAL: {
     Memvar* m = base - AS(VmOpWriteMemvarByOffset)->slot;
     if (m->value.type < 10 && sp->value.type < 10) {
-        copy_bits(&m->value, &sp->value);
+        copy_scalar(&m->value, &sp->value);
         sp->value.type = type_false;
         ++sp;
         NEXT();
@@ -1383,7 +1385,7 @@ op_WRITE_LOCAL: {
 op_WRITE_ITEM: {
     auto const* o = AS(VmOpWriteMemvarArrayItemByName);
     SYNC();
-    Memvar* m = own_variable(stack, base, o->slot, o->symbol);
+    Memvar* m = own_variable(stack, base, o->frame_offset, o->symbol, o->binding);
     if (m == nullptr && !stack->get_memvar(o->symbol, &m)) vm_throw_named(stack, error_variable_not_found, o->symbol);
     if (o->count == 1 && write_item_fast(m, sp)) {
         sp += 2;

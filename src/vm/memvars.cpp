@@ -1,11 +1,20 @@
 // Memory variables of a VmStack: name resolution, the declarations LOCAL,
 // PRIVATE, PUBLIC, PARAMETERS and LPARAMETERS, the undo array, and the frame
-// exit that takes every binding of a frame back.
+// exit that takes every binding of a frame back, and the generations of the
+// stacks' visible maps.
+#include <atomic>
+
 #include "program/program.h"
 #include "tarvokit/trace.h"
 #include "vm/vm_stack.h"
 
 namespace tarvokit {
+
+uint64_t new_visible_generation() noexcept {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 namespace {
 
 [[noreturn]] void throw_redefinition(VmStack* stack, uint32_t symbol) {

@@ -35,6 +35,9 @@ public:
     uint64_t cursor_field_layout() const noexcept {
         return cursor_layout_ != nullptr ? *cursor_layout_ : 0;
     }
+    // Where the current cursor keeps the serial of its field layout; null
+    // without a cursor.
+    uint64_t const* cursor_layout() const noexcept { return cursor_layout_; }
     // Whether any alias names a work area of this session.
     bool has_aliases() const noexcept { return !aliases_.empty(); }
     // The cursor open under the alias of that symbol, as an object; null
@@ -49,6 +52,10 @@ public:
     VmStack* stack;  // where the session was made; null once it is gone
 
 protected:
+    // Makes the cursor (null: none) the current one, `layout` its field
+    // layout serial; the stack that has this session current is told.
+    void set_current_cursor(Table_Object* cursor, uint64_t const* layout) noexcept;
+
     Table_Object* cursor_ = nullptr;   // not owned: held by a work area
     uint64_t const* cursor_layout_ = nullptr;  // in *cursor_, set with it
     std::map<unsigned, int> aliases_;  // work area by alias symbol

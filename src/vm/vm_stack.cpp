@@ -71,7 +71,7 @@ VmStack::VmStack(Runtime* runtime_, size_t slot_count_, size_t undo_count_)
       undo_begin(reserved_array<UndoMemvar>(undo_count_)),
       undo_top(undo_begin + undo_count_),
       undo_count(undo_count_),
-      data_session(*this),
+      data_session(*this, this),
       pending_throw(nullptr, 0, 0),
       runtime(runtime_) {
     TARVOKIT_TRACE();
@@ -132,6 +132,21 @@ void VmStack::error(Error&& row) {
 void VmStack::push_error(Error&& row) { error_records.push_back(std::move(row)); }
 
 void VmStack::clear_errors() { error_records.clear(); }
+
+namespace {
+// The serial current_table_layout points at under a table override: 0, the
+// serial no field site answers for.
+constexpr uint64_t override_layout = 0;
+}  // namespace
+
+void refresh_current_table_layout(VmStack* stack) noexcept {
+    if (stack->table_override != nullptr) {
+        stack->current_table_layout = &override_layout;
+        return;
+    }
+    SessionCore const* session = stack->data_session;
+    stack->current_table_layout = session != nullptr ? session->cursor_layout() : nullptr;
+}
 
 Table_Object* VmStack::current_table(Variant const* alias, bool required) {
     if (table_override != nullptr) return table_override;

@@ -60,23 +60,33 @@ struct session_id_hash {
 // MemberAccessMode of the member-call context (written by the object model).
 using member_access_mode = uint32_t;
 
+class VmStack;
+
+// Points the stack's current_table_layout at the field layout of the table
+// plain names look in first (below); the current session, the table
+// override and a session whose current cursor changes call it.
+void refresh_current_table_layout(VmStack* stack) noexcept;
+
 // The stack's current data session: reads as a SessionCore*; assigning a
 // session (of a type complete where it is assigned) also points the value
 // context at its SET values, so the two never disagree.
 class CurrentSession {
 public:
-    explicit CurrentSession(ValueContext& context) noexcept : context_(&context) {}
+    CurrentSession(ValueContext& context, VmStack* stack) noexcept
+        : context_(&context), stack_(stack) {}
     CurrentSession(CurrentSession const&) = delete;
     CurrentSession& operator=(CurrentSession const&) = delete;
     template <class Session>
     CurrentSession& operator=(Session* session) noexcept {
         session_ = session;
         context_->settings = session;
+        refresh_current_table_layout(stack_);
         return *this;
     }
     CurrentSession& operator=(std::nullptr_t) noexcept {
         session_ = nullptr;
         context_->settings = nullptr;
+        refresh_current_table_layout(stack_);
         return *this;
     }
     operator SessionCore*() const noexcept { return session_; }
@@ -87,6 +97,29 @@ public:
 private:
     SessionCore* session_ = nullptr;
     ValueContext* const context_;
+    VmStack* const stack_;
+};
+
+// The stack's table override: the table whose expression compiles or runs
+// replaces the current work area while it is set. Reads as a Table_Object*;
+// assigning it keeps the stack's current_table_layout in step.
+class TableOverride {
+public:
+    explicit TableOverride(VmStack* stack) noexcept : stack_(stack) {}
+    TableOverride(TableOverride const&) = delete;
+    TableOverride& operator=(TableOverride const&) = delete;
+    TableOverride& operator=(Table_Object* table) noexcept {
+        table_ = table;
+        refresh_current_table_layout(stack_);
+        return *this;
+    }
+    operator Table_Object*() const noexcept { return table_; }
+    Table_Object* operator->() const noexcept { return table_; }
+    Table_Object* get() const noexcept { return table_; }
+
+private:
+    Table_Object* table_ = nullptr;
+    VmStack* const stack_;
 };
 
 class VmStack : public ValueContext {
@@ -176,7 +209,13 @@ public:
     bool step_on = false;
     VisibleMap visible;
     VisibleCache visible_cache;  // the interpreter's memory of `visible`
-    Table_Object* table_override = nullptr;
+    TableOverride table_override{this};
+    // The field-layout serial (program/field_site.h) of the table a plain
+    // name is looked up in before the variables: the current cursor of the
+    // current session; null while no table is current, so that one test
+    // tells a plain name is a variable. Under a table override it points at
+    // a serial no site knows, so that the override is asked by name.
+    uint64_t const* current_table_layout = nullptr;
     VmFrame* frame = nullptr;
     std::vector<Error> error_records;  // the rows AERROR() shows
     RuntimeError last_error;           // the error being handled or last handled

@@ -169,8 +169,7 @@ Table_Object* DataSession_Object::cursor_in(int area) const {
 }
 
 void DataSession_Object::make_current(Table_Object* cursor) noexcept {
-    cursor_ = cursor;
-    cursor_layout_ = cursor != nullptr ? cursor->field_layout() : nullptr;
+    set_current_cursor(cursor, cursor != nullptr ? cursor->field_layout() : nullptr);
 }
 
 void DataSession_Object::rename_open_file(String const& old_name, String const& new_name) {
