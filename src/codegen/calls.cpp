@@ -332,8 +332,8 @@ void compile_call_spec_void_symbol_first(document_location_st const& location,
                                          CodePath& p) {
     Library* lib = builtin_library(p);
     if (!lib) throw assert_failed_exception();
-    auto it = lib->statements.find(String(name));
-    if (it == lib->statements.end() || it->second.arguments.params.empty())
+    auto it = lib->statements().find(String(name));
+    if (it == lib->statements().end() || it->second.arguments.params.empty())
         throw assert_failed_exception();
     library_stmt_def_st entry = it->second;
     entry.arguments.params[0].type = SigInteger;
