@@ -530,24 +530,6 @@ HOT bool take_condition(VmOp const* const*& ip, Memvar*& sp, bool r) noexcept {
     return true;
 }
 
-// Enters the frame of a user function called from a frame's own loop,
-// which then runs it inline: the calls execute_program would make without
-// an error (argument count, nesting and stack room checked as it checks
-// them). False, with nothing changed, when the call must go through
-// execute_program (it raises the errors).
-HOT bool enter_inline_frame(VmStack* stack, Program const* program, size_t argc,
-                            Variant* result) {
-    uint64_t depth = stack->frame->depth;
-    size_t k;
-    if (argc > program->parameters || depth >= max_frame_depth ||
-        !frame_fits(stack, program, argc, &k))
-        return false;
-    Memvar* base = stack->esp + argc;
-    auto* frame = new (stack->frame_pool_entry(depth + 1)) VmFrame(stack, program, result, true);
-    start_frame(stack, frame, argc, base, k);
-    return true;
-}
-
 // Releases the top operand; `sp` moves up. Releasing an object may run its
 // DESTROY, so the registers are stored first.
 #define POP()                                                         \
@@ -788,19 +770,24 @@ op_CALL_USER_FUNCTION: {
     auto const* o = AS(VmOpCallUserFunction);
     SYNC();
     stack->call_argc = o->argc;
-    if (owns_frame && enter_inline_frame(stack, o->function->program, o->argc,
-                                         &sp[o->argc].value)) {
-        VmFrame* callee = stack->frame;
-        frame_pc = &callee->pc;
-        result = callee->result;
-        ip = callee->pc;
-        RELOAD();
-        DISPATCH();
-    }
+    if (owns_frame && enter_inline_frame(stack, o->function->program, o->argc, o->argc,
+                                         &sp[o->argc].value) != nullptr)
+        goto run_callee;
     execute_program(stack, o->argc, false, o->function->program, &sp[o->argc].value);
     pop_arguments(stack, o->argc);
     RELOAD();
     NEXT();
+}
+
+// The frame of a call run inline is on top (CALL_USER_FUNCTION,
+// CALL_METHOD): the loop goes on in it.
+run_callee: {
+    VmFrame* callee = stack->frame;
+    frame_pc = &callee->pc;
+    result = callee->result;
+    ip = callee->pc;
+    RELOAD();
+    DISPATCH();
 }
 
 // CALL_BY_NAME(symbol, argc): result, args -> result. The late call: the
@@ -1035,9 +1022,14 @@ op_RUN_STATEMENT_TEXT:
     NEXT();
 
 // CALL_METHOD(symbol, count): result, object, args -> result, through the
-// operation's member site.
+// operation's member site; a procedure of a user class the site knows runs
+// inline, as a user function does.
 op_CALL_METHOD:
-    SLOW(vm_call_method_at(stack, AS(VmOpCallMethod)));
+    SYNC();
+    if (owns_frame && vm_enter_method_frame(stack, AS(VmOpCallMethod))) goto run_callee;
+    vm_call_method_at(stack, AS(VmOpCallMethod));
+    sp = stack->esp;
+    NEXT();
 
 // CALL_METHOD_POINTER(symbol, count): result, object, args -> result,
 // which must be a reference (9004).
@@ -1084,7 +1076,10 @@ frame_return:
         frame_pc = &caller->pc;
         result = caller->result;
         ip = caller->pc;
-        pop_arguments(stack, static_cast<VmOpCallUserFunction const*>(*ip)->argc);
+        if ((*ip)->opcode == OP_CALL_USER_FUNCTION)
+            pop_arguments(stack, static_cast<VmOpCallUserFunction const*>(*ip)->argc);
+        else
+            vm_pop_method_slots(stack, static_cast<VmOpCallMethod const*>(*ip));
         RELOAD();
         NEXT();
     }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "program/program.h"
 #include "vm/vm_stack.h"
@@ -56,6 +57,25 @@ inline void start_frame(VmStack* stack, VmFrame* frame, size_t argc, Memvar* bas
 }
 
 static_assert(VmStack::frame_pool_size == max_frame_depth + 1);
+
+// Enters the frame of a program called from a frame's own loop, which then
+// runs it inline (vm_frame.h): the top n slots (argc arguments, and THIS
+// below them for a method) become its first slots, its frame comes from the
+// stack's pool. Checks what execute_program checks first (argument count,
+// nesting, room): null, nothing changed, when the call must go through
+// execute_program, which raises the error.
+inline VmFrame* enter_inline_frame(VmStack* stack, Program const* program, size_t argc, size_t n,
+                                   Variant* result) {
+    uint64_t depth = stack->frame->depth;
+    size_t k;
+    if (argc > program->parameters || depth >= max_frame_depth ||
+        !frame_fits(stack, program, n, &k))
+        return nullptr;
+    Memvar* base = stack->esp + n;
+    auto* frame = new (stack->frame_pool_entry(depth + 1)) VmFrame(stack, program, result, true);
+    start_frame(stack, frame, argc, base, k);
+    return frame;
+}
 
 // Runs a program on the running frame's registers (or the stack's, with no
 // frame), intercepting nothing.

@@ -212,6 +212,44 @@ inline Object* site_part(MemberSite const& site, uint32_t symbol, bool write, Ob
 
 }  // namespace
 
+bool vm_enter_method_frame(VmStack* stack, VmOpCallMethod const* op) {
+    size_t argc = op->count;
+    Memvar* object_slot = stack->esp + argc;
+    if (!holds_live_object(&object_slot->value)) return false;
+    Object* self = payload_object(object_slot->value);
+    // A site that knows nothing for the class yet learns on the full path.
+    MemberSiteEntry const* e = nullptr;
+    Object* part = cached_part(op->site, self, &e);
+    if (part == nullptr || e->program == nullptr ||
+        !member_visible(stack, self, part, e->visibility) || !runs_in_current_session(stack, self))
+        return false;
+    SavedMemberContext saved{stack->this_object, stack->class_part, stack->member_symbol,
+                             stack->access_mode, stack->data_session};
+    VmFrame* frame =
+        enter_inline_frame(stack, e->program, argc, argc + 1, &object_slot[1].value);
+    if (frame == nullptr) return false;
+    frame->method_call = true;
+    frame->member = saved;
+    stack->this_object = self;
+    stack->class_part = part;
+    stack->member_symbol = op->symbol;
+    stack->access_mode = ACCESS_CALL;
+    stack->call_argc = argc;
+    return true;
+}
+
+void vm_pop_method_slots(VmStack* stack, VmOpCallMethod const* op) {
+    pop_member_slots(stack, op->count + 1);
+}
+
+void restore_member_context(VmStack* stack, SavedMemberContext const& saved) noexcept {
+    stack->this_object = saved.this_object;
+    stack->class_part = saved.class_part;
+    stack->member_symbol = saved.member_symbol;
+    stack->access_mode = saved.access_mode;
+    if (stack->data_session != saved.data_session) stack->data_session = saved.data_session;
+}
+
 // No trace frames of their own on these two: every call they make that
 // runs code (the method's frame, the object's own operations) has one.
 void vm_call_method_at(VmStack* stack, VmOpCallMethod const* op) {

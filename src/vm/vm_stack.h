@@ -206,6 +206,10 @@ private:
 // Nothing precedes the ValueContext in a stack (value_context()).
 static_assert(!std::is_polymorphic_v<VmStack>);
 
+// Puts back the member context and data session an inline method frame
+// replaced (vm/member_ops.cpp).
+void restore_member_context(VmStack* stack, SavedMemberContext const& saved) noexcept;
+
 // Entering a frame saves the stack's registers; leaving it, also by an
 // exception, puts them back and returns the TRY list to the pool.
 inline VmFrame::VmFrame(VmStack* s, Program const* p, Variant* r, bool is_inline) noexcept
@@ -224,6 +228,7 @@ inline VmFrame::VmFrame(VmStack* s, Program const* p, Variant* r, bool is_inline
       saved_frame_privates(s->frame_privates),
       result(r),
       inline_call(is_inline),
+      method_call(false),
       deferred(Deferred::none) {
     s->frame = this;
 }
@@ -237,6 +242,7 @@ inline void VmFrame::restore() noexcept {
     stack->frame_privates = saved_frame_privates;
     stack->frame = previous;
     if (tries != nullptr) stack->give_try_entries(tries);
+    if (method_call) restore_member_context(stack, member);
 }
 
 inline VmFrame::~VmFrame() { restore(); }
