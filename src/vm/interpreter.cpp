@@ -37,10 +37,12 @@
 //
 // Inline calls. A loop that runs a frame's own operations (started by
 // execute_program, not a macro statement's or an expression's) runs the
-// user functions it calls (CALL_USER_FUNCTION) itself: the callee's
+// user functions it calls (CALL_USER_FUNCTION) itself, and the methods of
+// user classes its member sites know (CALL_METHOD, vm/method_frames.h,
+// whose frame also puts the member context back): the callee's
 // VmFrame comes from the stack's pool, `frame_pc` and `result` follow the
-// frame on top, and a return ends the frame, pops the arguments and goes on
-// after the call. An interrupt inside reaches the execute_program below,
+// frame on top, and a return ends the frame, pops the arguments (and the
+// object) and goes on after the call. An interrupt inside reaches the execute_program below,
 // which handles it for the frame on top and runs this loop again there; an
 // inline frame that must end leaves through LEAVE, which ends it and throws
 // the interrupt on, as the frame's own execute_program would. The frames,
@@ -99,6 +101,7 @@
 #include "values/object_link.h"
 #include "values/operators.h"
 #include "vm/member_ops.h"
+#include "vm/method_frames.h"
 #include "vm/operations.h"
 #include "vm/session_core.h"
 
@@ -1026,7 +1029,7 @@ op_RUN_STATEMENT_TEXT:
 // inline, as a user function does.
 op_CALL_METHOD:
     SYNC();
-    if (owns_frame && vm_enter_method_frame(stack, AS(VmOpCallMethod))) goto run_callee;
+    if (owns_frame && enter_method_frame(stack, AS(VmOpCallMethod))) goto run_callee;
     vm_call_method_at(stack, AS(VmOpCallMethod));
     sp = stack->esp;
     NEXT();
@@ -1079,7 +1082,7 @@ frame_return:
         if ((*ip)->opcode == OP_CALL_USER_FUNCTION)
             pop_arguments(stack, static_cast<VmOpCallUserFunction const*>(*ip)->argc);
         else
-            vm_pop_method_slots(stack, static_cast<VmOpCallMethod const*>(*ip));
+            pop_method_slots(stack, static_cast<VmOpCallMethod const*>(*ip));
         RELOAD();
         NEXT();
     }

@@ -43,17 +43,38 @@ inline bool frame_fits(VmStack const* stack, Program const* program, size_t n, s
 }
 
 // Points the stack's registers at the frame just entered: its k slots end
-// at base, the first argc hold the arguments, and the frame starts at the
-// program's entry.
+// at base, the first argc hold the arguments, and the slots of the
+// LPARAMETERS the frame starts past become LOCALs.
 inline void start_frame(VmStack* stack, VmFrame* frame, size_t argc, Memvar* base, size_t k) {
     Program const* program = frame->program;
     frame->pc = program->entry;
-    for (uint64_t i = program->entry_locals; i != 0; --i) (base - i)->state = memvar_local;
+    for (Memvar* m = base - program->entry_locals; m != base; ++m) m->state = memvar_local;
     stack->frame_base = base;
     stack->frame_bottom = base - k;
     stack->esp = base - k;
     stack->frame_privates = nullptr;
     stack->frame_argc = argc;
+}
+
+// `resume` is set only when the frame ends after an interrupt.
+inline VmFrame::VmFrame(VmStack* s, VmFrame* caller, Program const* p, Variant* r) noexcept
+    : depth(caller->depth + 1),
+      previous(caller),
+      pc(p->entry),
+      program(p),
+      tries(nullptr),
+      saved_frame_base(s->frame_base),
+      saved_frame_bottom(s->frame_bottom),
+      saved_esp(s->esp),
+      saved_undo_top(s->undo_top),
+      saved_frame_argc(s->frame_argc),
+      stack(s),
+      saved_frame_privates(s->frame_privates),
+      result(r),
+      inline_call(true),
+      method_call(false),
+      deferred(Deferred::none) {
+    s->frame = this;
 }
 
 static_assert(VmStack::frame_pool_size == max_frame_depth + 1);
@@ -66,14 +87,20 @@ static_assert(VmStack::frame_pool_size == max_frame_depth + 1);
 // execute_program, which raises the error.
 inline VmFrame* enter_inline_frame(VmStack* stack, Program const* program, size_t argc, size_t n,
                                    Variant* result) {
-    uint64_t depth = stack->frame->depth;
+    VmFrame* caller = stack->frame;
+    uint64_t depth = caller->depth;
     size_t k;
     if (argc > program->parameters || depth >= max_frame_depth ||
         !frame_fits(stack, program, n, &k))
         return nullptr;
     Memvar* base = stack->esp + n;
-    auto* frame = new (stack->frame_pool_entry(depth + 1)) VmFrame(stack, program, result, true);
-    start_frame(stack, frame, argc, base, k);
+    auto* frame = new (stack->frame_pool_entry(depth + 1)) VmFrame(stack, caller, program, result);
+    for (Memvar* m = base - program->entry_locals; m != base; ++m) m->state = memvar_local;
+    stack->frame_base = base;
+    stack->frame_bottom = base - k;
+    stack->esp = base - k;
+    stack->frame_privates = nullptr;
+    stack->frame_argc = argc;
     return frame;
 }
 

@@ -22,15 +22,6 @@ class VmStack;
 void vm_call_method(VmStack* stack, uint32_t member, size_t argc, bool pointer);
 // The same without `pointer`, through the operation's member site.
 void vm_call_method_at(VmStack* stack, VmOpCallMethod const* op);
-// From a frame's own loop: when the operation's member site knows the
-// object's method as a procedure of a user class, visible from here and
-// running in the current data session, enters its frame as an inline frame
-// (interpreter.h) with THIS and the member context set; the loop then runs
-// it. False, nothing changed, when the call must take vm_call_method_at.
-bool vm_enter_method_frame(VmStack* stack, VmOpCallMethod const* op);
-// After an inline method frame returned: pops the arguments and the object
-// of its CALL_METHOD as vm_call_method_at pops them.
-void vm_pop_method_slots(VmStack* stack, VmOpCallMethod const* op);
 // [result][object][subscripts] -> [result]; with `pointer` 9014 unless the
 // result is a reference.
 void vm_read_property(VmStack* stack, uint32_t member, size_t argc, bool pointer);

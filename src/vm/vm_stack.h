@@ -206,9 +206,9 @@ private:
 // Nothing precedes the ValueContext in a stack (value_context()).
 static_assert(!std::is_polymorphic_v<VmStack>);
 
-// Puts back the member context and data session an inline method frame
-// replaced (vm/member_ops.cpp).
-void restore_member_context(VmStack* stack, SavedMemberContext const& saved) noexcept;
+// Makes `saved` the current data session again (vm/member_ops.cpp), when
+// an inline method frame that changed it ends.
+void restore_data_session(VmStack* stack, SessionCore* saved) noexcept;
 
 // Entering a frame saves the stack's registers; leaving it, also by an
 // exception, puts them back and returns the TRY list to the pool.
@@ -242,7 +242,14 @@ inline void VmFrame::restore() noexcept {
     stack->frame_privates = saved_frame_privates;
     stack->frame = previous;
     if (tries != nullptr) stack->give_try_entries(tries);
-    if (method_call) restore_member_context(stack, member);
+    if (method_call) {
+        stack->this_object = member.this_object;
+        stack->class_part = member.class_part;
+        stack->member_symbol = member.member_symbol;
+        stack->access_mode = member.access_mode;
+        if (stack->data_session.get() != member.data_session)
+            restore_data_session(stack, member.data_session);
+    }
 }
 
 inline VmFrame::~VmFrame() { restore(); }
