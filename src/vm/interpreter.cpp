@@ -1071,18 +1071,20 @@ frame_return:
     if (owns_frame && stack->frame->inline_call) {
         VmFrame* callee = stack->frame;
         VmFrame* caller = callee->previous;
+        uint64_t argc = stack->frame_argc;
+        bool method = callee->method_call;
         if (stack->esp != callee->saved_esp || stack->undo_top != callee->saved_undo_top ||
             stack->frame_privates != nullptr)
             leave_inline_frame(stack);
         else
-            callee->restore();
+            callee->restore_frame_registers();
         frame_pc = &caller->pc;
         result = caller->result;
         ip = caller->pc;
-        if ((*ip)->opcode == OP_CALL_USER_FUNCTION)
-            pop_arguments(stack, static_cast<VmOpCallUserFunction const*>(*ip)->argc);
+        if (!method)
+            pop_arguments(stack, argc);
         else
-            pop_method_slots(stack, static_cast<VmOpCallMethod const*>(*ip));
+            pop_member_slots(stack, argc + 1);
         RELOAD();
         NEXT();
     }

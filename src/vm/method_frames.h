@@ -1,9 +1,9 @@
 // Inline method frames: a method called from a frame's own loop runs on
 // that loop, as a user function does (vm_frame.h). This header holds what
 // the interpreter does inline for such a call, entering the method's frame
-// through the operation's member site and popping the call's slots after
-// it returned, and the member-site lookup it shares with the other member
-// operations (member_ops.cpp).
+// through the operation's member site and popping the call's slots
+// (pop_member_slots) after it returned, and the member-site lookup it
+// shares with the other member operations (member_ops.cpp).
 #pragma once
 
 #include <cstddef>
@@ -102,13 +102,6 @@ inline void pop_member_slots(VmStack* stack, size_t n) {
     stack->access_mode = ACCESS_CALL;
     stack->call_argc = argc;
     return true;
-}
-
-// After an inline method frame returned (its frame already ended): pops
-// the arguments and the object of its CALL_METHOD as vm_call_method_at
-// pops them.
-inline void pop_method_slots(VmStack* stack, VmOpCallMethod const* op) {
-    pop_member_slots(stack, op->count + 1);
 }
 
 }  // namespace tarvokit

@@ -54,6 +54,8 @@ struct VmFrame {
     inline ~VmFrame();
     // Puts the stack's registers back as they were at entry.
     inline void restore() noexcept;
+    // restore() when esp and the undo top are back at their entry values.
+    inline void restore_frame_registers() noexcept;
     VmFrame(VmFrame const&) = delete;
     VmFrame& operator=(VmFrame const&) = delete;
 

@@ -234,10 +234,14 @@ inline VmFrame::VmFrame(VmStack* s, Program const* p, Variant* r, bool is_inline
 }
 
 inline void VmFrame::restore() noexcept {
-    stack->frame_base = saved_frame_base;
-    stack->frame_bottom = saved_frame_bottom;
     stack->esp = saved_esp;
     stack->undo_top = saved_undo_top;
+    restore_frame_registers();
+}
+
+inline void VmFrame::restore_frame_registers() noexcept {
+    stack->frame_base = saved_frame_base;
+    stack->frame_bottom = saved_frame_bottom;
     stack->frame_argc = saved_frame_argc;
     stack->frame_privates = saved_frame_privates;
     stack->frame = previous;
