@@ -47,7 +47,6 @@ inline bool frame_fits(VmStack const* stack, Program const* program, size_t n, s
 // LPARAMETERS the frame starts past become LOCALs.
 inline void start_frame(VmStack* stack, VmFrame* frame, size_t argc, Memvar* base, size_t k) {
     Program const* program = frame->program;
-    frame->pc = program->entry;
     for (Memvar* m = base - program->entry_locals; m != base; ++m) m->state = memvar_local;
     stack->frame_base = base;
     stack->frame_bottom = base - k;
@@ -56,10 +55,12 @@ inline void start_frame(VmStack* stack, VmFrame* frame, size_t argc, Memvar* bas
     stack->frame_argc = argc;
 }
 
-// `resume` is set only when the frame ends after an interrupt.
-inline VmFrame::VmFrame(VmStack* s, VmFrame* caller, Program const* p, Variant* r) noexcept
-    : depth(caller->depth + 1),
-      previous(caller),
+// Entering a frame saves the stack's registers (vm_stack.h puts them back)
+// and starts at the program's entry; `resume` is set only when the frame
+// ends after an interrupt.
+inline VmFrame::VmFrame(VmStack* s, Program const* p, Variant* r, bool is_inline) noexcept
+    : depth(s->frame != nullptr ? s->frame->depth + 1 : 1),
+      previous(s->frame),
       pc(p->entry),
       program(p),
       tries(nullptr),
@@ -71,7 +72,7 @@ inline VmFrame::VmFrame(VmStack* s, VmFrame* caller, Program const* p, Variant* 
       stack(s),
       saved_frame_privates(s->frame_privates),
       result(r),
-      inline_call(true),
+      inline_call(is_inline),
       method_call(false),
       deferred(Deferred::none) {
     s->frame = this;
@@ -87,20 +88,14 @@ static_assert(VmStack::frame_pool_size == max_frame_depth + 1);
 // execute_program, which raises the error.
 inline VmFrame* enter_inline_frame(VmStack* stack, Program const* program, size_t argc, size_t n,
                                    Variant* result) {
-    VmFrame* caller = stack->frame;
-    uint64_t depth = caller->depth;
+    uint64_t depth = stack->frame->depth;
     size_t k;
     if (argc > program->parameters || depth >= max_frame_depth ||
         !frame_fits(stack, program, n, &k))
         return nullptr;
     Memvar* base = stack->esp + n;
-    auto* frame = new (stack->frame_pool_entry(depth + 1)) VmFrame(stack, caller, program, result);
-    for (Memvar* m = base - program->entry_locals; m != base; ++m) m->state = memvar_local;
-    stack->frame_base = base;
-    stack->frame_bottom = base - k;
-    stack->esp = base - k;
-    stack->frame_privates = nullptr;
-    stack->frame_argc = argc;
+    auto* frame = new (stack->frame_pool_entry(depth + 1)) VmFrame(stack, program, result, true);
+    start_frame(stack, frame, argc, base, k);
     return frame;
 }
 

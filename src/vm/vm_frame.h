@@ -48,9 +48,6 @@ struct SavedMemberContext {
 struct VmFrame {
     inline VmFrame(VmStack* stack, Program const* program, Variant* result,
                    bool inline_call) noexcept;
-    // An inline frame called from `caller`, at the program's entry.
-    inline VmFrame(VmStack* stack, VmFrame* caller, Program const* program,
-                   Variant* result) noexcept;
     inline ~VmFrame();
     // Puts the stack's registers back as they were at entry.
     inline void restore() noexcept;

@@ -210,29 +210,8 @@ static_assert(!std::is_polymorphic_v<VmStack>);
 // an inline method frame that changed it ends.
 void restore_data_session(VmStack* stack, SessionCore* saved) noexcept;
 
-// Entering a frame saves the stack's registers; leaving it, also by an
-// exception, puts them back and returns the TRY list to the pool.
-inline VmFrame::VmFrame(VmStack* s, Program const* p, Variant* r, bool is_inline) noexcept
-    : depth(s->frame != nullptr ? s->frame->depth + 1 : 1),
-      previous(s->frame),
-      pc(nullptr),
-      resume(nullptr),
-      program(p),
-      tries(nullptr),
-      saved_frame_base(s->frame_base),
-      saved_frame_bottom(s->frame_bottom),
-      saved_esp(s->esp),
-      saved_undo_top(s->undo_top),
-      saved_frame_argc(s->frame_argc),
-      stack(s),
-      saved_frame_privates(s->frame_privates),
-      result(r),
-      inline_call(is_inline),
-      method_call(false),
-      deferred(Deferred::none) {
-    s->frame = this;
-}
-
+// Leaving a frame, also by an exception, puts the registers back and
+// returns the TRY list to the pool (the constructor is in vm/interpreter.h).
 inline void VmFrame::restore() noexcept {
     stack->esp = saved_esp;
     stack->undo_top = saved_undo_top;
