@@ -37,10 +37,12 @@
 //
 // Inline calls. A loop that runs a frame's own operations (started by
 // execute_program, not a macro statement's or an expression's) runs the
-// user functions it calls (CALL_USER_FUNCTION) itself: the callee's
+// user functions it calls (CALL_USER_FUNCTION) itself, and the methods of
+// user classes its member sites know (CALL_METHOD, vm/method_frames.h,
+// whose frame also puts the member context back): the callee's
 // VmFrame comes from the stack's pool, `frame_pc` and `result` follow the
-// frame on top, and a return ends the frame, pops the arguments and goes on
-// after the call. An interrupt inside reaches the execute_program below,
+// frame on top, and a return ends the frame, pops the arguments (and the
+// object) and goes on after the call. An interrupt inside reaches the execute_program below,
 // which handles it for the frame on top and runs this loop again there; an
 // inline frame that must end leaves through LEAVE, which ends it and throws
 // the interrupt on, as the frame's own execute_program would. The frames,
@@ -99,6 +101,7 @@
 #include "values/object_link.h"
 #include "values/operators.h"
 #include "vm/member_ops.h"
+#include "vm/method_frames.h"
 #include "vm/operations.h"
 #include "vm/session_core.h"
 
@@ -539,24 +542,6 @@ HOT bool take_condition(VmOp const* const*& ip, Memvar*& sp, bool r) noexcept {
     return true;
 }
 
-// Enters the frame of a user function called from a frame's own loop,
-// which then runs it inline: the calls execute_program would make without
-// an error (argument count, nesting and stack room checked as it checks
-// them). False, with nothing changed, when the call must go through
-// execute_program (it raises the errors).
-HOT bool enter_inline_frame(VmStack* stack, Program const* program, size_t argc,
-                            Variant* result) {
-    uint64_t depth = stack->frame->depth;
-    size_t k;
-    if (argc > program->parameters || depth >= max_frame_depth ||
-        !frame_fits(stack, program, argc, &k))
-        return false;
-    Memvar* base = stack->esp + argc;
-    auto* frame = new (stack->frame_pool_entry(depth + 1)) VmFrame(stack, program, result, true);
-    start_frame(stack, frame, argc, base, k);
-    return true;
-}
-
 // Releases the top operand; `sp` moves up. Releasing an object may run its
 // DESTROY, so the registers are stored first.
 #define POP()                                                         \
@@ -789,19 +774,24 @@ op_CALL_USER_FUNCTION: {
     auto const* o = AS(VmOpCallUserFunction);
     SYNC();
     stack->call_argc = o->argc;
-    if (owns_frame && enter_inline_frame(stack, o->function->program, o->argc,
-                                         &sp[o->argc].value)) {
-        VmFrame* callee = stack->frame;
-        frame_pc = &callee->pc;
-        result = callee->result;
-        ip = callee->pc;
-        RELOAD();
-        DISPATCH();
-    }
+    if (owns_frame && enter_inline_frame(stack, o->function->program, o->argc, o->argc,
+                                         &sp[o->argc].value) != nullptr)
+        goto run_callee;
     execute_program(stack, o->argc, false, o->function->program, &sp[o->argc].value);
     pop_arguments(stack, o->argc);
     RELOAD();
     NEXT();
+}
+
+// The frame of a call run inline is on top (CALL_USER_FUNCTION,
+// CALL_METHOD): the loop goes on in it.
+run_callee: {
+    VmFrame* callee = stack->frame;
+    frame_pc = &callee->pc;
+    result = callee->result;
+    ip = callee->pc;
+    RELOAD();
+    DISPATCH();
 }
 
 // CALL_BY_NAME(symbol, argc): result, args -> result. The late call: the
@@ -1037,9 +1027,14 @@ op_RUN_STATEMENT_TEXT:
     NEXT();
 
 // CALL_METHOD(symbol, count): result, object, args -> result, through the
-// operation's member site.
+// operation's member site; a procedure of a user class the site knows runs
+// inline, as a user function does.
 op_CALL_METHOD:
-    SLOW(vm_call_method_at(stack, AS(VmOpCallMethod)));
+    SYNC();
+    if (owns_frame && enter_method_frame(stack, AS(VmOpCallMethod))) goto run_callee;
+    vm_call_method_at(stack, AS(VmOpCallMethod));
+    sp = stack->esp;
+    NEXT();
 
 // CALL_METHOD_POINTER(symbol, count): result, object, args -> result,
 // which must be a reference (9004).
@@ -1078,15 +1073,20 @@ frame_return:
     if (owns_frame && stack->frame->inline_call) {
         VmFrame* callee = stack->frame;
         VmFrame* caller = callee->previous;
+        uint64_t argc = stack->frame_argc;
+        bool method = callee->method_call;
         if (stack->esp != callee->saved_esp || stack->undo_top != callee->saved_undo_top ||
             stack->frame_privates != nullptr)
             leave_inline_frame(stack);
         else
-            callee->restore();
+            callee->restore_frame_registers();
         frame_pc = &caller->pc;
         result = caller->result;
         ip = caller->pc;
-        pop_arguments(stack, static_cast<VmOpCallUserFunction const*>(*ip)->argc);
+        if (!method)
+            pop_arguments(stack, argc);
+        else
+            pop_member_slots(stack, argc + 1);
         RELOAD();
         NEXT();
     }

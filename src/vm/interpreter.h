@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "program/program.h"
 #include "vm/vm_stack.h"
@@ -42,12 +43,11 @@ inline bool frame_fits(VmStack const* stack, Program const* program, size_t n, s
 }
 
 // Points the stack's registers at the frame just entered: its k slots end
-// at base, the first argc hold the arguments, and the frame starts at the
-// program's entry.
+// at base, the first argc hold the arguments, and the slots of the
+// LPARAMETERS the frame starts past become LOCALs.
 inline void start_frame(VmStack* stack, VmFrame* frame, size_t argc, Memvar* base, size_t k) {
     Program const* program = frame->program;
-    frame->pc = program->entry;
-    for (uint64_t i = program->entry_locals; i != 0; --i) (base - i)->state = memvar_local;
+    for (Memvar* m = base - program->entry_locals; m != base; ++m) m->state = memvar_local;
     stack->frame_base = base;
     stack->frame_bottom = base - k;
     stack->esp = base - k;
@@ -55,7 +55,49 @@ inline void start_frame(VmStack* stack, VmFrame* frame, size_t argc, Memvar* bas
     stack->frame_argc = argc;
 }
 
+// Entering a frame saves the stack's registers (vm_stack.h puts them back)
+// and starts at the program's entry; `resume` is set only when the frame
+// ends after an interrupt.
+inline VmFrame::VmFrame(VmStack* s, Program const* p, Variant* r, bool is_inline) noexcept
+    : depth(s->frame != nullptr ? s->frame->depth + 1 : 1),
+      previous(s->frame),
+      pc(p->entry),
+      program(p),
+      tries(nullptr),
+      saved_frame_base(s->frame_base),
+      saved_frame_bottom(s->frame_bottom),
+      saved_esp(s->esp),
+      saved_undo_top(s->undo_top),
+      saved_frame_argc(s->frame_argc),
+      stack(s),
+      saved_frame_privates(s->frame_privates),
+      result(r),
+      inline_call(is_inline),
+      method_call(false),
+      deferred(Deferred::none) {
+    s->frame = this;
+}
+
 static_assert(VmStack::frame_pool_size == max_frame_depth + 1);
+
+// Enters the frame of a program called from a frame's own loop, which then
+// runs it inline (vm_frame.h): the top n slots (argc arguments, and THIS
+// below them for a method) become its first slots, its frame comes from the
+// stack's pool. Checks what execute_program checks first (argument count,
+// nesting, room): null, nothing changed, when the call must go through
+// execute_program, which raises the error.
+inline VmFrame* enter_inline_frame(VmStack* stack, Program const* program, size_t argc, size_t n,
+                                   Variant* result) {
+    uint64_t depth = stack->frame->depth;
+    size_t k;
+    if (argc > program->parameters || depth >= max_frame_depth ||
+        !frame_fits(stack, program, n, &k))
+        return nullptr;
+    Memvar* base = stack->esp + n;
+    auto* frame = new (stack->frame_pool_entry(depth + 1)) VmFrame(stack, program, result, true);
+    start_frame(stack, frame, argc, base, k);
+    return frame;
+}
 
 // Runs a program on the running frame's registers (or the stack's, with no
 // frame), intercepting nothing.

@@ -7,8 +7,9 @@
 // what the lookup by name found for an object's class in the operation's
 // member site: the next object of the class goes straight to the part that
 // holds the member (a procedure of a user class runs in its frame at once,
-// a plain property is copied in or out by its index), after the same
-// visibility check. An entry applies only while the object's parts up to
+// inline on the caller's loop when called from a frame's own loop, see
+// method_frames.h; a plain property is copied in or out by its index),
+// after the same visibility check. An entry applies only while the object's parts up to
 // that one read their class's tables, which never change once compiled; a
 // part with members of its own (ADDPROPERTY) takes the full path. A write
 // whose object stayed in the path root's LOCAL reads it there and is
@@ -20,14 +21,12 @@
 #include <typeinfo>
 
 #include "program/program.h"
-#include "objects/class.h"
-#include "objects/member_scope.h"
 #include "objects/object.h"
-#include "objects/session_rule.h"
 #include "objects/user_class.h"
 #include "tarvokit/trace.h"
 #include "text/symtable.h"
 #include "vm/interpreter.h"
+#include "vm/method_frames.h"
 
 namespace tarvokit {
 namespace {
@@ -35,12 +34,6 @@ constexpr uint64_t no_index = ~uint64_t{0};
 
 // The object the operation applies to: 1924 unless the slot holds one.
 Object* object_in(Memvar const* slot) { return static_cast<Object*>(slot->value); }
-
-// A value holding an object that is still alive.
-inline bool holds_live_object(Variant const* v) {
-    return v->type == type_object && v->o.control != nullptr &&
-           v->o.control->strong.load() != 0;
-}
 
 // object_in with the usual case inline.
 inline Object* live_object_in(Memvar const* slot) {
@@ -88,57 +81,7 @@ Object* push_subscript_call(VmStack* stack, Variant* container, Memvar const* fi
     return o;
 }
 
-// Drops the reference an object value on the stack holds when it is not
-// the last one (a variable or a frame holds the object too): while the
-// process has one thread that is two plain decrements, with nothing to
-// destroy. False, and nothing changed, otherwise.
-inline bool drop_shared_object(Variant* v) noexcept {
-    if (v->type != type_object || !process_has_one_thread()) return false;
-    object_ctl_st* c = v->o.control;
-    if (c->strong.load() < 2 || c->handles.load() < 2) return false;
-    c->strong.decrement();
-    c->handles.decrement();
-    v->type = type_false;
-    return true;
-}
-
-// pop_arguments(stack, n) for the slots of a member operation, whose
-// deepest slot holds the object: the arguments go first, then the object,
-// in the same order, with the usual case of the object inline.
-inline void pop_member_slots(VmStack* stack, size_t n) {
-    Memvar* object_slot = stack->esp + n - 1;
-    pop_arguments(stack, n - 1);
-    if (drop_shared_object(&object_slot->value)) {
-        object_slot->state = memvar_undefined;
-        stack->esp = object_slot + 1;
-        return;
-    }
-    pop_arguments(stack, 1);
-}
-
 // ---- member sites ----
-
-// The part of `self` holding the member that an entry of `site` found for
-// self's class, and the entry; null when none applies.
-inline Object* cached_part(MemberSite const& site, Object* self, MemberSiteEntry const** out) {
-    Class const* cls = self->cls;
-    if (cls == nullptr) return nullptr;
-    uint64_t serial = cls->serial;
-    for (MemberSiteEntry const* e = site.first(); e != nullptr; e = e->next) {
-        if (e->class_serial != serial) continue;
-        Object* p = self;
-        for (uint32_t i = 0;; ++i) {
-            if (p->has_own_tables()) return nullptr;
-            if (i == e->depth) break;
-            p = p->next;
-            if (p == nullptr) return nullptr;
-        }
-        if (p->cls != e->holder) return nullptr;
-        *out = e;
-        return p;
-    }
-    return nullptr;
-}
 
 // Keeps what find_member found for self's class in `part`; nothing while a
 // part up to that one has tables of its own. Returns the entry, or null.
@@ -211,6 +154,9 @@ inline Object* site_part(MemberSite const& site, uint32_t symbol, bool write, Ob
 }
 
 }  // namespace
+
+// Assigned here, where the session's type is complete.
+void restore_data_session(VmStack* stack, SessionCore* saved) noexcept { stack->data_session = saved; }
 
 // No trace frames of their own on these two: every call they make that
 // runs code (the method's frame, the object's own operations) has one.

@@ -4,6 +4,9 @@
 // called from a frame's own loop runs on that loop instead (an inline
 // frame): its VmFrame lives in the stack's frame pool, and the return
 // operations or the interrupt handling of the execute_program below end it.
+// A method called from a frame's own loop runs inline the same way; its
+// frame also keeps the member context and data session it replaced, which
+// ending the frame puts back.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +16,9 @@
 
 namespace tarvokit {
 
+class Object;
 class Program;
+class SessionCore;
 class VmOp;
 class VmOpTry;
 class VmStack;
@@ -30,12 +35,24 @@ using memvar_map = std::unordered_map<uint32_t, Memvar*>;
 // has released its variables.
 enum class Deferred : uint8_t { none, quit, cancel, error, transfer };
 
+// What an inline method frame replaced on the stack: THIS, the class part,
+// the member symbol and access mode, and the current data session.
+struct SavedMemberContext {
+    Object* this_object;
+    Object* class_part;
+    uint32_t member_symbol;
+    uint32_t access_mode;
+    SessionCore* data_session;
+};
+
 struct VmFrame {
     inline VmFrame(VmStack* stack, Program const* program, Variant* result,
                    bool inline_call) noexcept;
     inline ~VmFrame();
     // Puts the stack's registers back as they were at entry.
     inline void restore() noexcept;
+    // restore() when esp and the undo top are back at their entry values.
+    inline void restore_frame_registers() noexcept;
     VmFrame(VmFrame const&) = delete;
     VmFrame& operator=(VmFrame const&) = delete;
 
@@ -55,7 +72,9 @@ struct VmFrame {
     memvar_map* saved_frame_privates;
     Variant* result;   // where the program's value goes
     bool inline_call;  // runs on its caller's loop (see above)
+    bool method_call;  // an inline method: `member` is put back at the end
     Deferred deferred;
+    SavedMemberContext member;  // set only with method_call
 };
 
 }  // namespace tarvokit

@@ -245,37 +245,33 @@ private:
 // Nothing precedes the ValueContext in a stack (value_context()).
 static_assert(!std::is_polymorphic_v<VmStack>);
 
-// Entering a frame saves the stack's registers; leaving it, also by an
-// exception, puts them back and returns the TRY list to the pool.
-inline VmFrame::VmFrame(VmStack* s, Program const* p, Variant* r, bool is_inline) noexcept
-    : depth(s->frame != nullptr ? s->frame->depth + 1 : 1),
-      previous(s->frame),
-      pc(nullptr),
-      resume(nullptr),
-      program(p),
-      tries(nullptr),
-      saved_frame_base(s->frame_base),
-      saved_frame_bottom(s->frame_bottom),
-      saved_esp(s->esp),
-      saved_undo_top(s->undo_top),
-      saved_frame_argc(s->frame_argc),
-      stack(s),
-      saved_frame_privates(s->frame_privates),
-      result(r),
-      inline_call(is_inline),
-      deferred(Deferred::none) {
-    s->frame = this;
-}
+// Makes `saved` the current data session again (vm/member_ops.cpp), when
+// an inline method frame that changed it ends.
+void restore_data_session(VmStack* stack, SessionCore* saved) noexcept;
 
+// Leaving a frame, also by an exception, puts the registers back and
+// returns the TRY list to the pool (the constructor is in vm/interpreter.h).
 inline void VmFrame::restore() noexcept {
-    stack->frame_base = saved_frame_base;
-    stack->frame_bottom = saved_frame_bottom;
     stack->esp = saved_esp;
     stack->undo_top = saved_undo_top;
+    restore_frame_registers();
+}
+
+inline void VmFrame::restore_frame_registers() noexcept {
+    stack->frame_base = saved_frame_base;
+    stack->frame_bottom = saved_frame_bottom;
     stack->frame_argc = saved_frame_argc;
     stack->frame_privates = saved_frame_privates;
     stack->frame = previous;
     if (tries != nullptr) stack->give_try_entries(tries);
+    if (method_call) {
+        stack->this_object = member.this_object;
+        stack->class_part = member.class_part;
+        stack->member_symbol = member.member_symbol;
+        stack->access_mode = member.access_mode;
+        if (stack->data_session.get() != member.data_session)
+            restore_data_session(stack, member.data_session);
+    }
 }
 
 inline VmFrame::~VmFrame() { restore(); }
