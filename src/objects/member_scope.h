@@ -27,6 +27,8 @@ enum MemberAccessMode : uint32_t {
 // a member of the same part.
 inline bool member_visible(VmStack const* stack, Object const* self, Object const* part,
                            int32_t visibility) noexcept {
+    // Public (bit 1 alone) is allowed from everywhere: no register to read.
+    if ((visibility & ~1) == 0) return true;
     int32_t allowed = self == stack->this_object ? 3 : 1;
     if (part == stack->class_part) allowed |= 4;
     return (visibility & allowed) == visibility;

@@ -90,12 +90,11 @@ inline void pop_member_slots(VmStack* stack, size_t n) {
     if (part == nullptr || e->program == nullptr ||
         !member_visible(stack, self, part, e->visibility) || !runs_in_current_session(stack, self))
         return false;
-    SavedMemberContext saved{stack->this_object, stack->class_part, stack->member_symbol,
-                             stack->access_mode, stack->data_session.get()};
     VmFrame* frame = enter_inline_frame(stack, e->program, argc, argc + 1, &object_slot[1].value);
     if (frame == nullptr) return false;
     frame->method_call = true;
-    frame->member = saved;
+    frame->member = {stack->this_object, stack->class_part, stack->member_symbol,
+                     stack->access_mode, stack->data_session.get()};
     stack->this_object = self;
     stack->class_part = part;
     stack->member_symbol = op->symbol;
