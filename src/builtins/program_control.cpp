@@ -119,7 +119,7 @@ void void_stackcall_throw(VmStack* stack, uint64_t) {
 }
 
 void pcount(VmStack* stack, uint64_t, Variant* result) {
-    result->set_integer(stack->frame_argc);
+    result->set_integer(stack->frame_argc());
 }
 
 void parameters(VmStack* stack, uint64_t, Variant* result) {

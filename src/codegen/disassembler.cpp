@@ -29,8 +29,9 @@ char const* const fused_names[] = {
     "fused_root_write",
     "fused_constant_arithmetic",
     "fused_compare_constant_jump",
+    "fused_return_slot",
 };
-static_assert(std::size(fused_names) == fused_compare_constant_jump + 1,
+static_assert(std::size(fused_names) == fused_return_slot + 1,
               "a name for every FusedSequence");
 
 // Builds the operands of one line, ", " between them.

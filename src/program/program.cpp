@@ -90,6 +90,8 @@ void mark_fused_sequences(VmOp** code, uint64_t count) {
         else if (is_slot_read(op) && i + 2 < count && code[i + 1]->opcode == OP_CONST_INTEGER &&
                  (code[i + 2]->opcode == OP_ADD || code[i + 2]->opcode == OP_SUB))
             op->fused = fused_constant_arithmetic;
+        else if (is_slot_read(op) && code[i + 1]->opcode == OP_RETURN_VALUE)
+            op->fused = fused_return_slot;
     }
 }
 

@@ -61,6 +61,7 @@ enum FusedSequence : uint8_t {
     fused_constant_arithmetic = 8,  // slot read, CONST_INTEGER, ADD or SUB
     // slot read, CONST_INTEGER, comparison, conditional jump
     fused_compare_constant_jump = 9,
+    fused_return_slot = 10,  // slot read, RETURN_VALUE
 };
 
 // The size of one frame slot (a Memvar of the virtual machine, which checks

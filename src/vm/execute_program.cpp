@@ -140,8 +140,8 @@ void execute_program(VmStack* stack, size_t argc, bool extra_slot, Program const
     size_t k;
     if (!frame_fits(stack, program, n, &k)) throw RuntimeError(error_stack_overflow);
 
-    VmFrame frame(stack, program, result, false);
-    start_frame(stack, &frame, argc, stack->esp + n, k);
+    VmFrame frame(stack, program, result, argc, false);
+    start_frame(stack, &frame, stack->esp + n, k);
 
     // The loop runs this frame and the calls it makes inline; an interrupt
     // is handled for the frame on top, this one or an inline call, and the

@@ -42,7 +42,9 @@
 // whose frame also puts the member context back): the callee's
 // VmFrame comes from the stack's pool, `frame_pc` and `result` follow the
 // frame on top, and a return ends the frame, pops the arguments (and the
-// object) and goes on after the call. An interrupt inside reaches the execute_program below,
+// object) and goes on after the call; a function's frame that bound no
+// name and holds only scalars and strings ends with one walk over its
+// slots, arguments included. An interrupt inside reaches the execute_program below,
 // which handles it for the frame on top and runs this loop again there; an
 // inline frame that must end leaves through LEAVE, which ends it and throws
 // the interrupt on, as the frame's own execute_program would. The frames,
@@ -85,7 +87,9 @@
 // write by one; a comparison followed by a conditional jump also takes the
 // jump at once. Recursion and counting add two more: an integer variable
 // with an integer constant added or subtracted (`n - 1`), and one compared
-// with an integer constant with the jump after it (`IF n < 2`). The marks
+// with an integer constant with the jump after it (`IF n < 2`); a scalar
+// slot read followed by RETURN_VALUE (`RETURN n`) goes straight into the
+// result. The marks
 // are listed with FusedSequence (codegen/vm_op.h). Whether a frame's
 // private is the visible binding is asked of the stack's memory of the
 // visible map (VisibleCache), exact while the map is unchanged. Everything
@@ -161,6 +165,30 @@ HOT int current_field(VmStack const* stack, FieldSite const& site) noexcept {
     return layout == nullptr ? FieldSite::unknown : site.lookup(*layout);
 }
 
+// Ends the inline frame of a user function on top when that takes no more
+// than popping its slots: the frame bound no name (the undo array and its
+// privates are as at entry) and what lies between the top and its base
+// (operands, LOCALs, then the arguments) holds scalars and strings only,
+// whose release runs no code. Those slots are released from the top down,
+// as ending the frame and popping the arguments would release them, and
+// the caller's registers come back with its top past the arguments. False,
+// nothing changed, when the frame must end the general way.
+HOT bool end_function_frame(VmStack* stack, VmFrame* callee) noexcept {
+    if (stack->undo_top != callee->saved_undo_top || stack->frame_privates != nullptr)
+        return false;
+    Memvar* top = stack->esp;
+    Memvar* base = stack->frame_base;
+    for (Memvar* m = top; m != base; ++m)
+        if (m->value.type > type_string) return false;
+    for (Memvar* m = top; m != base; ++m) {
+        m->value.release(stack);
+        m->state = memvar_undefined;
+    }
+    callee->restore_call_registers();
+    stack->esp = base;
+    return true;
+}
+
 // Sequences the code generator emits together run as one while their
 // values are integers; anything else takes the operations one by one, so
 // errors and their positions are unchanged. The program marked the first
@@ -234,6 +262,23 @@ HOT Variant const* integer_counter(VmOp const* op, Memvar* base, VmStack* stack,
          m->state != memvar_local))
         return nullptr;
     return m->value.type == type_integer ? &m->value : nullptr;
+}
+
+// A slot read followed by RETURN_VALUE (`RETURN n`) with a scalar in the
+// slot, read as integer_counter reads it, and a scalar result slot: the
+// value goes straight into the result. False, nothing changed, when the
+// pair must run as two operations: another value, a name a field may hide,
+// or no room for the push the read makes (which raises).
+HOT bool return_slot_ahead(VmOp const* op, Memvar* base, VmStack* stack, Memvar const* sp,
+                           Memvar const* limit, Variant* result) noexcept {
+    Memvar const* m = slot_at(base, op->frame_offset);
+    if (op->opcode == OP_READ_BY_NAME &&
+        (!not_a_field(stack, static_cast<VmOpReadByName const*>(op)->site) ||
+         m->state != memvar_local))
+        return false;
+    if (m->value.type > 9 || result->type > 9 || sp == limit) return false;
+    copy_scalar(result, &m->value);
+    return true;
 }
 
 // The FOR test "step, limit, counter, FOR_COND" with integers throughout: 1
@@ -772,12 +817,20 @@ op_EQEQ:
 // function of the module in a frame of its own.
 op_CALL_USER_FUNCTION: {
     auto const* o = AS(VmOpCallUserFunction);
+    Program const* callee = o->function->program;
+    Variant* callee_result = &sp[o->argc].value;
     SYNC();
     stack->call_argc = o->argc;
-    if (owns_frame && enter_inline_frame(stack, o->function->program, o->argc, o->argc,
-                                         &sp[o->argc].value) != nullptr)
-        goto run_callee;
-    execute_program(stack, o->argc, false, o->function->program, &sp[o->argc].value);
+    if (owns_frame) {
+        if (VmFrame* frame = enter_inline_frame(stack, callee, o->argc, o->argc, callee_result)) {
+            frame_pc = &frame->pc;
+            result = callee_result;
+            ip = callee->entry;
+            RELOAD();
+            DISPATCH();
+        }
+    }
+    execute_program(stack, o->argc, false, callee, callee_result);
     pop_arguments(stack, o->argc);
     RELOAD();
     NEXT();
@@ -1073,20 +1126,22 @@ frame_return:
     if (owns_frame && stack->frame->inline_call) {
         VmFrame* callee = stack->frame;
         VmFrame* caller = callee->previous;
-        uint64_t argc = stack->frame_argc;
-        bool method = callee->method_call;
-        if (stack->esp != callee->saved_esp || stack->undo_top != callee->saved_undo_top ||
-            stack->frame_privates != nullptr)
-            leave_inline_frame(stack);
-        else
-            callee->restore_frame_registers();
+        if (callee->method_call || !end_function_frame(stack, callee)) {
+            uint64_t argc = callee->argc;
+            bool method = callee->method_call;
+            if (stack->esp != callee->saved_esp || stack->undo_top != callee->saved_undo_top ||
+                stack->frame_privates != nullptr)
+                leave_inline_frame(stack);
+            else
+                callee->restore_frame_registers();
+            if (!method)
+                pop_arguments(stack, argc);
+            else
+                pop_member_slots(stack, argc + 1);
+        }
         frame_pc = &caller->pc;
         result = caller->result;
         ip = caller->pc;
-        if (!method)
-            pop_arguments(stack, argc);
-        else
-            pop_member_slots(stack, argc + 1);
         RELOAD();
         NEXT();
     }
@@ -1453,7 +1508,13 @@ op_FOR_STEP:
 // an element write.
 slot_read_sequence: {
     // Each sequence dispatches from its own place: the next operations differ.
-    if (op->fused == fused_constant_arithmetic)
+    if (op->fused == fused_return_slot) {
+        if (return_slot_ahead(op, base, stack, sp, limit, result)) {
+            ++ip;
+            SYNC();
+            goto frame_return;
+        }
+    } else if (op->fused == fused_constant_arithmetic)
         TAKE_SEQUENCE(constant_arithmetic(ip, sp, base, stack, limit));
     else if (op->fused == fused_compare_constant_jump)
         TAKE_SEQUENCE(compare_constant_and_jump(ip, sp, base, stack, limit));

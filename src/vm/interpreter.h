@@ -43,22 +43,28 @@ inline bool frame_fits(VmStack const* stack, Program const* program, size_t n, s
 }
 
 // Points the stack's registers at the frame just entered: its k slots end
-// at base, the first argc hold the arguments, and the slots of the
-// LPARAMETERS the frame starts past become LOCALs.
-inline void start_frame(VmStack* stack, VmFrame* frame, size_t argc, Memvar* base, size_t k) {
-    Program const* program = frame->program;
-    for (Memvar* m = base - program->entry_locals; m != base; ++m) m->state = memvar_local;
+// at base, the first hold the arguments, and the slots of the LPARAMETERS
+// the frame starts past become LOCALs (one, the commonest, without a loop).
+// The slots are marked last: a byte store may alias anything, and the
+// registers just written stay in the caller's registers past it.
+inline void start_frame(VmStack* stack, VmFrame* frame, Memvar* base, size_t k) {
     stack->frame_base = base;
     stack->frame_bottom = base - k;
     stack->esp = base - k;
     stack->frame_privates = nullptr;
-    stack->frame_argc = argc;
+    uint64_t marked = frame->program->entry_locals;
+    if (marked == 1) {
+        base[-1].state = memvar_local;
+        return;
+    }
+    for (uint64_t i = marked; i != 0; --i) (base - i)->state = memvar_local;
 }
 
 // Entering a frame saves the stack's registers (vm_stack.h puts them back)
 // and starts at the program's entry; `resume` is set only when the frame
 // ends after an interrupt.
-inline VmFrame::VmFrame(VmStack* s, Program const* p, Variant* r, bool is_inline) noexcept
+inline VmFrame::VmFrame(VmStack* s, Program const* p, Variant* r, uint64_t argument_count,
+                        bool is_inline) noexcept
     : depth(s->frame != nullptr ? s->frame->depth + 1 : 1),
       previous(s->frame),
       pc(p->entry),
@@ -68,7 +74,7 @@ inline VmFrame::VmFrame(VmStack* s, Program const* p, Variant* r, bool is_inline
       saved_frame_bottom(s->frame_bottom),
       saved_esp(s->esp),
       saved_undo_top(s->undo_top),
-      saved_frame_argc(s->frame_argc),
+      argc(argument_count),
       stack(s),
       saved_frame_privates(s->frame_privates),
       result(r),
@@ -94,8 +100,8 @@ inline VmFrame* enter_inline_frame(VmStack* stack, Program const* program, size_
         !frame_fits(stack, program, n, &k))
         return nullptr;
     Memvar* base = stack->esp + n;
-    auto* frame = new (stack->frame_pool_entry(depth + 1)) VmFrame(stack, program, result, true);
-    start_frame(stack, frame, argc, base, k);
+    auto* frame = new (stack->frame_pool_entry(depth + 1)) VmFrame(stack, program, result, argc, true);
+    start_frame(stack, frame, base, k);
     return frame;
 }
 

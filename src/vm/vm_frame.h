@@ -46,13 +46,15 @@ struct SavedMemberContext {
 };
 
 struct VmFrame {
-    inline VmFrame(VmStack* stack, Program const* program, Variant* result,
+    inline VmFrame(VmStack* stack, Program const* program, Variant* result, uint64_t argc,
                    bool inline_call) noexcept;
     inline ~VmFrame();
     // Puts the stack's registers back as they were at entry.
     inline void restore() noexcept;
     // restore() when esp and the undo top are back at their entry values.
     inline void restore_frame_registers() noexcept;
+    // restore_frame_registers() but for the member context of a method.
+    inline void restore_call_registers() noexcept;
     VmFrame(VmFrame const&) = delete;
     VmFrame& operator=(VmFrame const&) = delete;
 
@@ -67,7 +69,7 @@ struct VmFrame {
     Memvar* saved_frame_bottom;
     Memvar* saved_esp;
     UndoMemvar* saved_undo_top;
-    uint64_t saved_frame_argc;
+    uint64_t argc;  // the arguments the call passed (PCOUNT())
     VmStack* stack;
     memvar_map* saved_frame_privates;
     Variant* result;   // where the program's value goes

@@ -182,9 +182,11 @@ public:
     void* frame_pool_entry(uint64_t depth) noexcept { return frame_pool_ + depth * sizeof(VmFrame); }
     static constexpr uint64_t frame_pool_size = 129;  // max_frame_depth + 1
 
+    // The arguments the running frame was called with (0 with no frame).
+    uint64_t frame_argc() const noexcept { return frame != nullptr ? frame->argc : 0; }
+
     uint64_t id;
     Memvar* slots;  // lowest slot: the overflow limit
-    uint64_t frame_argc = 0;
     Memvar* frame_base;
     Memvar* frame_bottom;
     Memvar* esp;
@@ -258,12 +260,7 @@ inline void VmFrame::restore() noexcept {
 }
 
 inline void VmFrame::restore_frame_registers() noexcept {
-    stack->frame_base = saved_frame_base;
-    stack->frame_bottom = saved_frame_bottom;
-    stack->frame_argc = saved_frame_argc;
-    stack->frame_privates = saved_frame_privates;
-    stack->frame = previous;
-    if (tries != nullptr) stack->give_try_entries(tries);
+    restore_call_registers();
     if (method_call) {
         stack->this_object = member.this_object;
         stack->class_part = member.class_part;
@@ -272,6 +269,14 @@ inline void VmFrame::restore_frame_registers() noexcept {
         if (stack->data_session.get() != member.data_session)
             restore_data_session(stack, member.data_session);
     }
+}
+
+inline void VmFrame::restore_call_registers() noexcept {
+    stack->frame_base = saved_frame_base;
+    stack->frame_bottom = saved_frame_bottom;
+    stack->frame_privates = saved_frame_privates;
+    stack->frame = previous;
+    if (tries != nullptr) stack->give_try_entries(tries);
 }
 
 inline VmFrame::~VmFrame() { restore(); }

@@ -41,8 +41,9 @@ TEST(OpcodeList, NumbersAndNamesAreFixed) {
 }
 
 // A function of a compiled and linked module: the compare with a constant
-// and its jump (marked as one sequence), a constant return, calls of the
-// function itself, and the jumps' targets as positions.
+// and its jump (marked as one sequence), the parameter's read and its
+// return (another), calls of the function itself, and the jumps' targets
+// as positions.
 TEST_F(Disassembler, CompiledFunction) {
     char const* text =
         "? fib(10)\n"
@@ -65,7 +66,7 @@ TEST_F(Disassembler, CompiledFunction) {
               "   2  CONST_INTEGER              2\n"
               "   3  LT\n"
               "   4  COND_FALSE_JUMP            -> 7\n"
-              "   5  READ_BY_NAME               N, slot 1\n"
+              "   5  READ_BY_NAME               N, slot 1  ; fused_return_slot\n"
               "   6  RETURN_VALUE\n"
               "   7  ESP_ALLOC\n"
               "   8  READ_BY_NAME               N, slot 1  ; fused_constant_arithmetic\n"

@@ -312,7 +312,7 @@ TEST_F(Frames, ThisTakesSlotOneWithTheExtraSlot) {
     f.exec(&stack, 1, true, &r);
     pop_arguments(&stack, 2);
     EXPECT_EQ(show(r), "I:7");
-    EXPECT_EQ(stack.frame_argc, 0u);
+    EXPECT_EQ(stack.frame_argc(), 0u);
     expect_clean();
 }
 

@@ -506,5 +506,35 @@ TEST_F(VmFixture, ConstantArithmeticWithoutRoomRaisesAtTheConstant) {
     expect_slots_exhausted(small, p.get());
 }
 
+// A slot returned at once (`RETURN x`) goes straight into the result; with
+// no room for the read's push, the plain read runs and raises 9010, as it
+// would without the sequence.
+TEST_F(VmFixture, ReturnOfASlotNeedsTheRoomOfItsRead) {
+    for (size_t slot_count : {1, 2}) {
+        VmStack small(&runtime, slot_count, 4);
+        b.local(sym("x"), 1);
+        b.add<VmOpReadLocalMemvarByOffset>(1);
+        b.add<VmOpReturnValue>();
+        std::unique_ptr<Program> p(b.build("f", 1));
+        ASSERT_EQ(p->code[0]->fused, fused_return_slot);
+        (--small.esp)->value.set_integer(5);  // the argument: slot 1
+        Variant r;
+        int error = 0;
+        try {
+            execute_program(&small, 1, false, p.get(), &r);
+        } catch (RuntimeError const& e) {
+            error = e.number;
+        }
+        pop_arguments(&small, 1);
+        if (slot_count == 1) {
+            EXPECT_EQ(error, 9010);
+        } else {
+            EXPECT_EQ(error, 0);
+            EXPECT_EQ(show(r), "I:5");
+        }
+        EXPECT_EQ(small.esp, small.slots + small.slot_count);
+    }
+}
+
 }  // namespace
 }  // namespace tarvokit::test
