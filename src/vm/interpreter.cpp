@@ -1508,20 +1508,26 @@ op_FOR_STEP:
 // an element write.
 slot_read_sequence: {
     // Each sequence dispatches from its own place: the next operations differ.
-    if (op->fused == fused_return_slot) {
+    switch (op->fused) {
+    case fused_constant_arithmetic:
+        TAKE_SEQUENCE(constant_arithmetic(ip, sp, base, stack, limit));
+        break;
+    case fused_compare_constant_jump:
+        TAKE_SEQUENCE(compare_constant_and_jump(ip, sp, base, stack, limit));
+        break;
+    case fused_compare_jump:
+        TAKE_SEQUENCE(compare_and_jump(ip, sp, base, stack, limit));
+        break;
+    case fused_write_item:
+        TAKE_SEQUENCE(write_item_ahead(ip, sp, base, stack, limit));
+        break;
+    default:
         if (return_slot_ahead(op, base, stack, sp, limit, result)) {
             ++ip;
             SYNC();
             goto frame_return;
         }
-    } else if (op->fused == fused_constant_arithmetic)
-        TAKE_SEQUENCE(constant_arithmetic(ip, sp, base, stack, limit));
-    else if (op->fused == fused_compare_constant_jump)
-        TAKE_SEQUENCE(compare_constant_and_jump(ip, sp, base, stack, limit));
-    else if (op->fused == fused_compare_jump)
-        TAKE_SEQUENCE(compare_and_jump(ip, sp, base, stack, limit));
-    else
-        TAKE_SEQUENCE(write_item_ahead(ip, sp, base, stack, limit));
+    }
     if (op->opcode == OP_READ_BY_NAME) goto read_by_name_single;
     goto read_local_single;
 }
