@@ -167,20 +167,24 @@ HOT int current_field(VmStack const* stack, FieldSite const& site) noexcept {
 
 // Ends the inline frame of a user function on top when that takes no more
 // than popping its slots: the frame bound no name (the undo array and its
-// privates are as at entry) and what lies between the top and its base
-// (operands, LOCALs, then the arguments) holds scalars and strings only,
-// whose release runs no code. Those slots are released from the top down,
-// as ending the frame and popping the arguments would release them, and
-// the caller's registers come back with its top past the arguments. False,
-// nothing changed, when the frame must end the general way.
+// privates are as at entry), and what lies between the top and its base
+// (operands, LOCALs, then the arguments) is popped from the top down, as
+// ending the frame and popping the arguments would pop it, while it holds
+// scalars and strings, whose release runs no code; the caller's registers
+// then come back with its top past the arguments. False when the frame
+// must end the general way, with the top at the first slot holding another
+// value (an object's release may run its DESTROY), where that way goes on:
+// the slots it pops again below are released already.
 HOT bool end_function_frame(VmStack* stack, VmFrame* callee) noexcept {
     if (stack->undo_top != callee->saved_undo_top || stack->frame_privates != nullptr)
         return false;
-    Memvar* top = stack->esp;
+    Memvar* m = stack->esp;
     Memvar* base = stack->frame_base;
-    for (Memvar* m = top; m != base; ++m)
-        if (m->value.type > type_string) return false;
-    for (Memvar* m = top; m != base; ++m) {
+    for (; m != base; ++m) {
+        if (m->value.type > type_string) {
+            stack->esp = m;
+            return false;
+        }
         m->value.release(stack);
         m->state = memvar_undefined;
     }
