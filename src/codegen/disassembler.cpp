@@ -196,6 +196,7 @@ std::string operands_of(VmOp const* op, Program const& program, Symtable const* 
     case OP_COND_FALSE_JUMP_KEEP:
     case OP_FOR_COND:
     case OP_JUMP:
+    case OP_SCAN_NEXT:
         out.target(as<VmOpTargetShape>(op)->target);
         break;
     case OP_READ_POINTER_OR_CREATE:

@@ -18,6 +18,7 @@
 #include "codegen/statement_compilers.h"
 #include "frontend/option.h"
 #include "frontend/statement_types.h"
+#include "tables/session/go_record.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
@@ -79,6 +80,19 @@ bool symbolize_field_name(std::vector<Operand const*>& args,
     return true;
 }
 
+// GO n without IN: the number's value, then GO_RECORD, which takes it
+// from the stack (tables/session/go_record.h). False, compiling nothing,
+// for GO ... IN, which goes through the statement function.
+bool compile_go_record(document_location_st const& location, option_ptr_list const* options,
+                       CompiledCodeCollection* collection, CodePath& path) {
+    Option const* record = options ? options->find("record") : nullptr;
+    if (!record || !record->value || options->find("in")) return false;
+    compiler_type_info_st info{0, false, -1};
+    compile_operand_folded(record->value, collection, path, &info);
+    collection->push_back(location, new VmOpGoRecord(go_record_number));
+    return true;
+}
+
 }  // namespace
 
 void parse_command_signature(char const* layout, std::vector<command_item_st>* out) {
@@ -136,6 +150,8 @@ size_t basic_command_count() { return command_table().parsed.size(); }
 void compile_native_command_call(document_location_st const& location,
                                  parsed_command_st const& command, option_ptr_list const* options,
                                  CompiledCodeCollection* collection, CodePath& path) {
+    if (command.row->kind == STMT_GO_RECORD && compile_go_record(location, options, collection, path))
+        return;
     Const_Null null_constant(location);
     std::vector<std::unique_ptr<Operand>> made;
     std::vector<Operand const*> args;

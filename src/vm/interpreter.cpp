@@ -570,7 +570,7 @@ void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result) 
 #undef op_UNUSED_67
 #define B &&op_bad
 #define B10 B, B, B, B, B, B, B, B, B, B
-        B, B, B, B, B, B, B, B, B, B10, B10, B10, B10, B10, B10, B10, B10, B10, B10,
+        B, B, B, B, B, B, B, B10, B10, B10, B10, B10, B10, B10, B10, B10, B10,
         B10, B10, B10, B10, B10, B10,
 #undef B10
 #undef B
@@ -1447,6 +1447,25 @@ op_READ_FIELD_BY_INDEX:
 // runs.
 op_FOR_STEP:
     if (for_step_short(ip, base, stack)) DISPATCH();
+    NEXT();
+
+// SCAN_NEXT(step, target): area -> ; the record step of SCAN ... ENDSCAN
+// (VmOpScanNext): jumps back to the loop's test while a record follows.
+op_SCAN_NEXT: {
+    SYNC();
+    bool more = AS(VmOpScanNext)->step(stack, &sp->value);
+    RELOAD();
+    POP();
+    if (more) JUMP(op);
+    NEXT();
+}
+
+// GO_RECORD(go): n -> ; GO n in the current work area (VmOpGoRecord).
+op_GO_RECORD:
+    SYNC();
+    AS(VmOpGoRecord)->go(stack, &sp->value);
+    RELOAD();
+    POP();
     NEXT();
 
 // A slot read marked as the start of a comparison and jump, arithmetic or

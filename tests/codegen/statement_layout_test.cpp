@@ -85,16 +85,16 @@ TEST_F(StatementLayout, BlockStatements) {
          "READ_MEMVAR CALL_METHOD COND_FALSE_JUMP>17 ESP_ALLOC READ_MEMVAR READ_PROPERTY "
          "WRITE_MEMVAR READ_BY_NAME CALL_NATIVE_VOID JUMP>6 RETURN"},
         // SELECT() into the area temporary | GO TOP | at end(area) true-jump
-        // endscan | record: body | end of body: next(area) false-jump record.
+        // endscan | record: body | end of body: area, SCAN_NEXT back to record.
         {"SCAN\n?? 1\nENDSCAN",
          "DEF_LOCAL ESP_ALLOC CALL_NATIVE:0 WRITE_MEMVAR CONST_INTEGER READ_MEMVAR "
          "CALL_NATIVE_VOID ESP_ALLOC READ_MEMVAR CALL_NATIVE:1 COND_TRUE_JUMP CONST_INTEGER "
-         "CALL_NATIVE_VOID ESP_ALLOC READ_MEMVAR CALL_NATIVE:1 COND_FALSE_JUMP>11 RETURN"},
+         "CALL_NATIVE_VOID READ_MEMVAR SCAN_NEXT>11 RETURN"},
         // REST: no GO TOP; FOR jumps to the step at the end of the body.
         {"SCAN REST FOR .T.\n?? 1\nENDSCAN",
          "DEF_LOCAL ESP_ALLOC CALL_NATIVE:0 WRITE_MEMVAR ESP_ALLOC READ_MEMVAR CALL_NATIVE:1 "
-         "COND_TRUE_JUMP CONST_TRUE COND_FALSE_JUMP>12 CONST_INTEGER CALL_NATIVE_VOID ESP_ALLOC "
-         "READ_MEMVAR CALL_NATIVE:1 COND_FALSE_JUMP>8 RETURN"},
+         "COND_TRUE_JUMP CONST_TRUE COND_FALSE_JUMP>12 CONST_INTEGER CALL_NATIVE_VOID "
+         "READ_MEMVAR SCAN_NEXT>8 RETURN"},
         // Both variants: pretext 0, show 1, (0, 'a').
         {"TEXT\na\nENDTEXT",
          "TEST_TEXTMERGE COND_TRUE_JUMP ESP_ALLOC CONST_INTEGER CHECK_NOT_NULL CONST_INTEGER "
@@ -185,6 +185,16 @@ TEST_F(StatementLayout, ForStepOfALocalCounter) {
               "DEF_LOCAL CONST_INTEGER WRITE_MEMVAR DEF_LOCAL CONST_INTEGER WRITE_MEMVAR "
               "DEF_LOCAL CONST_INTEGER WRITE_MEMVAR READ_MEMVAR READ_MEMVAR READ_BY_NAME "
               "FOR_COND READ_BY_NAME CALL_NATIVE_VOID READ_MEMVAR READ_ADD_WRITE JUMP>9 RETURN");
+}
+
+// GO n without IN leaves the number on the stack for GO_RECORD; with IN it
+// is the statement function's call, the record number cast to an integer.
+TEST_F(StatementLayout, GoRecord) {
+    EXPECT_EQ(layout_of_text("GO 5", AS_COMMAND), "CONST_INTEGER GO_RECORD RETURN");
+    EXPECT_EQ(layout_of_text("GO RECORD 2 + 3", AS_COMMAND), "CONST_INTEGER GO_RECORD RETURN");
+    EXPECT_EQ(layout_of_text("GO n", AS_COMMAND), "READ_BY_NAME GO_RECORD RETURN");
+    EXPECT_EQ(layout_of_text("GO n IN 2", AS_COMMAND),
+              "CONST_INTEGER READ_BY_NAME CAST_INTEGER CALL_NATIVE_VOID RETURN");
 }
 
 TEST_F(StatementLayout, NativeCommandArguments) {
