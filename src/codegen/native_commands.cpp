@@ -18,7 +18,7 @@
 #include "codegen/statement_compilers.h"
 #include "frontend/option.h"
 #include "frontend/statement_types.h"
-#include "tables/session/go_record.h"
+#include "tables/session/record_moves.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
@@ -80,16 +80,28 @@ bool symbolize_field_name(std::vector<Operand const*>& args,
     return true;
 }
 
-// GO n without IN: the number's value, then GO_RECORD, which takes it
-// from the stack (tables/session/go_record.h). False, compiling nothing,
-// for GO ... IN, which goes through the statement function.
-bool compile_go_record(document_location_st const& location, option_ptr_list const* options,
-                       CompiledCodeCollection* collection, CodePath& path) {
-    Option const* record = options ? options->find("record") : nullptr;
-    if (!record || !record->value || options->find("in")) return false;
-    compiler_type_info_st info{0, false, -1};
-    compile_operand_folded(record->value, collection, path, &info);
-    collection->push_back(location, new VmOpGoRecord(go_record_number));
+// GO n and SKIP [n] without IN: the number's value (SKIP's 1 when it has
+// none), then RECORD_MOVE, which takes it from the stack
+// (tables/session/record_moves.h). False, compiling nothing, for the
+// other commands and for GO ... IN and SKIP ... IN, which go through their
+// statement functions.
+bool compile_record_move(document_location_st const& location, int kind,
+                         option_ptr_list const* options, CompiledCodeCollection* collection,
+                         CodePath& path) {
+    if (kind != STMT_GO_RECORD && kind != STMT_SKIP) return false;
+    if (options && options->find("in")) return false;
+    Option const* number = options ? options->find(kind == STMT_SKIP ? "records" : "record")
+                                   : nullptr;
+    if (number && number->value) {
+        compiler_type_info_st info{0, false, -1};
+        compile_operand_folded(number->value, collection, path, &info);
+    } else if (kind == STMT_SKIP) {
+        collection->push_back(location, new VmOpReadConstInteger(1));
+    } else {
+        return false;
+    }
+    collection->push_back(location, new VmOpRecordMove(kind == STMT_SKIP ? skip_records
+                                                                         : go_record_number));
     return true;
 }
 
@@ -150,8 +162,7 @@ size_t basic_command_count() { return command_table().parsed.size(); }
 void compile_native_command_call(document_location_st const& location,
                                  parsed_command_st const& command, option_ptr_list const* options,
                                  CompiledCodeCollection* collection, CodePath& path) {
-    if (command.row->kind == STMT_GO_RECORD && compile_go_record(location, options, collection, path))
-        return;
+    if (compile_record_move(location, command.row->kind, options, collection, path)) return;
     Const_Null null_constant(location);
     std::vector<std::unique_ptr<Operand>> made;
     std::vector<Operand const*> args;

@@ -333,15 +333,15 @@ public:
     scan_step_function step;
 };
 
-// GO n without IN: pops the record number and hands it to `go` (the table
-// engine's GO in the current work area), which converts it as a cast to
-// integer does when it is no integer.
-using go_record_function = void (*)(VmStack* stack, Variant* record);
+// GO n or SKIP n without IN: pops the number and hands it to `move` (the
+// table engine's GO or SKIP in the current work area), which converts it
+// as a cast to integer does when it is no integer.
+using record_move_function = void (*)(VmStack* stack, Variant* number);
 
-class VmOpGoRecord : public VmOp {
+class VmOpRecordMove : public VmOp {
 public:
-    explicit VmOpGoRecord(go_record_function f) noexcept : VmOp(OP_GO_RECORD), go(f) {}
-    go_record_function go;
+    explicit VmOpRecordMove(record_move_function f) noexcept : VmOp(OP_RECORD_MOVE), move(f) {}
+    record_move_function move;
 };
 
 class VmOpInitLParameters : public VmOp {

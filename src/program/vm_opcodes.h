@@ -106,7 +106,7 @@
     X(READ_FIELD_BY_INDEX, 85)        \
     X(FOR_STEP, 86)                   \
     X(SCAN_NEXT, 87)                  \
-    X(GO_RECORD, 88)
+    X(RECORD_MOVE, 88)
 
 namespace tarvokit {
 

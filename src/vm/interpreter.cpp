@@ -1460,10 +1460,11 @@ op_SCAN_NEXT: {
     NEXT();
 }
 
-// GO_RECORD(go): n -> ; GO n in the current work area (VmOpGoRecord).
-op_GO_RECORD:
+// RECORD_MOVE(move): n -> ; GO n or SKIP n in the current work area
+// (VmOpRecordMove).
+op_RECORD_MOVE:
     SYNC();
-    AS(VmOpGoRecord)->go(stack, &sp->value);
+    AS(VmOpRecordMove)->move(stack, &sp->value);
     RELOAD();
     POP();
     NEXT();

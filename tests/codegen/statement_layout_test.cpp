@@ -187,14 +187,26 @@ TEST_F(StatementLayout, ForStepOfALocalCounter) {
               "FOR_COND READ_BY_NAME CALL_NATIVE_VOID READ_MEMVAR READ_ADD_WRITE JUMP>9 RETURN");
 }
 
-// GO n without IN leaves the number on the stack for GO_RECORD; with IN it
-// is the statement function's call, the record number cast to an integer.
-TEST_F(StatementLayout, GoRecord) {
-    EXPECT_EQ(layout_of_text("GO 5", AS_COMMAND), "CONST_INTEGER GO_RECORD RETURN");
-    EXPECT_EQ(layout_of_text("GO RECORD 2 + 3", AS_COMMAND), "CONST_INTEGER GO_RECORD RETURN");
-    EXPECT_EQ(layout_of_text("GO n", AS_COMMAND), "READ_BY_NAME GO_RECORD RETURN");
-    EXPECT_EQ(layout_of_text("GO n IN 2", AS_COMMAND),
-              "CONST_INTEGER READ_BY_NAME CAST_INTEGER CALL_NATIVE_VOID RETURN");
+// GO n and SKIP [n] without IN leave the number on the stack for
+// RECORD_MOVE; with IN they are their statement functions' calls, the
+// number cast to an integer.
+TEST_F(StatementLayout, RecordMoves) {
+    struct row_st {
+        char const* text;
+        char const* layout;
+    };
+    static row_st const rows[] = {
+        {"GO 5", "CONST_INTEGER RECORD_MOVE RETURN"},
+        {"GO RECORD 2 + 3", "CONST_INTEGER RECORD_MOVE RETURN"},
+        {"GO n", "READ_BY_NAME RECORD_MOVE RETURN"},
+        {"GO n IN 2", "CONST_INTEGER READ_BY_NAME CAST_INTEGER CALL_NATIVE_VOID RETURN"},
+        {"SKIP", "CONST_INTEGER RECORD_MOVE RETURN"},
+        {"SKIP -n", "READ_BY_NAME NEG RECORD_MOVE RETURN"},
+        {"SKIP IN 2", "CONST_NULL CONST_INTEGER CALL_NATIVE_VOID RETURN"},
+        {"GO TOP", "CONST_INTEGER CONST_NULL CALL_NATIVE_VOID RETURN"},
+    };
+    for (row_st const& row : rows)
+        EXPECT_EQ(layout_of_text(row.text, AS_COMMAND), row.layout) << row.text;
 }
 
 TEST_F(StatementLayout, NativeCommandArguments) {

@@ -49,6 +49,51 @@ FOR EACH t IN aNumbers
         ? "GO", t, "error", e.ErrorNo, "at", RECNO()
     ENDTRY
 ENDFOR
+
+* SKIP's count: none, integer, negative, numeric with decimals, a string,
+* .NULL., 0, beyond 32 bits; past either end.
+GO 1
+SKIP
+? "SKIP:", RECNO()
+SKIP 2
+? "SKIP 2:", RECNO()
+SKIP -1
+? "SKIP -1:", RECNO()
+SKIP 1.8
+? "SKIP 1.8:", RECNO()
+n = -2
+SKIP n
+? "SKIP n:", RECNO()
+aNumbers[1] = "1"
+aNumbers[4] = 2^32
+FOR EACH t IN aNumbers
+    TRY
+        SKIP t
+        ? "SKIP", t, "went to", RECNO()
+    CATCH TO e
+        ? "SKIP", t, "error", e.ErrorNo, "at", RECNO()
+    ENDTRY
+ENDFOR
+GO BOTTOM
+SKIP
+? "past the end:", RECNO(), EOF()
+TRY
+    SKIP
+CATCH TO e
+    ? "at the end:", e.ErrorNo, RECNO()
+ENDTRY
+GO TOP
+SKIP -1
+? "before the start:", RECNO(), BOF()
+TRY
+    SKIP -1
+CATCH TO e
+    ? "at the start:", e.ErrorNo, RECNO()
+ENDTRY
+SKIP 2 IN gs_other
+? "SKIP IN other:", RECNO("gs_other"), EOF("gs_other"), "current", RECNO()
+GO 1 IN gs_other
+
 GO TOP
 ? "TOP:", RECNO()
 GO BOTTOM
@@ -69,12 +114,19 @@ SELECT gs_items
 SET FILTER TO grp = "e"
 GO 3
 ? "filter:", RECNO(), grp
+SKIP
+? "SKIP in the filter:", RECNO(), grp
+SKIP -2
+? "SKIP -2 in the filter:", RECNO(), grp, BOF()
 SET FILTER TO
 GO 4
 DELETE
 SET DELETED ON
 GO 4
 ? "deleted:", RECNO(), DELETED()
+GO 3
+SKIP
+? "SKIP over deleted:", RECNO()
 
 * SCAN under SET DELETED: record 4 is left out; FOR reads a field and a
 * memvar, WHILE stops the scan.
