@@ -93,8 +93,14 @@ bool compile_record_move(document_location_st const& location, int kind,
     Option const* number = options ? options->find(kind == STMT_SKIP ? "records" : "record")
                                    : nullptr;
     if (number && number->value) {
+        // The cast of the statement functions' integer argument, so that a
+        // number that does not convert fails where it is written.
         compiler_type_info_st info{0, false, -1};
         compile_operand_folded(number->value, collection, path, &info);
+        bool null_ok = kind == STMT_SKIP;
+        if (info.type != 5 && !(null_ok && info.is_constant && info.type == 20))
+            collection->push_back(number->value->location,
+                                  new VmOpCastToIntegerImplicitly(null_ok));
     } else if (kind == STMT_SKIP) {
         collection->push_back(location, new VmOpReadConstInteger(1));
     } else {

@@ -834,7 +834,9 @@ op_CAST_BOOLEAN:
 // CAST_INTEGER, CAST_NUMERIC, CAST_MONEY, CAST_DATE, CAST_DATETIME,
 // CAST_STRING, CAST_OBJECT (null_allowed): v -> v converted to the type; a
 // .NULL. passes where null_allowed, else 11; CAST_OBJECT converts nothing.
+// An integer given to CAST_INTEGER (a record number, a count) stays as it is.
 op_CAST_INTEGER:
+    if (sp->value.type == type_integer) NEXT();
 op_CAST_NUMERIC:
 op_CAST_MONEY:
 op_CAST_DATE:

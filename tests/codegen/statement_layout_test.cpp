@@ -188,8 +188,7 @@ TEST_F(StatementLayout, ForStepOfALocalCounter) {
 }
 
 // GO n and SKIP [n] without IN leave the number on the stack for
-// RECORD_MOVE; with IN they are their statement functions' calls, the
-// number cast to an integer.
+// RECORD_MOVE; with IN they are their statement functions' calls.
 TEST_F(StatementLayout, RecordMoves) {
     struct row_st {
         char const* text;
@@ -198,10 +197,13 @@ TEST_F(StatementLayout, RecordMoves) {
     static row_st const rows[] = {
         {"GO 5", "CONST_INTEGER RECORD_MOVE RETURN"},
         {"GO RECORD 2 + 3", "CONST_INTEGER RECORD_MOVE RETURN"},
-        {"GO n", "READ_BY_NAME RECORD_MOVE RETURN"},
+        // A number not known to be an integer is cast where it is written.
+        {"GO n", "READ_BY_NAME CAST_INTEGER RECORD_MOVE RETURN"},
+        {"GO 2.5", "CONST_NUMERIC CAST_INTEGER RECORD_MOVE RETURN"},
         {"GO n IN 2", "CONST_INTEGER READ_BY_NAME CAST_INTEGER CALL_NATIVE_VOID RETURN"},
         {"SKIP", "CONST_INTEGER RECORD_MOVE RETURN"},
-        {"SKIP -n", "READ_BY_NAME NEG RECORD_MOVE RETURN"},
+        {"SKIP -n", "READ_BY_NAME NEG CAST_INTEGER? RECORD_MOVE RETURN"},
+        {"SKIP .NULL.", "CONST_NULL RECORD_MOVE RETURN"},
         {"SKIP IN 2", "CONST_NULL CONST_INTEGER CALL_NATIVE_VOID RETURN"},
         {"GO TOP", "CONST_INTEGER CONST_NULL CALL_NATIVE_VOID RETURN"},
     };

@@ -1,8 +1,10 @@
 // GO n and SKIP [n] without IN as the operation RECORD_MOVE runs them
 // (program/vm_op.h): the number comes straight from the stack, so an
-// integer takes no argument window, no cast and no conversion on its way
-// to the cursor. Anything else is converted as the statement functions'
-// integer argument is (CAST_INTEGER), with the same errors.
+// integer takes no argument window and no conversion on its way to the
+// cursor. The code generator puts CAST_INTEGER before a number it does not
+// know to be an integer, as for the statement functions' integer argument,
+// so that a number that does not convert fails where it is written; a
+// value that still is no integer is converted here the same way.
 #pragma once
 
 namespace tarvokit {
