@@ -109,6 +109,41 @@ TEST_F(Disassembler, ExpressionWithAndWithoutSymbols) {
                                           std::to_string(sym("nosuch")) + ", argc 1");
 }
 
+// The table statements with operations of their own: SCAN's record step
+// with its jump back to the loop's body (here empty: the step itself), and
+// GO and SKIP told apart.
+TEST_F(Disassembler, TableMoves) {
+    char const* text =
+        "SCAN\n"
+        "ENDSCAN\n"
+        "GO 2\n"
+        "SKIP\n";
+    BuildInput input(stack);
+    input.import_library(rt->vm->builtin_library);
+    module_map loaded;
+    Module* module = input.build_module(str("/nowhere/moves.prg"), str(text), &loaded);
+    EXPECT_EQ(disassemble(*module->main->program, &rt->vm->symbols),
+              "   0  DEF_LOCAL_OFFSET           .LOCAL~SCAN~0, slot 1\n"
+              "   1  ESP_ALLOC\n"
+              "   2  CALL_NATIVE                argc 0\n"
+              "   3  WRITE_LOCAL                slot 1\n"
+              "   4  CONST_INTEGER              0\n"
+              "   5  READ_LOCAL                 slot 1\n"
+              "   6  CALL_NATIVE_VOID           argc 2\n"
+              "   7  ESP_ALLOC\n"
+              "   8  READ_LOCAL                 slot 1\n"
+              "   9  CALL_NATIVE                argc 1\n"
+              "  10  COND_TRUE_JUMP             -> 13\n"
+              "  11  READ_LOCAL                 slot 1\n"
+              "  12  SCAN_NEXT                  -> 11\n"
+              "  13  CONST_INTEGER              2\n"
+              "  14  RECORD_MOVE                GO\n"
+              "  15  CONST_INTEGER              1\n"
+              "  16  RECORD_MOVE                SKIP\n"
+              "  17  RETURN\n");
+    for (auto& [path, m] : loaded) delete m;
+}
+
 // Hand-built operations whose operands the compiler rarely shows together:
 // TRY with its CATCH clauses, the FOR step, argument checks, conversions,
 // elements and properties, a string with control bytes, a byte past the
