@@ -93,12 +93,15 @@ bool compile_record_move(document_location_st const& location, int kind,
     Option const* number = options ? options->find(kind == STMT_SKIP ? "records" : "record")
                                    : nullptr;
     if (number && number->value) {
-        // The cast of the statement functions' integer argument, so that a
-        // number that does not convert fails where it is written.
+        // The cast of the statement functions' integer argument (SKIP's
+        // takes .NULL.), so that a number that does not convert fails where
+        // it is written; none for a number known to be an integer.
+        constexpr int32_t integer_type = 5, null_type = 20;
         compiler_type_info_st info{0, false, -1};
         compile_operand_folded(number->value, collection, path, &info);
         bool null_ok = kind == STMT_SKIP;
-        if (info.type != 5 && !(null_ok && info.is_constant && info.type == 20))
+        bool null_constant = info.is_constant && info.type == null_type;
+        if (info.type != integer_type && !(null_ok && null_constant))
             collection->push_back(number->value->location,
                                   new VmOpCastToIntegerImplicitly(null_ok));
     } else if (kind == STMT_SKIP) {
