@@ -12,7 +12,21 @@
 namespace tarvokit::test {
 namespace {
 
-using Disassembler = CodegenFixture;
+// Modules are compiled from text and linked; they go when the test ends.
+struct Disassembler : CodegenFixture {
+    Module* linked_module(char const* path, char const* text) {
+        BuildInput input(stack);
+        input.import_library(rt->vm->builtin_library);
+        Module* module = input.build_module(str(path), str(text), &loaded);
+        LinkerInfo info{rt};
+        link_module(info, module);
+        return module;
+    }
+    void TearDown() override {
+        for (auto& [path, m] : loaded) delete m;
+    }
+    module_map loaded;
+};
 
 // Operation streams and tests keep opcode numbers: every operation keeps
 // its number and name (a new one goes at the end).
@@ -51,12 +65,7 @@ TEST_F(Disassembler, CompiledFunction) {
         "RETURN n\n"
         "ENDIF\n"
         "RETURN fib(n - 1) + fib(n - 2)\n";
-    BuildInput input(stack);
-    input.import_library(rt->vm->builtin_library);
-    module_map loaded;
-    Module* module = input.build_module(str("/nowhere/fib.prg"), str(text), &loaded);
-    LinkerInfo info{rt};
-    link_module(info, module);
+    Module* module = linked_module("/nowhere/fib.prg", text);
     auto* fib = dynamic_cast<UserFunction*>(module->functions.at(sym("fib")));
     ASSERT_NE(fib, nullptr);
     EXPECT_EQ(disassemble(*fib->program, &rt->vm->symbols),
@@ -79,7 +88,6 @@ TEST_F(Disassembler, CompiledFunction) {
               "  16  CALL_USER_FUNCTION         fib, argc 1\n"
               "  17  ADD\n"
               "  18  RETURN_VALUE\n");
-    for (auto& [path, m] : loaded) delete m;
 }
 
 // An expression: a conditional jump over a built-in call with a string
@@ -118,10 +126,7 @@ TEST_F(Disassembler, TableMoves) {
         "ENDSCAN\n"
         "GO 2\n"
         "SKIP\n";
-    BuildInput input(stack);
-    input.import_library(rt->vm->builtin_library);
-    module_map loaded;
-    Module* module = input.build_module(str("/nowhere/moves.prg"), str(text), &loaded);
+    Module* module = linked_module("/nowhere/moves.prg", text);
     EXPECT_EQ(disassemble(*module->main->program, &rt->vm->symbols),
               "   0  DEF_LOCAL_OFFSET           .LOCAL~SCAN~0, slot 1\n"
               "   1  ESP_ALLOC\n"
@@ -141,7 +146,6 @@ TEST_F(Disassembler, TableMoves) {
               "  15  CONST_INTEGER              1\n"
               "  16  RECORD_MOVE                SKIP\n"
               "  17  RETURN\n");
-    for (auto& [path, m] : loaded) delete m;
 }
 
 // Hand-built operations whose operands the compiler rarely shows together:
