@@ -192,6 +192,7 @@ constexpr fixup_table_st make_fixups() {
     t.by_opcode[OP_JUMP] = fixup_target;
     t.by_opcode[OP_TRY] = fixup_try;
     t.by_opcode[OP_FOR_STEP] = fixup_for_step;
+    t.by_opcode[OP_SCAN_NEXT] = fixup_target;
     return t;
 }
 

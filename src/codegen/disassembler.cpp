@@ -8,6 +8,7 @@
 
 #include "program/program.h"
 #include "program/vm_op.h"
+#include "tables/session/record_moves.h"
 #include "tarvokit/variant.h"
 #include "text/symtable.h"
 
@@ -197,6 +198,7 @@ std::string operands_of(VmOp const* op, Program const& program, Symtable const* 
     case OP_COND_FALSE_JUMP_KEEP:
     case OP_FOR_COND:
     case OP_JUMP:
+    case OP_SCAN_NEXT:
         out.target(as<VmOpTargetShape>(op)->target);
         break;
     case OP_READ_POINTER_OR_CREATE:
@@ -269,6 +271,7 @@ std::string operands_of(VmOp const* op, Program const& program, Symtable const* 
     case OP_TRY: try_operands(as<VmOpTry>(op), out); break;
     case OP_READ_FIELD_BY_INDEX: out.number("field", as<VmOpReadFieldByIndex>(op)->field); break;
     case OP_FOR_STEP: for_step_operands(as<VmOpForStep>(op), out); break;
+    case OP_RECORD_MOVE: out.add(as<VmOpRecordMove>(op)->move == skip_records ? "SKIP" : "GO"); break;
     default: break;  // no operands
     }
     return out.text();

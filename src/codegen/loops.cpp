@@ -17,10 +17,11 @@
 //           | body: ... | jump next | endfor:
 // SCAN:     SELECT()->tmp | [GO TOP] | at end(tmp) true-jump endscan |
 //           condition: [FOR false-jump end of body] [WHILE false-jump
-//           endscan] | body | end of body: next(tmp) false-jump condition |
+//           endscan] | body | end of body: tmp, SCAN_NEXT -> condition |
 //           endscan:
 //           (the steps of tables/session/scan_steps.h select the area, skip
-//           and test for EOF in one call each)
+//           and test for EOF in one call each; SCAN_NEXT jumps while a
+//           record follows)
 #include <memory>
 
 #include "codegen/codegen.h"
@@ -183,8 +184,8 @@ int compile_scan_loop(document_location_st const& at, CompiledCodeCollection* co
                       CodePath& current, CodePath* loop, bool closing) {
     bool ends_here = closing && &current == loop;
     if (ends_here) collection->push_label(loop->loop_labels[LABEL_BODY]);
-    call_scan_step(at, scan_next, loop->loop_symbol, collection, current);
-    push_jump(collection, at, new VmOpCondFalseOrNullJump(), loop->loop_labels[LABEL_TOP]);
+    read_temp(at, loop->loop_symbol, collection, current);
+    push_jump(collection, at, new VmOpScanNext(scan_step), loop->loop_labels[LABEL_TOP]);
     if (!ends_here) push_jump_unlocated(collection, new VmOpJump(), loop->loop_labels[LABEL_END]);
     return close_loop(collection, current, loop, closing);
 }

@@ -18,6 +18,7 @@
 #include "codegen/statement_compilers.h"
 #include "frontend/option.h"
 #include "frontend/statement_types.h"
+#include "tables/session/record_moves.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
@@ -79,6 +80,40 @@ bool symbolize_field_name(std::vector<Operand const*>& args,
     return true;
 }
 
+// GO n and SKIP [n] without IN: the number's value (SKIP's 1 when it has
+// none), then RECORD_MOVE, which takes it from the stack
+// (tables/session/record_moves.h). False, compiling nothing, for the
+// other commands and for GO ... IN and SKIP ... IN, which go through their
+// statement functions.
+bool compile_record_move(document_location_st const& location, int kind,
+                         option_ptr_list const* options, CompiledCodeCollection* collection,
+                         CodePath& path) {
+    if (kind != STMT_GO_RECORD && kind != STMT_SKIP) return false;
+    if (options && options->find("in")) return false;
+    Option const* number = options ? options->find(kind == STMT_SKIP ? "records" : "record")
+                                   : nullptr;
+    if (number && number->value) {
+        // The cast of the statement functions' integer argument (SKIP's
+        // takes .NULL.), so that a number that does not convert fails where
+        // it is written; none for a number known to be an integer.
+        constexpr int32_t integer_type = 5, null_type = 20;
+        compiler_type_info_st info{0, false, -1};
+        compile_operand_folded(number->value, collection, path, &info);
+        bool null_ok = kind == STMT_SKIP;
+        bool null_constant = info.is_constant && info.type == null_type;
+        if (info.type != integer_type && !(null_ok && null_constant))
+            collection->push_back(number->value->location,
+                                  new VmOpCastToIntegerImplicitly(null_ok));
+    } else if (kind == STMT_SKIP) {
+        collection->push_back(location, new VmOpReadConstInteger(1));
+    } else {
+        return false;
+    }
+    collection->push_back(location, new VmOpRecordMove(kind == STMT_SKIP ? skip_records
+                                                                         : go_record_number));
+    return true;
+}
+
 }  // namespace
 
 void parse_command_signature(char const* layout, std::vector<command_item_st>* out) {
@@ -136,6 +171,7 @@ size_t basic_command_count() { return command_table().parsed.size(); }
 void compile_native_command_call(document_location_st const& location,
                                  parsed_command_st const& command, option_ptr_list const* options,
                                  CompiledCodeCollection* collection, CodePath& path) {
+    if (compile_record_move(location, command.row->kind, options, collection, path)) return;
     Const_Null null_constant(location);
     std::vector<std::unique_ptr<Operand>> made;
     std::vector<Operand const*> args;

@@ -321,6 +321,30 @@ public:
     op_target_u exit;
 };
 
+// The record step of SCAN ... ENDSCAN after each record: pops the number
+// of the loop's work area, calls `step` with it (the table engine's step:
+// select the area, skip one record, select it again) and jumps back to the
+// loop's test (`target`) while the area's cursor has a record; past the
+// loop's end otherwise.
+using scan_step_function = bool (*)(VmStack* stack, Variant const* area);
+
+class VmOpScanNext : public VmOpTargetShape {
+public:
+    explicit VmOpScanNext(scan_step_function f) noexcept : VmOpTargetShape(OP_SCAN_NEXT), step(f) {}
+    scan_step_function step;
+};
+
+// GO n or SKIP n without IN: pops the number and hands it to `move` (the
+// table engine's GO or SKIP in the current work area), which converts it
+// as a cast to integer does when it is no integer.
+using record_move_function = void (*)(VmStack* stack, Variant* number);
+
+class VmOpRecordMove : public VmOp {
+public:
+    explicit VmOpRecordMove(record_move_function f) noexcept : VmOp(OP_RECORD_MOVE), move(f) {}
+    record_move_function move;
+};
+
 class VmOpInitLParameters : public VmOp {
 public:
     explicit VmOpInitLParameters(uint64_t n) noexcept : VmOp(OP_INIT_LPARAMETERS), count(n) {}

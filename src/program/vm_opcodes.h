@@ -104,7 +104,9 @@
     X(UNRESOLVED_CALL, 83)            \
     X(TRY, 84)                        \
     X(READ_FIELD_BY_INDEX, 85)        \
-    X(FOR_STEP, 86)
+    X(FOR_STEP, 86)                   \
+    X(SCAN_NEXT, 87)                  \
+    X(RECORD_MOVE, 88)
 
 namespace tarvokit {
 

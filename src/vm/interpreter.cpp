@@ -619,7 +619,7 @@ void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result) 
 #undef op_UNUSED_67
 #define B &&op_bad
 #define B10 B, B, B, B, B, B, B, B, B, B
-        B, B, B, B, B, B, B, B, B, B10, B10, B10, B10, B10, B10, B10, B10, B10, B10,
+        B, B, B, B, B, B, B, B10, B10, B10, B10, B10, B10, B10, B10, B10, B10,
         B10, B10, B10, B10, B10, B10,
 #undef B10
 #undef B
@@ -891,7 +891,9 @@ op_CAST_BOOLEAN:
 // CAST_INTEGER, CAST_NUMERIC, CAST_MONEY, CAST_DATE, CAST_DATETIME,
 // CAST_STRING, CAST_OBJECT (null_allowed): v -> v converted to the type; a
 // .NULL. passes where null_allowed, else 11; CAST_OBJECT converts nothing.
+// An integer given to CAST_INTEGER (a record number, a count) stays as it is.
 op_CAST_INTEGER:
+    if (sp->value.type == type_integer) NEXT();
 op_CAST_NUMERIC:
 op_CAST_MONEY:
 op_CAST_DATE:
@@ -1506,6 +1508,26 @@ op_READ_FIELD_BY_INDEX:
 // runs.
 op_FOR_STEP:
     if (for_step_short(ip, base, stack)) DISPATCH();
+    NEXT();
+
+// SCAN_NEXT(step, target): area -> ; the record step of SCAN ... ENDSCAN
+// (VmOpScanNext): jumps back to the loop's test while a record follows.
+op_SCAN_NEXT: {
+    SYNC();
+    bool more = AS(VmOpScanNext)->step(stack, &sp->value);
+    RELOAD();
+    POP();
+    if (more) JUMP(op);
+    NEXT();
+}
+
+// RECORD_MOVE(move): n -> ; GO n or SKIP n in the current work area
+// (VmOpRecordMove).
+op_RECORD_MOVE:
+    SYNC();
+    AS(VmOpRecordMove)->move(stack, &sp->value);
+    RELOAD();
+    POP();
     NEXT();
 
 // A slot read marked as the start of a comparison and jump, arithmetic or

@@ -62,6 +62,7 @@ std::string layout_of(Program const* p) {
         case OP_COND_FALSE_JUMP_KEEP:
         case OP_COND_FALSE_JUMP:
         case OP_JUMP:
+        case OP_SCAN_NEXT:
             append_target(out, p, static_cast<VmOpTargetShape const*>(op)->target);
             break;
         case OP_CALL_NATIVE:

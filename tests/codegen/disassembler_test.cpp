@@ -12,7 +12,21 @@
 namespace tarvokit::test {
 namespace {
 
-using Disassembler = CodegenFixture;
+// Modules are compiled from text and linked; they go when the test ends.
+struct Disassembler : CodegenFixture {
+    Module* linked_module(char const* path, char const* text) {
+        BuildInput input(stack);
+        input.import_library(rt->vm->builtin_library);
+        Module* module = input.build_module(str(path), str(text), &loaded);
+        LinkerInfo info{rt};
+        link_module(info, module);
+        return module;
+    }
+    void TearDown() override {
+        for (auto& [path, m] : loaded) delete m;
+    }
+    module_map loaded;
+};
 
 // Operation streams and tests keep opcode numbers: every operation keeps
 // its number and name (a new one goes at the end).
@@ -34,8 +48,8 @@ TEST(OpcodeList, NumbersAndNamesAreFixed) {
               "READ_PROPERTY_POINTER READ_POINTER READ_LOCAL_POINTER READ_ADD_WRITE "
               "READ_ADD_WRITE_LOCAL STORE NOT NEG TEST_TEXTMERGE WRITE_MEMVAR WRITE_LOCAL "
               "WRITE_ITEM WRITE_LOCAL_ITEM WRITE_PROPERTY UNRESOLVED_CALL TRY "
-              "READ_FIELD_BY_INDEX FOR_STEP ");
-    EXPECT_EQ(OPCODE_COUNT, 87);
+              "READ_FIELD_BY_INDEX FOR_STEP SCAN_NEXT RECORD_MOVE ");
+    EXPECT_EQ(OPCODE_COUNT, 89);
     EXPECT_EQ(opcode_name(OPCODE_COUNT), nullptr);
     EXPECT_EQ(opcode_name(255), nullptr);
 }
@@ -52,12 +66,7 @@ TEST_F(Disassembler, CompiledFunction) {
         "RETURN n\n"
         "ENDIF\n"
         "RETURN fib(n - 1) + fib(n - 2)\n";
-    BuildInput input(stack);
-    input.import_library(rt->vm->builtin_library);
-    module_map loaded;
-    Module* module = input.build_module(str("/nowhere/fib.prg"), str(text), &loaded);
-    LinkerInfo info{rt};
-    link_module(info, module);
+    Module* module = linked_module("/nowhere/fib.prg", text);
     auto* fib = dynamic_cast<UserFunction*>(module->functions.at(sym("fib")));
     ASSERT_NE(fib, nullptr);
     EXPECT_EQ(disassemble(*fib->program, &rt->vm->symbols),
@@ -80,7 +89,6 @@ TEST_F(Disassembler, CompiledFunction) {
               "  16  CALL_USER_FUNCTION         fib, argc 1\n"
               "  17  ADD\n"
               "  18  RETURN_VALUE\n");
-    for (auto& [path, m] : loaded) delete m;
 }
 
 // An expression: a conditional jump over a built-in call with a string
@@ -108,6 +116,37 @@ TEST_F(Disassembler, ExpressionWithAndWithoutSymbols) {
               "  14  RETURN_VALUE\n");
     EXPECT_EQ(disassemble_op(*p, 13), "  13  CALL_BY_NAME               #" +
                                           std::to_string(sym("nosuch")) + ", argc 1");
+}
+
+// The table statements with operations of their own: SCAN's record step
+// with its jump back to the loop's body (here empty: the step itself), and
+// GO and SKIP told apart.
+TEST_F(Disassembler, TableMoves) {
+    char const* text =
+        "SCAN\n"
+        "ENDSCAN\n"
+        "GO 2\n"
+        "SKIP\n";
+    Module* module = linked_module("/nowhere/moves.prg", text);
+    EXPECT_EQ(disassemble(*module->main->program, &rt->vm->symbols),
+              "   0  DEF_LOCAL_OFFSET           .LOCAL~SCAN~0, slot 1\n"
+              "   1  ESP_ALLOC\n"
+              "   2  CALL_NATIVE                argc 0\n"
+              "   3  WRITE_LOCAL                slot 1\n"
+              "   4  CONST_INTEGER              0\n"
+              "   5  READ_LOCAL                 slot 1\n"
+              "   6  CALL_NATIVE_VOID           argc 2\n"
+              "   7  ESP_ALLOC\n"
+              "   8  READ_LOCAL                 slot 1\n"
+              "   9  CALL_NATIVE                argc 1\n"
+              "  10  COND_TRUE_JUMP             -> 13\n"
+              "  11  READ_LOCAL                 slot 1\n"
+              "  12  SCAN_NEXT                  -> 11\n"
+              "  13  CONST_INTEGER              2\n"
+              "  14  RECORD_MOVE                GO\n"
+              "  15  CONST_INTEGER              1\n"
+              "  16  RECORD_MOVE                SKIP\n"
+              "  17  RETURN\n");
 }
 
 // Hand-built operations whose operands the compiler rarely shows together:

@@ -85,16 +85,16 @@ TEST_F(StatementLayout, BlockStatements) {
          "READ_MEMVAR CALL_METHOD COND_FALSE_JUMP>17 ESP_ALLOC READ_MEMVAR READ_PROPERTY "
          "WRITE_MEMVAR READ_BY_NAME CALL_NATIVE_VOID JUMP>6 RETURN"},
         // SELECT() into the area temporary | GO TOP | at end(area) true-jump
-        // endscan | record: body | end of body: next(area) false-jump record.
+        // endscan | record: body | end of body: area, SCAN_NEXT back to record.
         {"SCAN\n?? 1\nENDSCAN",
          "DEF_LOCAL ESP_ALLOC CALL_NATIVE:0 WRITE_MEMVAR CONST_INTEGER READ_MEMVAR "
          "CALL_NATIVE_VOID ESP_ALLOC READ_MEMVAR CALL_NATIVE:1 COND_TRUE_JUMP CONST_INTEGER "
-         "CALL_NATIVE_VOID ESP_ALLOC READ_MEMVAR CALL_NATIVE:1 COND_FALSE_JUMP>11 RETURN"},
+         "CALL_NATIVE_VOID READ_MEMVAR SCAN_NEXT>11 RETURN"},
         // REST: no GO TOP; FOR jumps to the step at the end of the body.
         {"SCAN REST FOR .T.\n?? 1\nENDSCAN",
          "DEF_LOCAL ESP_ALLOC CALL_NATIVE:0 WRITE_MEMVAR ESP_ALLOC READ_MEMVAR CALL_NATIVE:1 "
-         "COND_TRUE_JUMP CONST_TRUE COND_FALSE_JUMP>12 CONST_INTEGER CALL_NATIVE_VOID ESP_ALLOC "
-         "READ_MEMVAR CALL_NATIVE:1 COND_FALSE_JUMP>8 RETURN"},
+         "COND_TRUE_JUMP CONST_TRUE COND_FALSE_JUMP>12 CONST_INTEGER CALL_NATIVE_VOID "
+         "READ_MEMVAR SCAN_NEXT>8 RETURN"},
         // Both variants: pretext 0, show 1, (0, 'a').
         {"TEXT\na\nENDTEXT",
          "TEST_TEXTMERGE COND_TRUE_JUMP ESP_ALLOC CONST_INTEGER CHECK_NOT_NULL CONST_INTEGER "
@@ -185,6 +185,30 @@ TEST_F(StatementLayout, ForStepOfALocalCounter) {
               "DEF_LOCAL CONST_INTEGER WRITE_MEMVAR DEF_LOCAL CONST_INTEGER WRITE_MEMVAR "
               "DEF_LOCAL CONST_INTEGER WRITE_MEMVAR READ_MEMVAR READ_MEMVAR READ_BY_NAME "
               "FOR_COND READ_BY_NAME CALL_NATIVE_VOID READ_MEMVAR READ_ADD_WRITE JUMP>9 RETURN");
+}
+
+// GO n and SKIP [n] without IN leave the number on the stack for
+// RECORD_MOVE; with IN they are their statement functions' calls.
+TEST_F(StatementLayout, RecordMoves) {
+    struct row_st {
+        char const* text;
+        char const* layout;
+    };
+    static row_st const rows[] = {
+        {"GO 5", "CONST_INTEGER RECORD_MOVE RETURN"},
+        {"GO RECORD 2 + 3", "CONST_INTEGER RECORD_MOVE RETURN"},
+        // A number not known to be an integer is cast where it is written.
+        {"GO n", "READ_BY_NAME CAST_INTEGER RECORD_MOVE RETURN"},
+        {"GO 2.5", "CONST_NUMERIC CAST_INTEGER RECORD_MOVE RETURN"},
+        {"GO n IN 2", "CONST_INTEGER READ_BY_NAME CAST_INTEGER CALL_NATIVE_VOID RETURN"},
+        {"SKIP", "CONST_INTEGER RECORD_MOVE RETURN"},
+        {"SKIP -n", "READ_BY_NAME NEG CAST_INTEGER? RECORD_MOVE RETURN"},
+        {"SKIP .NULL.", "CONST_NULL RECORD_MOVE RETURN"},
+        {"SKIP IN 2", "CONST_NULL CONST_INTEGER CALL_NATIVE_VOID RETURN"},
+        {"GO TOP", "CONST_INTEGER CONST_NULL CALL_NATIVE_VOID RETURN"},
+    };
+    for (row_st const& row : rows)
+        EXPECT_EQ(layout_of_text(row.text, AS_COMMAND), row.layout) << row.text;
 }
 
 TEST_F(StatementLayout, NativeCommandArguments) {

@@ -58,7 +58,8 @@ Index* Table_Object_TarvoDbf::need_order() const {
 // ---- reading fields ----
 
 void Table_Object_TarvoDbf::get_value(unsigned short field, Variant* out) {
-    check_field(field);
+    // check_field without its virtual call: every field read passes here.
+    if (field >= dbf_->cnt_fields()) throw RuntimeError(error_invalid_argument);
     try {
         dbf_->get_variant(field, out);
     } catch (dbf_memo_file_corrupted const& e) {

@@ -144,8 +144,10 @@ public:
                                            size_t count);
 
     // ---- the view and its moves (table_view.cpp) ----
-    bool bof();
-    bool eof();
+    // BOF() and EOF() of the view: the file's own, or past the scope bound
+    // of that side (only a bound needs the key, out of line).
+    bool bof() { return bof_lowlevel() || (low.rng != 0 && before_low_bound()); }
+    bool eof() { return eof_lowlevel() || (high.rng != 0 && beyond_high_bound()); }
     void movefirst(VmStack* stack);
     void movelast(VmStack* stack);
     void movenext(VmStack* stack, size_t n);
@@ -188,7 +190,14 @@ public:
     ScopeBound high;
 
 protected:
-    bool record_in_range(VmStack* stack);
+    // Whether the current record is inside the view: not hidden by SET
+    // DELETED, inside the scope bounds, accepted by the filter. A view with
+    // neither bounds nor filter needs no more than the deletion mark.
+    bool record_in_range(VmStack* stack) {
+        if (deleted_hidden(stack)) return false;
+        return (low.rng == 0 && high.rng == 0 && filter_ == nullptr) ||
+               record_in_bounds_and_filter(stack);
+    }
     // 11 for a field number at or beyond the field count.
     void check_field(size_t field);
 
@@ -204,6 +213,11 @@ private:
     // The search of LOCATE and CONTINUE from the current record.
     void search_for(VmStack* stack);
     void search_for_while(VmStack* stack);
+    bool before_low_bound();
+    bool beyond_high_bound();
+    // SET DELETED is on in the stack's session and the record is deleted.
+    bool deleted_hidden(VmStack* stack);
+    bool record_in_bounds_and_filter(VmStack* stack);
     // Whether a bound's key compares outside: `sign` is the side (-1 low).
     bool outside_bound(ScopeBound const& bound, uint8_t const* key, size_t length, int sign) const;
 

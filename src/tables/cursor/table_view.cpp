@@ -49,9 +49,12 @@ bool Table_Object::outside_bound(ScopeBound const& bound, uint8_t const* key, si
     return sign < 0 ? c < 0 : c > 0;
 }
 
-bool Table_Object::record_in_range(VmStack* stack) {
+bool Table_Object::deleted_hidden(VmStack* stack) {
     DataSession_Object const* session = current_session(stack);
-    if (session != nullptr && session->deleted && deleted()) return false;
+    return session != nullptr && session->deleted && deleted();
+}
+
+bool Table_Object::record_in_bounds_and_filter(VmStack* stack) {
     if (low.rng != 0 || high.rng != 0) {
         uint8_t key[key_buffer];
         size_t n = eval_index_key(stack, reinterpret_cast<char*>(key), sizeof key);
@@ -70,19 +73,16 @@ bool Table_Object::record_in_range(VmStack* stack) {
     return true;
 }
 
-bool Table_Object::bof() {
-    if (bof_lowlevel()) return true;
+bool Table_Object::before_low_bound() {
     // Past the last key there is no key to compare.
-    if (low.rng == 0 || eof_lowlevel()) return false;
+    if (eof_lowlevel()) return false;
     uint8_t key[key_buffer];
     size_t n = get_index_key(reinterpret_cast<char*>(key), sizeof key);
     pad_key(key, n, low.length);
     return outside_bound(low, key, n, -1);
 }
 
-bool Table_Object::eof() {
-    if (eof_lowlevel()) return true;
-    if (high.rng == 0) return false;
+bool Table_Object::beyond_high_bound() {
     uint8_t key[key_buffer];
     size_t n = get_index_key(reinterpret_cast<char*>(key), sizeof key);
     pad_key(key, n, high.length);

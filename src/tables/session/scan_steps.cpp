@@ -11,9 +11,9 @@ namespace tarvokit {
 namespace {
 
 // Makes the scanned area current and answers whether its cursor is at EOF.
-bool select_and_test_end(VmStack* stack) {
+bool select_and_test_end(VmStack* stack, Variant const* area) {
     DataSession_Object* session = current_session(stack);
-    session->select_argument(stack, Param(stack, 1));
+    session->select_argument(stack, area);
     Table_Object* cursor = session->current_cursor();
     if (cursor == nullptr) throw RuntimeError(error_no_table_open);
     return cursor->eof();
@@ -22,14 +22,24 @@ bool select_and_test_end(VmStack* stack) {
 }  // namespace
 
 void scan_at_end(VmStack* stack, size_t, Variant* result) {
-    result->set_bool(select_and_test_end(stack));
+    result->set_bool(select_and_test_end(stack, Param(stack, 1)));
 }
 
-void scan_next(VmStack* stack, size_t, Variant* result) {
+bool scan_step(VmStack* stack, Variant const* area) {
     DataSession_Object* session = current_session(stack);
-    session->select_argument(stack, Param(stack, 1));
-    stack->current_table(nullptr, true)->movenext(stack, 1);
-    result->set_bool(select_and_test_end(stack));
+    session->select_argument(stack, area);
+    // SKIP's table: the override first, then the session's current one.
+    Table_Object* table = stack->table_override.get();
+    if (table == nullptr) table = session->current_cursor();
+    if (table == nullptr) throw RuntimeError(error_no_table_open);
+    table->movenext(stack, 1);
+    // The usual case: the skip moved the area's own cursor (no table
+    // override) and left its area current, so selecting it again would
+    // change nothing.
+    if (table == session->current_cursor() && current_session(stack) == session &&
+        area->type == type_integer && area->i.value == session->current_area())
+        return !table->eof();
+    return !select_and_test_end(stack, area);
 }
 
 }  // namespace tarvokit
