@@ -24,7 +24,10 @@ namespace tarvokit {
 inline bool process_has_one_thread() noexcept { return __libc_single_threaded != 0; }
 
 // A count of references, T an integer type. The compiler's atomic built-ins
-// keep <atomic> out of this header.
+// keep <atomic> out of this header. The operations are forced inline: with
+// one thread each is a load and a store, less than a call, and the large
+// functions that count most (the interpreter's loop) are past the
+// compiler's inlining budget.
 template <typename T>
 class Counter {
 public:
@@ -38,22 +41,22 @@ public:
         return *this;
     }
 
-    T load() const noexcept { return __atomic_load_n(&n_, __ATOMIC_ACQUIRE); }
+    [[gnu::always_inline]] T load() const noexcept { return __atomic_load_n(&n_, __ATOMIC_ACQUIRE); }
     operator T() const noexcept { return load(); }
 
-    void increment() noexcept {
+    [[gnu::always_inline]] void increment() noexcept {
         if (process_has_one_thread())
             n_ = static_cast<T>(n_ + 1);
         else
             __atomic_fetch_add(&n_, 1, __ATOMIC_RELAXED);
     }
     // True when this took the count to 0.
-    bool decrement() noexcept {
+    [[gnu::always_inline]] bool decrement() noexcept {
         if (process_has_one_thread()) return (n_ = static_cast<T>(n_ - 1)) == 0;
         return __atomic_sub_fetch(&n_, 1, __ATOMIC_ACQ_REL) == 0;
     }
     // + 1 unless the count is 0; returns the count found.
-    T increment_unless_zero() noexcept {
+    [[gnu::always_inline]] T increment_unless_zero() noexcept {
         if (process_has_one_thread()) {
             T s = n_;
             if (s != 0) n_ = static_cast<T>(s + 1);
@@ -67,7 +70,7 @@ public:
     }
     // - 1 unless the count is 0; returns the count found (1: this took it
     // to 0).
-    T decrement_unless_zero() noexcept {
+    [[gnu::always_inline]] T decrement_unless_zero() noexcept {
         if (process_has_one_thread()) {
             T s = n_;
             if (s != 0) n_ = static_cast<T>(s - 1);
