@@ -24,10 +24,7 @@ namespace tarvokit {
 inline bool process_has_one_thread() noexcept { return __libc_single_threaded != 0; }
 
 // A count of references, T an integer type. The compiler's atomic built-ins
-// keep <atomic> out of this header. The operations are forced inline: with
-// one thread each is a load and a store, less than a call, and the large
-// functions that count most (the interpreter's loop) are past the
-// compiler's inlining budget.
+// keep <atomic> out of this header.
 template <typename T>
 class Counter {
 public:
@@ -41,22 +38,22 @@ public:
         return *this;
     }
 
-    [[gnu::always_inline]] T load() const noexcept { return __atomic_load_n(&n_, __ATOMIC_ACQUIRE); }
+    T load() const noexcept { return __atomic_load_n(&n_, __ATOMIC_ACQUIRE); }
     operator T() const noexcept { return load(); }
 
-    [[gnu::always_inline]] void increment() noexcept {
+    void increment() noexcept {
         if (process_has_one_thread())
             n_ = static_cast<T>(n_ + 1);
         else
             __atomic_fetch_add(&n_, 1, __ATOMIC_RELAXED);
     }
     // True when this took the count to 0.
-    [[gnu::always_inline]] bool decrement() noexcept {
+    bool decrement() noexcept {
         if (process_has_one_thread()) return (n_ = static_cast<T>(n_ - 1)) == 0;
         return __atomic_sub_fetch(&n_, 1, __ATOMIC_ACQ_REL) == 0;
     }
     // + 1 unless the count is 0; returns the count found.
-    [[gnu::always_inline]] T increment_unless_zero() noexcept {
+    T increment_unless_zero() noexcept {
         if (process_has_one_thread()) {
             T s = n_;
             if (s != 0) n_ = static_cast<T>(s + 1);
@@ -70,7 +67,7 @@ public:
     }
     // - 1 unless the count is 0; returns the count found (1: this took it
     // to 0).
-    [[gnu::always_inline]] T decrement_unless_zero() noexcept {
+    T decrement_unless_zero() noexcept {
         if (process_has_one_thread()) {
             T s = n_;
             if (s != 0) n_ = static_cast<T>(s - 1);
@@ -82,6 +79,10 @@ public:
         }
         return s;
     }
+    // Adds d with a plain load and store, forced inline: for a caller that
+    // has seen process_has_one_thread() and must not pay a call (the
+    // interpreter's loop is past the compiler's inlining budget).
+    [[gnu::always_inline]] void add_with_one_thread(T d) noexcept { n_ = static_cast<T>(n_ + d); }
     // Always atomic: used where a count changes hands between threads.
     T exchange(T n) noexcept { return __atomic_exchange_n(&n_, n, __ATOMIC_ACQ_REL); }
 

@@ -55,8 +55,8 @@ inline int64_t object_release_reference(object_ctl_st* control, ObjectCore* obje
 }
 
 // strong + 1 unless it is 0 (a reference to a destroyed object keeps only
-// the block alive), then handles + 1. Forced inline as the counts are.
-[[gnu::always_inline]] inline void object_add_reference(object_ctl_st* control) noexcept {
+// the block alive), then handles + 1.
+inline void object_add_reference(object_ctl_st* control) noexcept {
     control->strong.increment_unless_zero();
     control->handles.increment();
 }

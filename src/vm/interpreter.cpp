@@ -373,7 +373,7 @@ HOT bool read_root_property(VmStack* stack, Variant const* root, VmOp const* nex
 inline void push_object_value(Memvar*& sp, Variant const* v) noexcept {
     --sp;
     copy_bits(&sp->value, v);
-    object_add_reference(v->o.control);
+    add_object_reference_inline(v->o.control);
 }
 
 // Where a sequence run as one leaves the registers; `ip` null when the

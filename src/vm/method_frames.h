@@ -47,17 +47,24 @@ inline bool holds_live_object(Variant const* v) noexcept {
     return nullptr;
 }
 
+// object_add_reference forced inline: while the process has one thread,
+// plain increments.
+[[gnu::always_inline]] inline void add_object_reference_inline(object_ctl_st* c) noexcept {
+    if (!process_has_one_thread()) return object_add_reference(c);
+    if (c->strong.load() != 0) c->strong.add_with_one_thread(1);
+    c->handles.add_with_one_thread(1);
+}
+
 // Drops the reference an object value on the stack holds when it is not
 // the last one (a variable or a frame holds the object too): while the
 // process has one thread that is two plain decrements, with nothing to
 // destroy. False, and nothing changed, otherwise.
 inline bool drop_shared_object(Variant* v) noexcept {
-    if (v->type != type_object) return false;
+    if (v->type != type_object || !process_has_one_thread()) return false;
     object_ctl_st* c = v->o.control;
-    // The thread test last, where the decrements below test it again.
-    if (c->strong.load() < 2 || c->handles.load() < 2 || !process_has_one_thread()) return false;
-    c->strong.decrement();
-    c->handles.decrement();
+    if (c->strong.load() < 2 || c->handles.load() < 2) return false;
+    c->strong.add_with_one_thread(-1);
+    c->handles.add_with_one_thread(-1);
     v->type = type_false;
     return true;
 }
@@ -148,8 +155,8 @@ inline void pop_member_slots(VmStack* stack, size_t n) {
     }
     object_slot->value.o = root->o;
     object_slot->value.type = type_object;
-    control->strong.increment();
-    control->handles.increment();
+    control->strong.add_with_one_thread(1);
+    control->handles.add_with_one_thread(1);
     start_member_context(stack, frame, self, part, op->symbol, 0);
     return true;
 }
