@@ -1,8 +1,9 @@
 // Inline method frames: a method called from a frame's own loop runs on
 // that loop, as a user function does (vm_frame.h). This header holds what
 // the interpreter does inline for such a call, entering the method's frame
-// through the operation's member site and popping the call's slots
-// (pop_member_slots) after it returned, and the member-site lookup it
+// through the operation's member site (for a call without arguments, right
+// from the read of the variable holding the object) and popping the call's
+// slots (pop_member_slots) after it returned, and the member-site lookup it
 // shares with the other member operations (member_ops.cpp).
 #pragma once
 
