@@ -79,6 +79,10 @@ public:
         }
         return s;
     }
+    // Adds d with a plain load and store, forced inline: for a caller that
+    // has seen process_has_one_thread() and must not pay a call (the
+    // interpreter's loop is past the compiler's inlining budget).
+    [[gnu::always_inline]] void add_with_one_thread(T d) noexcept { n_ = static_cast<T>(n_ + d); }
     // Always atomic: used where a count changes hands between threads.
     T exchange(T n) noexcept { return __atomic_exchange_n(&n_, n, __ATOMIC_ACQ_REL); }
 

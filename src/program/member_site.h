@@ -24,7 +24,9 @@ struct MemberSiteEntry {
     uint32_t depth;         // parts before that one
     int32_t visibility;     // the member's visibility bits
     // A method: the procedure to run; a property: its value's index in the
-    // part. Null program and index ~0 mark a member the full path handles.
+    // part. Null program and index no_index mark a member the full path
+    // handles.
+    static constexpr uint64_t no_index = ~uint64_t{0};
     Program const* program;
     uint64_t index;
     MemberSiteEntry const* next;

@@ -106,6 +106,7 @@
 #include "values/operators.h"
 #include "vm/member_ops.h"
 #include "vm/method_frames.h"
+#include "vm/site_properties.h"
 #include "vm/operations.h"
 #include "vm/session_core.h"
 
@@ -393,12 +394,25 @@ inline bool write_item_fast(Memvar* variable, Memvar* sp) noexcept {
 
 // A path root followed by a property read without subscripts: the plain
 // property lands in the result slot at the top, `sp` unchanged, both
-// operations done. The registers are stored first for the visibility check.
-inline bool read_root_property(VmStack* stack, Variant const* root, VmOp const* next,
-                               Memvar* sp) {
+// operations done. A value the site finds is copied here (a scalar by its
+// bits); otherwise the registers are stored first for the visibility check
+// of the full read.
+HOT bool read_root_property(VmStack* stack, Variant const* root, VmOp const* next, Memvar* sp) {
     if (next->opcode != OP_READ_PROPERTY) return false;
     auto const* read = static_cast<VmOpReadProperty const*>(next);
     if (read->count != 0) return false;
+    uint64_t index;
+    UserObject* part = site_property_part(stack, root, read->site, &index);
+    if (part != nullptr && sp->value.type < 10) {
+        Variant const* stored = part->value_at(index);
+        if (stored->type < 10) {
+            copy_scalar(&sp->value, stored);
+        } else {
+            stack->esp = sp;
+            stored->copy(&sp->value);
+        }
+        return true;
+    }
     stack->esp = sp;
     return vm_read_root_property(stack, root, read, &sp->value);
 }
@@ -408,7 +422,7 @@ inline bool read_root_property(VmStack* stack, Variant const* root, VmOp const* 
 inline void push_object_value(Memvar*& sp, Variant const* v) noexcept {
     --sp;
     copy_bits(&sp->value, v);
-    object_add_reference(v->o.control);
+    add_object_reference_inline(v->o.control);
 }
 
 // Where a sequence run as one leaves the registers; `ip` null when the
@@ -678,8 +692,10 @@ void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result) 
     } while (0)
 // Pushes the variable `m` (READ_FILE_OBJECT_OR_MEMVAR, READ_LOCAL): a plain
 // value by its bits; an object followed at once by a property read pushes
-// the property instead; an object takes its reference inline; anything
-// else is copied.
+// the property instead; an object followed at once by a method call without
+// arguments enters the method's frame when it can (the call's CALL_METHOD
+// then counts as done: the caller resumes after it); an object takes its
+// reference inline; anything else is copied.
 #define PUSH_SLOT_OR_ITS_PROPERTY(m)                                  \
     do {                                                              \
         PUSH_ROOM();                                                  \
@@ -693,6 +709,15 @@ void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result) 
             DISPATCH();                                               \
         }                                                             \
         if ((m)->value.type == type_object) {                         \
+            if (ip[1]->opcode == OP_CALL_METHOD && owns_frame) {      \
+                ++ip;                                                 \
+                SYNC();                                               \
+                if (enter_root_method_frame(                          \
+                        stack, &(m)->value,                           \
+                        static_cast<VmOpCallMethod const*>(*ip)))     \
+                    goto run_callee;                                  \
+                --ip;                                                 \
+            }                                                         \
             push_object_value(sp, &(m)->value);                       \
             NEXT();                                                   \
         }                                                             \
@@ -1478,8 +1503,26 @@ op_WRITE_PROPERTY: {
         // the value could not change (a LOCAL without an object pushed its
         // own value, .F. among them).
         Memvar const* m = base - o->root->slot;
-        if (m->state == memvar_local && m->value.type == type_object)
+        if (m->state == memvar_local && m->value.type == type_object) {
+            // A property the site finds takes a scalar over a scalar here,
+            // any other value in vm_store_site_property.
+            uint64_t index;
+            if (UserObject* part = site_property_part(stack, &m->value, o->site, &index)) {
+                Variant* stored = part->value_at(index);
+                if (stored->type < 10 && sp->value.type < 10) {
+                    copy_scalar(stored, &sp->value);
+                    sp->value.type = type_false;
+                    sp += 2;
+                    NEXT();
+                }
+                SYNC();
+                if (vm_store_site_property(stack, part, index)) {
+                    sp = stack->esp;
+                    NEXT();
+                }
+            }
             SLOW(vm_write_root_property(stack, m, o));
+        }
     }
     SLOW(vm_write_property_at(stack, o));
 }

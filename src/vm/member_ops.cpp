@@ -30,7 +30,7 @@
 
 namespace tarvokit {
 namespace {
-constexpr uint64_t no_index = ~uint64_t{0};
+constexpr uint64_t no_index = MemberSiteEntry::no_index;
 
 // The object the operation applies to: 1924 unless the slot holds one.
 Object* object_in(Memvar const* slot) { return static_cast<Object*>(slot->value); }
@@ -293,6 +293,13 @@ void vm_write_root_property(VmStack* stack, Memvar const* root, VmOpWritePropert
     root->value.copy(&object_slot->value);
     self->virtual_assign(stack, op->symbol, 1);
     pop_member_slots(stack, 2);
+}
+
+bool vm_store_site_property(VmStack* stack, UserObject* part, uint64_t index) {
+    if (!user_class_store_value(part, index, assigned(stack->esp))) return false;
+    pop_arguments(stack, 1);
+    ++stack->esp;  // the empty slot
+    return true;
 }
 
 void vm_object_subscript_read(VmStack* stack, size_t n, Variant* container, Variant* result) {

@@ -11,6 +11,7 @@
 namespace tarvokit {
 
 struct Memvar;
+class UserObject;
 class Variant;
 class VmOpCallMethod;
 class VmOpReadProperty;
@@ -40,6 +41,11 @@ bool vm_read_root_property(VmStack* stack, Variant const* root, VmOpReadProperty
 // takes the value at once; otherwise the object goes into the empty slot
 // and the write runs as vm_write_property_at runs it (and raises).
 void vm_write_root_property(VmStack* stack, Memvar const* root, VmOpWriteProperty const* op);
+// The same write once the member site found the property at `index` of
+// `part` (vm/site_properties.h): the value is stored unless the value it
+// replaces is an object or array, whose release may run code, and the
+// slots are popped. False, nothing changed, when the full write must run.
+bool vm_store_site_property(VmStack* stack, UserObject* part, uint64_t index);
 
 }  // namespace tarvokit
 

@@ -1,8 +1,9 @@
 // Inline method frames: a method called from a frame's own loop runs on
 // that loop, as a user function does (vm_frame.h). This header holds what
 // the interpreter does inline for such a call, entering the method's frame
-// through the operation's member site and popping the call's slots
-// (pop_member_slots) after it returned, and the member-site lookup it
+// through the operation's member site (for a call without arguments, right
+// from the read of the variable holding the object) and popping the call's
+// slots (pop_member_slots) after it returned, and the member-site lookup it
 // shares with the other member operations (member_ops.cpp).
 #pragma once
 
@@ -24,25 +25,35 @@ inline bool holds_live_object(Variant const* v) noexcept {
 }
 
 // The part of `self` holding the member that an entry of `site` found for
-// self's class, and the entry; null when none applies.
-inline Object* cached_part(MemberSite const& site, Object* self, MemberSiteEntry const** out) {
+// self's class, and the entry; null when none applies. The usual entry is
+// the first, for a member of the object's first part.
+[[gnu::always_inline]] inline Object* cached_part(MemberSite const& site, Object* self,
+                                                  MemberSiteEntry const** out) {
     Class const* cls = self->cls;
     if (cls == nullptr) return nullptr;
     uint64_t serial = cls->serial;
     for (MemberSiteEntry const* e = site.first(); e != nullptr; e = e->next) {
         if (e->class_serial != serial) continue;
-        Object* p = self;
-        for (uint32_t i = 0;; ++i) {
-            if (p->has_own_tables()) return nullptr;
-            if (i == e->depth) break;
-            p = p->next;
-            if (p == nullptr) return nullptr;
-        }
-        if (p->cls != e->holder) return nullptr;
+        if (self->has_own_tables()) return nullptr;
         *out = e;
-        return p;
+        // The class of the first part is the one the entry was learnt for.
+        if (e->depth == 0) return self;
+        Object* p = self;
+        for (uint32_t i = 0; i != e->depth; ++i) {
+            p = p->next;
+            if (p == nullptr || p->has_own_tables()) return nullptr;
+        }
+        return p->cls == e->holder ? p : nullptr;
     }
     return nullptr;
+}
+
+// object_add_reference forced inline: while the process has one thread,
+// plain increments.
+[[gnu::always_inline]] inline void add_object_reference_inline(object_ctl_st* c) noexcept {
+    if (!process_has_one_thread()) return object_add_reference(c);
+    if (c->strong.load() != 0) c->strong.add_with_one_thread(1);
+    c->handles.add_with_one_thread(1);
 }
 
 // Drops the reference an object value on the stack holds when it is not
@@ -53,8 +64,8 @@ inline bool drop_shared_object(Variant* v) noexcept {
     if (v->type != type_object || !process_has_one_thread()) return false;
     object_ctl_st* c = v->o.control;
     if (c->strong.load() < 2 || c->handles.load() < 2) return false;
-    c->strong.decrement();
-    c->handles.decrement();
+    c->strong.add_with_one_thread(-1);
+    c->handles.add_with_one_thread(-1);
     v->type = type_false;
     return true;
 }
@@ -73,9 +84,37 @@ inline void pop_member_slots(VmStack* stack, size_t n) {
     pop_arguments(stack, 1);
 }
 
+// The part whose method a CALL_METHOD site knows for `self`, and its entry,
+// when the call can run inline: a procedure of a user class, visible from
+// here and running in the current data session. Null otherwise.
+[[gnu::always_inline]] inline Object* inline_method_part(VmStack const* stack,
+                                                         VmOpCallMethod const* op, Object* self,
+                                                         MemberSiteEntry const** e) {
+    Object* part = cached_part(op->site, self, e);
+    if (part == nullptr || (*e)->program == nullptr ||
+        !member_visible(stack, self, part, (*e)->visibility) || !runs_in_current_session(stack, self))
+        return nullptr;
+    return part;
+}
+
+// Makes the method frame just entered run as a member of `self`: its frame
+// keeps the member context and session it replaced (ending it puts them
+// back).
+[[gnu::always_inline]] inline void start_member_context(VmStack* stack, VmFrame* frame,
+                                                        Object* self, Object* part,
+                                                        uint32_t symbol, size_t argc) {
+    frame->method_call = true;
+    frame->member = {stack->this_object, stack->class_part, stack->member_symbol,
+                     stack->access_mode, stack->data_session.get()};
+    stack->this_object = self;
+    stack->class_part = part;
+    stack->member_symbol = symbol;
+    stack->access_mode = ACCESS_CALL;
+    stack->call_argc = argc;
+}
+
 // CALL_METHOD from a frame's own loop, [result][object][args] on top: when
-// the operation's member site knows the object's method as a procedure of
-// a user class, visible from here and running in the current data session,
+// the operation's member site knows the object's method (inline_method_part),
 // enters its frame as an inline frame with THIS (the object's slot) as slot
 // 1 and the member context set; the loop then runs it. False, nothing
 // changed, when the call must take vm_call_method_at (which also learns
@@ -86,20 +125,40 @@ inline void pop_member_slots(VmStack* stack, size_t n) {
     if (!holds_live_object(&object_slot->value)) return false;
     Object* self = payload_object(object_slot->value);
     MemberSiteEntry const* e = nullptr;
-    Object* part = cached_part(op->site, self, &e);
-    if (part == nullptr || e->program == nullptr ||
-        !member_visible(stack, self, part, e->visibility) || !runs_in_current_session(stack, self))
-        return false;
+    Object* part = inline_method_part(stack, op, self, &e);
+    if (part == nullptr) return false;
     VmFrame* frame = enter_inline_frame(stack, e->program, argc, argc + 1, &object_slot[1].value);
     if (frame == nullptr) return false;
-    frame->method_call = true;
-    frame->member = {stack->this_object, stack->class_part, stack->member_symbol,
-                     stack->access_mode, stack->data_session.get()};
-    stack->this_object = self;
-    stack->class_part = part;
-    stack->member_symbol = op->symbol;
-    stack->access_mode = ACCESS_CALL;
-    stack->call_argc = argc;
+    start_member_context(stack, frame, self, part, op->symbol, argc);
+    return true;
+}
+
+// A variable holding an object, read as the object of a CALL_METHOD without
+// arguments right after it, [result] on top with room for one more slot:
+// enter_method_frame without the object pushed and looked at again. The
+// frame's THIS slot takes a counted copy of the variable's value. False, nothing
+// changed, when the object must be pushed and the call made by CALL_METHOD.
+[[gnu::always_inline]] inline bool enter_root_method_frame(VmStack* stack, Variant const* root,
+                                                           VmOpCallMethod const* op) {
+    object_ctl_st* control = root->o.control;
+    if (control == nullptr || !process_has_one_thread() || control->strong.load() == 0)
+        return false;
+    Object* self = payload_object(*root);
+    MemberSiteEntry const* e = nullptr;
+    Object* part = inline_method_part(stack, op, self, &e);
+    if (part == nullptr) return false;
+    Memvar* result_slot = stack->esp;
+    Memvar* object_slot = --stack->esp;
+    VmFrame* frame = enter_inline_frame(stack, e->program, 0, 1, &result_slot->value);
+    if (frame == nullptr) {
+        stack->esp = result_slot;
+        return false;
+    }
+    object_slot->value.o = root->o;
+    object_slot->value.type = type_object;
+    control->strong.add_with_one_thread(1);
+    control->handles.add_with_one_thread(1);
+    start_member_context(stack, frame, self, part, op->symbol, 0);
     return true;
 }
 
