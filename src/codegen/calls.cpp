@@ -188,6 +188,8 @@ VmOp* make_cast(int code, bool null_ok) {
     }
 }
 
+}  // namespace
+
 // The check or conversion a parameter record asks of its argument.
 void emit_argument_check(signature_param_st const& record, compiler_type_info_st const& type,
                          document_location_st const& at, CompiledCodeCollection* c) {
@@ -215,8 +217,6 @@ void emit_argument_check(signature_param_st const& record, compiler_type_info_st
         throw assert_failed_exception();
     }
 }
-
-}  // namespace
 
 bool Compiler::find_library_function(String const& name, library_function_match* out) const {
     for (Library* lib : libraries) {

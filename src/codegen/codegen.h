@@ -24,6 +24,7 @@ struct Definition;
 struct library_func_def_st;
 struct library_stmt_def_st;
 struct function_signature_st;
+struct signature_param_st;
 
 // ---- expressions ----
 void compile_operand(Operand const* operand, bool allow_undefined, bool want_value,
@@ -71,6 +72,10 @@ void compile_call_pass_parameters(document_location_st const& location,
                                   compiler_type_info_st* types, Variant* values);
 void compile_pass_parameters(Operand const* const* args, size_t argc,
                              CompiledCodeCollection* collection, CodePath& path);
+// The check or conversion a parameter record asks of an argument of the
+// compile-time type `type` (none for a value already of its type).
+void emit_argument_check(signature_param_st const& record, compiler_type_info_st const& type,
+                         document_location_st const& at, CompiledCodeCollection* c);
 
 // Native calls without a result: a library statement, or a statement of
 // the built-in library by name.

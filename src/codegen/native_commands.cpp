@@ -19,6 +19,7 @@
 #include "frontend/option.h"
 #include "frontend/statement_types.h"
 #include "tables/session/record_moves.h"
+#include "vm/function_signature.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
@@ -93,17 +94,14 @@ bool compile_record_move(document_location_st const& location, int kind,
     Option const* number = options ? options->find(kind == STMT_SKIP ? "records" : "record")
                                    : nullptr;
     if (number && number->value) {
-        // The cast of the statement functions' integer argument (SKIP's
-        // takes .NULL.), so that a number that does not convert fails where
-        // it is written; none for a number known to be an integer.
-        constexpr int32_t integer_type = 5, null_type = 20;
+        // The statement functions' integer argument (SKIP's takes .NULL.),
+        // checked so that a number that does not convert fails where it is
+        // written.
         compiler_type_info_st info{0, false, -1};
         compile_operand_folded(number->value, collection, path, &info);
-        bool null_ok = kind == STMT_SKIP;
-        bool null_constant = info.is_constant && info.type == null_type;
-        if (info.type != integer_type && !(null_ok && null_constant))
-            collection->push_back(number->value->location,
-                                  new VmOpCastToIntegerImplicitly(null_ok));
+        signature_param_st record;
+        record.type = SigInteger | (kind == STMT_SKIP ? SigNullable : 0);
+        emit_argument_check(record, info, number->value->location, collection);
     } else if (kind == STMT_SKIP) {
         collection->push_back(location, new VmOpReadConstInteger(1));
     } else {

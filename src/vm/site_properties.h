@@ -11,6 +11,7 @@
 #include "objects/object.h"
 #include "objects/user_class.h"
 #include "program/member_site.h"
+#include "vm/method_frames.h"
 #include "vm/vm_stack.h"
 
 namespace tarvokit {
@@ -29,19 +30,13 @@ namespace tarvokit {
     if (control == nullptr || control->strong.load() == 0 || !process_has_one_thread())
         return nullptr;
     Object* self = payload_object(*root);
-    Class const* cls = self->cls;
-    if (cls == nullptr) return nullptr;
-    uint64_t serial = cls->serial;
-    for (MemberSiteEntry const* e = site.first(); e != nullptr; e = e->next) {
-        if (e->class_serial != serial) continue;
-        if (e->depth != 0 || e->index == MemberSiteEntry::no_index || self->has_own_tables() ||
-            !member_visible(stack, self, self, e->visibility))
-            return nullptr;
-        *index = e->index;
-        // A plain property of a user class's part: the part is a UserObject.
-        return static_cast<UserObject*>(self);
-    }
-    return nullptr;
+    MemberSiteEntry const* e = nullptr;
+    if (cached_part(site, self, &e) != self || e->index == MemberSiteEntry::no_index ||
+        !member_visible(stack, self, self, e->visibility))
+        return nullptr;
+    *index = e->index;
+    // A plain property of a user class's part: the part is a UserObject.
+    return static_cast<UserObject*>(self);
 }
 
 }  // namespace tarvokit
