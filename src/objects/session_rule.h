@@ -12,11 +12,11 @@ namespace tarvokit {
 
 // Whether a member of `object` runs in the stack's current session as it
 // is: the object was not made on this stack, or the current session is
-// its own (ids are unique on a stack, so no lookup is needed).
+// its own (ids are unique on a stack, so no lookup is needed; the stack
+// keeps the id of its current session when that was made on it).
 inline bool runs_in_current_session(VmStack const* stack, Object const* object) noexcept {
     if (object->creator_stack == 0 || object->creator_stack != stack->id) return true;
-    SessionCore const* s = stack->data_session;
-    return s != nullptr && s->stack == stack && s->id == object->session_id;
+    return stack->data_session.own_id() == object->session_id;
 }
 
 }  // namespace tarvokit

@@ -177,20 +177,10 @@ HOT int current_field(VmStack const* stack, FieldSite const& site) noexcept {
 // value (an object's release may run its DESTROY), where that way goes on:
 // the slots it pops again below are released already.
 HOT bool end_function_frame(VmStack* stack, VmFrame* callee) noexcept {
-    if (stack->undo_top != callee->saved_undo_top || stack->frame_privates != nullptr)
+    if (stack->undo_top != callee->saved_undo_top || stack->frame_privates != nullptr ||
+        !release_plain_slots(stack, stack->frame_base))
         return false;
-    Memvar* m = stack->esp;
-    Memvar* base = stack->frame_base;
-    for (; m != base; ++m) {
-        if (m->value.type > type_string) {
-            stack->esp = m;
-            return false;
-        }
-        m->value.release(stack);
-        m->state = memvar_undefined;
-    }
     callee->restore_call_registers();
-    stack->esp = base;
     return true;
 }
 
@@ -1157,18 +1147,12 @@ frame_return:
     if (owns_frame && stack->frame->inline_call) {
         VmFrame* callee = stack->frame;
         VmFrame* caller = callee->previous;
-        if (callee->method_call || !end_function_frame(stack, callee)) {
+        if (callee->method_call) {
+            end_method_frame(stack, callee);
+        } else if (!end_function_frame(stack, callee)) {
             uint64_t argc = callee->argc;
-            bool method = callee->method_call;
-            if (stack->esp != callee->saved_esp || stack->undo_top != callee->saved_undo_top ||
-                stack->frame_privates != nullptr)
-                leave_inline_frame(stack);
-            else
-                callee->restore_frame_registers();
-            if (!method)
-                pop_arguments(stack, argc);
-            else
-                pop_member_slots(stack, argc + 1);
+            leave_inline_frame(stack);
+            pop_arguments(stack, argc);
         }
         frame_pc = &caller->pc;
         result = caller->result;

@@ -33,9 +33,14 @@ void execute_program(VmStack* stack, size_t argc, bool extra_slot, Program const
 void leave_inline_frame(VmStack* stack);
 
 // Whether `program` called with n slots (argc, plus THIS) has room for its
-// frame below them; k: the frame's slot count.
+// frame below them; k: the frame's slot count. A frame of no more than those
+// n slots (no LOCALs past them) is on the stack already.
 inline bool frame_fits(VmStack const* stack, Program const* program, size_t n, size_t* k) {
-    *k = program->frame_slots > n ? program->frame_slots : n;
+    if (program->frame_slots <= n) {
+        *k = n;
+        return true;
+    }
+    *k = program->frame_slots;
     Memvar const* base = stack->esp + n;
     // Compared in bytes: no division by the slot size.
     return *k * sizeof(Memvar) <= static_cast<size_t>(reinterpret_cast<char const*>(base) -
@@ -64,7 +69,7 @@ inline void start_frame(VmStack* stack, VmFrame* frame, Memvar* base, size_t k) 
 // and starts at the program's entry; `resume` is set only when the frame
 // ends after an interrupt.
 inline VmFrame::VmFrame(VmStack* s, Program const* p, Variant* r, uint64_t argument_count,
-                        bool is_inline) noexcept
+                        bool is_inline, bool is_method) noexcept
     : depth(s->frame != nullptr ? s->frame->depth + 1 : 1),
       previous(s->frame),
       pc(p->entry),
@@ -79,7 +84,7 @@ inline VmFrame::VmFrame(VmStack* s, Program const* p, Variant* r, uint64_t argum
       saved_frame_privates(s->frame_privates),
       result(r),
       inline_call(is_inline),
-      method_call(false),
+      method_call(is_method),
       deferred(Deferred::none) {
     s->frame = this;
 }
@@ -91,16 +96,17 @@ static_assert(VmStack::frame_pool_size == max_frame_depth + 1);
 // below them for a method) become its first slots, its frame comes from the
 // stack's pool. Checks what execute_program checks first (argument count,
 // nesting, room): null, nothing changed, when the call must go through
-// execute_program, which raises the error.
+// execute_program, which raises the error. A method's frame is marked as
+// one (`method`); its caller sets the member context.
 inline VmFrame* enter_inline_frame(VmStack* stack, Program const* program, size_t argc, size_t n,
-                                   Variant* result) {
+                                   Variant* result, bool method = false) {
     uint64_t depth = stack->frame->depth;
     size_t k;
     if (argc > program->parameters || depth >= max_frame_depth ||
         !frame_fits(stack, program, n, &k))
         return nullptr;
     Memvar* base = stack->esp + n;
-    auto* frame = new (stack->frame_pool_entry(depth + 1)) VmFrame(stack, program, result, argc, true);
+    auto* frame = new (stack->frame_pool_entry(depth + 1)) VmFrame(stack, program, result, argc, true, method);
     start_frame(stack, frame, base, k);
     return frame;
 }
@@ -118,6 +124,24 @@ inline void pop_arguments(VmStack* stack, size_t n) {
         m->state = memvar_undefined;
     }
     stack->esp = end;
+}
+
+// Releases the slots from the top up to `end` (what a frame that ends
+// leaves on the stack) while they hold scalars and strings, whose release
+// runs no code: true with the top at `end`. False with the top at the first
+// slot holding another value (an object's release may run its DESTROY), for
+// the general way to go on from there.
+[[gnu::always_inline]] inline bool release_plain_slots(VmStack* stack, Memvar* end) noexcept {
+    for (Memvar* m = stack->esp; m != end; ++m) {
+        if (m->value.type > type_string) {
+            stack->esp = m;
+            return false;
+        }
+        m->value.release(stack);
+        m->state = memvar_undefined;
+    }
+    stack->esp = end;
+    return true;
 }
 
 // The native argument window of a built-in call, put back when it ends.

@@ -70,18 +70,48 @@ inline bool drop_shared_object(Variant* v) noexcept {
     return true;
 }
 
-// pop_arguments(stack, n) for the slots of a member operation, whose
-// deepest slot holds the object: the arguments go first, then the object,
-// in the same order, with the usual case of the object inline.
-inline void pop_member_slots(VmStack* stack, size_t n) {
-    Memvar* object_slot = stack->esp + n - 1;
-    if (n > 1) pop_arguments(stack, n - 1);
+// Pops the slot holding the object of a member operation, on top or just
+// above it (its arguments are popped already), with the usual case of the
+// object inline.
+inline void pop_object_slot(VmStack* stack, Memvar* object_slot) {
     if (drop_shared_object(&object_slot->value)) {
         object_slot->state = memvar_undefined;
         stack->esp = object_slot + 1;
         return;
     }
+    stack->esp = object_slot;
     pop_arguments(stack, 1);
+}
+
+// pop_arguments(stack, n) for the slots of a member operation, whose
+// deepest slot holds the object: the arguments go first, then the object,
+// in the same order.
+inline void pop_member_slots(VmStack* stack, size_t n) {
+    Memvar* object_slot = stack->esp + n - 1;
+    if (n > 1) pop_arguments(stack, n - 1);
+    pop_object_slot(stack, object_slot);
+}
+
+// Ends the inline method frame on top once its program returned and pops
+// the call's slots, THIS last, once the caller's member context is back.
+// A frame that bound no name (the undo array and its privates are as at
+// entry) and holds only scalars and strings in its slots and arguments ends
+// with one walk over them (release_plain_slots); any other ends the general
+// way (leave_inline_frame), which pops again from the first slot the walk
+// left, and then pops the arguments.
+[[gnu::always_inline]] inline void end_method_frame(VmStack* stack, VmFrame* callee) {
+    // THIS is the frame's first slot, the arguments above it.
+    Memvar* object_slot = stack->frame_base - 1;
+    if (stack->undo_top == callee->saved_undo_top && stack->frame_privates == nullptr &&
+        release_plain_slots(stack, object_slot)) {
+        callee->restore_call_registers();
+        callee->restore_member_context();
+    } else {
+        uint64_t argc = callee->argc;
+        leave_inline_frame(stack);
+        pop_arguments(stack, argc);
+    }
+    pop_object_slot(stack, object_slot);
 }
 
 // The part whose method a CALL_METHOD site knows for `self`, and its entry,
@@ -103,7 +133,6 @@ inline void pop_member_slots(VmStack* stack, size_t n) {
 [[gnu::always_inline]] inline void start_member_context(VmStack* stack, VmFrame* frame,
                                                         Object* self, Object* part,
                                                         uint32_t symbol, size_t argc) {
-    frame->method_call = true;
     frame->member = {stack->this_object, stack->class_part, stack->member_symbol,
                      stack->access_mode, stack->data_session.get()};
     stack->this_object = self;
@@ -127,7 +156,7 @@ inline void pop_member_slots(VmStack* stack, size_t n) {
     MemberSiteEntry const* e = nullptr;
     Object* part = inline_method_part(stack, op, self, &e);
     if (part == nullptr) return false;
-    VmFrame* frame = enter_inline_frame(stack, e->program, argc, argc + 1, &object_slot[1].value);
+    VmFrame* frame = enter_inline_frame(stack, e->program, argc, argc + 1, &object_slot[1].value, true);
     if (frame == nullptr) return false;
     start_member_context(stack, frame, self, part, op->symbol, argc);
     return true;
@@ -149,7 +178,7 @@ inline void pop_member_slots(VmStack* stack, size_t n) {
     if (part == nullptr) return false;
     Memvar* result_slot = stack->esp;
     Memvar* object_slot = --stack->esp;
-    VmFrame* frame = enter_inline_frame(stack, e->program, 0, 1, &result_slot->value);
+    VmFrame* frame = enter_inline_frame(stack, e->program, 0, 1, &result_slot->value, true);
     if (frame == nullptr) {
         stack->esp = result_slot;
         return false;

@@ -47,7 +47,7 @@ struct SavedMemberContext {
 
 struct VmFrame {
     inline VmFrame(VmStack* stack, Program const* program, Variant* result, uint64_t argc,
-                   bool inline_call) noexcept;
+                   bool inline_call, bool method_call = false) noexcept;
     inline ~VmFrame();
     // Puts the stack's registers back as they were at entry.
     inline void restore() noexcept;
@@ -55,6 +55,8 @@ struct VmFrame {
     inline void restore_frame_registers() noexcept;
     // restore_frame_registers() but for the member context of a method.
     inline void restore_call_registers() noexcept;
+    // Puts back the member context and data session a method frame replaced.
+    inline void restore_member_context() noexcept;
     VmFrame(VmFrame const&) = delete;
     VmFrame& operator=(VmFrame const&) = delete;
 

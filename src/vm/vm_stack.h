@@ -69,7 +69,10 @@ void refresh_current_table_layout(VmStack* stack) noexcept;
 
 // The stack's current data session: reads as a SessionCore*; assigning a
 // session (of a type complete where it is assigned) also points the value
-// context at its SET values, so the two never disagree.
+// context at its SET values, so the two never disagree, and keeps its id
+// when the session was made on this stack (own_id(), 0 otherwise: ids
+// start at 1), which tells a member whether it runs in its object's session
+// without reading the session.
 class CurrentSession {
 public:
     CurrentSession(ValueContext& context, VmStack* stack) noexcept
@@ -79,12 +82,14 @@ public:
     template <class Session>
     CurrentSession& operator=(Session* session) noexcept {
         session_ = session;
+        own_id_ = session != nullptr && session->stack == stack_ ? session->id : 0;
         context_->settings = session;
         refresh_current_table_layout(stack_);
         return *this;
     }
     CurrentSession& operator=(std::nullptr_t) noexcept {
         session_ = nullptr;
+        own_id_ = 0;
         context_->settings = nullptr;
         refresh_current_table_layout(stack_);
         return *this;
@@ -93,9 +98,11 @@ public:
     SessionCore* operator->() const noexcept { return session_; }
     SessionCore& operator*() const noexcept { return *session_; }
     SessionCore* get() const noexcept { return session_; }
+    int32_t own_id() const noexcept { return own_id_; }
 
 private:
     SessionCore* session_ = nullptr;
+    int32_t own_id_ = 0;
     ValueContext* const context_;
     VmStack* const stack_;
 };
@@ -261,22 +268,31 @@ inline void VmFrame::restore() noexcept {
 
 inline void VmFrame::restore_frame_registers() noexcept {
     restore_call_registers();
-    if (method_call) {
-        stack->this_object = member.this_object;
-        stack->class_part = member.class_part;
-        stack->member_symbol = member.member_symbol;
-        stack->access_mode = member.access_mode;
-        if (stack->data_session.get() != member.data_session)
-            restore_data_session(stack, member.data_session);
-    }
+    if (method_call) restore_member_context();
 }
 
+// The saved context is read whole before the stack's is written, so that
+// the copy moves it as one block.
+inline void VmFrame::restore_member_context() noexcept {
+    SavedMemberContext const saved = member;
+    VmStack* s = stack;
+    s->this_object = saved.this_object;
+    s->class_part = saved.class_part;
+    s->member_symbol = saved.member_symbol;
+    s->access_mode = saved.access_mode;
+    if (s->data_session.get() != saved.data_session) restore_data_session(s, saved.data_session);
+}
+
+// Read before written, as restore_member_context.
 inline void VmFrame::restore_call_registers() noexcept {
-    stack->frame_base = saved_frame_base;
-    stack->frame_bottom = saved_frame_bottom;
-    stack->frame_privates = saved_frame_privates;
-    stack->frame = previous;
-    if (tries != nullptr) stack->give_try_entries(tries);
+    Memvar* const base = saved_frame_base;
+    Memvar* const bottom = saved_frame_bottom;
+    VmStack* s = stack;
+    s->frame_base = base;
+    s->frame_bottom = bottom;
+    s->frame_privates = saved_frame_privates;
+    s->frame = previous;
+    if (tries != nullptr) s->give_try_entries(tries);
 }
 
 inline VmFrame::~VmFrame() { restore(); }
