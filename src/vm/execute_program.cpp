@@ -137,11 +137,11 @@ void execute_program(VmStack* stack, size_t argc, bool extra_slot, Program const
     if (argc > program->parameters) throw RuntimeError(error_must_specify_additional_parameters);
     size_t n = argc + (extra_slot ? 1 : 0);
     if (stack->frame != nullptr && stack->frame->depth >= max_frame_depth) check_nesting(stack);
-    size_t k;
-    if (!frame_fits(stack, program, n, &k)) throw RuntimeError(error_stack_overflow);
+    Memvar* bottom = frame_bottom_for(stack, program, n);
+    if (bottom == nullptr) throw RuntimeError(error_stack_overflow);
 
     VmFrame frame(stack, program, result, argc, false);
-    start_frame(stack, &frame, stack->esp + n, k);
+    start_frame(stack, &frame, stack->esp + n, bottom);
 
     // The loop runs this frame and the calls it makes inline; an interrupt
     // is handled for the frame on top, this one or an inline call, and the

@@ -32,30 +32,35 @@ void execute_program(VmStack* stack, size_t argc, bool extra_slot, Program const
 // the interrupt it ended by, if any.
 void leave_inline_frame(VmStack* stack);
 
-// Whether `program` called with n slots (argc, plus THIS) has room for its
-// frame below them; k: the frame's slot count. A frame of no more than those
-// n slots (no LOCALs past them) is on the stack already.
-inline bool frame_fits(VmStack const* stack, Program const* program, size_t n, size_t* k) {
-    if (program->frame_slots <= n) {
-        *k = n;
-        return true;
-    }
-    *k = program->frame_slots;
-    Memvar const* base = stack->esp + n;
+// frame_bottom_for a frame with slots past its first n.
+inline Memvar* frame_bottom_past(VmStack const* stack, Program const* program, size_t n) {
+    size_t k = program->frame_slots;
+    Memvar* base = stack->esp + n;
     // Compared in bytes: no division by the slot size.
-    return *k * sizeof(Memvar) <= static_cast<size_t>(reinterpret_cast<char const*>(base) -
-                                                      reinterpret_cast<char const*>(stack->slots));
+    if (k * sizeof(Memvar) > static_cast<size_t>(reinterpret_cast<char const*>(base) -
+                                                 reinterpret_cast<char const*>(stack->slots)))
+        return nullptr;
+    return base - k;
 }
 
-// Points the stack's registers at the frame just entered: its k slots end
-// at base, the first hold the arguments, and the slots of the LPARAMETERS
-// the frame starts past become LOCALs (one, the commonest, without a loop).
-// The slots are marked last: a byte store may alias anything, and the
-// registers just written stay in the caller's registers past it.
-inline void start_frame(VmStack* stack, VmFrame* frame, Memvar* base, size_t k) {
+// The lowest slot of the frame of `program` called with the top n slots
+// (argc, plus THIS) as its first; null when the stack has no room for it.
+// A frame without slots past those (no LOCALs) is on the stack already: its
+// lowest slot is the top.
+inline Memvar* frame_bottom_for(VmStack const* stack, Program const* program, size_t n) {
+    return program->frame_slots <= n ? stack->esp : frame_bottom_past(stack, program, n);
+}
+
+// Points the stack's registers at the frame just entered: its slots end at
+// base and start at bottom, the first hold the arguments, and the slots of
+// the LPARAMETERS the frame starts past become LOCALs (one, the commonest,
+// without a loop). The slots are marked last: a byte store may alias
+// anything, and the registers just written stay in the caller's registers
+// past it.
+inline void start_frame(VmStack* stack, VmFrame* frame, Memvar* base, Memvar* bottom) {
     stack->frame_base = base;
-    stack->frame_bottom = base - k;
-    stack->esp = base - k;
+    stack->frame_bottom = bottom;
+    stack->esp = bottom;
     stack->frame_privates = nullptr;
     uint64_t marked = frame->program->entry_locals;
     if (marked == 1) {
@@ -85,7 +90,8 @@ inline VmFrame::VmFrame(VmStack* s, Program const* p, Variant* r, uint64_t argum
       result(r),
       inline_call(is_inline),
       method_call(is_method),
-      deferred(Deferred::none) {
+      deferred(Deferred::none),
+      spare(0) {
     s->frame = this;
 }
 
@@ -101,13 +107,14 @@ static_assert(VmStack::frame_pool_size == max_frame_depth + 1);
 inline VmFrame* enter_inline_frame(VmStack* stack, Program const* program, size_t argc, size_t n,
                                    Variant* result, bool method = false) {
     uint64_t depth = stack->frame->depth;
-    size_t k;
-    if (argc > program->parameters || depth >= max_frame_depth ||
-        !frame_fits(stack, program, n, &k))
+    if (argc > program->parameters || depth >= max_frame_depth) return nullptr;
+    Memvar* bottom = stack->esp;
+    if (program->frame_slots > n && (bottom = frame_bottom_past(stack, program, n)) == nullptr)
         return nullptr;
     Memvar* base = stack->esp + n;
-    auto* frame = new (stack->frame_pool_entry(depth + 1)) VmFrame(stack, program, result, argc, true, method);
-    start_frame(stack, frame, base, k);
+    auto* frame = new (stack->frame_pool_entry(depth + 1))
+        VmFrame(stack, program, result, argc, true, method);
+    start_frame(stack, frame, base, bottom);
     return frame;
 }
 

@@ -78,6 +78,7 @@ struct VmFrame {
     bool inline_call;  // runs on its caller's loop (see above)
     bool method_call;  // an inline method: `member` is put back at the end
     Deferred deferred;
+    uint8_t spare;  // zero: the flags and `deferred` are written as one word
     SavedMemberContext member;  // set only with method_call
 };
 
