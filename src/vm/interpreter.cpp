@@ -1183,13 +1183,13 @@ read_by_name_single: {
     auto const* o = AS(VmOpReadByName);
     CursorLayout const* layout = stack->current_table_layout;
     bool no_table = layout == nullptr;
-    int field = no_table ? FieldSite::no_field : o->site.lookup(layout->serial);
+    int field = FieldSite::no_field;
     // A field of the current cursor its site knows: the cursor's reader
     // puts it straight into the slot pushed or, when a WRITE_LOCAL follows
     // and the LOCAL holds a plain value (no release, no reference to
     // follow), into the LOCAL: the reader sets its value only once it is
     // complete, so a read that fails leaves the LOCAL as it was.
-    if (field >= 0) {
+    if (!no_table && (field = o->site.lookup(layout->serial)) >= 0) {
         SYNC();
         VmOp const* next = ip[1];
         if (next->opcode == OP_WRITE_LOCAL) {
