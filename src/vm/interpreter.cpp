@@ -1188,8 +1188,10 @@ read_by_name_single: {
     // puts it straight into the slot pushed or, when a WRITE_LOCAL follows
     // and the LOCAL holds a plain value (no release, no reference to
     // follow), into the LOCAL: the reader sets its value only once it is
-    // complete, so a read that fails leaves the LOCAL as it was.
+    // complete, so a read that fails leaves the LOCAL as it was. A stack
+    // with no room for the push raises as the two operations would.
     if (!no_table && (field = o->site.lookup(layout->serial)) >= 0) {
+        PUSH_ROOM();
         SYNC();
         VmOp const* next = ip[1];
         if (next->opcode == OP_WRITE_LOCAL) {
@@ -1200,7 +1202,6 @@ read_by_name_single: {
                 DISPATCH();
             }
         }
-        PUSH_ROOM();
         layout->read(layout->cursor, static_cast<uint16_t>(field), &sp[-1].value);
         --sp;
         NEXT();
