@@ -8,8 +8,10 @@
 // The site holds one word, serial and answer together, so threads running
 // the same program each read a whole answer or none: the upper 48 bits are
 // the serial, the lower 16 the field number plus 1 (0: no field of that
-// name). An answer counts only for the serial it was stored with; serial 0
-// is never given, so a fresh site answers nothing.
+// name). An answer counts only for the serial it was stored with. Serial 0
+// is never given to a cursor (it stands for a table asked by name) and is
+// never kept; a fresh site holds the serial 2^48-1, never reached, so it
+// answers nothing.
 #pragma once
 
 #include <atomic>
@@ -30,19 +32,19 @@ public:
     // unknown.
     int lookup(uint64_t layout) const noexcept {
         uint64_t word = word_.load(std::memory_order_relaxed);
-        if ((word >> 16) != layout || layout == 0) return unknown;
+        if ((word >> 16) != layout) return unknown;
         return static_cast<int>(word & 0xffff) - 1;
     }
 
     // Keeps the answer for the layout; a field number that does not fit
     // is not kept.
     void remember(uint64_t layout, int field) const noexcept {
-        if (field >= 0xffff || field < no_field) return;
+        if (field >= 0xffff || field < no_field || layout == 0) return;
         word_.store((layout << 16) | static_cast<uint64_t>(field + 1), std::memory_order_relaxed);
     }
 
 private:
-    mutable std::atomic<uint64_t> word_{0};
+    mutable std::atomic<uint64_t> word_{~uint64_t{0}};
 };
 
 }  // namespace tarvokit

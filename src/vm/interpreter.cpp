@@ -89,7 +89,10 @@
 // with an integer constant added or subtracted (`n - 1`), and one compared
 // with an integer constant with the jump after it (`IF n < 2`); a scalar
 // slot read followed by RETURN_VALUE (`RETURN n`) goes straight into the
-// result. The marks
+// result. A plain name its site knows as a field of the current cursor is
+// read by the cursor's own reader (vm/table_host.h), straight into the
+// LOCAL of a WRITE_LOCAL after it (`x = field`) while that holds a scalar.
+// The marks
 // are listed with FusedSequence (codegen/vm_op.h). Whether a frame's
 // private is the visible binding is asked of the stack's memory of the
 // visible map (VisibleCache), exact while the map is unchanged. Everything
@@ -155,15 +158,8 @@ HOT bool no_current_table(VmStack const* stack) noexcept {
 // runs against (the override) is asked by name: its layout is one no site
 // knows.
 HOT bool not_a_field(VmStack const* stack, FieldSite const& site) noexcept {
-    uint64_t const* layout = stack->current_table_layout;
-    return layout == nullptr || site.lookup(*layout) == FieldSite::no_field;
-}
-
-// The number of the field of the session's current cursor the site knows
-// its name for; negative when there is none, no answer or an override.
-HOT int current_field(VmStack const* stack, FieldSite const& site) noexcept {
-    uint64_t const* layout = stack->current_table_layout;
-    return layout == nullptr ? FieldSite::unknown : site.lookup(*layout);
+    CursorLayout const* layout = stack->current_table_layout;
+    return layout == nullptr || site.lookup(layout->serial) == FieldSite::no_field;
 }
 
 // Ends the inline frame of a user function on top when that takes no more
@@ -1172,10 +1168,34 @@ op_READ_BY_NAME:
     if (__builtin_expect(op->fused >= fused_compare_jump, 0)) goto slot_read_sequence;
 read_by_name_single: {
     auto const* o = AS(VmOpReadByName);
+    CursorLayout const* layout = stack->current_table_layout;
+    bool no_table = layout == nullptr;
+    int field = FieldSite::no_field;
+    // A field of the current cursor its site knows: the cursor's reader
+    // puts it straight into the slot pushed or, when a WRITE_LOCAL follows
+    // and the LOCAL holds a plain value (no release, no reference to
+    // follow), into the LOCAL: the reader sets its value only once it is
+    // complete, so a read that fails leaves the LOCAL as it was. A stack
+    // with no room for the push raises as the two operations would.
+    if (!no_table && (field = o->site.lookup(layout->serial)) >= 0) {
+        PUSH_ROOM();
+        SYNC();
+        VmOp const* next = ip[1];
+        if (next->opcode == OP_WRITE_LOCAL) {
+            Memvar* m = base - static_cast<VmOpWriteMemvarByOffset const*>(next)->slot;
+            if (m->value.type < 10) {
+                layout->read(layout->cursor, static_cast<uint16_t>(field), &m->value);
+                ip += 2;
+                DISPATCH();
+            }
+        }
+        layout->read(layout->cursor, static_cast<uint16_t>(field), &sp[-1].value);
+        --sp;
+        NEXT();
+    }
     // The frame's own variable while no table is current, or while the
     // site knows the current cursor has no field of the name.
-    bool no_table = no_current_table(stack);
-    if (op->frame_offset != 0 && (no_table || not_a_field(stack, o->site))) {
+    if (op->frame_offset != 0 && field == FieldSite::no_field) {
         Memvar const* m = slot_at(base, op->frame_offset);
         if (m->state == memvar_local) {
             if (op->fused == fused_add_to_local && m->value.type == type_integer &&
@@ -1194,9 +1214,6 @@ read_by_name_single: {
         }
         SLOW(op_push_copy(stack, &m->value));
     }
-    // A field of the current cursor its site knows.
-    if (int field = current_field(stack, o->site); field >= 0)
-        SLOW(op_read_current_field(stack, static_cast<uint16_t>(field)));
     SLOW(op_read_name(stack, OP_READ_BY_NAME, o->symbol, o->slot, &o->site));
 }
 

@@ -350,14 +350,6 @@ void op_read_field(VmStack* stack, uint64_t field) {
     --stack->esp;
 }
 
-void op_read_current_field(VmStack* stack, uint16_t field) {
-    Variant v;
-    table_host(stack)->field_by_index(stack, stack->data_session->current_cursor(), field, &v);
-    push_room(stack);
-    move_bits(&stack->esp[-1].value, &v);
-    --stack->esp;
-}
-
 void op_try(VmStack* stack, VmOpTry const* op) {
     VmFrame* frame = stack->frame;
     if (frame == nullptr) return;

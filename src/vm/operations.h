@@ -63,9 +63,6 @@ void op_read_item(VmStack* stack, Memvar* variable, size_t count);
 void op_write_item(VmStack* stack, Memvar* variable, size_t count);
 // READ_FIELD_BY_INDEX.
 void op_read_field(VmStack* stack, uint64_t field);
-// READ_BY_NAME of a name its site knows as field n of the session's current
-// cursor: pushes that field's value.
-void op_read_current_field(VmStack* stack, uint16_t field);
 // TRY: the TRY goes to the front of the frame's list (once per frame).
 void op_try(VmStack* stack, VmOpTry const* op);
 // RUN_STATEMENT_TEXT: true when the macro statement returned a value (now

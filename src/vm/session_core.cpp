@@ -19,7 +19,7 @@ SessionCore::~SessionCore() {
     if (stack->data_session == this) stack->data_session = nullptr;
 }
 
-void SessionCore::set_current_cursor(Table_Object* cursor, uint64_t const* layout) noexcept {
+void SessionCore::set_current_cursor(Table_Object* cursor, CursorLayout const* layout) noexcept {
     cursor_ = cursor;
     cursor_layout_ = layout;
     if (stack != nullptr && stack->data_session == this) refresh_current_table_layout(stack);

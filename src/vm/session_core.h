@@ -14,6 +14,7 @@
 
 #include "objects/object.h"
 #include "values/session_settings.h"
+#include "vm/table_host.h"
 
 namespace tarvokit {
 
@@ -33,11 +34,11 @@ public:
     // The serial of the current cursor's field layout (program/field_site.h);
     // 0 without a cursor.
     uint64_t cursor_field_layout() const noexcept {
-        return cursor_layout_ != nullptr ? *cursor_layout_ : 0;
+        return cursor_layout_ != nullptr ? cursor_layout_->serial : 0;
     }
-    // Where the current cursor keeps the serial of its field layout; null
-    // without a cursor.
-    uint64_t const* cursor_layout() const noexcept { return cursor_layout_; }
+    // The current cursor's field layout (vm/table_host.h); null without a
+    // cursor.
+    CursorLayout const* cursor_layout() const noexcept { return cursor_layout_; }
     // Whether any alias names a work area of this session.
     bool has_aliases() const noexcept { return !aliases_.empty(); }
     // The cursor open under the alias of that symbol, as an object; null
@@ -53,11 +54,11 @@ public:
 
 protected:
     // Makes the cursor (null: none) the current one, `layout` its field
-    // layout serial; the stack that has this session current is told.
-    void set_current_cursor(Table_Object* cursor, uint64_t const* layout) noexcept;
+    // layout; the stack that has this session current is told.
+    void set_current_cursor(Table_Object* cursor, CursorLayout const* layout) noexcept;
 
     Table_Object* cursor_ = nullptr;   // not owned: held by a work area
-    uint64_t const* cursor_layout_ = nullptr;  // in *cursor_, set with it
+    CursorLayout const* cursor_layout_ = nullptr;  // in *cursor_, set with it
     std::map<unsigned, int> aliases_;  // work area by alias symbol
 };
 

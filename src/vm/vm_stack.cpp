@@ -134,9 +134,9 @@ void VmStack::push_error(Error&& row) { error_records.push_back(std::move(row));
 void VmStack::clear_errors() { error_records.clear(); }
 
 namespace {
-// The serial current_table_layout points at under a table override: 0, the
-// serial no field site answers for.
-constexpr uint64_t override_layout = 0;
+// The layout current_table_layout points at under a table override: serial
+// 0, which no field site answers for, and no cursor.
+constexpr CursorLayout override_layout{};
 }  // namespace
 
 void refresh_current_table_layout(VmStack* stack) noexcept {

@@ -40,6 +40,7 @@ class Runtime;
 class Screen;
 class Symtable;
 class Table_Object;
+struct CursorLayout;
 struct DebuggerHook;
 template <class T>
 class object_ptr;
@@ -219,12 +220,12 @@ public:
     VisibleMap visible;
     VisibleCache visible_cache;  // the interpreter's memory of `visible`
     TableOverride table_override{this};
-    // The field-layout serial (program/field_site.h) of the table a plain
-    // name is looked up in before the variables: the current cursor of the
-    // current session; null while no table is current, so that one test
-    // tells a plain name is a variable. Under a table override it points at
-    // a serial no site knows, so that the override is asked by name.
-    uint64_t const* current_table_layout = nullptr;
+    // The field layout (vm/table_host.h) of the table a plain name is
+    // looked up in before the variables: the current cursor of the current
+    // session; null while no table is current, so that one test tells a
+    // plain name is a variable. Under a table override it is a layout of
+    // serial 0, which no site knows, so that the override is asked by name.
+    CursorLayout const* current_table_layout = nullptr;
     VmFrame* frame = nullptr;
     std::vector<Error> error_records;  // the rows AERROR() shows
     RuntimeError last_error;           // the error being handled or last handled

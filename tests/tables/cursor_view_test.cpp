@@ -225,5 +225,47 @@ TEST_F(CursorView, FieldsByName) {
     EXPECT_EQ(raised([&] { t->set_field_integer(9, integer_type_st{1}); }).number, 11);
 }
 
+// The reader a program's field reads call (the cursor's layout) answers as
+// get_value: the buffered value of the record, blanks at EOF, 11 for a
+// field number past the fields; a new serial when the fields are named
+// again.
+TEST_F(CursorView, TheLayoutReaderReadsAsGetValue) {
+    auto t = cursor_with({"a", "b"});
+    CursorLayout const* layout = t->field_layout();
+    ASSERT_EQ(layout->cursor, t.get());
+    auto same = [&](char const* where) {
+        for (uint16_t field = 0; field < 2; ++field) {
+            Variant expected, read;
+            t->get_value(field, &expected);
+            layout->read(layout->cursor, field, &read);
+            EXPECT_EQ(read.type, expected.type) << where << " field " << field;
+            bool is_null = false;
+            EXPECT_EQ(variant_cmp(&read, &expected, &is_null, nullptr), 0) << where << " field " << field;
+            read.release(stack);
+            expected.release(stack);
+        }
+    };
+    same("first record");
+    t->set_field_integer(1, integer_type_st{41});
+    t->set_field_string(0, String("changed"));
+    Variant num;
+    layout->read(layout->cursor, 1, &num);
+    EXPECT_EQ(static_cast<int64_t>(num), 41);
+    same("changed, not written");
+    t->update(stack);
+    t->movenext(stack, 1);
+    same("second record");
+    t->movenext(stack, 1);
+    ASSERT_TRUE(t->eof());
+    same("eof");
+    Variant v;
+    EXPECT_EQ(raised([&] { layout->read(layout->cursor, 2, &v); }).number, 11);
+    EXPECT_EQ(v.type, type_false);
+    uint64_t serial = layout->serial;
+    static_cast<Table_Object_TarvoDbf*>(t.get())->internal_open(rt);
+    EXPECT_NE(t->field_layout()->serial, serial);
+    EXPECT_EQ(t->field_layout(), layout);
+}
+
 }  // namespace
 }  // namespace tarvokit::test

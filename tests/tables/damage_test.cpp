@@ -290,6 +290,13 @@ TEST_F(Damage, MemoDamageIs41NamingTheMemoFile) {
         EXPECT_EQ(e.number, 41);
         EXPECT_EQ(e.message, message);
         EXPECT_EQ(raised([&] { t->get_memo_size(1); }).number, 41);
+        // The same through the reader a program's field reads call, which
+        // leaves the value it was to set released.
+        CursorLayout const* layout = t->field_layout();
+        e = raised([&] { layout->read(layout->cursor, 1, &v); });
+        EXPECT_EQ(e.number, 41);
+        EXPECT_EQ(e.message, message);
+        EXPECT_EQ(v.type, type_false);
     }
     write_bytes(path, table);
     Bytes memo = read_bytes(fpt_path());

@@ -29,7 +29,9 @@ String index_file_name(dbf_index_file_corrupted const& e) {
 }  // namespace
 
 Table_Object_TarvoDbf::Table_Object_TarvoDbf(Class* cls, int kind_, DbfFile* table) noexcept
-    : Table_Object(cls, kind_), dbf_(table) {}
+    : Table_Object(cls, kind_), dbf_(table) {
+    field_layout_.read = read_field;
+}
 
 Table_Object_TarvoDbf::~Table_Object_TarvoDbf() { delete dbf_; }
 
@@ -73,6 +75,15 @@ void Table_Object_TarvoDbf::get_value(unsigned short field, Variant* out) {
     } catch (...) {
         raise_engine_error("get_value", dbf_);
     }
+}
+
+void Table_Object_TarvoDbf::read_field(Table_Object* cursor, uint16_t field, Variant* out) {
+    auto* self = static_cast<Table_Object_TarvoDbf*>(cursor);
+    // A field whose reader cannot fail needs none of get_value's handling.
+    DbfFile* dbf = self->dbf_;
+    if (field < dbf->cnt_fields() && dbf->get_field(field)->reads_without_error)
+        return dbf->get_variant(field, out);
+    self->get_value(field, out);
 }
 
 void Table_Object_TarvoDbf::get_old_value(unsigned short field, Variant* out) {

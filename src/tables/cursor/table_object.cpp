@@ -43,11 +43,15 @@ std::atomic<uint64_t> last_field_layout{0};
 }  // namespace
 
 Table_Object::Table_Object(Class* cls, int kind_) : Object(cls), kind(kind_) {
+    field_layout_.cursor = this;
+    field_layout_.read = [](Table_Object* cursor, uint16_t field, Variant* out) {
+        cursor->get_value(field, out);
+    };
     renew_field_layout();
 }
 
 void Table_Object::renew_field_layout() noexcept {
-    field_layout_ = last_field_layout.fetch_add(1, std::memory_order_relaxed) + 1;
+    field_layout_.serial = last_field_layout.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 Table_Object::~Table_Object() {

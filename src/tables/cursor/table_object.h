@@ -21,6 +21,7 @@
 #include "tarvokit/table_defs.h"
 #include "tarvokit/value_types.h"
 #include "text/symtable.h"
+#include "vm/table_host.h"
 
 namespace tarvokit {
 
@@ -39,8 +40,6 @@ struct ScopeBound {
     size_t length = 0;
     uint8_t key[capacity] = {};
 };
-
-class TableHost;
 
 // The table engine's side of the interpreter's TableHost (vm/table_host.h),
 // connected by the Runtime when it is made.
@@ -174,9 +173,9 @@ public:
     void set_field(unsigned short field, Variant const* value);
     void set_field_by_symbol(unsigned symbol, Variant* value);
     int get_buffering() const noexcept { return buffering_; }
-    // The serial of the field layout: new when the cursor is made and when
-    // its fields are named again (program/field_site.h).
-    uint64_t const* field_layout() const noexcept { return &field_layout_; }
+    // The field layout the interpreter reads plain names by (its serial new
+    // when the cursor is made and when its fields are named again).
+    CursorLayout const* field_layout() const noexcept { return &field_layout_; }
 
     // Runs a compiled expression with this cursor as the current table.
     void evaluate(VmStack* stack, Program const* program, Variant* result);
@@ -207,7 +206,7 @@ protected:
     std::map<unsigned, int> fields_by_symbol_;
     std::map<size_t, unsigned> symbols_by_field_;
     int buffering_ = 1;
-    uint64_t field_layout_ = 0;
+    CursorLayout field_layout_;
 
 private:
     // The search of LOCATE and CONTINUE from the current record.

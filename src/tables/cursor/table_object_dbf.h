@@ -128,6 +128,11 @@ public:
     void set_home_stack(VmStack* stack) noexcept { home_stack_ = stack; }
 
 private:
+    // The field reader of the cursor's layout (vm/table_host.h): get_value
+    // without its virtual call, and without its error handling for a field
+    // whose reader cannot fail.
+    static void read_field(Table_Object* cursor, uint16_t field, Variant* out);
+
     // The tags of the table's structural index (dbf_cursor_tags.cpp).
     void open_structural_index(VmStack* stack);
     size_t tag_count() const;

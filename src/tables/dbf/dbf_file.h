@@ -160,7 +160,11 @@ public:
     bool tag_directory_unreadable() const noexcept { return directory_unreadable_; }
 
     // ---- field values (visible field numbers from 0) ----
-    void get_variant(size_t n, Variant* out);
+    // Inline: every read of a field by a program passes here.
+    void get_variant(size_t n, Variant* out) {
+        DbfField const& f = *visible_[n];
+        f.get_variant(ctx_, f, current_.get(), out);
+    }
     void get_old_value(size_t n, Variant* out);
     void get_blank_value(size_t n, Variant* out);
     void get_char(size_t n, char* buffer, uint64_t* length, Charset const** charset);

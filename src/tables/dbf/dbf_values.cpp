@@ -12,11 +12,6 @@ namespace tarvokit {
 
 // ---- getters: no busy mark, no range check ----
 
-void DbfFile::get_variant(size_t n, Variant* out) {
-    DbfField const& f = *visible_[n];
-    f.get_variant(ctx_, f, current_.get(), out);
-}
-
 void DbfFile::get_old_value(size_t n, Variant* out) {
     DbfField const& f = *visible_[n];
     f.get_variant(ctx_, f, old_.get(), out);

@@ -82,6 +82,9 @@ struct DbfField {
     // ---- bindings ----
     fill_fn fill = nullptr;
     get_variant_fn get_variant = nullptr;
+    // get_variant decodes the bytes into a scalar and never throws (the
+    // fixed-width numbers, dates and logicals, nullable or not).
+    bool reads_without_error = false;
     get_chars_fn get_chars = nullptr;
     get_memo_size_fn get_memo_size = nullptr;
     get_memo_block_fn get_memo_block = nullptr;

@@ -27,6 +27,7 @@ struct generic_codec_st {
     get_variant_fn get_variant;
     get_chars_fn get_chars;
     field_setters_st setters;  // set_null unused
+    bool reads_without_error;  // get_variant never throws (DbfField)
 };
 
 constexpr auto& X = impossible_setters;
@@ -34,35 +35,43 @@ constexpr auto& X = impossible_setters;
 generic_codec_st const codec_D = {
     8, fill_with_space, get_variant_from_date_field, get_chars_from_variant,
     {nullptr, X.set_logical, X.set_integer, X.set_numeric, X.set_money, X.set_string,
-     set_date_field_from_date, set_date_field_from_datetime_with_loss}};
+     set_date_field_from_date, set_date_field_from_datetime_with_loss},
+    true};
 generic_codec_st const codec_L = {
     1, fill_with_space, get_variant_from_logical_field, get_chars_from_variant,
     {nullptr, set_logical_field_from_bool, X.set_integer, X.set_numeric, X.set_money,
-     X.set_string, X.set_date, X.set_datetime}};
+     X.set_string, X.set_date, X.set_datetime},
+    true};
 generic_codec_st const codec_N = {
     0, fill_with_space, get_variant_from_numeric_field, get_chars_from_variant,
     {nullptr, X.set_logical, set_numeric_from_integer, set_numeric_from_numeric,
-     set_numeric_from_money, X.set_string, X.set_date, X.set_datetime}};
+     set_numeric_from_money, X.set_string, X.set_date, X.set_datetime},
+    true};
 generic_codec_st const codec_Y = {
     8, fill_with_zero, get_variant_from_currency_field, get_chars_from_currency_field,
     {nullptr, X.set_logical, set_money_from_integer, set_money_from_numeric,
-     set_money_from_money, X.set_string, X.set_date, X.set_datetime}};
+     set_money_from_money, X.set_string, X.set_date, X.set_datetime},
+    true};
 generic_codec_st const codec_T = {
     8, fill_with_zero, get_variant_from_datetime_field, get_chars_from_variant,
     {nullptr, X.set_logical, X.set_integer, X.set_numeric, X.set_money, X.set_string,
-     set_datetime_field_from_date, set_datetime_field_from_datetime}};
+     set_datetime_field_from_date, set_datetime_field_from_datetime},
+    true};
 generic_codec_st const codec_B = {
     8, fill_with_zero, get_variant_from_double_field, get_chars_from_variant,
     {nullptr, X.set_logical, set_double_from_integer, set_double_from_numeric,
-     set_double_from_money, X.set_string, X.set_date, X.set_datetime}};
+     set_double_from_money, X.set_string, X.set_date, X.set_datetime},
+    true};
 generic_codec_st const codec_I = {
     4, fill_with_zero, get_variant_from_integer4_field, get_chars_from_variant,
     {nullptr, X.set_logical, set_integer4_from_integer, set_integer4_from_numeric_rnd,
-     set_integer4_from_money_rnd, X.set_string, X.set_date, X.set_datetime}};
+     set_integer4_from_money_rnd, X.set_string, X.set_date, X.set_datetime},
+    true};
 generic_codec_st const codec_Q = {
     1, fill_varbinary_empty, get_variant_from_varbinary_field, get_chars_from_variant,
     {nullptr, X.set_logical, X.set_integer, X.set_numeric, X.set_money,
-     set_varbinary_field_from_string, X.set_date, X.set_datetime}};
+     set_varbinary_field_from_string, X.set_date, X.set_datetime},
+    false};
 
 void require_width(DbfField const& f, uint64_t min_width) {
     if (f.width < min_width) throw dbf_error_file_corruption();
@@ -109,6 +118,7 @@ void setup_generic_field(field_setup_st&, DbfField& f) {
     require_width(f, Codec->min_width);
     f.get_chars = Codec->get_chars;
     install(f, Codec->fill, Codec->get_variant, Codec->setters);
+    f.reads_without_error = Codec->reads_without_error;
 }
 
 void setup_char_field(field_setup_st& st, DbfField& f) {
@@ -262,6 +272,7 @@ void setup_field(field_setup_st& st, DbfField& f) {
     f.get_chars = get_chars_from_variant;
     f.get_memo_size = get_memo_size_impossible;
     f.configured = impossible_setters;
+    f.reads_without_error = false;
     setup(st, f);
     // Only the table's own fields (_NullFlags) have no reader; one that a
     // damaged descriptor makes visible could not be read, so the table is.
