@@ -185,6 +185,25 @@ HOT bool end_function_frame(VmStack* stack, VmFrame* callee) noexcept {
 // errors and their positions are unchanged. The program marked the first
 // operation of each sequence (FusedSequence) when it was made.
 
+// The loop test's read of a FOR counter by its plain name, found from the
+// FOR step (FOR_STEP, step read, READ_ADD_WRITE_LOCAL, JUMP back to the
+// marked test "step, limit, counter, FOR_COND"); null for another shape.
+HOT VmOpReadByName const* counter_read_of_test(VmOp const* const* ip, uint64_t counter) noexcept {
+    if (ip[2]->opcode != OP_READ_ADD_WRITE_LOCAL || ip[3]->opcode != OP_JUMP) return nullptr;
+    VmOp const* const* test = static_cast<VmOpTargetShape const*>(ip[3])->target.position;
+    if (test[0]->fused != fused_for_test || test[2]->opcode != OP_READ_BY_NAME) return nullptr;
+    auto const* read = static_cast<VmOpReadByName const*>(test[2]);
+    return read->slot == counter ? read : nullptr;
+}
+
+// Whether the counter the FOR test reads by its plain name is no field of
+// the current table, as the test's own site knows it.
+HOT bool counter_not_a_field(VmOp const* const* ip, uint64_t counter,
+                             VmStack const* stack) noexcept {
+    VmOpReadByName const* read = counter_read_of_test(ip, counter);
+    return read != nullptr && not_a_field(stack, read->site);
+}
+
 // The FOR step of a LOCAL counter (FOR_STEP at ip) with integers in the
 // counter and step slots and an integer or numeric limit: the step goes
 // into the counter, the loop test runs (a numeric limit compared as the
@@ -210,9 +229,11 @@ HOT bool end_function_frame(VmStack* stack, VmFrame* callee) noexcept {
     else
         return false;
     // The test reads the counter by its plain name: a field of the current
-    // table, or a slot whose local is gone, take the general path.
+    // table (or a table the test's site does not know yet), or a slot whose
+    // local is gone, take the general path.
     if (o->test_by_name &&
-        (m->state != memvar_local || !(no_table || no_current_table(stack))))
+        (m->state != memvar_local ||
+         !(no_table || no_current_table(stack) || counter_not_a_field(ip, o->counter, stack))))
         return false;
     m->value.i.value = r;
     int s = (step->i.value > 0) - (step->i.value < 0);
