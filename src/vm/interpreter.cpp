@@ -215,6 +215,13 @@ HOT bool counter_not_a_field(VmOp const* const* ip, uint64_t counter,
                                                      bool no_table = false) noexcept {
     auto const* o = static_cast<VmOpForStep const*>(*ip);
     Memvar* m = base - o->counter;
+    // The test reads the counter by its plain name: a field of the current
+    // table (or a table the test's site does not know yet), or a slot whose
+    // local is gone, take the general path.
+    if (o->test_by_name &&
+        (m->state != memvar_local ||
+         !(no_table || no_current_table(stack) || counter_not_a_field(ip, o->counter, stack))))
+        return false;
     Variant const* step = &(base - o->step)->value;
     Variant const* lim = &(base - o->limit)->value;
     int64_t r;
@@ -227,13 +234,6 @@ HOT bool counter_not_a_field(VmOp const* const* ip, uint64_t counter,
     else if (lim->type == type_numeric)
         c = cmp_double_with_tollerance(static_cast<double>(r), lim->n.value);
     else
-        return false;
-    // The test reads the counter by its plain name: a field of the current
-    // table (or a table the test's site does not know yet), or a slot whose
-    // local is gone, take the general path.
-    if (o->test_by_name &&
-        (m->state != memvar_local ||
-         !(no_table || no_current_table(stack) || counter_not_a_field(ip, o->counter, stack))))
         return false;
     m->value.i.value = r;
     int s = (step->i.value > 0) - (step->i.value < 0);
