@@ -1,15 +1,16 @@
 * The table benchmark from the language: SCAN ... ENDSCAN over the whole
 * table adding up its ID field (the best of three passes), then random SEEKs on the ID tag, then N
 * each of an empty FOR loop, SKIP in record order, GO to a record number,
-* a read of the ID field into a variable and N / 10 REPLACEs of the QTY
-* field. The table's path, the number of seeks and N come in the
+* 10 * N reads of the ID field into a variable beside as many turns of an
+* empty loop, and N / 10 REPLACEs of the QTY field. The table's path, the number of seeks and N come in the
 * environment (TARVOKIT_BENCH_TABLE, TARVOKIT_BENCH_SEEKS,
 * TARVOKIT_BENCH_STATEMENTS); prints "scan SECONDS SUM", "seek SECONDS FOUND"
-* and one "NAME SECONDS" line per statement for bench_tables to show
+* and one "NAME SECONDS" line per statement ("read SECONDS LOOP-SECONDS")
+* for bench_tables to show
 * beside the cursor's own figures.
 * The seeks run twice and the second pass is timed: the first fills the
 * index's node cache, as the first of bench_tables' own two passes does.
-LOCAL nCount, nSeeks, nStart, nSum, nFound, nScan, i, nPass, x, nTimes
+LOCAL nCount, nSeeks, nStart, nSum, nFound, nScan, i, nPass, x, nTimes, nReads, nLoopBest, nReadBest
 USE (GETENV("TARVOKIT_BENCH_TABLE")) EXCLUSIVE
 nCount = RECCOUNT()
 nSeeks = VAL(GETENV("TARVOKIT_BENCH_SEEKS"))
@@ -53,12 +54,25 @@ FOR i = 1 TO nTimes
   GO i
 ENDFOR
 ? "go", SECONDS() - nStart
+* A field read takes a few nanoseconds, under the resolution of SECONDS()
+* over N: it and an empty loop run 10 * N turns each, three times over, and
+* the best of each counts.
 GO 1
-nStart = SECONDS()
-FOR i = 1 TO nTimes
-  x = id
+nReads = nTimes * 10
+FOR nPass = 1 TO 3
+  nStart = SECONDS()
+  FOR i = 1 TO nReads
+  ENDFOR
+  x = SECONDS() - nStart
+  nLoopBest = IIF(nPass = 1, x, MIN(nLoopBest, x))
+  nStart = SECONDS()
+  FOR i = 1 TO nReads
+    x = id
+  ENDFOR
+  x = SECONDS() - nStart
+  nReadBest = IIF(nPass = 1, x, MIN(nReadBest, x))
 ENDFOR
-? "read", SECONDS() - nStart
+? "read", nReadBest, nLoopBest
 nStart = SECONDS()
 FOR i = 1 TO nTimes / 10
   REPLACE qty WITH i

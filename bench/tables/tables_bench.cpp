@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <ctime>
@@ -80,14 +81,15 @@ uint64_t raw_pass(std::string const& path, uint64_t header, uint64_t length) {
 }
 
 // The shell's figures for the table at `path`: SCAN seconds and ID sum,
-// SEEK seconds and hits, and the seconds of N runs of an empty FOR loop and
-// of SKIP, GO, a field read and REPLACE in that loop. False when tarsh is
+// SEEK seconds and hits, the seconds of N runs of an empty FOR loop and of
+// SKIP, GO and REPLACE in that loop, and the best seconds of 10 * N field
+// reads and of as many turns of an empty loop. False when tarsh is
 // missing or its output is not the expected lines.
 struct ShellFigures {
     double scan_seconds = 0, seek_seconds = 0;
     long long id_sum = 0, found = 0;
     double loop_seconds = 0, skip_seconds = 0, go_seconds = 0, read_seconds = 0,
-           replace_seconds = 0;
+           read_loop_seconds = 0, replace_seconds = 0;
 };
 
 // The same statements at the cursor: N runs of each, timed.
@@ -125,15 +127,15 @@ bool run_shell(std::string const& path, uint64_t seeks, uint64_t statements, She
                           TARVOKIT_BENCH_DIR + "/scan_seek.prg'";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return false;
-    int got = std::fscanf(pipe, " scan %lf %lld seek %lf %lld loop %lf skip %lf go %lf read %lf replace %lf",
+    int got = std::fscanf(pipe, " scan %lf %lld seek %lf %lld loop %lf skip %lf go %lf read %lf %lf replace %lf",
                           &out->scan_seconds, &out->id_sum, &out->seek_seconds, &out->found,
                           &out->loop_seconds, &out->skip_seconds, &out->go_seconds,
-                          &out->read_seconds, &out->replace_seconds);
-    return pclose(pipe) == 0 && got == 9;
+                          &out->read_seconds, &out->read_loop_seconds, &out->replace_seconds);
+    return pclose(pipe) == 0 && got == 10;
 }
 
-// SKIP, GO and a field read at the cursor `count` times each, REPLACE of
-// one field a tenth of that, in record order on the open table with its
+// SKIP, GO and a field read (best of three passes) at the cursor `count`
+// times each, REPLACE of one field a tenth of that, in record order on the open table with its
 // tags, as scan_seek.prg runs them.
 CursorFigures time_cursor_statements(DbfFile* table, uint64_t count) {
     CursorFigures f;
@@ -146,13 +148,18 @@ CursorFigures time_cursor_statements(DbfFile* table, uint64_t count) {
     start = std::chrono::steady_clock::now();
     for (uint64_t n = 1; n <= count; ++n) table->go_to(nullptr, n);
     f.go_seconds = seconds_since(start);
+    // The read, a few nanoseconds, is the best of three passes, as the
+    // program's is.
     table->go_to(nullptr, 1);
-    start = std::chrono::steady_clock::now();
-    for (uint64_t n = 0; n < count; ++n) {
-        table->get_variant(0, &value);
-        sum += value.i.value;
+    for (int pass = 0; pass < 3; ++pass) {
+        start = std::chrono::steady_clock::now();
+        for (uint64_t n = 0; n < count; ++n) {
+            table->get_variant(0, &value);
+            sum += value.i.value;
+        }
+        double seconds = seconds_since(start);
+        f.read_seconds = pass == 0 ? seconds : std::min(f.read_seconds, seconds);
     }
-    f.read_seconds = seconds_since(start);
     start = std::chrono::steady_clock::now();
     for (uint64_t n = 1; n <= count / 10; ++n) {
         table->set_integer(5, integer_type_st{static_cast<int64_t>(n)});
@@ -161,7 +168,7 @@ CursorFigures time_cursor_statements(DbfFile* table, uint64_t count) {
     f.replace_seconds = seconds_since(start);
     table->set_integer(5, integer_type_st{7});
     table->update(nullptr);
-    if (sum != static_cast<int64_t>(count)) f.read_seconds = -1;
+    if (sum != 3 * static_cast<int64_t>(count)) f.read_seconds = -1;
     return f;
 }
 
@@ -352,7 +359,7 @@ int main(int argc, char** argv) {
                         records);
         print_statement("REPLACE field", shell.replace_seconds, shell.loop_seconds / 10,
                         records / 10, cursor.replace_seconds, records / 10);
-        print_statement("field read", shell.read_seconds, shell.loop_seconds, records,
+        print_statement("field read", shell.read_seconds, shell.read_loop_seconds, records * 10,
                         cursor.read_seconds, records);
         print_statement("SCAN, a record", shell.scan_seconds, 0, records, scan_seconds, records);
         shell_ok = shell.id_sum == id_sum;

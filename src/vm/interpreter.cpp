@@ -1192,25 +1192,31 @@ read_by_name_single: {
     CursorLayout const* layout = stack->current_table_layout;
     bool no_table = layout == nullptr;
     int field = FieldSite::no_field;
-    // A field of the current cursor its site knows: the cursor's reader
-    // puts it straight into the slot pushed or, when a WRITE_LOCAL follows
-    // and the LOCAL holds a plain value (no release, no reference to
-    // follow), into the LOCAL: the reader sets its value only once it is
-    // complete, so a read that fails leaves the LOCAL as it was. A stack
-    // with no room for the push raises as the two operations would.
+    // A field of the current cursor its site knows goes straight into the
+    // slot pushed or, when a WRITE_LOCAL follows and the LOCAL holds a
+    // plain value (no release, no reference to follow), into the LOCAL.
+    // The layout reads the fields it can without error itself; the others
+    // go through the cursor's reader with the error place saved, which
+    // sets its value only once it is complete, so a read that fails leaves
+    // the LOCAL as it was. A stack with no room for the push raises as the
+    // two operations would.
     if (!no_table && (field = o->site.lookup(layout->serial)) >= 0) {
         PUSH_ROOM();
-        SYNC();
         VmOp const* next = ip[1];
+        Memvar* local = nullptr;
         if (next->opcode == OP_WRITE_LOCAL) {
             Memvar* m = base - static_cast<VmOpWriteMemvarByOffset const*>(next)->slot;
-            if (m->value.type < 10) {
-                layout->read(layout->cursor, static_cast<uint16_t>(field), &m->value);
-                ip += 2;
-                DISPATCH();
-            }
+            if (m->value.type < 10) local = m;
         }
-        layout->read(layout->cursor, static_cast<uint16_t>(field), &sp[-1].value);
+        Variant* out = local != nullptr ? &local->value : &sp[-1].value;
+        if (!layout->read_direct(field, out)) {
+            SYNC();
+            layout->read(layout->cursor, static_cast<uint16_t>(field), out);
+        }
+        if (local != nullptr) {
+            ip += 2;
+            DISPATCH();
+        }
         --sp;
         NEXT();
     }

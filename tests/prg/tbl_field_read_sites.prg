@@ -160,6 +160,52 @@ FOR i = 1 TO 3
 ENDFOR
 USE
 
+* A table rebuilt in its work area (PACK, ALTER TABLE, ZAP) is read from the
+* rebuilt file by the same operations, and a tag whose key reads a field
+* follows a REPLACE (its old key comes from the record as read).
+CREATE TABLE fr_pack (kk I, n N(5,1), d D)
+FOR i = 1 TO 3
+    APPEND BLANK
+    REPLACE kk WITH i * 11
+    REPLACE n WITH i / 2
+    REPLACE d WITH {^2024-01-01} + i
+ENDFOR
+INDEX ON kk * 2 TAG k2
+SET ORDER TO
+GO 1
+DELETE
+FOR i = 1 TO 5
+    FOR k = 1 TO 2
+        x = kk
+        ? "rebuilt", i, k, RECCOUNT(), RECNO(), x, n, d
+    ENDFOR
+    DO CASE
+    CASE i = 1
+        PACK
+        GO TOP
+    CASE i = 2
+        REPLACE kk WITH 99
+        SET ORDER TO k2
+        SEEK 44
+        ? "keys", FOUND()
+        SEEK 198
+        ? "keys", FOUND(), kk
+        SET ORDER TO
+        GO 1
+    CASE i = 3
+        ALTER TABLE fr_pack ADD COLUMN w C(2)
+        ALTER TABLE fr_pack DROP COLUMN n
+        ALTER TABLE fr_pack ADD COLUMN n I
+        GO 2
+    CASE i = 4
+        ZAP
+        APPEND BLANK
+        REPLACE kk WITH 5
+        REPLACE n WITH -5
+    ENDCASE
+ENDFOR
+USE
+
 FUNCTION read_v()
     LOCAL r
     r = v

@@ -267,5 +267,80 @@ TEST_F(CursorView, TheLayoutReaderReadsAsGetValue) {
     EXPECT_EQ(t->field_layout(), layout);
 }
 
+// The reads the layout gives the interpreter without the cursor's reader:
+// a plain integer from its bytes, the other fields that cannot fail through
+// their decoders, none for a character field; each the value get_value
+// gives, on records, a change not yet written, at EOF and after the fields
+// are named again.
+TEST_F(CursorView, DirectReadsMatchGetValue) {
+    fielddef_st nullable = def(3, "NN");
+    nullable.null_mode = 1;
+    std::vector<fielddef_st> defs = {def(2, "NAME", 10), def(3, "NUM"), def(11, "AMT", 8, 2),
+                                     def(9, "FLAG"), def(7, "B"), nullable};
+    createopts_st opts = options();
+    opts.cursor = 1;
+    object_ptr<Table_Object> t =
+        Table_Object::create(stack, String("d"), &opts, defs.data(), defs.size());
+    auto append = [&](char const* name, int64_t num, double amt, bool flag, bool null) {
+        t->begin_append();
+        t->set_field_string(0, String(name));
+        t->set_field_integer(1, integer_type_st{num});
+        Variant v;
+        v.set_float(amt, 2);
+        t->set_field(2, &v);
+        v.set_bool(flag);
+        t->set_field(3, &v);
+        v.set_float(amt * 2, 2);
+        t->set_field(4, &v);
+        if (null) v.set_null();
+        else v.set_integer(num / 2);
+        t->set_field(5, &v);
+        t->update(stack);
+    };
+    append("a", -2147483647 - 1, 12.25, true, false);
+    append("b", 2147483647, -3.5, false, true);
+    t->movefirst(stack);
+    CursorLayout const* layout = t->field_layout();
+    ASSERT_EQ(layout->direct_count, defs.size());
+    bool const direct[] = {false, true, true, true, true, true};
+    auto same = [&](char const* where) {
+        for (uint16_t field = 0; field < defs.size(); ++field) {
+            Variant expected, read;
+            t->get_value(field, &expected);
+            EXPECT_EQ(layout->read_direct(field, &read), direct[field]) << where << " field " << field;
+            if (!direct[field]) {
+                EXPECT_EQ(read.type, type_false) << where << " field " << field;
+            } else {
+                EXPECT_EQ(read.type, expected.type) << where << " field " << field;
+                bool is_null = false;
+                EXPECT_EQ(variant_cmp(&read, &expected, &is_null, nullptr), 0)
+                    << where << " field " << field;
+            }
+            read.release(stack);
+            expected.release(stack);
+        }
+    };
+    same("first record");
+    Variant num;
+    ASSERT_TRUE(layout->read_direct(1, &num));
+    EXPECT_EQ(num.type, type_integer);
+    EXPECT_EQ(num.i.value, -2147483647 - 1);
+    t->set_field_integer(1, integer_type_st{41});
+    ASSERT_TRUE(layout->read_direct(1, &num));
+    EXPECT_EQ(num.i.value, 41);
+    same("changed, not written");
+    t->update(stack);
+    t->movenext(stack, 1);
+    same("second record");
+    t->movenext(stack, 1);
+    ASSERT_TRUE(t->eof());
+    same("eof");
+    Variant past;
+    EXPECT_FALSE(layout->read_direct(static_cast<int>(defs.size()), &past));
+    static_cast<Table_Object_TarvoDbf*>(t.get())->internal_open(rt);
+    t->movefirst(stack);
+    same("fields named again");
+}
+
 }  // namespace
 }  // namespace tarvokit::test

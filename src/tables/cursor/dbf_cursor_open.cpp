@@ -181,6 +181,7 @@ void Table_Object_TarvoDbf::internal_open(Runtime* runtime) {
     fields_by_symbol_.clear();
     symbols_by_field_.clear();
     renew_field_layout();
+    refresh_direct_reads();
     charset = dbf_->get_charset();
     if (runtime == nullptr) return;
     Symtable& symbols = runtime->vm->symbols;

@@ -13,6 +13,7 @@
 #include "tables/dbf/dbf_exception.h"
 #include "tables/dbf/dbf_file.h"
 #include "tables/dbf/dbf_format.h"
+#include "tables/fields/field_codecs.h"
 #include "tables/fields/fpt_file.h"
 #include "tables/index/index_file.h"
 #include "tarvokit/charset.h"
@@ -78,12 +79,29 @@ void Table_Object_TarvoDbf::get_value(unsigned short field, Variant* out) {
 }
 
 void Table_Object_TarvoDbf::read_field(Table_Object* cursor, uint16_t field, Variant* out) {
-    auto* self = static_cast<Table_Object_TarvoDbf*>(cursor);
-    // A field whose reader cannot fail needs none of get_value's handling.
-    DbfFile* dbf = self->dbf_;
-    if (field < dbf->cnt_fields() && dbf->get_field(field)->reads_without_error)
-        return dbf->get_variant(field, out);
-    self->get_value(field, out);
+    static_cast<Table_Object_TarvoDbf*>(cursor)->Table_Object_TarvoDbf::get_value(field, out);
+}
+
+void Table_Object_TarvoDbf::refresh_direct_reads() {
+    field_layout_.direct = nullptr;
+    field_layout_.direct_count = 0;
+    field_layout_.context = nullptr;
+    field_layout_.record = nullptr;
+    direct_reads_.clear();
+    if (dbf_ == nullptr) return;
+    for (size_t i = 0, n = dbf_->cnt_fields(); i < n; ++i) {
+        DbfField const* f = dbf_->get_field(i);
+        if (f->get_variant == get_variant_from_integer4_field)
+            direct_reads_.push_back(DirectFieldRead::plain_integer(f->offset));
+        else if (f->reads_without_error)
+            direct_reads_.emplace_back(f->get_variant, f);
+        else
+            direct_reads_.emplace_back();
+    }
+    field_layout_.direct = direct_reads_.data();
+    field_layout_.direct_count = static_cast<uint32_t>(direct_reads_.size());
+    field_layout_.context = dbf_->field_context();
+    field_layout_.record = dbf_->current_record_address();
 }
 
 void Table_Object_TarvoDbf::get_old_value(unsigned short field, Variant* out) {

@@ -268,6 +268,7 @@ void Table_Object_TarvoDbf::takeover(VmStack* stack, DataSession_Object* session
 void Table_Object_TarvoDbf::reopen(VmStack* stack, std::string const& path, int flags) {
     delete dbf_;
     dbf_ = nullptr;
+    refresh_direct_reads();
     dbf_ = engine_call("reopen", nullptr,
                        [&] { return DbfFile::open(open_file(String(path.c_str()), flags)); });
     internal_open(stack != nullptr ? stack->runtime : nullptr);

@@ -129,9 +129,12 @@ public:
 
 private:
     // The field reader of the cursor's layout (vm/table_host.h): get_value
-    // without its virtual call, and without its error handling for a field
-    // whose reader cannot fail.
+    // without its virtual call. The fields whose decoders cannot fail the
+    // interpreter reads itself, through the layout's direct reads.
     static void read_field(Table_Object* cursor, uint16_t field, Variant* out);
+    // Fills the layout's direct reads from the open table's fields (none
+    // without a table); with every change of dbf_ and its fields.
+    void refresh_direct_reads();
 
     // The tags of the table's structural index (dbf_cursor_tags.cpp).
     void open_structural_index(VmStack* stack);
@@ -167,6 +170,7 @@ private:
 
     DbfFile* dbf_;  // owned
     VmStack* home_stack_ = nullptr;
+    std::vector<DirectFieldRead> direct_reads_;  // the layout's, by field number
 };
 
 // The path rules of USE, CREATE and COPY TO: a plain name (no root, no

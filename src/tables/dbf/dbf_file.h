@@ -21,6 +21,7 @@
 
 #include "tables/dbf/dbf_format.h"
 #include "tables/dbf/dbf_tags.h"
+#include "tables/dbf/record_image.h"
 #include "tables/dbf/record_map.h"
 #include "tables/fields/dbf_field.h"
 #include "tables/fields/field_setup.h"
@@ -165,6 +166,11 @@ public:
         DbfField const& f = *visible_[n];
         f.get_variant(ctx_, f, current_.get(), out);
     }
+    // What a reader outside the engine needs to decode fields itself: the
+    // field context the decoders take, and the word holding the current
+    // record's address (it follows the swap of run_tag_expression).
+    field_context_st const* field_context() const noexcept { return &ctx_; }
+    uint8_t* const* current_record_address() const noexcept { return current_.address(); }
     void get_old_value(size_t n, Variant* out);
     void get_blank_value(size_t n, Variant* out);
     void get_char(size_t n, char* buffer, uint64_t* length, Charset const** charset);
@@ -359,8 +365,8 @@ private:
     field_context_st ctx_;
     std::unique_ptr<uint8_t[]> blank_;
     std::unique_ptr<uint8_t[]> disk_;
-    std::unique_ptr<uint8_t[]> old_;
-    std::unique_ptr<uint8_t[]> current_;
+    RecordImage old_;
+    RecordImage current_;
 
     std::set<uint64_t> locked_;  // records whose lock byte this object holds
 

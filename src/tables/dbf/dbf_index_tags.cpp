@@ -129,8 +129,8 @@ void DbfFile::run_tag_expression(Program const* program, Variant* out, bool old)
     if (host_ == nullptr) throw dbf_error_not_impl();
     if (!old) return host_->run_expression(program, out);
     struct Swap {
-        std::unique_ptr<uint8_t[]>& a;
-        std::unique_ptr<uint8_t[]>& b;
+        RecordImage& a;
+        RecordImage& b;
         ~Swap() { a.swap(b); }
     } swapped{current_, old_};
     current_.swap(old_);
