@@ -31,9 +31,12 @@ public:
     // The field number (from 0) of the name in the layout, no_field, or
     // unknown.
     int lookup(uint64_t layout) const noexcept {
-        uint64_t word = word_.load(std::memory_order_relaxed);
-        if ((word >> 16) != layout) return unknown;
-        return static_cast<int>(word & 0xffff) - 1;
+        // The word less the layout's serial in its place: the low half
+        // alone (the answer) when the serials agree, else at least 2^16,
+        // either way round since the subtraction wraps.
+        uint64_t answer = word_.load(std::memory_order_relaxed) - (layout << 16);
+        if (answer > 0xffff) return unknown;
+        return static_cast<int>(answer) - 1;
     }
 
     // Keeps the answer for the layout; a field number that does not fit

@@ -1194,28 +1194,29 @@ read_by_name_single: {
     int field = FieldSite::no_field;
     // A field of the current cursor its site knows goes straight into the
     // slot pushed or, when a WRITE_LOCAL follows and the LOCAL holds a
-    // plain value (no release, no reference to follow), into the LOCAL.
+    // plain value (no release, no reference to follow), into the LOCAL,
+    // with no slot pushed (so no room needed), as the fused slot reads do.
     // The layout reads the fields it can without error itself; the others
     // go through the cursor's reader with the error place saved, which
     // sets its value only once it is complete, so a read that fails leaves
-    // the LOCAL as it was. A stack with no room for the push raises as the
-    // two operations would.
+    // the LOCAL as it was.
     if (!no_table && (field = o->site.lookup(layout->serial)) >= 0) {
-        PUSH_ROOM();
         VmOp const* next = ip[1];
-        Memvar* local = nullptr;
         if (next->opcode == OP_WRITE_LOCAL) {
             Memvar* m = base - static_cast<VmOpWriteMemvarByOffset const*>(next)->slot;
-            if (m->value.type < 10) local = m;
+            if (m->value.type < 10) {
+                if (!layout->read_direct(field, &m->value)) {
+                    SYNC();
+                    layout->read(layout->cursor, static_cast<uint16_t>(field), &m->value);
+                }
+                ip += 2;
+                DISPATCH();
+            }
         }
-        Variant* out = local != nullptr ? &local->value : &sp[-1].value;
-        if (!layout->read_direct(field, out)) {
+        PUSH_ROOM();
+        if (!layout->read_direct(field, &sp[-1].value)) {
             SYNC();
-            layout->read(layout->cursor, static_cast<uint16_t>(field), out);
-        }
-        if (local != nullptr) {
-            ip += 2;
-            DISPATCH();
+            layout->read(layout->cursor, static_cast<uint16_t>(field), &sp[-1].value);
         }
         --sp;
         NEXT();

@@ -22,34 +22,22 @@ class VmStack;
 struct DbfField;
 struct field_context_st;
 
-// How the interpreter may read one field of a cursor itself: through the
-// table engine's decoder for it (a field it decodes with no chance of
-// error; decoder and field opaque here), or, for a plain integer (4
-// little-endian bytes, never null), straight from the bytes at its place in
-// the record. Neither, for a field only the cursor's reader reads.
-struct DirectFieldRead {
-    using Decoder = void (*)(field_context_st const& context, DbfField const& field,
-                             uint8_t const* record, Variant* out);
-    Decoder decode = nullptr;  // null: a plain integer, or no direct read
-    union {
-        DbfField const* field;  // with decode
-        int64_t int32_offset;   // without: its place, -1 for no direct read
-    };
-    DirectFieldRead() noexcept : int32_offset(-1) {}
-    DirectFieldRead(Decoder d, DbfField const* f) noexcept : decode(d), field(f) {}
-    static DirectFieldRead plain_integer(uint64_t offset) noexcept {
-        DirectFieldRead r;
-        r.int32_offset = static_cast<int64_t>(offset);
-        return r;
-    }
+// A field a cursor decodes with no chance of error, for the interpreter to
+// decode itself: the table engine's decoder for it and the field it
+// decodes, both opaque here.
+struct FieldDecoder {
+    using Decode = void (*)(field_context_st const& context, DbfField const& field,
+                            uint8_t const* record, Variant* out);
+    Decode decode = nullptr;  // null: no decoder for the interpreter
+    DbfField const* field = nullptr;
 };
 
 // A cursor's field layout as the interpreter sees it. The serial names the
 // layout (program/field_site.h): new when the cursor is made and whenever
 // its fields are named again; a READ_BY_NAME whose site knows a field
-// number for this serial decodes the field itself when the layout has a
-// direct read for it, else reads it through `read`, the cursor's own
-// reader, without the TableHost. The cursor keeps it and fills it in.
+// number for this serial reads the field itself when the layout lets it
+// (read_direct), else through `read`, the cursor's own reader, without the
+// TableHost. The cursor keeps it and fills it in.
 struct CursorLayout {
     uint64_t serial = 0;
     Table_Object* cursor = nullptr;
@@ -58,12 +46,15 @@ struct CursorLayout {
     // the reader sets only once the value is complete, so that a read that
     // fails leaves it released.
     void (*read)(Table_Object* cursor, uint16_t field, Variant* out) = nullptr;
-    // The fields `read` would decode without error, for the interpreter to
-    // decode itself: entry n for field n (its decode null for a field only
-    // `read` reads), from the record whose address `record` holds, with
-    // the decoders' `context`. A cursor without them has none.
-    DirectFieldRead const* direct = nullptr;
+    // The fields `read` would read without error, by field number, for
+    // the interpreter to read itself from the record whose address
+    // `record` holds: a plain integer (4 little-endian bytes, never null)
+    // at its place in plain_integer_at (else -1), the others through
+    // their decoders with the decoders' `context`. A cursor without them
+    // has a direct_count of 0.
     uint32_t direct_count = 0;
+    int32_t const* plain_integer_at = nullptr;
+    FieldDecoder const* decoders = nullptr;
     field_context_st const* context = nullptr;
     uint8_t* const* record = nullptr;
 
@@ -72,15 +63,15 @@ struct CursorLayout {
     // the table engine's byte order asserts.
     bool read_direct(int field, Variant* out) const {
         if (static_cast<uint32_t>(field) >= direct_count) return false;
-        DirectFieldRead const* d = direct + field;
-        if (d->decode != nullptr) {
-            d->decode(*context, *d->field, *record, out);
+        if (int32_t at = plain_integer_at[field]; at >= 0) [[likely]] {
+            int32_t v;
+            std::memcpy(&v, *record + at, sizeof v);
+            out->set_integer(static_cast<int64_t>(v));
             return true;
         }
-        if (d->int32_offset < 0) return false;
-        int32_t v;
-        std::memcpy(&v, *record + d->int32_offset, sizeof v);
-        out->set_integer(static_cast<int64_t>(v));
+        FieldDecoder const& d = decoders[field];
+        if (d.decode == nullptr) return false;
+        d.decode(*context, *d.field, *record, out);
         return true;
     }
 };

@@ -83,23 +83,24 @@ void Table_Object_TarvoDbf::read_field(Table_Object* cursor, uint16_t field, Var
 }
 
 void Table_Object_TarvoDbf::refresh_direct_reads() {
-    field_layout_.direct = nullptr;
     field_layout_.direct_count = 0;
+    field_layout_.plain_integer_at = nullptr;
+    field_layout_.decoders = nullptr;
     field_layout_.context = nullptr;
     field_layout_.record = nullptr;
-    direct_reads_.clear();
+    plain_integer_at_.clear();
+    decoders_.clear();
     if (dbf_ == nullptr) return;
     for (size_t i = 0, n = dbf_->cnt_fields(); i < n; ++i) {
         DbfField const* f = dbf_->get_field(i);
-        if (f->get_variant == get_variant_from_integer4_field)
-            direct_reads_.push_back(DirectFieldRead::plain_integer(f->offset));
-        else if (f->reads_without_error)
-            direct_reads_.emplace_back(f->get_variant, f);
-        else
-            direct_reads_.emplace_back();
+        bool plain = f->get_variant == get_variant_from_integer4_field;
+        plain_integer_at_.push_back(plain ? static_cast<int32_t>(f->offset) : -1);
+        decoders_.push_back(f->reads_without_error ? FieldDecoder{f->get_variant, f}
+                                                   : FieldDecoder{});
     }
-    field_layout_.direct = direct_reads_.data();
-    field_layout_.direct_count = static_cast<uint32_t>(direct_reads_.size());
+    field_layout_.direct_count = static_cast<uint32_t>(plain_integer_at_.size());
+    field_layout_.plain_integer_at = plain_integer_at_.data();
+    field_layout_.decoders = decoders_.data();
     field_layout_.context = dbf_->field_context();
     field_layout_.record = dbf_->current_record_address();
 }

@@ -170,7 +170,9 @@ private:
 
     DbfFile* dbf_;  // owned
     VmStack* home_stack_ = nullptr;
-    std::vector<DirectFieldRead> direct_reads_;  // the layout's, by field number
+    // The layout's direct reads, by field number.
+    std::vector<int32_t> plain_integer_at_;
+    std::vector<FieldDecoder> decoders_;
 };
 
 // The path rules of USE, CREATE and COPY TO: a plain name (no root, no
