@@ -256,7 +256,7 @@ std::string operands_of(VmOp const* op, Program const& program, Symtable const* 
         break;
     case OP_CONST_STRING: out.string(as<VmOpReadConstString>(op)->value); break;
     case OP_READ_ADD_WRITE:
-        out.name(as<VmOpReadAddWrite>(op)->symbol);
+        name_and_slot_operands(as<VmOpReadAddWrite>(op), out);
         if (as<VmOpReadAddWrite>(op)->plain_read) out.add("plain read");
         break;
     case OP_READ_ADD_WRITE_LOCAL: {

@@ -450,12 +450,16 @@ using VmOpReadLocalMemvarPointerByOffset = VmOpWithSlot<OP_READ_LOCAL_POINTER>;
 // name = name + value, the value on top. With plain_read (an assignment)
 // the name is read as a plain name: a field of the current table first,
 // else the variable; without it (the FOR step) the variable only. The sum
-// is written to the variable.
+// is written to the variable. The slot, when not 0, is the name's frame
+// slot, read while it holds the name's visible binding.
 class VmOpReadAddWrite : public VmOpSymbolShape {
 public:
     explicit VmOpReadAddWrite(uint32_t s, bool plain = false) noexcept
         : VmOpSymbolShape(OP_READ_ADD_WRITE, s), plain_read(plain) {}
     bool plain_read;
+    uint64_t slot = 0;
+    FieldSite site;       // whether the name is a field of the current cursor
+    BindingSite binding;  // whether the slot holds the visible binding
 };
 
 class VmOpReadAddWriteLocal : public VmOpSlotShape {

@@ -1414,9 +1414,27 @@ op_READ_LOCAL_POINTER:
 // VmOpReadAddWrite for how the name is read).
 op_READ_ADD_WRITE: {
     auto const* o = AS(VmOpReadAddWrite);
+    // The frame's own variable by its slot while that is the name's visible
+    // binding (a PRIVATE of a program's main level, a FOR counter) and, for
+    // the plain read, the site knows the current cursor has no field of the
+    // name; integers that fit added here.
+    if (!o->plain_read || not_a_field(stack, o->site)) {
+        if (Memvar* m = own_variable(stack, base, op->frame_offset, o->symbol, o->binding)) {
+            Variant* v = &m->value;
+            int64_t r;
+            if (v->type == type_integer && sp->value.type == type_integer &&
+                !__builtin_add_overflow(v->i.value, sp->value.i.value, &r)) {
+                v->i.value = r;
+                sp->value.type = type_false;
+                ++sp;
+                NEXT();
+            }
+            SLOW(op_add_to(stack, m));
+        }
+    }
     SYNC();
     if (o->plain_read) {
-        op_read_add_write_plain(stack, o->symbol, 0);
+        op_read_add_write_plain(stack, o->symbol, 0, &o->site);
     } else {
         Memvar* m;
         if (!stack->get_memvar(o->symbol, &m)) vm_throw_named(stack, error_variable_not_found, o->symbol);
