@@ -1449,10 +1449,16 @@ op_READ_ADD_WRITE: {
 op_READ_ADD_WRITE_LOCAL: {
     // A table override may hold a field of the name (the plain read).
     if (AS(VmOpReadAddWriteLocal)->plain_read &&
-        !not_a_field(stack, AS(VmOpReadAddWriteLocal)->site))
-        SLOW(op_read_add_write_plain(stack, AS(VmOpReadAddWriteLocal)->symbol,
-                                     AS(VmOpReadAddWriteLocal)->slot,
-                                     &AS(VmOpReadAddWriteLocal)->site));
+        !not_a_field(stack, AS(VmOpReadAddWriteLocal)->site)) {
+        SYNC();
+        op_read_add_write_plain(stack, AS(VmOpReadAddWriteLocal)->symbol,
+                                AS(VmOpReadAddWriteLocal)->slot, &AS(VmOpReadAddWriteLocal)->site);
+        // The position comes back from the frame, as SYNC left it: kept
+        // across the call, it costs the sum with no table a spilled register.
+        sp = stack->esp;
+        ip = *frame_pc;
+        NEXT();
+    }
     Variant* v = &(base - AS(VmOpReadAddWriteLocal)->slot)->value;
     int64_t r;
     if (v->type == type_integer && sp->value.type == type_integer &&
