@@ -244,6 +244,20 @@ HOT bool counter_not_a_field(VmOp const* const* ip, uint64_t counter,
     return true;
 }
 
+// v = v + the integer on top, popped, when both are integers and the sum
+// fits (READ_ADD_WRITE, READ_ADD_WRITE_LOCAL); false, nothing changed,
+// otherwise.
+[[gnu::always_inline]] inline bool add_top_integer(Variant* v, Memvar*& sp) noexcept {
+    int64_t r;
+    if (v->type != type_integer || sp->value.type != type_integer ||
+        __builtin_add_overflow(v->i.value, sp->value.i.value, &r))
+        return false;
+    v->i.value = r;
+    sp->value.type = type_false;
+    ++sp;
+    return true;
+}
+
 // An integer read followed by READ_ADD_WRITE_LOCAL (`s = s + i`, the FOR
 // step): the sum goes straight into the frame slot. False when the pair does not apply.
 // With `no_table` the caller has just seen no table current.
@@ -1420,15 +1434,7 @@ op_READ_ADD_WRITE: {
     // name; integers that fit added here.
     if (!o->plain_read || not_a_field(stack, o->site)) {
         if (Memvar* m = own_variable(stack, base, op->frame_offset, o->symbol, o->binding)) {
-            Variant* v = &m->value;
-            int64_t r;
-            if (v->type == type_integer && sp->value.type == type_integer &&
-                !__builtin_add_overflow(v->i.value, sp->value.i.value, &r)) {
-                v->i.value = r;
-                sp->value.type = type_false;
-                ++sp;
-                NEXT();
-            }
+            if (add_top_integer(&m->value, sp)) NEXT();
             SLOW(op_add_to(stack, m));
         }
     }
@@ -1459,15 +1465,7 @@ op_READ_ADD_WRITE_LOCAL: {
         ip = *frame_pc;
         NEXT();
     }
-    Variant* v = &(base - AS(VmOpReadAddWriteLocal)->slot)->value;
-    int64_t r;
-    if (v->type == type_integer && sp->value.type == type_integer &&
-        !__builtin_add_overflow(v->i.value, sp->value.i.value, &r)) {
-        v->i.value = r;
-        sp->value.type = type_false;
-        ++sp;
-        NEXT();
-    }
+    if (add_top_integer(&(base - AS(VmOpReadAddWriteLocal)->slot)->value, sp)) NEXT();
     SLOW(op_add_to(stack, base - AS(VmOpReadAddWriteLocal)->slot));
 }
 
