@@ -225,6 +225,32 @@ TEST_F(CursorView, FieldsByName) {
     EXPECT_EQ(raised([&] { t->set_field_integer(9, integer_type_st{1}); }).number, 11);
 }
 
+// Expects `read` to hold the value and type of `expected` (get_value's),
+// then releases both.
+void expect_same_value(VmStack* stack, Variant* read, Variant* expected, char const* where,
+                       uint16_t field) {
+    EXPECT_EQ(read->type, expected->type) << where << " field " << field;
+    bool is_null = false;
+    EXPECT_EQ(variant_cmp(read, expected, &is_null, nullptr), 0) << where << " field " << field;
+    read->release(stack);
+    expected->release(stack);
+}
+
+// Runs `same` on the first record, after `change` (not written), on the
+// second record and at EOF: the states a field read must follow.
+template <class Same, class Change>
+void check_record_states(Table_Object* t, VmStack* stack, Same const& same, Change const& change) {
+    same("first record");
+    change();
+    same("changed, not written");
+    t->update(stack);
+    t->movenext(stack, 1);
+    same("second record");
+    t->movenext(stack, 1);
+    ASSERT_TRUE(t->eof());
+    same("eof");
+}
+
 // The reader a program's field reads call (the cursor's layout) answers as
 // get_value: the buffered value of the record, blanks at EOF, 11 for a
 // field number past the fields; a new serial when the fields are named
@@ -238,26 +264,16 @@ TEST_F(CursorView, TheLayoutReaderReadsAsGetValue) {
             Variant expected, read;
             t->get_value(field, &expected);
             layout->read(layout->cursor, field, &read);
-            EXPECT_EQ(read.type, expected.type) << where << " field " << field;
-            bool is_null = false;
-            EXPECT_EQ(variant_cmp(&read, &expected, &is_null, nullptr), 0) << where << " field " << field;
-            read.release(stack);
-            expected.release(stack);
+            expect_same_value(stack, &read, &expected, where, field);
         }
     };
-    same("first record");
-    t->set_field_integer(1, integer_type_st{41});
-    t->set_field_string(0, String("changed"));
-    Variant num;
-    layout->read(layout->cursor, 1, &num);
-    EXPECT_EQ(static_cast<int64_t>(num), 41);
-    same("changed, not written");
-    t->update(stack);
-    t->movenext(stack, 1);
-    same("second record");
-    t->movenext(stack, 1);
-    ASSERT_TRUE(t->eof());
-    same("eof");
+    check_record_states(t.get(), stack, same, [&] {
+        t->set_field_integer(1, integer_type_st{41});
+        t->set_field_string(0, String("changed"));
+        Variant num;
+        layout->read(layout->cursor, 1, &num);
+        EXPECT_EQ(static_cast<int64_t>(num), 41);
+    });
     Variant v;
     EXPECT_EQ(raised([&] { layout->read(layout->cursor, 2, &v); }).number, 11);
     EXPECT_EQ(v.type, type_false);
@@ -310,31 +326,21 @@ TEST_F(CursorView, DirectReadsMatchGetValue) {
             EXPECT_EQ(layout->read_direct(field, &read), direct[field]) << where << " field " << field;
             if (!direct[field]) {
                 EXPECT_EQ(read.type, type_false) << where << " field " << field;
+                expected.release(stack);
             } else {
-                EXPECT_EQ(read.type, expected.type) << where << " field " << field;
-                bool is_null = false;
-                EXPECT_EQ(variant_cmp(&read, &expected, &is_null, nullptr), 0)
-                    << where << " field " << field;
+                expect_same_value(stack, &read, &expected, where, field);
             }
-            read.release(stack);
-            expected.release(stack);
         }
     };
-    same("first record");
     Variant num;
     ASSERT_TRUE(layout->read_direct(1, &num));
     EXPECT_EQ(num.type, type_integer);
     EXPECT_EQ(num.i.value, -2147483647 - 1);
-    t->set_field_integer(1, integer_type_st{41});
-    ASSERT_TRUE(layout->read_direct(1, &num));
-    EXPECT_EQ(num.i.value, 41);
-    same("changed, not written");
-    t->update(stack);
-    t->movenext(stack, 1);
-    same("second record");
-    t->movenext(stack, 1);
-    ASSERT_TRUE(t->eof());
-    same("eof");
+    check_record_states(t.get(), stack, same, [&] {
+        t->set_field_integer(1, integer_type_st{41});
+        ASSERT_TRUE(layout->read_direct(1, &num));
+        EXPECT_EQ(num.i.value, 41);
+    });
     Variant past;
     EXPECT_FALSE(layout->read_direct(static_cast<int>(defs.size()), &past));
     static_cast<Table_Object_TarvoDbf*>(t.get())->internal_open(rt);
