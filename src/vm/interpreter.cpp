@@ -90,8 +90,9 @@
 // with an integer constant with the jump after it (`IF n < 2`); a scalar
 // slot read followed by RETURN_VALUE (`RETURN n`) goes straight into the
 // result. A plain name its site knows as a field of the current cursor is
-// read by the cursor's own reader (vm/table_host.h), straight into the
-// LOCAL of a WRITE_LOCAL after it (`x = field`) while that holds a scalar.
+// read through the cursor's layout (vm/table_host.h): decoded here when it
+// cannot fail, else by the cursor's reader; straight into the LOCAL of a
+// WRITE_LOCAL after it (`x = field`) while that holds a scalar.
 // The marks
 // are listed with FusedSequence (codegen/vm_op.h). Whether a frame's
 // private is the visible binding is asked of the stack's memory of the

@@ -108,6 +108,8 @@ inline VmFrame* enter_inline_frame(VmStack* stack, Program const* program, size_
                                    Variant* result, bool method = false) {
     uint64_t depth = stack->frame->depth;
     if (argc > program->parameters || depth >= max_frame_depth) return nullptr;
+    // frame_bottom_for, with the test of a frame without LOCALs kept apart
+    // from the null test (as one, a call costs a fib(30) 1.5% more).
     Memvar* bottom = stack->esp;
     if (program->frame_slots > n && (bottom = frame_bottom_past(stack, program, n)) == nullptr)
         return nullptr;

@@ -161,7 +161,8 @@ public:
     bool tag_directory_unreadable() const noexcept { return directory_unreadable_; }
 
     // ---- field values (visible field numbers from 0) ----
-    // Inline: every read of a field by a program passes here.
+    // Inline: every field read through the cursor passes here (a program
+    // decodes the fields that cannot fail itself, through the cursor layout).
     void get_variant(size_t n, Variant* out) {
         DbfField const& f = *visible_[n];
         f.get_variant(ctx_, f, current_.get(), out);
