@@ -27,9 +27,14 @@ namespace {
 using class_item_compiler = int (*)(StatementIter end, StatementIter& pos, UserClass* cls,
                                     CodePath& path);
 
-// The name a declaration or assignment target gives a member.
-String member_name(Operand const* operand) {
-    return static_cast<Variable const*>(operand)->name;
+// The plain name a declaration or assignment target gives a member, or null
+// for any other target (a member path, an element, a call or an alias field:
+// a.b, a[1], a(1), a->b), which names no property of the class and is
+// recorded as error 1927 at its place.
+Variable const* member_target(Operand const* target, Compiler* compiler) {
+    if (target->kind == OPERAND_VARIABLE) return static_cast<Variable const*>(target);
+    compiler->error(error_not_valid_in_class, target->location);
+    return nullptr;
 }
 
 ClassMember* define_property(UserClass* cls, String const& name) {
@@ -39,23 +44,27 @@ ClassMember* define_property(UserClass* cls, String const& name) {
 }
 
 // name = expression: the value is computed now, with output silenced, and
-// becomes the property's default. A compile error of the value is left in
-// the Compiler (it fails the build) and nothing runs.
+// becomes the property's default. After any compile error of the module,
+// this value's or an earlier one, nothing runs: code compiled after an error
+// may lack the operations of the part that failed, and the error, left in
+// the Compiler, fails the build.
 int compile_class_item_assign(StatementIter, StatementIter& pos, UserClass* cls, CodePath& path) {
     auto const* statement = static_cast<Cmd_Assign const*>(*pos);
     ++pos;
     Compiler* compiler = path.compiler;
+    if (!statement->target) return 0;
+    Variable const* target = member_target(statement->target, compiler);
+    if (!target) return 0;
     compiler->reset(MODE_FUNCTION, false);
     compiler->unresolved_calls.clear();
-    size_t errors_before = compiler->errors.size();
     compile_operand(statement->value, path);
-    if (compiler->errors.size() != errors_before || !statement->target) {
+    if (compiler->has_errors()) {
         compiler->code.drop_from(0);
         return 0;
     }
     std::unique_ptr<Program> program(compiler->finish_program());
     VmStack* stack = compiler->stack;
-    ClassMember* member = define_property(cls, member_name(statement->target));
+    ClassMember* member = define_property(cls, target->name);
     member->default_value.release(stack);
     try {
         LinkerInfo info{stack->runtime};
@@ -96,29 +105,34 @@ int compile_class_item_dimension(StatementIter, StatementIter& pos, UserClass* c
         OperandList const* dims = definition->dimensions;
         size_t count = dims ? dims->count : 0;
         if (count == 0 || count > 2) throw RuntimeError(error_invalid_argument);
+        Variable const* target = member_target(definition->name, path.compiler);
+        if (!target) continue;
         size_t rows = dimension_size(dims->items[0], stack);
         size_t cols = count == 2 ? dimension_size(dims->items[1], stack) : 0;
-        ClassMember* member = define_property(cls, member_name(definition->name));
+        ClassMember* member = define_property(cls, target->name);
         member->default_value.release(stack);
         member->default_value.dimension(stack, rows, cols);
     }
     return 0;
 }
 
-int declare_visibility(StatementIter& pos, UserClass* cls, int32_t visibility) {
+int declare_visibility(StatementIter& pos, UserClass* cls, int32_t visibility,
+                       Compiler* compiler) {
     auto const* statement = static_cast<Cmd_DeclarationList const*>(*pos);
     ++pos;
     for (Definition const* definition : *statement->items)
-        define_property(cls, member_name(definition->name))->visibility = visibility;
+        if (Variable const* target = member_target(definition->name, compiler))
+            define_property(cls, target->name)->visibility = visibility;
     return 0;
 }
 
-int compile_class_item_hidden(StatementIter, StatementIter& pos, UserClass* cls, CodePath&) {
-    return declare_visibility(pos, cls, VISIBLE_HIDDEN);
+int compile_class_item_hidden(StatementIter, StatementIter& pos, UserClass* cls, CodePath& path) {
+    return declare_visibility(pos, cls, VISIBLE_HIDDEN, path.compiler);
 }
 
-int compile_class_item_protected(StatementIter, StatementIter& pos, UserClass* cls, CodePath&) {
-    return declare_visibility(pos, cls, VISIBLE_PROTECTED);
+int compile_class_item_protected(StatementIter, StatementIter& pos, UserClass* cls,
+                                 CodePath& path) {
+    return declare_visibility(pos, cls, VISIBLE_PROTECTED, path.compiler);
 }
 
 int compile_class_item_function(StatementIter end, StatementIter& pos, UserClass* cls,

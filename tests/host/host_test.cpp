@@ -89,6 +89,32 @@ TEST_F(HostTest, RunProgramFindsTheFileAndTellsTheScreen) {
     EXPECT_NE(screen.err.find("does not exist."), std::string::npos) << screen.err;
 }
 
+// A module with a compile error runs nothing, not even the code that
+// computes a property's default in a class after the error.
+TEST_F(HostTest, AModuleWithCompileErrorsRunsNothing) {
+    Scratch dir;
+    struct Case {
+        char const* text;
+        int error;
+    } const cases[] = {
+        {"ENDIF\nDEFINE CLASS c AS Custom\n  x = 1 + 1\nENDDEFINE\n", 1211},
+        {"ELSE\nDEFINE CLASS c AS Custom\n  x = LEN(\"ab\")\nENDDEFINE\n", 1211},
+        {"DEFINE CLASS a AS Custom\n  o = CREATEOBJECT(\"Custom\")\nENDDEFINE\n"
+         "DEFINE CLASS b AS Custom\n  x = 1 + 1\nENDDEFINE\n",
+         1927},
+        {"? \"ran\"\nENDIF\nDEFINE CLASS c AS Custom\n  x = 1 + 1\n  y = 2 * 3\nENDDEFINE\n", 1211},
+    };
+    for (Case const& c : cases) {
+        screen.out.clear();
+        screen.err.clear();
+        std::string path = dir.write("broken.prg", c.text);
+        EXPECT_EQ(RunProgramFile(runtime, String(path.c_str())), c.error) << c.text;
+        EXPECT_EQ(screen.out, "") << c.text;
+        EXPECT_NE(screen.err.find("(Compiler error) " + std::to_string(c.error)), std::string::npos)
+            << c.text << screen.err;
+    }
+}
+
 TEST_F(HostTest, StacksAndClasses) {
     VmStack* main1 = nullptr;
     VmStack* main2 = nullptr;
