@@ -85,7 +85,9 @@ def main():
     args = sys.argv[1:]
     counting = '--instructions' in args
     args = [a for a in args if a != '--instructions']
-    tarsh = args[0] if args else os.path.join(root, 'build/src/hosts/shell/tarsh')
+    # The programs run in the suite's folder: a shell path given relative to
+    # the caller's folder is made absolute first.
+    tarsh = os.path.abspath(args[0]) if args else os.path.join(root, 'build/src/hosts/shell/tarsh')
     if counting:
         print('cores: %d   %s   %s' % (os.cpu_count(), version([tarsh, '--version']),
                                      version(['lua5.4', '-v'])))
