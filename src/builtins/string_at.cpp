@@ -1,5 +1,5 @@
 // AT(): the 1-based character position of the n-th occurrence of one text
-// in another, 0 when there is none.
+// in another, 0 when there is none (or n is negative); n = 0 is an error.
 #include "builtins/null_argument.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/string.h"
@@ -17,9 +17,10 @@ void at(VmStack* stack, uint64_t argc, Variant* result) {
     String needle = VarGetString(Param(stack, 1));
     String haystack = VarGetString(Param(stack, 2));
     int64_t occurrence = argc >= 3 ? VarGetInt64(Param(stack, 3)) : 1;
-    if (occurrence < 1) throw RuntimeError(error_invalid_argument);
+    if (occurrence == 0) throw RuntimeError(error_invalid_argument);
+    // A negative occurrence counts no match: it never matches.
     size_t position = 0, begin = 0, end = 0;
-    if (needle.size() == 0 ||
+    if (occurrence < 0 || needle.size() == 0 ||
         !haystack.strstr(needle, &position, &begin, &end, static_cast<size_t>(occurrence - 1))) {
         result->set_integer(0);
         return;
