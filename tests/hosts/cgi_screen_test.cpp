@@ -1,4 +1,4 @@
-// The CGI screen: the header block before the first output, header keys and
+// The CGI screen: the header block before the first output, field names and
 // their order, replacement, line ends in the body, refused header lines, the
 // request body's length, and the answer of a failed page.
 #include <gtest/gtest.h>
@@ -63,17 +63,21 @@ TEST(CgiScreen, HeaderLinesByKey) {
     } cases[] = {
         {"program's Content-type wins", {{"Content-type: application/json", true}},
          "Content-type: application/json\n"},
-        {"keys are case-sensitive, code point order",
-         {{"Content-Type: application/json", true}},
-         std::string("Content-Type: application/json\n") + default_line},
+        {"field names match without regard to case: one Content-Type",
+         {{"Content-Type: text/plain", true}}, "Content-Type: text/plain\n"},
+        {"a later line of another case replaces", {{"X-A: 1", true}, {"x-a: 2", true}},
+         std::string(default_line) + "x-a: 2\n"},
+        {"no replace keeps the first of any case", {{"X-A: 1", true}, {"X-a: 2", false}},
+         std::string(default_line) + "X-A: 1\n"},
         {"replace keeps the second", {{"X-A: 1", true}, {"X-A: 2", true}},
          std::string(default_line) + "X-A: 2\n"},
         {"no replace keeps the first", {{"X-A: 1", true}, {"X-A: 2", false}},
          std::string(default_line) + "X-A: 1\n"},
-        {"a line without a colon is ignored", {{"no colon here", true}},
-         std::string(default_line)},
-        {"sorted by key, not by setting order", {{"X-Powered: t", true}, {"Set-Cookie: a=1", true}},
-         std::string(default_line) + "Set-Cookie: a=1\nX-Powered: t\n"},
+        {"sorted by name without regard to case, not by setting order",
+         {{"x-powered: t", true}, {"Set-Cookie: a=1", true}},
+         std::string(default_line) + "Set-Cookie: a=1\nx-powered: t\n"},
+        {"every token character makes a name", {{"A1!#$%&'*+-.^_`|~: v", true}},
+         "A1!#$%&'*+-.^_`|~: v\n" + std::string(default_line)},
         {"non-ascii text is substituted", {{"X-Name: Gr\xC3\xBC\xC3\x9F" "e", true}},
          std::string(default_line) + "X-Name: Gr??e\n"},
     };
@@ -113,10 +117,14 @@ TEST(CgiScreen, CrLfInTheBodyBecomesLf) {
               std::string(default_line) + "\ncaf\xC3\xA9");
 }
 
-TEST(CgiScreen, HeaderLineWithControlCharacterIsRefused) {
+// A control character anywhere, or a field name that is no HTTP token (no
+// ":", an empty name, a space, a separator, a non-ASCII letter), is refused.
+TEST(CgiScreen, HeaderLineWithControlCharacterOrBadNameIsRefused) {
     std::string got = cgi_output([](CgiScreen& s) {
         for (char const* bad : {"X-Echo: a\r\nSet-Cookie: evil=1", "X-A: 1\n", "X-B: \r",
-                                "X-C: \x0b", "X-D: \x7f", "X\tE: 1"}) {
+                                "X-C: \x0b", "X-D: \x7f", "X\tE: 1", "X A: b", "X-A b",
+                                ": b", " X-A: b", "X-A : b", "X(A): b", "X\"A: b", "X/A: b",
+                                "Gr\xC3\xBC\xC3\x9F" "e: b", "Content-Type text/plain"}) {
             try {
                 s.header(ScrHeaderLine, String(bad), true);
                 ADD_FAILURE() << "accepted " << bad;

@@ -9,9 +9,16 @@ for /tarvocgi/<program>.prg sets PATH_INFO and PATH_TRANSLATED; the host is
 also assigned to the suffix .prg, so a request for /<program>.prg names the
 program in SCRIPT_FILENAME. The folder admin/ is denied by the server. The
 host is also run directly for the cases that need no server.
+
+A second lighttpd runs the configuration docs/cgi.md shows, taken from that
+file with only its document root, port and host path replaced, and is asked
+for program files in every letter case of their extension: each runs, and
+no program's source is ever sent.
 """
 import http.client
+import itertools
 import os
+import re
 import resource
 import shutil
 import socket
@@ -21,6 +28,7 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+DOC = os.path.join(HERE, '..', '..', 'docs', 'cgi.md')
 DEFAULT_BLOCK = b'Content-type: text/html; charset=utf-8\n\n'
 failures = []
 
@@ -71,7 +79,7 @@ def direct_cases(host, root):
           out == DEFAULT_BLOCK + body and cpu < 2.0, 'cpu %.2f s, %d bytes out' % (cpu, len(out)))
 
 
-def start_server(folder, root, port, host):
+def test_config(folder, root, port, host):
     config = os.path.join(folder, 'lighttpd.conf')
     with open(config, 'w') as f:
         f.write('server.document-root = "%s"\n' % root)
@@ -80,6 +88,34 @@ def start_server(folder, root, port, host):
         f.write('server.errorlog = "%s"\n' % os.path.join(folder, 'error.log'))
         f.write('cgi.assign = ( "/tarvocgi" => "", ".prg" => "%s" )\n' % host)
         f.write('$HTTP["url"] =~ "^(/tarvocgi)?/admin/" { url.access-deny = ( "" ) }\n')
+    return config
+
+
+def replace_value(text, pattern, value):
+    """text with the one match of pattern's group 1 replaced by value."""
+    found = list(re.finditer(pattern, text, re.M))
+    if len(found) != 1:
+        raise ValueError('docs/cgi.md: %r matches %d times' % (pattern, len(found)))
+    return text[:found[0].start(1)] + value + text[found[0].end(1):]
+
+
+def documented_config(folder, root, port, host):
+    """The lighttpd block of docs/cgi.md with its root, port and host path
+    replaced, written as a configuration file."""
+    with open(DOC) as f:
+        blocks = re.findall(r'^```lighttpd\n(.*?)^```', f.read(), re.S | re.M)
+    if len(blocks) != 1:
+        raise ValueError('docs/cgi.md holds %d lighttpd blocks' % len(blocks))
+    text = replace_value(blocks[0], r'^server\.document-root = "([^"]*)"', root)
+    text = replace_value(text, r'^server\.port = (\d+)', str(port))
+    text = replace_value(text, r'^var\.tarvocgi = "([^"]*)"', host)
+    config = os.path.join(folder, 'documented.conf')
+    with open(config, 'w') as f:
+        f.write(text)
+    return config
+
+
+def start_server(config, port):
     server = subprocess.Popen(['lighttpd', '-D', '-f', config],
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     deadline = time.time() + 20
@@ -183,14 +219,66 @@ def header_cases(port):
                            ('X-Echo: a\x01b', False), ('X-Echo: a\x1bb', False),
                            ('X-Echo: a\u0085b', False), ('X-Echo: a\rb', False),
                            ('X\x00Echo: ab', False), ('X\tEcho: ab', False),
-                           ('X-Echo: a\tb', True), ('X-Echo: a b', True)]:
+                           ('X-Echo: a\tb', True), ('X-Echo: a b', True),
+                           # The field name is an HTTP token before a ":".
+                           ('X Echo: ab', False), ('X-Echo ab', False), (': ab', False),
+                           ('X-Echo : ab', False), ('X(Echo): ab', False),
+                           ('x-ECHO: ab', True)]:
         r, body = request(port, 'POST', '/tarvocgi/header_line.prg', line)
         if accepted:
             ok = body == b'accepted' and r.getheader('X-Echo') == line.split(': ', 1)[1]
         else:
-            ok = body.split() == [b'refused', b'11'] and r.getheader('X-Echo') is None
+            ok = body.split() == [b'refused', b'11'] and r.getheader('X-Echo') is None \
+                 and r.getheader('X') is None
         check('header line %r %s' % (line, 'accepted' if accepted else 'refused'),
               r.status == 200 and ok, repr((r.status, r.getheaders(), body)))
+    # A program's content type in any letter case replaces the default: the
+    # client gets one Content-Type, the program's.
+    for line in ['Content-Type: text/plain', 'content-type: text/plain',
+                 'CONTENT-TYPE: text/plain']:
+        r, body = request(port, 'POST', '/tarvocgi/header_line.prg', line)
+        types = [value for name, value in r.getheaders() if name.lower() == 'content-type']
+        check('%r is the only content type' % line,
+              r.status == 200 and body == b'accepted' and types == ['text/plain'],
+              repr((r.status, r.getheaders(), body)))
+
+
+def documented_cases(port, root):
+    # Every spelling of the program extension runs through the host, also
+    # with extra path behind it; none is sent as a static file.
+    for spelling in (''.join(p) for p in itertools.product(*zip('prg', 'PRG'))):
+        name = 'page_%s.%s' % (spelling, spelling)
+        with open(os.path.join(root, name), 'w') as f:
+            f.write('?? "ran %s"\n' % spelling)
+        for path in ['/' + name, '/%s/extra' % name]:
+            r, body = request(port, 'GET', path)
+            check('the documented configuration runs ' + path,
+                  r.status == 200 and body == b'ran ' + spelling.encode()
+                  and r.getheader('Content-Type') == 'text/html; charset=utf-8',
+                  repr((r.status, r.getheaders(), body)))
+    for path, expected in [('/UPPER.PRG', b'upper'), ('/UPPER.%50R%47', b'upper'),
+                           ('/hello.prg', b'Hello')]:
+        r, body = request(port, 'GET', path)
+        check('the documented configuration runs ' + path,
+              r.status == 200 and body == expected, repr((r.status, body)))
+    r, body = request(port, 'GET', '/admin/page.prg')
+    check('the documented configuration denies /admin/', r.status == 403 and b'secret' not in body,
+          repr((r.status, body)))
+
+
+def run_server(config, port, cases):
+    """Starts lighttpd with config, runs cases(), stops the server."""
+    server = start_server(config, port)
+    try:
+        if server.poll() is not None:
+            check('lighttpd starts with ' + os.path.basename(config), False,
+                  server.stdout.read().decode(errors='replace'))
+        else:
+            cases()
+    finally:
+        if server.poll() is None:
+            server.terminate()
+            server.wait(timeout=10)
 
 
 def main():
@@ -203,17 +291,13 @@ def main():
     shutil.copytree(os.path.join(HERE, 'cgi'), root)
     os.symlink(host, os.path.join(root, 'tarvocgi'))
     direct_cases(host, root)
-    port = free_port()
-    server = start_server(folder, root, port, host)
     try:
-        if server.poll() is not None:
-            check('lighttpd starts', False, server.stdout.read().decode(errors='replace'))
-        else:
-            server_cases(port)
+        port = free_port()
+        run_server(test_config(folder, root, port, host), port, lambda: server_cases(port))
+        port = free_port()
+        run_server(documented_config(folder, root, port, host), port,
+                   lambda: documented_cases(port, root))
     finally:
-        if server.poll() is None:
-            server.terminate()
-            server.wait(timeout=10)
         log = os.path.join(folder, 'error.log')
         if failures and os.path.exists(log):
             print('--- lighttpd error log ---')

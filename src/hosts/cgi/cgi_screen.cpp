@@ -52,14 +52,29 @@ ErrorAnswer const& error_answer(int status) {
     return error_answers[2];
 }
 
-// The key of a header line: the text before its first ":" as UTF-8; false
-// for a line without one.
+// A character a header field name may hold (an HTTP token character).
+bool is_field_name_char(unsigned char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+    return c != 0 && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
+}
+
+// The key of a header line: its field name, the text before the first ":",
+// in small letters, since field names are compared without regard to case;
+// false when the line has no ":" or the name is empty or holds a character
+// no field name may hold (a space, a non-ASCII letter, a separator).
 bool header_key(String const& line, std::string* key) {
     std::string utf8 = line.u8str();
     size_t colon = utf8.find(':');
-    if (colon == std::string::npos)
+    if (colon == std::string::npos || colon == 0)
         return false;
-    *key = utf8.substr(0, colon);
+    key->clear();
+    for (size_t i = 0; i < colon; ++i) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (!is_field_name_char(c))
+            return false;
+        *key += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
     return true;
 }
 
@@ -104,11 +119,9 @@ size_t CgiScreen::read(char* buffer, size_t size, size_t count, Charset const** 
 void CgiScreen::errendl() {}
 
 void CgiScreen::header(ScrHeaderTypes, String const& line, bool replace) {
-    if (has_control_char(line))
-        throw RuntimeError(error_invalid_argument);
     std::string key;
-    if (!header_key(line, &key))
-        return;
+    if (has_control_char(line) || !header_key(line, &key))
+        throw RuntimeError(error_invalid_argument);
     auto found = lines.find(key);
     if (found != lines.end()) {
         if (!replace)

@@ -31,9 +31,11 @@ public:
     size_t read(char* buffer, size_t size, size_t count, Charset const** charset) override;
     using Screen::errendl;
     void errendl() override;
-    // Keeps one line per key (the text before the first ":", compared by
-    // code point). A line holding a control character (a tab is allowed after
-    // the ":") raises RuntimeError 11 and is not kept.
+    // Keeps one line per field name (the text before the first ":",
+    // compared without regard to case). A line without a valid field name
+    // (no ":", or a character no HTTP token holds) or holding a control
+    // character (a tab is allowed after the ":") raises RuntimeError 11 and
+    // is not kept.
     void header(ScrHeaderTypes type, String const& line, bool replace) override;
     // Sends the header block if it is still unsent, then flushes the output.
     void flush() override;
@@ -53,7 +55,7 @@ private:
     std::FILE* err_file;
     int in_fd;
     uint64_t body_left;  // bytes of the request body not read yet
-    std::map<std::string, String> lines;  // UTF-8 key (byte order = code point order)
+    std::map<std::string, String> lines;  // by field name in small letters
     bool sent = false;
 };
 
