@@ -130,16 +130,17 @@ Table_Object* altered_table(VmStack* stack, String const& name) {
     return session->cursor_in(area);
 }
 
-// The file functions' own failures as language errors: a file another
-// process holds is access denied, any other failure names the table.
+// The file functions' own failures as language errors, each naming the
+// table: a file another process holds is access denied, any other failure
+// a missing file.
 template <class Fn>
 void table_file_call(String const& name, Fn&& fn) {
     try {
         fn();
     } catch (file_sharing_violation const&) {
-        throw RuntimeError(error_file_access_denied);
+        throw RuntimeError(error_file_access_denied, name);
     } catch (file_access_denied const&) {
-        throw RuntimeError(error_file_access_denied);
+        throw RuntimeError(error_file_access_denied, name);
     } catch (file_error const&) {
         throw RuntimeError(error_file_does_not_exist, name);
     }

@@ -58,11 +58,12 @@ bool is_hidden(std::string const& path) {
     return !name.empty() && name.front() == '.';
 }
 
-// The last-write time of a found file; "File does not exist." when it
-// cannot be read.
+// The last-write time of a found file; "File '<path>' does not exist." when
+// it cannot be read.
 std::time_t write_time_or_raise(std::string const& path) {
     std::time_t t;
-    if (!last_write_time(path.c_str(), &t)) throw RuntimeError(error_file_does_not_exist);
+    if (!last_write_time(path.c_str(), &t))
+        throw RuntimeError(error_file_does_not_exist, String(path.c_str()));
     return t;
 }
 
@@ -162,7 +163,7 @@ void ftime(VmStack* stack, uint64_t, Variant* result) {
     String name = argument(stack, 1);
     std::string path, found;
     if (!file_system_name(name, &path) || !find_entry(name, path, &found))
-        throw RuntimeError(error_file_does_not_exist);
+        throw RuntimeError(error_file_does_not_exist, name);
     std::tm local;
     local_time(write_time_or_raise(found), &local);
     char text[16];

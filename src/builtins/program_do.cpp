@@ -39,7 +39,7 @@ Function const* procedure_to_do(VmStack* stack, String const& name, Variant cons
     if (stack->frame)
         if (Function const* f = find_function(stack->frame->program->module, symbol)) return f;
     Module const* module = vm->do_cache.load_from_disk(stack, name, CACHE_REUSE_UNCHANGED);
-    if (!module->main) throw RuntimeError(error_file_does_not_exist);
+    if (!module->main) throw RuntimeError(error_file_does_not_exist, name);
     return module->main;
 }
 

@@ -205,11 +205,16 @@ TEST_F(CursorView, FieldsByName) {
     t->virtual_access(stack, symbols.symbolize("Name"), 0, &v);
     EXPECT_EQ(v.string().u8str().substr(0, 1), "a");
     v.release(stack);
-    EXPECT_EQ(raised([&] { t->virtual_access(stack, symbols.symbolize("nosuch"), 0, &v); }).number,
-              1734);
+    // An unknown field is named in the message.
+    RaisedError read = raised([&] { t->virtual_access(stack, symbols.symbolize("nosuch"), 0, &v); });
+    EXPECT_EQ(read.number, 1734);
+    EXPECT_EQ(read.message, "Property NOSUCH not found");
     Variant value;
     value.set_integer(7);
-    EXPECT_EQ(raised([&] { t->set_field_by_symbol(symbols.symbolize("nosuch"), &value); }).number, 12);
+    RaisedError write =
+        raised([&] { t->set_field_by_symbol(stack, symbols.symbolize("nosuch"), &value); });
+    EXPECT_EQ(write.number, 12);
+    EXPECT_EQ(write.message, "Variable 'NOSUCH' is not found.");
     Variant array;
     array.dimension(stack, 2, 0);
     EXPECT_EQ(raised([&] { t->set_field(1, &array); }).number, 11);

@@ -138,7 +138,7 @@ void DropTable(VmStack* stack, String const& path) {
     try {
         drop_table(stack, path);
     } catch (file_sharing_violation const&) {
-        throw RuntimeError(error_file_access_denied);
+        throw RuntimeError(error_file_access_denied, path);
     } catch (file_error const&) {
         throw RuntimeError(error_file_does_not_exist, path);
     }
@@ -149,7 +149,7 @@ void RenameTable(VmStack* stack, String const& from, String const& to) {
     try {
         rename_table(stack, from, to);
     } catch (file_sharing_violation const&) {
-        throw RuntimeError(error_file_access_denied);
+        throw RuntimeError(error_file_access_denied, from);
     } catch (file_error const&) {
         throw RuntimeError(error_file_does_not_exist, from);
     }

@@ -121,7 +121,7 @@ object_ptr<Table_Object> Table_Object_TarvoDbf::use(VmStack* stack, String path,
         cursor->movefirst(stack);
         return cursor;
     } catch (file_sharing_violation const&) {
-        throw RuntimeError(error_file_access_denied);
+        throw RuntimeError(error_file_access_denied, path);
     } catch (dbf_unsupported_version const&) {
         throw RuntimeError(error_not_table, path);
     } catch (dbf_error_codepage_not_supported const&) {
@@ -133,7 +133,7 @@ object_ptr<Table_Object> Table_Object_TarvoDbf::use(VmStack* stack, String path,
     } catch (dbf_fpt_file_missing const&) {
         throw RuntimeError(error_invalid_memo_file);
     } catch (dbf_error_file_corruption const&) {
-        throw RuntimeError(error_table_corrupted);
+        throw RuntimeError(error_table_corrupted, path);
     } catch (file_error const&) {
         throw RuntimeError(error_generic_filesystem);
     } catch (...) {
@@ -165,9 +165,9 @@ object_ptr<Table_Object> Table_Object_TarvoDbf::create(VmStack* stack, String pa
     } catch (file_sharing_violation const&) {
         throw RuntimeError(error_file_in_use);
     } catch (file_error const&) {
-        throw RuntimeError(error_file_access_denied);
+        throw RuntimeError(error_file_access_denied, path);
     } catch (dbf_exception const&) {
-        throw RuntimeError(error_table_corrupted);
+        throw RuntimeError(error_table_corrupted, path);
     } catch (...) {
         raise_engine_error("create", nullptr);
     }

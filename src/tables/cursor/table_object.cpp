@@ -98,16 +98,16 @@ unsigned Table_Object::get_symbol_id_by_field(size_t field) const {
     return it != symbols_by_field_.end() ? it->second : 0;
 }
 
-void Table_Object::virtual_access(VmStack*, unsigned symbol, size_t, Variant* result) {
+void Table_Object::virtual_access(VmStack* stack, unsigned symbol, size_t, Variant* result) {
     int field = get_field_by_symbol_id(symbol);
-    if (field < 0) throw RuntimeError(error_property_not_found);
+    if (field < 0) throw RuntimeError(error_property_not_found, vm_symbol_name(stack, symbol));
     get_value(static_cast<unsigned short>(field), result);
 }
 
 void Table_Object::virtual_assign(VmStack* stack, unsigned symbol, size_t argc) {
     if (argc > 1) throw RuntimeError(error_invalid_argument);
     int field = get_field_by_symbol_id(symbol);
-    if (field < 0) throw RuntimeError(error_variable_not_found);
+    if (field < 0) throw RuntimeError(error_variable_not_found, vm_symbol_name(stack, symbol));
     set_field(static_cast<unsigned short>(field), member_argument(stack, argc, 1));
     // alias.field = value is a REPLACE of one field: committed at once while
     // the cursor does not buffer (a read-only table refuses it there), so the
@@ -133,9 +133,9 @@ void Table_Object::set_field(unsigned short field, Variant const* value) {
     }
 }
 
-void Table_Object::set_field_by_symbol(unsigned symbol, Variant* value) {
+void Table_Object::set_field_by_symbol(VmStack* stack, unsigned symbol, Variant* value) {
     int field = get_field_by_symbol_id(symbol);
-    if (field < 0) throw RuntimeError(error_variable_not_found);
+    if (field < 0) throw RuntimeError(error_variable_not_found, vm_symbol_name(stack, symbol));
     set_field(static_cast<unsigned short>(field), value);
 }
 

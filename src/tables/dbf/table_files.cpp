@@ -87,8 +87,9 @@ void rename_table(VmStack* stack, String const& from, String const& to) {
     for (fs::path const& p : files) targets.push_back(fs::path(target_base).replace_extension(p.extension()));
     for (size_t i = 0; i < files.size(); ++i) {
         if (os_move_file(files[i].c_str(), targets[i].c_str()) == 0) continue;
+        String failed(files[i].string().c_str());
         while (i-- > 0) os_move_file(targets[i].c_str(), files[i].c_str());
-        throw RuntimeError(error_file_access_denied);
+        throw RuntimeError(error_file_access_denied, failed);
     }
 }
 
