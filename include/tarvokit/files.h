@@ -28,12 +28,16 @@ TARVOKIT_API String FileToString(String const& name, Charset const* charset, boo
 // Bits of StrToFile.
 enum StrToFileFlags : int {
     StrToFileAppend = 1,  // append, no byte-order mark
-    StrToFileUtf16 = 2,   // a UTF-16LE mark when the text's charset has none
-    StrToFileUtf8 = 4,    // a UTF-8 mark when the text's charset has none
+    StrToFileUtf16 = 2,   // a UTF-16LE file when the text's charset has no mark
+    StrToFileUtf8 = 4,    // a UTF-8 file when the text's charset has no mark
 };
 
-// Writes the text's bytes unchanged; answers the bytes this call added to
-// the file, a mark included. Flags 2 and 4 together: RuntimeError 11.
+// Writes the text to the file; answers the bytes this call added to it, a
+// mark included. A text whose charset has a byte-order mark is written
+// behind that mark, byte for byte. Otherwise flag 2 or 4 makes the file
+// UTF-16LE or UTF-8: its mark first (not when appending), then the text
+// converted into that set (binary text stays as it is); without them the
+// bytes go unchanged. Flags 2 and 4 together: RuntimeError 11.
 TARVOKIT_API size_t StrToFile(String const& text, String const& name, int flags);
 
 }  // namespace tarvokit

@@ -99,7 +99,9 @@ public:
     bool getenv(String const& name, String* value) const;
     // Replace the environment with NAME=VALUE entries up to a null pointer
     // (null: none). The earlier of two names equal without regard to case
-    // wins; an entry without "=" is skipped.
+    // wins; an entry without "=" is skipped. The default character set is
+    // then chosen anew from the entries' locale (UTF-8 under a UTF-8
+    // locale), so set_codepage_* goes after it.
     void pass_environment(char const* const* envp);     // UTF-8
     void pass_environment(wchar_t const* const* envp);  // UTF-32
     void pass_arguments(int argc, char const* const* argv);

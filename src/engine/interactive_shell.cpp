@@ -33,7 +33,7 @@ namespace tarvokit {
 namespace {
 
 constexpr char shell_version[] = "0.9.2700 (x86_64)";
-constexpr char charsets_address[] = "README.md, section \"Character sets\"";
+constexpr char charsets_address[] = "docs/charsets.md";
 constexpr char startup_text[] =
     "Tarvo Shell 0.9.2700 (x86_64)\n"
     "Type commands at the prompt; QUIT or the end of input leaves.\n";
@@ -52,12 +52,14 @@ struct ShellOptions {
 // command lines end the process inside the parser, as its users expect.
 ShellOptions parse_command_line(int argc, char** argv) {
     std::string codepage_help =
-        std::string("Set xBase-codepage manually. A list of codepages is available from ") +
+        std::string("Set the default character set (a name or a code page number) in place of "
+                    "the one the locale gives: UTF-8 under a UTF-8 locale, else the code page "
+                    "of its language and country. A list of code pages is available from ") +
         charsets_address;
     std::string cstdout_help =
         std::string("Set STDOUT charset for redirected output. All codepoints written to STDOUT "
                     "will be encoded to this charset. By default, all codepoints are UTF-8 "
-                    "endocded without BOM. A list of supported charsets is available from ") +
+                    "encoded without BOM. A list of supported charsets is available from ") +
         charsets_address;
     std::string cstdin_help =
         std::string("Set STDIN charset for redirected input. All codepoints read from STDIN will "
@@ -194,16 +196,17 @@ int RunTarsh(Runtime* rt) {
     ShellOptions o = parse_command_line(rt->services->argc, rt->services->argv);
     rt->asserts = o.assert_lines;
     rt->screen->set_interactive(o.script.empty() || o.interactive);
+    // --sysinfo reports the code page the script would run with.
+    if (o.has_codepage && !apply_codepage(rt, o.codepage)) {
+        rt->screen->err(String("--codepage not supported"));
+        return 1;
+    }
     if (o.sysinfo)
         return CollectPrintSysinfo(rt);
     if (o.has_cstdout)
         SetOutputCharset(rt->screen, o.cstdout.c_str());
     if (o.has_cstdin)
         SetInputCharset(rt->screen, o.cstdin.c_str());
-    if (o.has_codepage && !apply_codepage(rt, o.codepage)) {
-        rt->screen->err(String("--codepage not supported"));
-        return 1;
-    }
     if (o.disassemble && !o.script.empty())
         return print_disassembly(rt, o.script.front());
     if (!o.script.empty())

@@ -17,9 +17,16 @@ namespace tarvokit {
 // an unknown code), stored in *out; returns out.
 String* field_type_name(String* out, uint8_t code);
 
-// The default character set of ICU's default locale, into
-// runtime->default_charset (at start-up).
+// The default character set the locale gives, into
+// runtime->default_charset: UTF-8 when the runtime's environment names a
+// UTF-8 locale (LC_ALL, else LC_CTYPE, else LANG), else the regional
+// character set. At start-up and whenever the host passes an environment.
 void read_locale_charset(Runtime* runtime);
+
+// The code page of the language and country of ICU's default locale
+// (windows-1252 for English in the United States), whatever the locale's
+// codeset: what tables written to disk take under a UTF-8 default.
+Charset const* regional_charset(Runtime const* runtime);
 
 // The locale's first weekday, decimal point and thousands separator, into
 // the runtime's SystemFormats and system_first_weekday: read on the first

@@ -70,20 +70,27 @@ bool Runtime::getenv(String const& name, String* value) const {
     return true;
 }
 
+// The environment's locale chooses the default character set anew.
 void Runtime::pass_environment(char const* const* envp) {
-    std::unique_lock lock(services->environment_lock);
-    services->environment.clear();
-    for (; envp && *envp; ++envp)
-        add_environment_entry(services->environment, *envp, std::strlen(*envp));
+    {
+        std::unique_lock lock(services->environment_lock);
+        services->environment.clear();
+        for (; envp && *envp; ++envp)
+            add_environment_entry(services->environment, *envp, std::strlen(*envp));
+    }
+    read_locale_charset(this);
 }
 
 void Runtime::pass_environment(wchar_t const* const* envp) {
-    std::unique_lock lock(services->environment_lock);
-    services->environment.clear();
-    for (; envp && *envp; ++envp) {
-        std::string entry = utf8_of(*envp);
-        add_environment_entry(services->environment, entry.data(), entry.size());
+    {
+        std::unique_lock lock(services->environment_lock);
+        services->environment.clear();
+        for (; envp && *envp; ++envp) {
+            std::string entry = utf8_of(*envp);
+            add_environment_entry(services->environment, entry.data(), entry.size());
+        }
     }
+    read_locale_charset(this);
 }
 
 void Runtime::pass_arguments(int argc, char const* const* argv) {

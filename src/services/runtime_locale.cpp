@@ -1,16 +1,24 @@
-// The regional formats the runtime takes from ICU's default locale: the
-// default character set at start-up (program files need it), and the first
-// day of the week, decimal point and thousands separator when something
-// first asks for them (SET SYSFORMATS, SET("SYSFORMATS")): a program that
-// never does spares ICU opening a calendar and the locale's number data.
-// An ICU failure leaves a field as it was.
+// The regional settings the runtime takes from the locale: the default
+// character set at start-up and whenever the host passes an environment
+// (program files need it), and the first day of the week, decimal point
+// and thousands separator when something first asks for them (SET
+// SYSFORMATS, SET("SYSFORMATS")): a program that never does spares ICU
+// opening a calendar and the locale's number data. An ICU failure leaves a
+// field as it was.
+//
+// The default character set is UTF-8 when the environment's locale says its
+// characters are UTF-8; else it is the code page of the language and
+// country of ICU's default locale (the regional character set).
 #include <unicode/ucal.h>
 #include <unicode/uloc.h>
 #include <unicode/unum.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <strings.h>
+
 #include <cstring>
+#include <string>
 #include <mutex>
 
 #include "services/runtime.h"
@@ -80,10 +88,38 @@ void read_separators(Runtime* runtime, char const* locale) {
     unum_close(format);
 }
 
+// The locale that rules character classification in the runtime's
+// environment: LC_ALL, else LC_CTYPE, else LANG, the first that is set
+// and not empty (as the C library chooses); false when none is.
+bool character_locale(Runtime const* runtime, String* locale) {
+    for (char const* name : {"LC_ALL", "LC_CTYPE", "LANG"})
+        if (runtime->getenv(String(name), locale) && locale->size() > 0)
+            return true;
+    return false;
+}
+
+// True for a locale name "language_COUNTRY.codeset@modifier" whose codeset
+// is UTF-8, spelled "UTF-8" or "utf8" in any case.
+bool names_utf8_codeset(std::string const& locale) {
+    size_t dot = locale.find('.');
+    if (dot == std::string::npos)
+        return false;
+    std::string codeset = locale.substr(dot + 1, locale.find('@', dot) - dot - 1);
+    return strcasecmp(codeset.c_str(), "utf-8") == 0 || strcasecmp(codeset.c_str(), "utf8") == 0;
+}
+
 }  // namespace
 
 void read_locale_charset(Runtime* runtime) {
-    runtime->default_charset = get_charset_by_country_lang(uloc_getDefault());
+    Charset const* regional = get_charset_by_country_lang(uloc_getDefault());
+    runtime->services->regional_charset = regional;
+    String locale;
+    bool utf8 = character_locale(runtime, &locale) && names_utf8_codeset(locale.u8str());
+    runtime->default_charset = utf8 ? Charset::utf8 : regional;
+}
+
+Charset const* regional_charset(Runtime const* runtime) {
+    return runtime->services->regional_charset;
 }
 
 void read_system_formats(Runtime* runtime) {

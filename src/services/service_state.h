@@ -55,6 +55,8 @@ struct ServiceState {
     int32_t argc = 0;
     char** argv = nullptr;                 // owned copies, NUL-terminated
     ThreadRegistry threads;
+    // The code page of the locale's language and country (read_locale_charset).
+    Charset const* regional_charset = nullptr;
     // Set once the locale's first weekday and number symbols are in the
     // Runtime's SystemFormats (read_system_formats).
     std::once_flag system_formats_read;

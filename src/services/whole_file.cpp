@@ -47,6 +47,31 @@ String read_all(int fd, String const& name, Charset const* cs) {
     return text;
 }
 
+std::string_view mark_of(Charset const* cs) {
+    charset_st const& row = cs->get_row();
+    return {reinterpret_cast<char const*>(row.bom), row.bom_length};
+}
+
+// The set flag 2 (UTF-16LE) or flag 4 (UTF-8) names for the file; null
+// when neither is given.
+Charset const* flagged_charset(int flags) {
+    if (flags & StrToFileUtf16) return Charset::utf16le;
+    if (flags & StrToFileUtf8) return Charset::utf8;
+    return nullptr;
+}
+
+// The text in the set the flags name, so that the bytes after the mark are
+// what the mark says. Text already in that set (or its untranslated twin)
+// and binary text, whose bytes the program vouches for, stay as they are.
+String in_flagged_charset(String const& text, Charset const* target) {
+    Charset const* own = text.get_charset();
+    if (target == nullptr || own == Charset::binary || own->get_row().csid == target->get_row().csid)
+        return text;
+    String converted = text;
+    converted.convert(target);
+    return converted;
+}
+
 // Closes the descriptor on every way out.
 struct Descriptor {
     int fd;
@@ -89,27 +114,24 @@ String FileToString(String const& name, Charset const* charset, bool detect) {
 size_t StrToFile(String const& text, String const& name, int flags) {
     if ((flags & StrToFileUtf16) && (flags & StrToFileUtf8)) throw RuntimeError(error_invalid_argument);
     bool append = (flags & StrToFileAppend) != 0;
+    // A set with a mark of its own writes that mark and keeps its bytes;
+    // else flag 2 or 4 names the file's set, and its mark goes first.
+    Charset const* own = text.get_charset();
+    Charset const* target = own->get_row().bom_length > 0 ? nullptr : flagged_charset(flags);
+    std::string_view mark;
+    if (!append) mark = mark_of(target ? target->bom_variant() : own);
+    String body = in_flagged_charset(text, target);
+
     int oflags = O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC);
     int fd = os_open(path_or_raise(name).c_str(), oflags);
     if (fd < 0) raise_file_error(-fd, name);
     Descriptor closer{fd};
-
-    std::string_view mark;
-    if (!append) {
-        charset_st const& row = text.get_charset()->get_row();
-        if (row.bom_length > 0)
-            mark = {reinterpret_cast<char const*>(row.bom), row.bom_length};
-        else if (flags & StrToFileUtf16)
-            mark = "\xFF\xFE";
-        else if (flags & StrToFileUtf8)
-            mark = "\xEF\xBB\xBF";
-    }
-    for (std::string_view part : {mark, std::string_view(text.read(), text.size())}) {
+    for (std::string_view part : {mark, std::string_view(body.read(), body.size())}) {
         if (part.empty()) continue;
         int64_t r = os_write(fd, part.data(), part.size());
         if (r < 0) raise_file_error(static_cast<int>(-r), name);
     }
-    return mark.size() + text.size();
+    return mark.size() + body.size();
 }
 
 String filetostr(Runtime* runtime, String name, Charset const* charset, bool detect) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "objects/class_registry.h"
 #include "platform/digest.h"
@@ -185,6 +186,51 @@ TEST(RuntimeEnvironment, FirstOfTwoNamesEqualInAnyCaseWins) {
     h.rt->pass_environment(static_cast<char const* const*>(nullptr));
     EXPECT_TRUE(h.rt->services->environment.empty());
     EXPECT_EQ(env(h.rt, "path"), "<none>");
+}
+
+// The environment's locale chooses the default character set: UTF-8 when
+// the codeset of LC_ALL, else LC_CTYPE, else LANG (the first not empty) is
+// UTF-8, else the code page of ICU's locale, which tables on disk take.
+TEST(RuntimeEnvironment, LocaleCodesetChoosesTheDefaultCharset) {
+    LocaleGuard locale("en_US");
+    struct Case {
+        std::vector<char const*> env;
+        char const* charset;
+    } const cases[] = {
+        {{"LANG=C.UTF-8"}, "utf-8"},
+        {{"LANG=en_US.utf8"}, "utf-8"},
+        {{"LANG=de_DE.Utf-8@euro"}, "utf-8"},
+        {{"LANG=C"}, "windows-1252"},
+        {{"LANG=POSIX"}, "windows-1252"},
+        {{"LANG=en_US.ISO-8859-1"}, "windows-1252"},
+        {{"LANG=en_US"}, "windows-1252"},
+        {{"LANG=en_US.utf-16"}, "windows-1252"},
+        {{}, "windows-1252"},
+        {{"LC_ALL=C", "LANG=C.UTF-8"}, "windows-1252"},
+        {{"LC_ALL=C.UTF-8", "LANG=C"}, "utf-8"},
+        {{"LC_ALL=", "LC_CTYPE=en_US.UTF-8", "LANG=C"}, "utf-8"},
+        {{"LC_CTYPE=C", "LANG=en_US.UTF-8"}, "windows-1252"},
+        {{"LC_MESSAGES=C.UTF-8", "LANG=C"}, "windows-1252"},
+    };
+    for (Case const& c : cases) {
+        RuntimeHolder h;
+        std::vector<char const*> envp = c.env;
+        envp.push_back(nullptr);
+        h.rt->pass_environment(envp.data());
+        std::string shown;
+        for (char const* entry : c.env) shown += std::string(entry) + " ";
+        EXPECT_STREQ(h.rt->default_charset->get_row().name, c.charset) << shown;
+        EXPECT_STREQ(regional_charset(h.rt)->get_row().name, "windows-1252");
+    }
+    // The wide form reads the same names; passing another environment
+    // chooses again.
+    RuntimeHolder h;
+    wchar_t const* wide[] = {L"LANG=C.UTF-8", nullptr};
+    h.rt->pass_environment(wide);
+    EXPECT_EQ(h.rt->default_charset, Charset::utf8);
+    char const* plain[] = {"LANG=C", nullptr};
+    h.rt->pass_environment(plain);
+    EXPECT_STREQ(h.rt->default_charset->get_row().name, "windows-1252");
 }
 
 TEST(RuntimeEnvironment, WideEntriesAndArgumentsAreStoredAsUtf8) {

@@ -70,6 +70,12 @@ def direct_cases(host, root):
                                               CONTENT_LENGTH='5'), b'abcdefgh')
     check('the body ends after CONTENT_LENGTH bytes', out == DEFAULT_BLOCK + b'abcde',
           repr((out, err)))
+    # The locale the server passes chooses the default character set.
+    for lang, want in (('C.UTF-8', b'65001'), ('en_US.utf8', b'65001'), ('C', b'1252')):
+        out, err, code, _ = run_direct(host, dict(env, LANG=lang,
+                                                  PATH_TRANSLATED=os.path.join(root, 'codepage.prg')))
+        check('LANG=%s: CPCURRENT() is %s' % (lang, want.decode()),
+              out == DEFAULT_BLOCK + want and code == 0, repr((out, err)))
     # 5 MB of body in large reads: well under a second of processor time (a
     # read per byte takes about ten).
     body = (b'0123456789abcdef' * 65536 * 5)[:5 * 1024 * 1024]

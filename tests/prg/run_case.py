@@ -12,6 +12,10 @@ EXPECTED (a path without extension), the expected texts and the other side
 files are read from EXPECTED.* instead: a program kept elsewhere (the
 examples) is checked by files kept here.
 
+Every case runs under the locale LANG=C, whatever the machine's is (the
+locale chooses the default character set); CASE.env, lines NAME=VALUE,
+adds to or replaces entries of the environment the case runs with.
+
 A case with a CASE.scratch file (its content is ignored) runs in a fresh
 temporary folder instead, so that the tables and files it makes vanish
 afterwards; "@TMP@" in expected texts stands for that folder's canonical
@@ -87,6 +91,17 @@ def main():
     return run_case(tarsh, case, base, folder, folder, '', extra)
 
 
+def case_environment(base, folder):
+    """The machine's environment under the C locale, then CASE.env's entries."""
+    env = {k: v for k, v in os.environ.items() if k != 'LANG' and not k.startswith('LC_')}
+    env['LANG'] = 'C'
+    for line in expected(base, '.env', folder, b'').decode().splitlines():
+        if '=' in line:
+            name, value = line.split('=', 1)
+            env[name] = value
+    return env
+
+
 def run_case(tarsh, case, base, folder, cwd, scratch, extra):
     if case.endswith('.session'):
         with open(case, 'rb') as f:
@@ -96,7 +111,8 @@ def run_case(tarsh, case, base, folder, cwd, scratch, extra):
         stdin = b''
         name = os.path.basename(case)
         command = [tarsh, name if cwd == folder else os.path.join(folder, name)] + extra
-    run = subprocess.run(command, cwd=cwd, input=stdin, capture_output=True, timeout=120)
+    run = subprocess.run(command, cwd=cwd, input=stdin, capture_output=True, timeout=120,
+                         env=case_environment(base, folder))
     ok = True
     want_out = expected(base, '.out', folder, b'', scratch)
     want_err = expected(base, '.err', folder, b'', scratch)

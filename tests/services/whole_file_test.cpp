@@ -85,8 +85,8 @@ TEST(StrToFile, MarksAppendsAndFlags) {
     EXPECT_EQ(read_file(path), "\xEF\xBB\xBFtextmore");
     EXPECT_EQ(StrToFile(String("new"), name_of(path), 0), 3u);
     EXPECT_EQ(read_file(path), "new");
-    EXPECT_EQ(StrToFile(String("u"), name_of(path), 2), 3u);
-    EXPECT_EQ(read_file(path), "\xFF\xFEu");
+    EXPECT_EQ(StrToFile(String("u"), name_of(path), 2), 4u);
+    EXPECT_EQ(read_file(path), std::string("\xFF\xFEu\0", 4));
     // The text's own charset's mark wins over the flags.
     String marked = String::fromBytes("m", 1, named("utf-8-bom"));
     EXPECT_EQ(StrToFile(marked, name_of(path), 2), 4u);
@@ -98,6 +98,46 @@ TEST(StrToFile, MarksAppendsAndFlags) {
     EXPECT_EQ(read_file(path), "\xEF\xBB\xBFm");
     EXPECT_EQ(error_of([&] { StrToFile(String("x"), name_of(dir / "no/dir.txt"), 0); }), 1102);
     EXPECT_EQ(error_of([&] { StrToFile(String("x"), name_of(dir.path().string()), 0); }), 1);
+}
+
+// Flags 2 and 4 make the file what its mark says: text in another set is
+// converted behind the mark (and when appended), text in that set or with
+// a mark of its own, and binary text, keep their bytes.
+TEST(StrToFile, FlaggedMarksLabelTheTextTruly) {
+    TempDir dir;
+    std::string const latin = "\xD6zt\xFCrk";               // windows-1252
+    std::string const utf8 = "\xC3\x96zt\xC3\xBCrk";       // UTF-8
+    std::string const utf16("\xD6\0z\0t\0\xFC\0r\0k\0", 12);  // UTF-16LE
+    struct Case {
+        char const* what;
+        std::string text;
+        char const* charset;
+        int flags;
+        std::string file;
+    } const cases[] = {
+        {"1252, flag 4", latin, "windows-1252", 4, "\xEF\xBB\xBF" + utf8},
+        {"1252, flag 2", latin, "windows-1252", 2, "\xFF\xFE" + utf16},
+        {"1252, append with flag 4", latin, "windows-1252", 5, utf8},
+        {"1252 untranslated, flag 4", latin, "windows-1252/nocptrans", 4, "\xEF\xBB\xBF" + utf8},
+        {"1252, no flag", latin, "windows-1252", 0, latin},
+        {"utf-8, flag 4", utf8, "utf-8", 4, "\xEF\xBB\xBF" + utf8},
+        {"utf-8, flag 2", utf8, "utf-8", 2, "\xFF\xFE" + utf16},
+        {"utf-16le, flag 2", utf16, "utf-16le", 2, "\xFF\xFE" + utf16},
+        {"utf-16le, flag 4", utf16, "utf-16le", 4, "\xEF\xBB\xBF" + utf8},
+        {"own mark wins", utf16, "utf-16le-bom", 4, "\xFF\xFE" + utf16},
+        {"binary, flag 4", latin, "binary", 4, "\xEF\xBB\xBF" + latin},
+    };
+    for (auto const& c : cases) {
+        std::string path = dir / "flagged.txt";
+        Charset const* cs = std::string(c.charset) == "windows-1252/nocptrans"
+                                ? get_charset_by_codepage(1252, true)
+                                : named(c.charset);
+        ASSERT_NE(cs, nullptr) << c.what;
+        std::filesystem::remove(path);
+        String text = String::fromBytes(c.text.data(), c.text.size(), cs);
+        EXPECT_EQ(StrToFile(text, name_of(path), c.flags), c.file.size()) << c.what;
+        EXPECT_EQ(read_file(path), c.file) << c.what;
+    }
 }
 
 TEST(WholeFile, RaiseFileErrorNumbers) {

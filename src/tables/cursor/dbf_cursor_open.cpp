@@ -54,9 +54,14 @@ object_ptr<Table_Object> cursor_of(VmStack* stack, DbfFile* table) {
 }
 
 // The table code page of the runtime's default character set, when that
-// set has a code-page mark; else 0 (the table engine's own default).
-uint64_t default_table_codepage(VmStack* stack) {
-    Charset const* cs = stack->runtime != nullptr ? stack->runtime->default_charset : nullptr;
+// set has a code-page mark; else 0 (the table engine's own default). Other
+// programs know no mark for UTF-8, so under a UTF-8 default a table on
+// disk takes the locale's regional code page instead; a cursor, which no
+// other program reads, keeps UTF-8 and holds any text.
+uint64_t default_table_codepage(VmStack* stack, bool in_memory) {
+    Runtime* runtime = stack->runtime;
+    Charset const* cs = runtime != nullptr ? runtime->default_charset : nullptr;
+    if (cs == Charset::utf8 && !in_memory) cs = regional_charset(runtime);
     if (cs == nullptr) return 0;
     int cp = cs->get_row().windows_codepage;
     return mark_of_codepage(cp) != 0 ? static_cast<uint64_t>(cp) : 0;
@@ -146,9 +151,9 @@ object_ptr<Table_Object> Table_Object_TarvoDbf::create(VmStack* stack, String pa
                                                        createopts_st const* options,
                                                        fielddef_st* fields, size_t count) {
     createopts_st opts = *options;
-    if (opts.codepage == 0) opts.codepage = default_table_codepage(stack);
-    fs::path target = makeDbfPath(path, opts.cursor != 0);
     bool in_memory = opts.cursor != 0;
+    if (opts.codepage == 0) opts.codepage = default_table_codepage(stack, in_memory);
+    fs::path target = makeDbfPath(path, in_memory);
     String name = in_memory ? String("memory:///table.dbf") : path_text(target);
     DbfFile* table = nullptr;
     try {
