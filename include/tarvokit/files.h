@@ -12,8 +12,8 @@ namespace tarvokit {
 class Charset;
 class Runtime;
 
-// Runtime::find_file on the name's UTF-8 path; `found` receives the
-// canonical path, and stays unchanged when nothing is found.
+// Runtime::find_file on the name's UTF-8 path ("\" read as "/"); `found`
+// receives the canonical path, and stays unchanged when nothing is found.
 TARVOKIT_API bool FindFile(Runtime* runtime, String const& name, String& found, bool flag1,
                            bool flag2);
 

@@ -5,6 +5,7 @@
 // The print statements hold the screen's output lock for the whole
 // statement, so the values of one statement are never interleaved with
 // another thread's output.
+#include "services/canonical_path.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/screen.h"
 #include "tarvokit/trace.h"
@@ -61,7 +62,7 @@ void void_stackcall_browse(VmStack* stack, uint64_t) {
 
 void void_stackcall_modify_command(VmStack* stack, uint64_t argc) {
     TARVOKIT_TRACE();
-    String name = argc >= 1 ? VarGetString(Param(stack, 1)) : String();
+    String name = argc >= 1 ? file_name_text(VarGetString(Param(stack, 1))) : String();
     stack->screen()->modify_command(stack, name);
 }
 

@@ -2,7 +2,8 @@
 // TABLE ... ADD COLUMN and DROP COLUMN, DROP TABLE, RENAME TABLE and
 // COPY TO. The handlers decode the argument lists the compiler builds and
 // hand them to the data session, the cursor or the table-file functions;
-// the table logic and its errors live in those layers.
+// the table logic and its errors live in those layers. Table names arrive
+// there with "\" read as "/".
 //
 // A column definition arrives as seven values: name, type code, width or
 // .NULL., decimals or .NULL., NEXTVALUE or .NULL., STEP or .NULL., flags.
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "builtins/builtin_arguments.h"
+#include "services/canonical_path.h"
 #include "services/file.h"
 #include "tables/cursor/table_object.h"
 #include "tables/data_session.h"
@@ -178,7 +180,7 @@ void void_stackcall_create_table(VmStack* stack, uint64_t argc) {
     std::vector<fielddef_st> defs = column_definitions(stack, argc, 5, Charset::utf8);
     int64_t kind = count_argument(stack, 1);
     if (kind != kind_table && kind != kind_cursor) throw RuntimeError(error_invalid_argument);
-    String const& name = text_argument(stack, 2);
+    String name = file_name_text(text_argument(stack, 2));
     createopts_st options;
     std::memset(&options, 0, sizeof options);
     Variant const* codepage = argument(stack, 3);
@@ -193,7 +195,7 @@ void void_stackcall_add_columns(VmStack* stack, uint64_t argc) {
     TARVOKIT_TRACE();
     std::vector<fielddef_st> defs = column_definitions(stack, argc, 2, Charset::ascii);
     if (defs.empty()) throw RuntimeError(error_invalid_argument);
-    Table_Object* cursor = altered_table(stack, text_argument(stack, 1));
+    Table_Object* cursor = altered_table(stack, file_name_text(text_argument(stack, 1)));
     cursor->add_column(stack, current_session(stack), &defs.front());
 }
 
@@ -201,22 +203,22 @@ void void_stackcall_add_columns(VmStack* stack, uint64_t argc) {
 void void_stackcall_drop_columns(VmStack* stack, uint64_t) {
     TARVOKIT_TRACE();
     String const& column = text_argument(stack, 2);
-    Table_Object* cursor = altered_table(stack, text_argument(stack, 1));
+    Table_Object* cursor = altered_table(stack, file_name_text(text_argument(stack, 1)));
     cursor->drop_column(stack, current_session(stack), column);
 }
 
 // DROP TABLE name: the table file with its memo and index files.
 void void_stackcall_drop_table(VmStack* stack, uint64_t) {
     TARVOKIT_TRACE();
-    String const& name = text_argument(stack, 1);
+    String name = file_name_text(text_argument(stack, 1));
     table_file_call(name, [&] { drop_table(stack, name); });
 }
 
 // RENAME TABLE from TO to: the table file with its memo and index files.
 void void_stackcall_rename_table(VmStack* stack, uint64_t) {
     TARVOKIT_TRACE();
-    String const& from = text_argument(stack, 1);
-    String const& to = text_argument(stack, 2);
+    String from = file_name_text(text_argument(stack, 1));
+    String to = file_name_text(text_argument(stack, 2));
     table_file_call(from, [&] { rename_table(stack, from, to); });
 }
 
@@ -227,7 +229,7 @@ void void_stackcall_copy_to(VmStack* stack, uint64_t) {
     constexpr int64_t copy_cdx = 1;
     Table_Object* cursor = current_session(stack)->current_cursor();
     if (cursor == nullptr) throw RuntimeError(error_no_table_open);
-    String const& path = text_argument(stack, 1);
+    String path = file_name_text(text_argument(stack, 1));
     if (is_open_table_file(stack, path)) throw RuntimeError(error_file_in_use);
     bool with_indexes = (count_argument(stack, 2) & copy_cdx) != 0;
     cursor->copyto(stack, path, with_indexes);

@@ -3,11 +3,11 @@
 // statements CD, MKDIR and DELETE FILE. ADIR() lists directories in
 // file_listing.cpp.
 //
-// Names reach the file system as UTF-8 with "\" read as "/". Finding and
-// reading go through the resolver that matches a component without regard
-// to case when it is missing as written; DELETE FILE, MKDIR and the writing
-// of STRTOFILE() take the name exactly, so they never touch a file whose
-// name differs in case.
+// Names reach the file system as UTF-8 with "\" read as "/", and errors
+// name them so. Finding and reading go through the resolver that matches a
+// component without regard to case when it is missing as written; DELETE
+// FILE, MKDIR and the writing of STRTOFILE() take the name exactly, so they
+// never touch a file whose name differs in case.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,7 +88,7 @@ int64_t int32_argument(Variant const* v) {
 // count only with a non-zero flag. SET PATH is not searched.
 void _file(VmStack* stack, uint64_t argc, Variant* result) {
     TARVOKIT_TRACE();
-    String name = argument(stack, 1);
+    String name = file_name_text(argument(stack, 1));
     std::string path, found;
     if (!file_system_name(name, &path) || path.empty()) return;
     // A name that ends with a separator names no file.
@@ -108,7 +108,7 @@ void _file(VmStack* stack, uint64_t argc, Variant* result) {
 void directory(VmStack* stack, uint64_t argc, Variant* result) {
     TARVOKIT_TRACE();
     if (argc >= 2) throw RuntimeError(error_feature_not_available, String("flags"));
-    String name = argument(stack, 1);
+    String name = file_name_text(argument(stack, 1));
     std::string path;
     if (!file_system_name(name, &path) || path.empty()) return;
     std::error_code error;
@@ -129,7 +129,7 @@ void directory(VmStack* stack, uint64_t argc, Variant* result) {
 // of the file found in the current directory or along SET PATH.
 void fdate(VmStack* stack, uint64_t argc, Variant* result) {
     TARVOKIT_TRACE();
-    String name = argument(stack, 1);
+    String name = file_name_text(argument(stack, 1));
     std::string path;
     std::filesystem::path found;
     if (!file_system_name(name, &path) ||
@@ -160,7 +160,7 @@ void fdate(VmStack* stack, uint64_t argc, Variant* result) {
 // FTIME(name): the last-write time of day as "hh:mm:ss"; no search path.
 void ftime(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
-    String name = argument(stack, 1);
+    String name = file_name_text(argument(stack, 1));
     std::string path, found;
     if (!file_system_name(name, &path) || !find_entry(name, path, &found))
         throw RuntimeError(error_file_does_not_exist, name);
@@ -188,7 +188,7 @@ void strtofile(VmStack* stack, uint64_t argc, Variant* result) {
             throw RuntimeError(error_invalid_argument);
     }
     if ((flags & StrToFileUtf16) && (flags & StrToFileUtf8)) throw RuntimeError(error_invalid_argument);
-    String name = argument(stack, 2);
+    String name = file_name_text(argument(stack, 2));
     std::string path;
     if (!file_system_name(name, &path)) raise_file_error(ENOENT, name);
     size_t written;
@@ -208,7 +208,7 @@ void strtofile(VmStack* stack, uint64_t argc, Variant* result) {
 // result becomes the process's current directory (for every thread).
 void void_stackcall_cd(VmStack* stack, uint64_t) {
     TARVOKIT_TRACE();
-    String name = argument(stack, 1);
+    String name = file_name_text(argument(stack, 1));
     std::string path;
     if (!file_system_name(name, &path)) throw RuntimeError(error_invalid_path, name);
     std::string candidate = !path.empty() && path.front() == '/'
@@ -250,8 +250,9 @@ void void_stackcall_delete_file(VmStack* stack, uint64_t) {
     } catch (cstran_chars_lost const&) {
         throw RuntimeError(error_file_does_not_exist, name);
     }
+    name = file_name_text(utf8);
     std::string path;
-    if (!file_system_name(utf8, &path)) throw RuntimeError(error_file_does_not_exist, name);
+    if (!file_system_name(name, &path)) throw RuntimeError(error_file_does_not_exist, name);
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) throw RuntimeError(error_file_does_not_exist, name);
     int r = S_ISDIR(st.st_mode) ? ::rmdir(path.c_str()) : ::unlink(path.c_str());

@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -18,6 +17,7 @@
 #include "builtins/file_status.h"
 #include "builtins/path_text.h"
 #include "builtins/wildcard.h"
+#include "platform/path_name.h"
 #include "platform/path_resolve.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
@@ -102,7 +102,7 @@ void adir(VmStack* stack, uint64_t argc, Variant* result) {
         std::u16string_view name = view;
         if (parent_end > 0) {
             dir = utf8_of_units(view.substr(0, parent_end));
-            std::replace(dir.begin(), dir.end(), '\\', '/');
+            os_path_name(&dir);
             name = view.substr(parts.name_begin);
         }
         pattern = skeleton_text(utf8_of_units(name), fold);

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "services/canonical_path.h"
 #include "services/runtime.h"
 #include "services/whole_file.h"
 #include "tarvokit/charset.h"
@@ -60,7 +61,7 @@ String read_screen_input(Screen* screen, Charset const* charset) {
 
 void _filetostr(VmStack* stack, uint64_t argc, Variant* result) {
     TARVOKIT_TRACE();
-    String name = VarGetString(Param(stack, 1));
+    String name = file_name_text(VarGetString(Param(stack, 1)));
     bool detect = false;
     Charset const* charset = charset_argument(stack, argc, &detect);
     Runtime* rt = stack->runtime;

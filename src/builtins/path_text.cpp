@@ -13,6 +13,13 @@ std::u16string_view slice(std::u16string_view path, size_t begin, size_t end) {
     return path.substr(begin, end - begin);
 }
 
+// The separator the path already uses (its last one), else "/".
+char16_t separator_of(std::u16string_view path) {
+    for (size_t i = path.size(); i > 0; --i)
+        if (is_path_separator(path[i - 1])) return path[i - 1];
+    return u'/';
+}
+
 // The String's text as path units, and a slice of them back as a String.
 String part_of(String const& path, size_t (*begin)(PathParts const&),
                 size_t (*end)(PathParts const&)) {
@@ -113,7 +120,7 @@ String justpath(String const& path) {
 String add_trailing_separator(String const& path) {
     std::u16string units = path_units(path);
     PathParts parts = decompose(units);
-    if (parts.name_begin < parts.size) units += u'\\';
+    if (parts.name_begin < parts.size) units += separator_of(units);
     return from_units(units, path.get_charset());
 }
 
@@ -122,7 +129,7 @@ std::u16string join_path(std::u16string_view directory, std::u16string_view name
     size_t root = root_name_end(directory);
     bool separator = root == directory.size() ? root >= 3
                                               : !is_path_separator(directory.back());
-    if (separator) joined += u'\\';
+    if (separator) joined += separator_of(directory);
     joined += name;
     return joined;
 }

@@ -1,12 +1,14 @@
 // The path grammar of file names written in programs, as text operations.
 //
-// Both "\" and "/" separate. A path decomposes, with nothing lost, into a
-// root name (a drive "E:", a server "\\srv", a device prefix "\\?"), the
-// root directory (the separators after it), and the relative path, whose
-// last component is the file name. A ":" in the file name starts a stream
-// suffix; stem and extension come from the name before it. The JUST*,
-// ADDBS, FORCE* and DEFAULTEXT built-ins and ADIR's skeleton use this; none
-// of it touches the file system.
+// Both "\" and "/" separate; where a separator is added, it is the one the
+// text already uses (its last), else "/", the separator of this system and
+// of CURDIR(). A path decomposes, with nothing lost, into a root name (a
+// drive "E:", a server "\\srv", a device prefix "\\?"), the root directory
+// (the separators after it), and the relative path, whose last component
+// is the file name. A ":" in the file name starts a stream suffix; stem and
+// extension come from the name before it. The JUST*, ADDBS, FORCE* and
+// DEFAULTEXT built-ins and ADIR's skeleton use this; none of it touches the
+// file system.
 #pragma once
 
 #include <cstddef>
@@ -48,10 +50,10 @@ String justfname(String const& path);
 String justext(String const& path);  // without its dot
 String juststem(String const& path);
 String justpath(String const& path);  // the parent path
-// "\" appended when the file name is not empty.
+// A separator appended when the file name is not empty.
 String add_trailing_separator(String const& path);
 
-// The directory and a file name joined: a "\" between them unless the
+// The directory and a file name joined: a separator between them unless the
 // directory ends with a separator, is empty, or is a drive name only.
 std::u16string join_path(std::u16string_view directory, std::u16string_view name);
 // The path cut where its extension starts (stream suffix and all), then

@@ -5,6 +5,7 @@
 // Options land where they are kept: EXACT and DECIMALS in the current data
 // session, SPACE and STEP on the stack, ASSERTS on the runtime.
 #include "builtins/null_argument.h"
+#include "services/canonical_path.h"
 #include "services/runtime.h"
 #include "tables/data_session.h"
 #include "tarvokit/runtime_error.h"
@@ -47,13 +48,14 @@ void set_step(VmStack* stack) {
     stack->step_on = true;
 }
 
-// The names after a list statement's clause flags, each added on its own.
+// The names after a list statement's clause flags, each added on its own
+// with "\" read as "/".
 template <class Add>
 void for_each_listed_name(VmStack* stack, uint64_t argc, Add add) {
     for (uint64_t i = 2; i <= argc; ++i) {
         Variant const* name = Param(stack, i);
         if (!is_null_argument(name))
-            add(VarGetString(name));
+            add(file_name_text(VarGetString(name)));
     }
 }
 

@@ -19,6 +19,7 @@
 #include "builtins/builtin_arguments.h"
 #include "builtins/null_argument.h"
 #include "builtins/table_areas.h"
+#include "services/canonical_path.h"
 #include "tables/cursor/table_object.h"
 #include "tables/data_session.h"
 #include "tables/dbf/dbf_tags.h"
@@ -125,7 +126,8 @@ void void_stackcall_use(VmStack* stack, uint64_t) {
     if (is_null_argument(file)) return;
     bool shared = (flags & UseShared) || (!(flags & UseExclusive) && !session->exclusive);
     object_ptr<Table_Object> cursor =
-        Table_Object::use(stack, text_argument(stack, 2), shared, (flags & UseNoupdate) != 0);
+        Table_Object::use(stack, file_name_text(text_argument(stack, 2)), shared,
+                          (flags & UseNoupdate) != 0);
     String name = is_null_argument(alias) ? file_stem(cursor->filename()) : text_argument(stack, 4);
     session->assign(cursor, vm_symbol_table(stack), name, area, (flags & UseAgain) != 0);
 }

@@ -11,6 +11,7 @@
 #include "codegen/module_items.h"
 #include "codegen/silent_screen.h"
 #include "platform/path_resolve.h"
+#include "services/canonical_path.h"
 #include "services/runtime.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/string_path.h"
@@ -70,7 +71,7 @@ void evaluate_import(StatementIter& pos, CodePath& path) {
     String text;
     if (!import_target(statement->operand, compiler, &text)) return;
 
-    std::filesystem::path name(text.u8str());
+    std::filesystem::path name(file_name_text(text).u8str());
     if (Library* library = compiler->stack->runtime->load_library(name)) {
         compiler->libraries.push_back(library);
         return;

@@ -16,6 +16,7 @@
 #include "program/program.h"
 
 #include "platform/stop_request.h"
+#include "services/canonical_path.h"
 #include "services/file_handle.h"
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
@@ -143,7 +144,7 @@ int print_disassembly(Runtime* rt, std::string const& script) {
     Symtable const* symbols = &rt->vm->symbols;
     try {
         std::unique_ptr<ModuleDomain> domain(
-            load_module_domain(String(script.c_str()), rt->get_main_stack()));
+            load_module_domain(file_name_text(String(script.c_str())), rt->get_main_stack()));
         Module const* module = domain->main;
         std::string text;
         if (module->main != nullptr)

@@ -20,6 +20,7 @@
 #include "frontend/preprocessor.h"
 #include "frontend/statement.h"
 #include "frontend/tokenizer.h"
+#include "platform/path_name.h"
 #include "platform/path_resolve.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/trace.h"
@@ -201,8 +202,9 @@ int directive_error(Preprocessor* pp, token_st** cur, token_st* stop) {
 }
 
 // The file an #include line names: the expression's value, or the line's
-// text itself when it does not evaluate. A name not starting with "/" is
-// relative to the directory of the file being preprocessed.
+// text itself when it does not evaluate, "\" read as "/". A name not
+// starting with "/" is relative to the directory of the file being
+// preprocessed.
 std::filesystem::path include_name(Preprocessor* pp, std::vector<token_st> const& tokens) {
     String name = join_tokens(tokens, Charset::utf8);
     TARVOKIT_ASSERT(pp->evaluator.to_string);
@@ -214,6 +216,7 @@ std::filesystem::path include_name(Preprocessor* pp, std::vector<token_st> const
     }
     std::string bytes = name.u8str();
     bytes.resize(std::char_traits<char>::length(bytes.c_str()));
+    os_path_name(&bytes);
     std::filesystem::path p(bytes);
     if (!bytes.empty() && bytes.front() != '/') p = pp->path.parent_path() / p;
     return p;

@@ -2,8 +2,9 @@
 //
 // Programs write "\" as well as "/" between components; here both separate,
 // a leading one makes the name absolute, and a drive letter is just part of
-// a relative name. The file and directory built-ins, the low-level file
-// functions and the module loader reach the file system through these.
+// a relative name. The statements and built-ins that take a file or folder
+// name, the low-level file functions and the module loader reach the file
+// system through these (the conversion itself is os_path_name's).
 #pragma once
 
 #include <string>
@@ -11,6 +12,11 @@
 #include "tarvokit/string.h"
 
 namespace tarvokit {
+
+// The name as UTF-8 text with every "\" turned into "/": the form a file or
+// folder name takes from where a program gives it, so that what the engine
+// reports of it (DBF(), error texts) holds "/" only.
+String file_name_text(String const& text);
 
 // The name as a UTF-8 path with every "\" turned into "/". False when the
 // name holds a zero byte: no file has such a name, and cutting it short

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "platform/path_name.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/collation.h"
 
@@ -41,6 +42,7 @@ int64_t file_seek_end(File* file) {
 
 bool file_path_of(String const& name, std::string* path) {
     *path = name.u8str();
+    os_path_name(path);
     return std::memchr(path->data(), 0, path->size()) == nullptr;
 }
 

@@ -164,8 +164,8 @@ private:
 File* create_file(String name, int flags);
 // An existing disk file (a memory name fails as a disk name would).
 File* open_file(String name, int flags);
-// The UTF-8 path of a name; false for a name holding a zero byte, which
-// no path can (a truncated name would reach another file).
+// The UTF-8 path of a name, "\" read as "/"; false for a name holding a
+// zero byte, which no path can (a truncated name would reach another file).
 bool file_path_of(String const& name, std::string* path);
 
 // The length of the file (0 when it cannot be measured); the position is

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/path_name.h"
 #include "platform/path_resolve.h"
 #include "services/runtime.h"
 #include "services/service_state.h"
@@ -78,9 +79,10 @@ bool Runtime::find_file(std::filesystem::path const& name, std::filesystem::path
 }
 
 bool FindFile(Runtime* runtime, String const& name, String& found, bool flag1, bool flag2) {
+    std::string path = name.u8str();
+    os_path_name(&path);
     std::filesystem::path result;
-    if (!runtime->find_file(std::filesystem::path(name.u8str()), result, flag1, flag2))
-        return false;
+    if (!runtime->find_file(std::filesystem::path(path), result, flag1, flag2)) return false;
     found = string_from_path(result);
     return true;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/path_resolve.h"
+#include "services/canonical_path.h"
 #include "services/runtime.h"
 #include "services/whole_file.h"
 #include "tarvokit/runtime_error.h"
@@ -94,8 +95,9 @@ Module const* load_found(ModuleCache* cache, VmStack* stack, String const& key,
 
 }  // namespace
 
-Module const* ModuleCache::load_from_disk(VmStack* stack, String const& name,
+Module const* ModuleCache::load_from_disk(VmStack* stack, String const& given,
                                           CachePolicy policy, std::shared_mutex* guard) {
+    String name = file_name_text(given);
     std::filesystem::path found;
     if (!stack->runtime->find_file(std::filesystem::path(name.u8str()), found, false, false))
         throw RuntimeError(error_file_does_not_exist, name);

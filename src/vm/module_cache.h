@@ -55,9 +55,10 @@ public:
     ModuleCache(ModuleCache const&) = delete;
     ModuleCache& operator=(ModuleCache const&) = delete;
 
-    // The module of the program file `name`, found on the search path (no
-    // extension added; RuntimeError 1 naming it when absent), loaded or
-    // reused by the policy. The screen is told of every load, cached or not.
+    // The module of the program file `name` ("\" read as "/"), found on the
+    // search path (no extension added; RuntimeError 1 naming it when
+    // absent), loaded or reused by the policy. The screen is told of every
+    // load, cached or not.
     // With a guard, the domains are looked at and changed only under it
     // (exclusively), and the file is found and compiled without it.
     Module const* load_from_disk(VmStack* stack, String const& name, CachePolicy policy,

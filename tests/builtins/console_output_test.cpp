@@ -32,7 +32,12 @@ public:
         default_button = d;
         return answer >= 0 ? answer : Screen::msgbox(t, x, b, d, r);
     }
-    std::string out, err, title, text;
+    void modify_command(VmStack* stack, String const& name) override {
+        if (!edits) return Screen::modify_command(stack, name);
+        edited = name.u8str();
+    }
+    std::string out, err, title, text, edited;
+    bool edits = false;  // false: the base screen refuses MODIFY COMMAND
     int flushes = 0, clears = 0, buttons = -1, default_button = -1;
     int answer = -1;  // -1: the base screen answers (the default button)
 };
@@ -191,6 +196,12 @@ TEST_F(Console, ScreenDialogsTheConsoleLacksAreNotAvailable) {
     EXPECT_EQ(message, "Feature 'modify command' is not available.");
     EXPECT_EQ(statement("clear", {}), 0);
     EXPECT_EQ(screen.clears, 1);
+}
+
+TEST_F(Console, ModifyCommandHandsTheScreenANameWithSlashes) {
+    screen.edits = true;
+    EXPECT_EQ(statement("modify_command", {C("sub\\prog.prg")}), 0);
+    EXPECT_EQ(screen.edited, "sub/prog.prg");
 }
 
 TEST_F(Console, ShutdownMakesTheScreenNonInteractive) {

@@ -114,6 +114,12 @@ TEST_F(PathFunctions, AddsSeparatorsAndExtensions) {
         {"addbs", "dir/", nullptr, "C:dir/"},
         {"addbs", "E:", nullptr, "C:E:"},
         {"addbs", "", nullptr, "C:"},
+        // The separator added is the one the text uses (its last), else "/".
+        {"addbs", "sub", nullptr, "C:sub/"},
+        {"addbs", "a/b", nullptr, "C:a/b/"},
+        {"addbs", "a\\b", nullptr, "C:a\\b\\"},
+        {"addbs", "a\\b/c", nullptr, "C:a\\b/c/"},
+        {"addbs", "a/b\\c", nullptr, "C:a/b\\c\\"},
         {"forceext", "E:\\a\\b.txt", "prg", "C:E:\\a\\b.prg"},
         {"forceext", "b", ".prg", "C:b.prg"},
         {"forceext", "b.txt", "", "C:b"},
@@ -131,6 +137,9 @@ TEST_F(PathFunctions, AddsSeparatorsAndExtensions) {
         {"forcepath", "E:\\a\\", "D:\\x", "C:D:\\x\\"},
         {"forcepath", "b.txt", "D:\\x/", "C:D:\\x/b.txt"},
         {"forcepath", "b.txt", "\\\\srv", "C:\\\\srv\\b.txt"},
+        {"forcepath", "E:\\a\\b.txt", "x", "C:x/b.txt"},
+        {"forcepath", "b.txt", "d/x", "C:d/x/b.txt"},
+        {"forcepath", "b.txt", "//srv", "C://srv/b.txt"},
     };
     for (auto const& c : cases) {
         std::vector<Arg> args{C(c.path)};
