@@ -257,10 +257,14 @@ void DbfFile::setup_readahead() {
 }
 
 // The file must hold every record the header counts. Bytes past the
-// counted records are an append that was never reported committed (its
-// writer died before the header took it in): an open for writing drops
-// them under the append lock, which no live appender holds then; a
-// read-only open leaves them to the next writer and never reads them.
+// counted records are what a writer killed between writing a new record
+// and the header that counts it leaves: at most one record, or part of
+// one (or the end-of-file byte other programs write). An open for writing
+// drops them under the append lock, which no live appender holds then.
+// More than one record past the count is not ours to drop: the header is
+// damaged or another program appends without counting, and the open is
+// refused with every byte left as it is. A read-only open reads only the
+// records the header counts.
 void DbfFile::check_record_count() {
     if (ctx_.writable) {
         DbfAppendLock append(this);
