@@ -80,6 +80,9 @@ fs::path makeDbfPath(String text, bool plain_name) {
     if (plain_name && (p.has_root_path() || p.has_extension()))
         throw RuntimeError(error_invalid_argument);
     if (!p.has_parent_path()) p = fs::current_path() / p;
+    // An empty name, or a folder's, names no table file (not ".dbf").
+    if (p.filename().empty() || p.filename() == "." || p.filename() == "..")
+        throw RuntimeError(error_invalid_argument);
     if (!p.has_extension()) p += ".dbf";
     return p;
 }
