@@ -103,6 +103,13 @@ void DbfFile::remove() {
     if (fpt_ && fpt_->file()) fpt_->file()->remove();
 }
 
+void DbfFile::moved_to(std::string const& table_path) {
+    file_->name = String::fromBytes(table_path.data(), table_path.size(), Charset::utf8);
+    if (fpt_ == nullptr || fpt_->file() == nullptr) return;
+    std::string memo = std::filesystem::path(table_path).replace_extension("fpt").string();
+    fpt_->file()->name = String::fromBytes(memo.data(), memo.size(), Charset::utf8);
+}
+
 int DbfFile::codepage() const { return codepage_of_mark(mark_); }
 
 void DbfFile::last_modified(int* year, int* month, int* day) const {
@@ -273,8 +280,11 @@ void DbfFile::check_record_count() {
         record_count_ = load_le32(bytes + 4);
         int64_t size = file_->size();
         uint64_t counted = header_length_ + record_count_ * record_length_;
-        if (size > 0 && static_cast<uint64_t>(size) > counted)
+        if (size > 0 && static_cast<uint64_t>(size) > counted) {
+            if (static_cast<uint64_t>(size) - counted > record_length_)
+                throw dbf_invalid_reccount_detected();
             file_->truncate(static_cast<int64_t>(counted));
+        }
         append.release();
     }
     int64_t size = file_->size();
