@@ -116,6 +116,8 @@ error_st const error_table[] = {
     {2156, "Invalid index expression for a Binary index.", nullptr},
     {2066, "Index file is corrupted. Please rebuild it.", "Index file '%s' is corrupted. Please rebuild it."},
     {43, "There is not enough memory to complete this operation.", nullptr},
+    {9017, "Autoincrement NEXTVALUE or STEP is out of range.", "Autoincrement NEXTVALUE or STEP of field '%s' is out of range."},
+    {9018, "Autoincrement field has no value left.", "Autoincrement field '%s' has no value left."},
     {0, nullptr, nullptr},
 };
 

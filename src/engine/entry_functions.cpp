@@ -28,8 +28,15 @@ void ReleaseRuntime(Runtime* runtime) {
     delete runtime;
 }
 
+// A size whose room cannot be reserved is refused by the result, as the
+// other failures of the entry functions are.
 int CreateStack(Runtime* runtime, size_t slots, VmStack** out) {
-    *out = new VmStack(runtime, slots, slots);
+    *out = nullptr;
+    try {
+        *out = new VmStack(runtime, slots, slots);
+    } catch (std::bad_alloc const&) {
+        return error_not_enough_memory;
+    }
     return 0;
 }
 

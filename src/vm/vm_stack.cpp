@@ -2,6 +2,7 @@
 // AERROR() rows, the current table and screen, and the pool of TRY entries.
 #include "vm/vm_stack.h"
 
+#include <cstdint>
 #include <new>
 #include <unordered_set>
 
@@ -23,6 +24,7 @@ constexpr size_t try_block_entries = 64;
 // touched: a stack reserves far more slots than most programs reach.
 template <class T>
 T* reserved_array(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();  // the byte count would wrap
     void* p = os_reserve_zeroed(n * sizeof(T));
     if (p == nullptr) throw std::bad_alloc();
     return static_cast<T*>(p);

@@ -4,6 +4,8 @@
 // library boundary as a real host uses them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -130,6 +132,13 @@ TEST_F(HostTest, StacksAndClasses) {
     EXPECT_NE(own, main1);
     EXPECT_EQ(ReleaseStack(own), 0);
     EXPECT_EQ(ReleaseStack(nullptr), 0);
+    // Sizes whose room cannot be reserved fail by the result, not by an
+    // exception, and hand out no stack.
+    for (size_t huge : {SIZE_MAX, SIZE_MAX / 3, size_t{1} << 50}) {
+        VmStack* none = main1;
+        EXPECT_NE(CreateStack(runtime, huge, &none), 0) << huge;
+        EXPECT_EQ(none, nullptr) << huge;
+    }
 
     String lower("custom"), upper("CUSTOM"), nope("nope");
     Class* a = GetClass(main1, &lower);

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -184,14 +185,42 @@ TEST_F(TableApi, CreateTableWithABadKeyLeavesNoFiles) {
         EXPECT_FALSE(fs::exists(dir + "/" + f)) << f;
 }
 
-TEST_F(TableApi, IndexInfoOfAMissingTagHoldsEmptyTexts) {
-    void* t = people();
-    indexdef_st* info = GetIndexInfo(t, 5);
+// Arguments a function cannot work on are refused with a language error,
+// and nothing is made or read.
+TEST_F(TableApi, ArgumentsThatNameNothingAreRefused) {
+    indexdef_st tag{};
+    tag.name = const_cast<char*>("name");
+    tag.key_expression = const_cast<char*>("name");
+    void* t = people({tag});
+    SelectIndex(stack, t, 0);
+    std::vector<fielddef_st> defs = {field(C, "name", 10)};
+    createopts_st opts{};
+    opts.codepage = 1252;
+    struct {
+        char const* what;
+        std::function<void()> call;
+        int error;
+    } const cases[] = {
+        {"tag past the last", [&] { GetIndexInfo(t, 1); }, 1683},
+        {"tag far past the last", [&] { GetIndexInfo(t, SIZE_MAX); }, 1683},
+        {"null key", [&] { SeekRawKey(stack, t, nullptr, 0, seek_exact, seek_forward, false); }, 11},
+        {"null options",
+         [&] { CreateTable(stack, path("n.dbf"), nullptr, defs.data(), 1, nullptr, 0); }, 11},
+        {"empty name", [&] { CreateTable(stack, String(""), &opts, defs.data(), 1, nullptr, 0); }, 11},
+        {"folder name",
+         [&] { CreateTable(stack, String((dir + "/").c_str()), &opts, defs.data(), 1, nullptr, 0); },
+         11},
+    };
+    std::string cwd = fs::current_path().string();
+    for (auto const& c : cases) {
+        EXPECT_EQ(raised(c.call).number, c.error) << c.what;
+        EXPECT_FALSE(fs::exists(cwd + "/.dbf")) << c.what;
+        EXPECT_FALSE(fs::exists(dir + "/.dbf")) << c.what;
+        EXPECT_FALSE(fs::exists(dir + "/n.dbf")) << c.what;
+    }
+    indexdef_st* info = GetIndexInfo(t, 0);
     ASSERT_NE(info, nullptr);
-    EXPECT_STREQ(info->name, "");
-    EXPECT_STREQ(info->key_expression, "");
-    EXPECT_STREQ(info->for_expression, "");
-    EXPECT_STREQ(info->collation, "");
+    EXPECT_STREQ(info->name, "NAME");
     FreeIndexInfo(info);
     CloseTable(stack, t);
 }

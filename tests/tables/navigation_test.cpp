@@ -216,5 +216,50 @@ TEST_F(DiskTable, OpenChecksTheRecordCountAgainstTheFile) {
     EXPECT_TRUE(throws<dbf_invalid_reccount_detected>([&] { open(FileRead | FileWrite); }));
 }
 
+// Bytes past the counted records: what a writer killed between the record
+// and the header leaves (at most one record, or part of one, or the
+// end-of-file byte of other programs) is cut by an open for writing; more
+// than that is a damaged count, and every open for writing is refused
+// with the file left byte for byte as it was, while a read-only open reads
+// the records the header counts.
+TEST_F(DiskTable, OpenForWritingCutsOnlyWhatAKilledAppendLeaves) {
+    auto bytes_of = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    };
+    Bytes whole = bytes_of();  // three records of 10 bytes
+    struct {
+        char const* what;
+        uint32_t count;    // the header's count
+        std::string tail;  // bytes after the three records
+        bool cut;
+    } const cases[] = {
+        {"end-of-file byte", 3, "\x1a", true},
+        {"part of a record", 3, " 4abc", true},
+        {"one whole record", 3, " 4abcdefgh", true},
+        {"a record and a byte", 3, " 4abcdefgh\x1a", false},
+        {"count one behind", 2, "", true},
+        {"count two behind", 1, "", false},
+        {"count zero", 0, "", false},
+    };
+    for (auto const& c : cases) {
+        Bytes image = whole;
+        put_le32(image, 4, c.count);
+        image.insert(image.end(), c.tail.begin(), c.tail.end());
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<char const*>(image.data()), static_cast<std::streamsize>(image.size()));
+        EXPECT_EQ(open(FileRead)->reccount(), c.count) << c.what;
+        for (int flags : {FileRead | FileWrite, FileRead | FileWrite | FileShared}) {
+            if (c.cut) {
+                EXPECT_EQ(open(flags)->reccount(), c.count) << c.what;
+                EXPECT_EQ(std::filesystem::file_size(path), header_length + 10 * c.count) << c.what;
+                break;
+            }
+            EXPECT_TRUE(throws<dbf_invalid_reccount_detected>([&] { open(flags); })) << c.what;
+            EXPECT_EQ(bytes_of(), image) << c.what;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarvokit::test

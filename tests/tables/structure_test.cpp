@@ -152,19 +152,18 @@ TEST_F(Structure, ZapLeavesNoRecordsAndEveryTag) {
     EXPECT_EQ(tags_of(path), (std::vector<std::string>{"NAME", "NUM"}));
 }
 
-TEST_F(Structure, AddColumnKeepsEveryRecordWithTheNewColumnBlank) {
+// A column change copies the records as PACK does: the deleted ones are
+// left out.
+TEST_F(Structure, AddColumnKeepsTheLiveRecordsWithTheNewColumnBlank) {
     std::string path = make(4, {2});
     object_ptr<Table_Object> t = use(path);
     fielddef_st added = def(I, "EXTRA");
     t->add_column(stack, session(), &added);
     EXPECT_EQ(t->cnt_fields(), 4u);
-    EXPECT_EQ(t->reccount(), 4u);
-    t->go(stack, 2);
-    EXPECT_TRUE(t->deleted());  // RECALL can still bring it back
+    EXPECT_EQ(t->reccount(), 3u);
     t->close(false);
     EXPECT_EQ(records_of(path),
-              (std::vector<std::string>{"n1|1|memo 1|0|", "n2|2|memo 2|0|*", "n3|3|memo 3|0|",
-                                        "n4|4|memo 4|0|"}));
+              (std::vector<std::string>{"n1|1|memo 1|0|", "n3|3|memo 3|0|", "n4|4|memo 4|0|"}));
     EXPECT_EQ(tags_of(path), (std::vector<std::string>{"NAME", "NUM"}));
 }
 
@@ -180,14 +179,14 @@ TEST_F(Structure, AddColumnWithADuplicateNameChangesNothing) {
     EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"t.dbf", "t.fpt", "t.cdx"}));
 }
 
-TEST_F(Structure, DropColumnKeepsTheOthersAndDeletedRecords) {
+TEST_F(Structure, DropColumnKeepsTheOtherColumnsOfTheLiveRecords) {
     std::string path = make(3, {1}, false);
     object_ptr<Table_Object> t = use(path);
     t->drop_column(stack, session(), String("num"));
     EXPECT_EQ(t->cnt_fields(), 2u);
+    EXPECT_EQ(t->reccount(), 2u);
     t->close(false);
-    EXPECT_EQ(records_of(path),
-              (std::vector<std::string>{"n1|memo 1|*", "n2|memo 2|", "n3|memo 3|"}));
+    EXPECT_EQ(records_of(path), (std::vector<std::string>{"n2|memo 2|", "n3|memo 3|"}));
 }
 
 TEST_F(Structure, DropColumnRefusalsChangeNothing) {
@@ -444,8 +443,8 @@ TEST_F(Structure, AFailedRenameInTheTakeoverPutsTheOldTableBack) {
         EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"t.dbf", "t.fpt", "t.cdx"}));
         ASSERT_LT(failing_rename, 10);
     }
-    EXPECT_EQ(records_of(path),
-              (std::vector<std::string>{"n1|1|memo 1|0|", "n2|2|memo 2|0|*", "n3|3|memo 3|0|"}));
+    // The column change that went through left the deleted record out.
+    EXPECT_EQ(records_of(path), (std::vector<std::string>{"n1|1|memo 1|0|", "n3|3|memo 3|0|"}));
     EXPECT_EQ(tags_of(path), (std::vector<std::string>{"NAME", "NUM"}));
 }
 

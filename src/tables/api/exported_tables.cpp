@@ -102,6 +102,7 @@ void* CreateTable(VmStack* stack, String const& path, createopts_st const* optio
                   fielddef_st* fields, size_t field_count, indexdef_st* indexes,
                   size_t index_count) {
     TraceGuard trace("CreateTable");
+    if (options == nullptr) throw RuntimeError(error_invalid_argument);
     object_ptr<Table_Object> t = Table_Object::create(stack, path, options, fields, field_count);
     try {
         for (size_t i = 0; i < index_count; ++i) {
@@ -220,6 +221,7 @@ bool IsRecordDeleted(void* table) {
 bool SeekRawKey(VmStack* stack, void* table, char const* key, size_t length, SeekRng rng,
                 SeekDir direction, bool near) {
     TraceGuard trace("SeekRawKey");
+    if (key == nullptr) throw RuntimeError(error_invalid_argument);
     return cursor(table)->seek(stack, key, length, rng, direction, near);
 }
 
@@ -239,11 +241,11 @@ size_t GetIndexCount(void* table) {
     return cursor(table)->cnt_indizes();
 }
 
-// A tag the table does not have gives a record of empty texts.
+// A tag number past the table's last tag raises 1683.
 indexdef_st* GetIndexInfo(void* table, size_t tag) {
     TraceGuard trace("GetIndexInfo");
     internal_indexdef_st def;
-    cursor(table)->get_index_info(tag, &def);
+    if (!cursor(table)->get_index_info(tag, &def)) throw RuntimeError(error_index_tag_not_found);
     auto* out = static_cast<indexdef_st*>(mem_alloc(sizeof(indexdef_st)));
     std::memset(out, 0, sizeof *out);
     try {

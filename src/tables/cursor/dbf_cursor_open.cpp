@@ -3,13 +3,16 @@
 // share with COPY TO, the field maps built on opening, and the description
 // of a field handed to callers.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "objects/object_creation.h"
 #include "services/file.h"
 #include "services/runtime.h"
+#include "services/whole_file.h"
 #include "vm/vm_state.h"
 #include "tables/cursor/engine_errors.h"
 #include "tables/cursor/table_context.h"
@@ -78,6 +81,35 @@ void finish_swap_of(VmStack* stack, fs::path const& table) {
     finish_table_swap(found.replace_extension().string());
 }
 
+// The table file a new table replaces, opened with an exclusive share lock
+// that is held until the new one is in place; null when there is none. A
+// file that is open elsewhere is file_sharing_violation, anything but a
+// plain file file_access_denied.
+std::unique_ptr<File> hold_former_table(fs::path const& target) {
+    std::error_code ec;
+    fs::file_status status = fs::symlink_status(target, ec);
+    if (status.type() == fs::file_type::not_found) return nullptr;
+    if (!fs::is_regular_file(target, ec)) throw file_access_denied();
+    return std::unique_ptr<File>(open_file(path_text(target), 0));
+}
+
+// The made table's files beside the target, the .dbf last: while it is
+// there, the files of its name can be told for what they are.
+void remove_made_table(std::string const& made) {
+    std::error_code ignored;
+    for (char const* ext : {"fpt", "cdx", "dbf"})
+        fs::remove(fs::path(made).replace_extension(ext), ignored);
+}
+
+// Swaps the created table (open, under its made name) in place of the
+// target; the open files follow their new names.
+void move_in_created(DbfFile* table, std::string const& made, fs::path const& target) {
+    std::string aside = (target.parent_path() / tempname().u8str()).string() + ".dbf";
+    if (!swap_in_rebuilt_table(target.string(), made, aside, std::rename).empty())
+        throw RuntimeError(error_cannot_create_file, path_text(target));
+    table->moved_to(target.string());
+}
+
 }  // namespace
 
 fs::path makeDbfPath(String text, bool plain_name) {
@@ -85,6 +117,9 @@ fs::path makeDbfPath(String text, bool plain_name) {
     if (plain_name && (p.has_root_path() || p.has_extension()))
         throw RuntimeError(error_invalid_argument);
     if (!p.has_parent_path()) p = fs::current_path() / p;
+    // An empty name, or a folder's, names no table file (not ".dbf").
+    if (p.filename().empty() || p.filename() == "." || p.filename() == "..")
+        throw RuntimeError(error_invalid_argument);
     if (!p.has_extension()) p += ".dbf";
     return p;
 }
@@ -147,6 +182,11 @@ object_ptr<Table_Object> Table_Object_TarvoDbf::use(VmStack* stack, String path,
     }
 }
 
+// A new table on disk is made whole under a random name beside its target
+// and then swapped in (swap_in_rebuilt_table, as COPY TO does), so a
+// process killed on the way leaves the former table, or none, but never a
+// part of the new one under the target's name. A table file of that name
+// that another process (or another work area) has open is not replaced.
 object_ptr<Table_Object> Table_Object_TarvoDbf::create(VmStack* stack, String path,
                                                        createopts_st const* options,
                                                        fielddef_st* fields, size_t count) {
@@ -154,27 +194,35 @@ object_ptr<Table_Object> Table_Object_TarvoDbf::create(VmStack* stack, String pa
     bool in_memory = opts.cursor != 0;
     if (opts.codepage == 0) opts.codepage = default_table_codepage(stack, in_memory);
     fs::path target = makeDbfPath(path, in_memory);
-    String name = in_memory ? String("memory:///table.dbf") : path_text(target);
+    std::string made = in_memory ? std::string("memory:///table.dbf")
+                                 : (target.parent_path() / tempname().u8str()).string() + ".dbf";
     DbfFile* table = nullptr;
+    std::unique_ptr<File> former;
     try {
-        File* file = create_file(name, in_memory ? FileTemporary : 0);
+        if (!in_memory) former = hold_former_table(target);
+        File* file = create_file(String(made.c_str()), in_memory ? FileTemporary : 0);
         table = DbfFile::create(file, &opts, fields, count);
-    } catch (dbf_error_field_name_dup_or_inv const&) {
-        if (!in_memory) {
-            std::error_code ignored;
-            fs::remove(target, ignored);
-        }
-        throw RuntimeError(error_invalid_field_name);
-    } catch (file_error_exists const&) {
-        throw RuntimeError(error_file_already_exists, path);
-    } catch (file_sharing_violation const&) {
-        throw RuntimeError(error_file_in_use);
-    } catch (file_error const&) {
-        throw RuntimeError(error_file_access_denied, path);
-    } catch (dbf_exception const&) {
-        throw RuntimeError(error_table_corrupted, path);
+        if (!in_memory) move_in_created(table, made, target);
     } catch (...) {
-        raise_engine_error("create", nullptr);
+        delete table;
+        if (!in_memory) remove_made_table(made);
+        try {
+            throw;
+        } catch (dbf_error_field_name_dup_or_inv const&) {
+            throw RuntimeError(error_invalid_field_name);
+        } catch (file_error_exists const&) {
+            throw RuntimeError(error_file_already_exists, path);
+        } catch (file_sharing_violation const&) {
+            throw RuntimeError(error_file_in_use);
+        } catch (file_error const&) {
+            throw RuntimeError(error_file_access_denied, path);
+        } catch (dbf_exception const&) {
+            throw RuntimeError(error_table_corrupted, path);
+        } catch (RuntimeError const&) {
+            throw;
+        } catch (...) {
+            raise_engine_error("create", nullptr);
+        }
     }
     return cursor_of(stack, table);
 }

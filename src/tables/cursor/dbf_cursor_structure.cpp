@@ -71,27 +71,26 @@ void remove_table_files(std::string const& dbf_path) {
     remove_quietly(with_extension(dbf_path, "cdx"));
 }
 
-// Which records a rebuild copies.
-enum CopyMode { copy_nothing, copy_live, copy_all };
+// Which records a rebuild copies: none (ZAP) or every record that does
+// not carry the deletion mark (PACK, a column change, COPY TO).
+enum CopyMode { copy_nothing, copy_live };
 
 // Copies the records of `source` into `target` through the column map, in
-// record order. Deleted records keep their mark (copy_all) or are left out
-// (copy_live). The target's autoincrement fields take the copied values.
+// record order, leaving out the deleted ones. The target's autoincrement
+// fields take the copied values.
 void copy_records(std::vector<column_map_st> const& map, DbfFile* source, DbfFile* target,
                   CopyMode mode) {
     if (mode == copy_nothing) return;
     target->set_autoinc_fields_readwrite();
     source->unselect_index();
     for (source->go_top(); !source->eof(); source->go_next()) {
-        bool deleted = source->deleted();
-        if (deleted && mode == copy_live) continue;
+        if (source->deleted()) continue;
         target->begin_append();
         for (column_map_st const& m : map) {
             Variant value;
             source->get_variant(m.source, &value);
             target->set_variant(m.target, &value);
         }
-        if (deleted) target->delete_record();
         target->update(nullptr);
     }
 }
@@ -298,7 +297,7 @@ void Table_Object_TarvoDbf::add_column(VmStack* stack, DataSession_Object* sessi
     std::vector<column_map_st> map;
     for (size_t i = 0; i < defs.size(); ++i) map.push_back({i, i});
     defs.push_back(*new_field);
-    rebuild(stack, session, defs, map, copy_all);
+    rebuild(stack, session, defs, map, copy_live);
 }
 
 void Table_Object_TarvoDbf::drop_column(VmStack* stack, DataSession_Object* session,
@@ -327,7 +326,7 @@ void Table_Object_TarvoDbf::drop_column(VmStack* stack, DataSession_Object* sess
     }
     if (!matched) throw RuntimeError(error_variable_not_found, name);
     if (defs.empty()) throw RuntimeError(error_cannot_drop_all_existing_columns);
-    rebuild(stack, session, defs, map, copy_all);
+    rebuild(stack, session, defs, map, copy_live);
 }
 
 // A new index file holding the tags the old one describes, built beside it

@@ -25,6 +25,12 @@ String table_path(DbfFile const* table) {
     return table->get_file()->name;
 }
 
+// A field's name in its table's character set.
+String field_name_of(DbfField const* field, DbfFile const* table) {
+    if (field == nullptr || table == nullptr) return String();
+    return String::fromBytes(field->name, table->get_charset());
+}
+
 // A lock wait that a request to stop the process ended: the program ends
 // with the report of an unhandled error.
 [[noreturn]] void raise_lock_wait_stopped() {
@@ -65,6 +71,8 @@ void raise_engine_error(char const* operation, DbfFile const* table) {
         throw RuntimeError(error_file_in_use);
     } catch (dbf_illegal_recursion const&) {
         throw RuntimeError(error_rule_recursion);
+    } catch (dbf_autoinc_exhausted const& e) {
+        throw RuntimeError(error_autoinc_exhausted, field_name_of(e.field, table));
     } catch (dbf_index_filter_must_be_logical const&) {
         // A tag's FOR gave a value of another type for this record.
         throw RuntimeError(error_for_while_not_logical);

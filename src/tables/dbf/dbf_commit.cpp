@@ -9,6 +9,7 @@
 // fails with an exception cuts the file back to the count before the
 // append lock is let go, so the file stays consistent.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "services/file.h"
@@ -186,6 +187,7 @@ void DbfFile::autoinc_assign() {
             if (v < f->autoinc_next) continue;
             f->autoinc_next = v + 1;
         } else {
+            if (f->autoinc_next > INT32_MAX) throw dbf_autoinc_exhausted(f);
             integer_type_st next{static_cast<int64_t>(f->autoinc_next)};
             f->configured.set_integer(ctx_, *f, next, current_.get());
             f->autoinc_next += f->autoinc_step;

@@ -26,6 +26,8 @@ constexpr uint64_t max_char_width = 254;
 constexpr uint64_t max_numeric_width = 20;
 constexpr uint64_t max_double_decimals = 18;
 constexpr uint64_t max_decimals = 255;
+constexpr uint64_t max_autoinc_next = 2147483647;
+constexpr uint64_t max_autoinc_step = 255;
 // Code page of a table created without one while no runtime default is known.
 constexpr int fallback_codepage = 1252;
 
@@ -75,6 +77,11 @@ void lay_out(create_state_st& st, fielddef_st const& d, DbfField& f) {
             f.is_autoinc = true;
             f.autoinc_next = d.autoinc_next_given ? d.autoinc_next : 1;
             f.autoinc_step = d.autoinc_step_given ? d.autoinc_step : 1;
+            // The descriptor keeps the step in one byte, and every value
+            // handed out must fit the field.
+            if (f.autoinc_next > max_autoinc_next || f.autoinc_step == 0 ||
+                f.autoinc_step > max_autoinc_step)
+                throw RuntimeError(error_autoinc_definition_invalid, String(d.name));
         }
         break;
     case 4: f.width = 8; f.decimals = 4; break;

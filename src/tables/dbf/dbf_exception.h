@@ -85,6 +85,13 @@ public:
     DbfField const* field;
 };
 
+// The autoincrement field whose next value has passed the largest integer
+// the field holds.
+class TARVOKIT_API dbf_autoinc_exhausted : public dbf_exception {
+public:
+    explicit dbf_autoinc_exhausted(DbfField const* f) noexcept : field(f) {}
+    DbfField const* field;
+};
 // The name of the tag whose uniqueness a key would break.
 class TARVOKIT_API dbf_unique_key_violation : public dbf_exception {
 public:

@@ -103,6 +103,13 @@ void DbfFile::remove() {
     if (fpt_ && fpt_->file()) fpt_->file()->remove();
 }
 
+void DbfFile::moved_to(std::string const& table_path) {
+    file_->name = String::fromBytes(table_path.data(), table_path.size(), Charset::utf8);
+    if (fpt_ == nullptr || fpt_->file() == nullptr) return;
+    std::string memo = std::filesystem::path(table_path).replace_extension("fpt").string();
+    fpt_->file()->name = String::fromBytes(memo.data(), memo.size(), Charset::utf8);
+}
+
 int DbfFile::codepage() const { return codepage_of_mark(mark_); }
 
 void DbfFile::last_modified(int* year, int* month, int* day) const {
@@ -257,10 +264,14 @@ void DbfFile::setup_readahead() {
 }
 
 // The file must hold every record the header counts. Bytes past the
-// counted records are an append that was never reported committed (its
-// writer died before the header took it in): an open for writing drops
-// them under the append lock, which no live appender holds then; a
-// read-only open leaves them to the next writer and never reads them.
+// counted records are what a writer killed between writing a new record
+// and the header that counts it leaves: at most one record, or part of
+// one (or the end-of-file byte other programs write). An open for writing
+// drops them under the append lock, which no live appender holds then.
+// More than one record past the count is not ours to drop: the header is
+// damaged or another program appends without counting, and the open is
+// refused with every byte left as it is. A read-only open reads only the
+// records the header counts.
 void DbfFile::check_record_count() {
     if (ctx_.writable) {
         DbfAppendLock append(this);
@@ -269,8 +280,11 @@ void DbfFile::check_record_count() {
         record_count_ = load_le32(bytes + 4);
         int64_t size = file_->size();
         uint64_t counted = header_length_ + record_count_ * record_length_;
-        if (size > 0 && static_cast<uint64_t>(size) > counted)
+        if (size > 0 && static_cast<uint64_t>(size) > counted) {
+            if (static_cast<uint64_t>(size) - counted > record_length_)
+                throw dbf_invalid_reccount_detected();
             file_->truncate(static_cast<int64_t>(counted));
+        }
         append.release();
     }
     int64_t size = file_->size();

@@ -63,6 +63,9 @@ public:
     void free();
     // Deletes the table and memo files by name (neither closed nor checked).
     void remove();
+    // The table file (and its memo file) were moved, open, to `table_path`
+    // (a .dbf path): their names follow.
+    void moved_to(std::string const& table_path);
 
     // ---- accessors ----
     uint8_t get_version() const noexcept { return version_; }

@@ -1,17 +1,21 @@
 #!/usr/bin/env python3
 """Writers of a shared tagged table killed at random moments.
 
-usage: run_kill_repair.py TARSH [KILLS]
+usage: run_kill_repair.py TARSH [KILLS] [SECONDS]
 
 In a fresh temporary folder setup.prg creates the table with three tags.
 Each round starts writer.prg, lets it commit for a random moment and kills
 it with SIGKILL; check.prg then opens the table for writing (which repairs
 what the dead writer left) and walks every tag. Every round must find the
 open granted, all three tags present, each tag walking as many keys as it
-should in key order, and every append the writer reported committed. The
-figures at the end count what the kills left behind for the next writer:
-bytes past the header's count (an append cut short) and the change mark of
-the index (a tag change cut short).
+should in key order, and every append the writer reported committed. Every
+third round kills creator.prg instead, which makes a table with a memo
+field over and over (CREATE TABLE, an append, USE); check_created.prg must
+then open that table for writing and find it whole. The run stops after
+KILLS rounds (default 25) or SECONDS (default 100), whichever comes first.
+The figures at the end count what the kills left behind for the next
+writer: bytes past the header's count (an append cut short), the change
+mark of the index (a tag change cut short), and files under made names.
 """
 import os
 import random
@@ -55,6 +59,48 @@ def leftovers(folder):
     return size - (header + count * record), marked
 
 
+EXPECTED_FILES = {'kills.dbf', 'kills.cdx', 'commits.log', 'fresh.dbf', 'fresh.fpt',
+                  'creates.log'}
+
+
+def made_files(folder):
+    """Files the run did not name itself: what killed copies left behind."""
+    return sorted(set(os.listdir(folder)) - EXPECTED_FILES)
+
+
+def kill_at_random(tarsh, program, folder, log, seed, pick):
+    """Runs `program` until it has logged once more, then a random moment
+    more, and kills it. Returns its standard error, or None when it ended
+    by itself."""
+    env = dict(os.environ, KILL_SEED=str(seed))
+    writer = subprocess.Popen([tarsh, os.path.join(HERE, program)], cwd=folder, env=env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    start = os.path.getsize(log) if os.path.exists(log) else 0
+    deadline = time.monotonic() + 20
+    while (not os.path.exists(log) or os.path.getsize(log) == start) and writer.poll() is None:
+        if time.monotonic() > deadline:
+            break
+        time.sleep(0.001)
+    time.sleep(pick.random() * 0.03)
+    writer.kill()
+    err = writer.communicate()[1].decode()
+    return err if writer.returncode == -9 else None
+
+
+def check_created(out):
+    """The faults check_created.prg's report shows; empty when none."""
+    words = out.split()
+    if words[:2] == ['fresh', 'none']:
+        return []
+    if len(words) < 2 or words[0] != 'fresh' or words[1] not in ('0', '1'):
+        return ['unreadable report:\n' + out]
+    # The record may be blank (killed before its REPLACE) or hold its name
+    # and memo; a name from one round with a memo from another is a fault.
+    if len(words) >= 7 and words[2][1:] != words[6]:
+        return ['the made table holds ' + ' '.join(words[2:])]
+    return []
+
+
 def check_round(out, committed):
     """The faults check.prg's report shows, as text; empty when none."""
     words = out.split()
@@ -87,31 +133,37 @@ def check_round(out, committed):
 def main():
     tarsh = sys.argv[1]
     kills = int(sys.argv[2]) if len(sys.argv) > 2 else 25
+    seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 100
     pick = random.Random(20261215)
     folder = tempfile.mkdtemp(prefix='tarvo-kill-repair-')
-    refused = lost_tags = cut_appends = marks = 0
+    refused = lost_tags = cut_appends = marks = creates = 0
+    began = time.monotonic()
     try:
         code, out, err = run(tarsh, 'setup.prg', folder)
         if code != 0 or err:
             print('setup failed:\n' + out + err)
             return 1
         log = os.path.join(folder, 'commits.log')
-        for round_ in range(kills):
-            env = dict(os.environ, KILL_SEED=str(round_ + 1))
-            writer = subprocess.Popen([tarsh, os.path.join(HERE, 'writer.prg')], cwd=folder, env=env,
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-            # Until the writer has committed once, then a random moment more.
-            start = os.path.getsize(log) if os.path.exists(log) else 0
-            deadline = time.monotonic() + 20
-            while (not os.path.exists(log) or os.path.getsize(log) == start) and writer.poll() is None:
-                if time.monotonic() > deadline:
-                    break
-                time.sleep(0.001)
-            time.sleep(pick.random() * 0.03)
-            writer.kill()
-            err = writer.communicate()[1].decode()
-            if writer.returncode != -9:
-                print(f'round {round_}: the writer ended by itself ({writer.returncode}):\n{err}')
+        round_ = 0
+        while round_ < kills and time.monotonic() - began < seconds:
+            if round_ % 3 == 2:
+                err = kill_at_random(tarsh, 'creator.prg', folder,
+                                     os.path.join(folder, 'creates.log'), round_ + 1, pick)
+                if err is None:
+                    print(f'round {round_}: the creator ended by itself')
+                    return 1
+                creates += 1
+                code, out, err = run(tarsh, 'check_created.prg', folder)
+                faults = check_created(out) if code == 0 and not err else [f'the check failed ({code}):\n{out}{err}']
+                if faults:
+                    refused += '2091' in err or ' 15 ' in err
+                    print(f'round {round_}: ' + '; '.join(faults))
+                    return 1
+                round_ += 1
+                continue
+            err = kill_at_random(tarsh, 'writer.prg', folder, log, round_ + 1, pick)
+            if err is None:
+                print(f'round {round_}: the writer ended by itself')
                 return 1
             extra, marked = leftovers(folder)
             cut_appends += extra > 0
@@ -122,14 +174,18 @@ def main():
                 lost_tags += '2066' in err or '1683' in err
                 print(f'round {round_}: the check failed ({code}):\n{out}{err}')
                 return 1
-            faults = check_round(out, reported(folder))
+            committed = reported(folder)
+            faults = check_round(out, committed)
             if faults:
                 lost_tags += any('tags listed' in f for f in faults)
                 print(f'round {round_}: ' + '; '.join(faults))
                 return 1
-        print(f'{kills} kills: {cut_appends} left an append past the count, {marks} left the '
-              f'change mark; {refused} write-opens refused, {lost_tags} tag losses, '
-              f'every reported commit present')
+            round_ += 1
+        left = made_files(folder)
+        print(f'{round_} kills ({creates} during CREATE TABLE) in {time.monotonic() - began:.0f} s: '
+              f'{len(reported(folder))} commits reported, none lost; {cut_appends} left an append '
+              f'past the count, {marks} left the change mark; {refused} write-opens refused, '
+              f'{lost_tags} tag losses; {len(left)} files under made names left {left[:4]}')
         return 0
     finally:
         shutil.rmtree(folder, ignore_errors=True)
