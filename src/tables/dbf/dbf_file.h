@@ -313,8 +313,19 @@ private:
     bool reads_shared_index() const noexcept;
     template <class Read>
     void read_tag(Read&& read);
+    template <class Move>
+    void move_whole(Move&& move);
     bool settle_index();
-    void step_in_tag(bool up);
+    // Where a step through the controlling tag starts: the entry's key and
+    // record, or before the first key (`where` -1) or after the last (1).
+    struct tag_place_st {
+        uint8_t key[idx_max_key];
+        uint64_t record;
+        int where;
+    };
+    void place_in_tag(tag_place_st* place) const;
+    void step_in_tag(tag_place_st const& from, bool up, bool again);
+    void step_whole(bool up, bool forward);
     bool find_entry_again(uint8_t const* key, uint64_t record, int where, bool up);
     void to_blank_position();
     void off_the_end(bool travelling_forward);

@@ -2,12 +2,15 @@
 // next and previous bound by the tag's direction, seeks by key and by key
 // and record, and the accessors of the current key and leaf.
 //
-// A shared index may change under a walk: every entry into the tag checks
-// the tag's version first, and a step whose leaf another process has
-// changed since it was read finds its entry again in the tag as it is now.
-// A read that meets the tree in the middle of another process's change
-// waits until no process holds the index lock and starts over (see
-// read_tag); only a change mark a dead writer left is damage.
+// A shared index may change under a walk. Every move (top, bottom, a step,
+// a seek) reads the tag and then its record without a lock, and counts only
+// when the index's change stamp after it is the one of the look before it:
+// no other process's change began or ended in between, so the record and
+// its keys are both as before a change or both as after it. A move that
+// overlapped a change is made again with the lock byte held shared, which
+// waits out the writer and keeps the next one out (see move_whole); a step
+// whose leaf changed since it was read finds its entry again in the tag as
+// it is now. Only a change mark a dead writer left is damage.
 #include <cstring>
 
 #include "tables/dbf/busy_mark.h"
@@ -136,29 +139,81 @@ bool DbfFile::settle_index() {
     return sound;
 }
 
-// One step up (or down) the controlling tag's keys from the current entry.
-// When the tag changed since the leaf was read, the entry is found again
-// by its key and record; if it is gone, the step ends on the first entry
-// beyond the place it had.
-void DbfFile::step_in_tag(bool up) {
-    if (!leaf_known()) find_leaf_again();
-    if (!reads_shared_index()) {
-        read_tag([&] {
-            if (up) order_->go_next(&leaf_, &key_it_);
-            else order_->go_prev(&leaf_, &key_it_);
-        });
-        return;
+// Runs a move through the controlling tag and onto its record (`move`
+// takes whether it is made again). In a shared index the change stamp is
+// looked at after it: unchanged, the move read no change half made.
+// Otherwise, or when it failed while the stamp changed, the move is made
+// again under a shared hold of the lock byte, from the tag's header as it
+// is then; a mark found under the hold was left by a dead writer and the
+// move raises dbf_index_file_corrupted (a repair under way is waited for).
+template <class Move>
+void DbfFile::move_whole(Move&& move) {
+    if (!reads_shared_index()) return move(false);
+    try {
+        move(false);
+        if (cdx_->stamp_unchanged()) return;
+    } catch (dbf_exception const&) {
+        if (cdx_->stamp_unchanged()) throw;
     }
-    size_t kl = order_->key_length();
-    uint8_t key[idx_max_key];
-    std::memcpy(key, key_it_.key, kl);
-    uint64_t record = key_it_.pointer;
-    int where = key_it_.entry < 0 ? -1 : key_it_.entry >= leaf_.count ? 1 : 0;
-    read_tag([&] {
+    cdx_->hold_shared();
+    try {
+        if (cdx_->damaged()) throw dbf_index_file_corrupted(cdx_.get());
         order_->check_version();
-        if (order_->changes() != leaf_changes_ && find_entry_again(key, record, where, up)) return;
+        leaf_changes_ = ~uint64_t{0};
+        move(true);
+    } catch (...) {
+        cdx_->release_shared();
+        throw;
+    }
+    cdx_->release_shared();
+}
+
+void DbfFile::place_in_tag(tag_place_st* place) const {
+    std::memcpy(place->key, key_it_.key, order_->key_length());
+    place->record = key_it_.pointer;
+    place->where = key_it_.entry < 0 ? -1 : key_it_.entry >= leaf_.count ? 1 : 0;
+}
+
+// One step up (or down) the controlling tag's keys from the entry `from`.
+// When the tag changed since the leaf was read (or the step is made again),
+// the entry is found again by its key and record; if it is gone, the step
+// ends on the first entry beyond the place it had.
+void DbfFile::step_in_tag(tag_place_st const& from, bool up, bool again) {
+    read_tag([&] {
+        if ((again || order_->changes() != leaf_changes_) &&
+            find_entry_again(from.key, from.record, from.where, up))
+            return;
         if (up) order_->go_next(&leaf_, &key_it_);
         else order_->go_prev(&leaf_, &key_it_);
+    });
+}
+
+// A step onto the next entry up (down) and its record, or off the end of
+// the tag that lies that way (`forward`: the end of file). Made again, it
+// starts from the same entry and record.
+void DbfFile::step_whole(bool up, bool forward) {
+    bof_ = false;
+    uint64_t from_recno = recno_;
+    bool from_eof = eof_;
+    bool leaf_was_known = leaf_known();
+    tag_place_st from;
+    move_whole([&](bool again) {
+        if (again) {
+            eof_ = from_eof;
+            bof_ = false;
+            recno_ = from_recno;
+            if (!leaf_was_known) {
+                // The record's key is found again from the record itself.
+                forget_leaf();
+                if (!from_eof && from_recno >= 1 && from_recno <= record_count_)
+                    go_to_in_file(from_recno);
+            }
+        }
+        if (!leaf_known()) find_leaf_again();
+        if (!again || !leaf_was_known) place_in_tag(&from);
+        step_in_tag(from, up, again);
+        if (key_it_.entry >= 0 && key_it_.entry < leaf_.count) go_to_entry();
+        else off_the_end(forward);
     });
 }
 
@@ -186,28 +241,32 @@ bool DbfFile::find_entry_again(uint8_t const* key, uint64_t record, int where, b
 // ---- travel ----
 
 void DbfFile::go_top_in_index() {
-    bof_ = false;
-    read_tag([&] { order_->go_top(&leaf_, &key_it_); });
-    if (leaf_.count > 0 && key_it_.entry >= 0 && key_it_.entry < leaf_.count) {
-        go_to_entry();
-        return;
-    }
-    // An empty tag: the top of travel is both ends, its bottom the end.
-    to_blank_position();
-    eof_ = true;
-    bof_ = !descending_travel_;
+    move_whole([&](bool) {
+        bof_ = false;
+        read_tag([&] { order_->go_top(&leaf_, &key_it_); });
+        if (leaf_.count > 0 && key_it_.entry >= 0 && key_it_.entry < leaf_.count) {
+            go_to_entry();
+            return;
+        }
+        // An empty tag: the top of travel is both ends, its bottom the end.
+        to_blank_position();
+        eof_ = true;
+        bof_ = !descending_travel_;
+    });
 }
 
 void DbfFile::go_bottom_in_index() {
-    bof_ = false;
-    read_tag([&] { order_->go_bottom(&leaf_, &key_it_); });
-    if (leaf_.count > 0 && key_it_.entry >= 0 && key_it_.entry < leaf_.count) {
-        go_to_entry();
-        return;
-    }
-    to_blank_position();
-    eof_ = true;
-    bof_ = descending_travel_;
+    move_whole([&](bool) {
+        bof_ = false;
+        read_tag([&] { order_->go_bottom(&leaf_, &key_it_); });
+        if (leaf_.count > 0 && key_it_.entry >= 0 && key_it_.entry < leaf_.count) {
+            go_to_entry();
+            return;
+        }
+        to_blank_position();
+        eof_ = true;
+        bof_ = descending_travel_;
+    });
 }
 
 // Off an end of the tag: past the last key in travel order is the end of
@@ -228,19 +287,13 @@ void DbfFile::off_the_end(bool travelling_forward) {
 void DbfFile::go_next_in_index() {
     bool forward = !descending_travel_;
     if (forward && eof_) return;
-    bof_ = false;
-    step_in_tag(true);
-    if (key_it_.entry >= 0 && key_it_.entry < leaf_.count) go_to_entry();
-    else off_the_end(forward);
+    step_whole(true, forward);
 }
 
 void DbfFile::go_prev_in_index() {
     bool forward = descending_travel_;
     if (forward && eof_) return;
-    bof_ = false;
-    step_in_tag(false);
-    if (key_it_.entry >= 0 && key_it_.entry < leaf_.count) go_to_entry();
-    else off_the_end(forward);
+    step_whole(false, forward);
 }
 
 void DbfFile::go_to_in_index(VmStack* stack) {
@@ -259,18 +312,15 @@ bool DbfFile::seek(uint8_t const* key, size_t length, int acceptance, SeekDir di
     need_order();
     bof_ = false;
     if (direction == seek_current) direction = descending_travel_ ? seek_backward : seek_forward;
-    SeekResult r = seek_none;
-    read_tag([&] { r = order_->seek(key, length, &leaf_, &key_it_, direction, acceptance); });
-    if (r == seek_found || (r == seek_nearest && (acceptance & seek_beyond))) {
-        go_to_entry();
-        return true;
-    }
-    if (near && r == seek_nearest) {
-        go_to_entry();
-        return false;
-    }
-    go_eof();
-    return false;
+    bool found = false;
+    move_whole([&](bool) {
+        SeekResult r = seek_none;
+        read_tag([&] { r = order_->seek(key, length, &leaf_, &key_it_, direction, acceptance); });
+        found = r == seek_found || (r == seek_nearest && (acceptance & seek_beyond));
+        if (found || (near && r == seek_nearest)) go_to_entry();
+        else go_eof();
+    });
+    return found;
 }
 
 bool DbfFile::seek_unique(uint8_t const* key, uint64_t record) {
@@ -278,14 +328,15 @@ bool DbfFile::seek_unique(uint8_t const* key, uint64_t record) {
     BusyMark busy(this);
     need_order();
     bof_ = false;
-    SeekResult r = seek_none;
-    read_tag([&] { r = order_->seek_record(key, record, &leaf_, &key_it_); });
-    if (r == seek_found) {
-        go_to_entry();
-        return true;
-    }
-    go_eof();
-    return false;
+    bool found = false;
+    move_whole([&](bool) {
+        SeekResult r = seek_none;
+        read_tag([&] { r = order_->seek_record(key, record, &leaf_, &key_it_); });
+        found = r == seek_found;
+        if (found) go_to_entry();
+        else go_eof();
+    });
+    return found;
 }
 
 size_t DbfFile::eval_key(VmStack*, uint8_t* out) {

@@ -183,10 +183,13 @@ bool DbfFile::plan_key_updates() {
 }
 
 // Under the index lock, the keys plan_key_updates marked: every candidate
-// key is checked before the first write.
+// key is checked before the first write, and the change mark goes down
+// before the record is written (readers then know the statement is under
+// way, whichever it writes first).
 void DbfFile::apply_key_updates() {
     for (auto const& t : tags_)
         if (!t->header().binary && t->insert_mark) check_candidate(t.get(), t->new_key);
+    cdx_->mark_changing();
     for (auto const& t : tags_) {
         Index* tag = t.get();
         if (tag->header().binary) {

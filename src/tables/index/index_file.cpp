@@ -7,6 +7,7 @@
 
 #include "platform/file_io.h"
 #include "services/file.h"
+#include "tables/dbf/byte_order.h"
 #include "tables/dbf/dbf_exception.h"
 #include "tables/index/index.h"
 #include "tarvokit/trace.h"
@@ -113,9 +114,8 @@ bool IndexFile::lock() {
     // Under the lock the mark is the whole truth: set, a change was cut
     // short; clear, a damage seen before has been repaired since. The
     // bytes read are kept for the first change under this lock.
-    mark_known_ = file_->readex(change_mark_offset, mark_bytes_, sizeof mark_bytes_) ==
-                  sizeof mark_bytes_;
-    damaged_ = mark_known_ && std::memcmp(mark_bytes_, change_mark, sizeof mark_bytes_) == 0;
+    mark_known_ = file_->readex(change_mark_offset, mark_bytes_, stamp_size) == stamp_size;
+    damaged_ = mark_known_ && std::memcmp(mark_bytes_, change_mark, sizeof change_mark) == 0;
     return locked_;
 }
 
@@ -130,22 +130,30 @@ void IndexFile::unlock() {
 
 namespace tarvokit {
 
+void IndexFile::write_stamp(uint8_t const* mark, uint32_t count) {
+    uint8_t bytes[stamp_size];
+    std::memcpy(bytes, mark, sizeof change_mark);
+    store_le32(bytes + sizeof change_mark, count);
+    file_->writeex(change_mark_offset, bytes, stamp_size);
+    std::memcpy(mark_bytes_, bytes, stamp_size);
+    mark_known_ = locked_;
+}
+
 void IndexFile::mark_changing() {
     if (!in_changes_ || marked_) return;
-    if (!mark_known_ &&
-        file_->readex(change_mark_offset, mark_bytes_, sizeof mark_bytes_) != sizeof mark_bytes_)
+    if (!mark_known_ && file_->readex(change_mark_offset, mark_bytes_, stamp_size) != stamp_size)
         corrupted();
     std::memcpy(replaced_, mark_bytes_, sizeof replaced_);
-    mark_known_ = false;
-    file_->writeex(change_mark_offset, change_mark, sizeof change_mark);
+    write_stamp(change_mark, load_le32(mark_bytes_ + sizeof change_mark) + 1);
     marked_ = true;
 }
 
 void IndexFile::end_changes(bool clean) {
     if (marked_ && clean) {
-        file_->writeex(change_mark_offset, replaced_, sizeof replaced_);
-        std::memcpy(mark_bytes_, replaced_, sizeof mark_bytes_);
-        mark_known_ = locked_;
+        if (!mark_known_ &&
+            file_->readex(change_mark_offset, mark_bytes_, stamp_size) != stamp_size)
+            corrupted();
+        write_stamp(replaced_, load_le32(mark_bytes_ + sizeof change_mark) + 1);
         damaged_ = false;
     }
     if (marked_ && !clean) damaged_ = true;
@@ -159,26 +167,56 @@ bool IndexFile::mark_set() {
     return std::memcmp(bytes, change_mark, sizeof bytes) == 0;
 }
 
-// The lock byte held shared (waiting while a writer holds it) for the
-// read: no writer can be between its mark and its last write meanwhile.
-// A file that is not on disk has no other process to wait for.
-bool IndexFile::mark_set_without_writer() {
+// Waits while a writer holds the lock byte, then holds it shared. A file
+// that is not on disk has no other process to wait for.
+void IndexFile::lock_byte_shared() {
     auto* disk = dynamic_cast<DiskFile*>(file_);
-    if (disk == nullptr) return mark_set();
+    if (disk == nullptr) return;
     if (int r = os_lock_range(disk->descriptor(), lock_offset, 1, false); r < 0) {
         if (r == -EINTR) throw file_lock_interrupted();
         throw file_lock_failed();
     }
-    bool set = false;
+}
+
+void IndexFile::unlock_byte_shared() noexcept {
+    if (auto* disk = dynamic_cast<DiskFile*>(file_)) os_unlock_range(disk->descriptor(), lock_offset, 1);
+}
+
+// The lock byte held shared for the read: no writer can be between its
+// mark and its last write meanwhile.
+bool IndexFile::mark_set_without_writer() {
+    hold_shared();
+    release_shared();
+    return damaged_;
+}
+
+void IndexFile::remember_stamp(uint8_t const* bytes) noexcept {
+    seen_known_ = std::memcmp(bytes, change_mark, sizeof change_mark) != 0;
+    if (seen_known_) std::memcpy(seen_, bytes, stamp_size);
+}
+
+bool IndexFile::stamp_unchanged() {
+    uint8_t bytes[stamp_size];
+    if (file_->readex(change_mark_offset, bytes, stamp_size) != stamp_size) corrupted();
+    bool same = seen_known_ && std::memcmp(bytes, seen_, stamp_size) == 0;
+    remember_stamp(bytes);
+    return same;
+}
+
+void IndexFile::hold_shared() {
+    lock_byte_shared();
+    uint8_t bytes[stamp_size] = {};
     try {
-        set = mark_set();
+        if (file_->readex(change_mark_offset, bytes, stamp_size) != stamp_size) corrupted();
     } catch (...) {
-        os_unlock_range(disk->descriptor(), lock_offset, 1);
+        unlock_byte_shared();
         throw;
     }
-    os_unlock_range(disk->descriptor(), lock_offset, 1);
-    return set;
+    remember_stamp(bytes);
+    damaged_ = !seen_known_;
 }
+
+void IndexFile::release_shared() noexcept { unlock_byte_shared(); }
 
 // Reading the mark and then probing the lock would race a writer that
 // ends its change in between; the shared hold closes that gap.

@@ -3,7 +3,9 @@
 // It reads and writes tag headers and nodes (every block checked as it is
 // read; damage is dbf_index_file_corrupted naming this file), keeps the
 // node cache, the end offset where new blocks go, and the index lock: one
-// exclusive byte at 0x7FFFFFFE that serialises changes between processes.
+// exclusive byte at 0x7FFFFFFE that serialises changes between processes,
+// and the change stamp by which readers that take no lock learn whether a
+// change ran while they read.
 #pragma once
 
 #include <cstddef>
@@ -96,9 +98,35 @@ public:
     static constexpr uint8_t change_mark[4] = {'T', 'V', 'K', '~'};
     static constexpr int64_t change_mark_offset = 16;
 
+    // ---- the change stamp ----
+    // The mark's four bytes and, after them, a count of the marks written
+    // (reserved bytes of the directory header, kept by other programs). A
+    // change writes both with its mark and again when it clears the mark,
+    // so the stamp of a file changes when a change begins and again when it
+    // ends. A reader's look reads the eight bytes in one call: the same
+    // stamp as at its last look, without the mark, means that nothing it
+    // read in between belonged to a change half made.
+    static constexpr size_t stamp_size = 8;
+    // True when the stamp is the one of this process's last look (or of
+    // its last change) and bears no mark. The stamp read is remembered for
+    // the next look when it bears no mark.
+    bool stamp_unchanged();
+    // Holds the lock byte shared: waits while a writer holds it and keeps
+    // writers out until release_shared. The stamp read under the hold is
+    // the next look's; a mark found then was left by a dead writer and
+    // makes the file damaged.
+    void hold_shared();
+    void release_shared() noexcept;
+
 private:
     bool mark_set();
     bool mark_set_without_writer();
+    void lock_byte_shared();
+    void unlock_byte_shared() noexcept;
+    // The stamp with `count` marks written and the given mark bytes.
+    void write_stamp(uint8_t const* mark, uint32_t count);
+    // Takes `bytes` as the last look's stamp when it bears no mark.
+    void remember_stamp(uint8_t const* bytes) noexcept;
 
     File* file_;
     Charset const* charset_;
@@ -110,11 +138,13 @@ private:
     bool in_changes_ = false;
     bool marked_ = false;
     uint8_t replaced_[4] = {};
-    // The bytes at the mark's place as this process last read or wrote them
-    // under the lock it holds now (mark_known_), so a change need not read
-    // them again.
-    uint8_t mark_bytes_[4] = {};
+    // The stamp as this process last read or wrote it under the lock it
+    // holds now (mark_known_), so a change need not read it again.
+    uint8_t mark_bytes_[stamp_size] = {};
     bool mark_known_ = false;
+    // The stamp of the last look without a mark (seen_known_).
+    uint8_t seen_[stamp_size] = {};
+    bool seen_known_ = false;
     NodeCache cache_;
 };
 
