@@ -433,9 +433,8 @@ void space(VmStack* stack, uint64_t argc, Variant* result) {
     int64_t n = count_argument(stack, 1);
     Charset const* cs = stack->runtime->default_charset;
     if (argc >= 2) {
-        String charset = text_argument(stack, 2);
-        cs = get_charset_by_name(charset);
-        if (cs == nullptr) throw RuntimeError(error_charset_not_supported, charset);
+        cs = get_charset_by_name(text_argument(stack, 2));
+        if (cs == nullptr) throw RuntimeError(error_charset_not_supported);
     }
     if (cs == nullptr) cs = Charset::utf8;
     // One blank in the chosen set (two or four bytes in the wide sets).

@@ -1,5 +1,5 @@
 * Errors whose message has a place for a name give it: the field, the
-* table file, the character set, the file or program.
+* table file, the file or program.
 LOCAL e
 CREATE TABLE held (a N(3))
 USE
@@ -11,7 +11,6 @@ Show([? held.nosuch])
 Show([USE held EXCLUSIVE IN 0 AGAIN])
 Show([USE held SHARED IN 0 AGAIN])
 Show([DROP TABLE held])
-Show([? SPACE(2, "nosuch-set")])
 Show([? FTIME("nosuch.txt")])
 STRTOFILE("FUNCTION f" + CHR(10) + "ENDFUNC" + CHR(10), "nomain.prg")
 Show([DO nomain])

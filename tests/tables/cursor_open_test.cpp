@@ -157,8 +157,9 @@ TEST_F(CursorOpen, DamagedTablesGiveTheirErrorsWithTheirTexts) {
     EXPECT_EQ(e.number, 1712);
     e = use_patched([](Bytes& b) { b[8] += 1; });
     EXPECT_EQ(e.number, 2091);
-    EXPECT_EQ(e.message, "Table has become corrupted. The table will need to be repaired before "
-                         "using again.");
+    EXPECT_EQ(e.message, "Table '" + canonical(path) +
+                             "' has become corrupted. The table will need to be repaired before "
+                             "using again.");
     e = use_patched([](Bytes& b) { b[28] |= 0x01; });
     EXPECT_EQ(e.number, 1707);
     EXPECT_EQ(e.message, "Structural .CDX file is not found.");
