@@ -195,7 +195,7 @@ void strtofile(VmStack* stack, uint64_t argc, Variant* result) {
     try {
         written = StrToFile(argument(stack, 1), utf8_text(path), flags);
     } catch (RuntimeError const& e) {
-        // The message names the file as the program wrote it.
+        // The message names the file as the program wrote it, "\" read as "/".
         if (e.number == error_file_does_not_exist || e.number == error_cannot_create_file ||
             e.number == error_file_access_denied)
             throw RuntimeError(e.number, name);

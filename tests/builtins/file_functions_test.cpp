@@ -131,8 +131,9 @@ TEST_F(FileFunctions, WritesWholeFiles) {
     EXPECT_EQ(read_file("f.txt"), "abcde");
     EXPECT_EQ(error_message("strtofile", {C("x"), C("nodir/f.txt")}),
               "1102 Cannot create file 'nodir/f.txt'.");
+    // The engine names the file with "/", however the program wrote it.
     EXPECT_EQ(error_message("strtofile", {C("x"), C("nodir\\f.txt")}),
-              "1102 Cannot create file 'nodir\\f.txt'.");
+              "1102 Cannot create file 'nodir/f.txt'.");
 
     // Overwriting takes the name exactly: a file differing in case stays.
     write_file("G.TXT", "keep");

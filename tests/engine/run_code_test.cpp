@@ -361,6 +361,19 @@ TEST_F(RunCodeTest, DisassembleReportsCompileErrors) {
     EXPECT_NE(screen.err, "");
 }
 
+// The shell's script named with "\" between folders: run, and disassembled.
+TEST_F(RunCodeTest, TheShellsScriptNamedWithBackslashesIsFound) {
+    std::filesystem::create_directories(dir.path() / "sub");
+    file("sub/s.prg", "? 'ran'\n");
+    std::string script = dir.path().string() + "\\sub\\s.prg";
+    char const* argv[] = {"tarsh", script.c_str()};
+    runtime->pass_arguments(2, argv);
+    EXPECT_EQ(RunTarsh(runtime), 0) << screen.err;
+    EXPECT_EQ(printed(), "ran");
+    EXPECT_EQ(disassemble_with_tarsh(runtime, script), 0) << screen.err;
+    EXPECT_NE(screen.out.find("main:\n"), std::string::npos) << screen.out;
+}
+
 // ICU's i18n library (calendars, formats, patterns, charset detection) is
 // opened by the first thing that needs it: a small ASCII program file loads
 // and runs without it; a pattern match opens it.
