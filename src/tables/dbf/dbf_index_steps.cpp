@@ -157,7 +157,7 @@ uint64_t DbfFile::index_record_bound() const {
 // Every tag the new record goes into is checked before anything is written
 // (Index::check_update): a damaged one refuses the append as a whole.
 void DbfFile::prepare_insert_keys() {
-    uint64_t bound = index_record_bound();
+    uint64_t bound = tags_.empty() ? 0 : index_record_bound();
     for (auto const& t : tags_) {
         Index* tag = t.get();
         tag->insert_mark = tag->header().binary || tag->eval_filter(this);
