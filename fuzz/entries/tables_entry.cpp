@@ -9,16 +9,22 @@
 // Every failure must reach the caller as a numbered language error naming
 // a table file; the catch-alls of the cursor (9006 for what is no engine
 // exception, 9902 for an engine exception no operation names) count as
-// faults, and so does a file grown far beyond its input. Each step goes on
-// after an error, as a program that catches one does.
+// faults, and so does a file grown far beyond its input. A write refused
+// with an error must leave the three files as they were, and the keys of a
+// walk in tag order must come in that order unless the walk raised an
+// error. Each step goes on after an error, as a program that catches one
+// does.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "entries.h"
 #include "quiet_screen.h"
@@ -147,21 +153,61 @@ void read_record(VmStack* stack, Table_Object* t) {
     step([&] { t->deleted(); });
 }
 
-void walk(VmStack* stack, Table_Object* t) {
-    step([&] { t->movefirst(stack); });
+// The keys met by one walk in the order of an ascending tag: each one not
+// below the one before it (memcmp, the order of a tag's keys) when walking
+// down the keys, not above it walking up. A step that raised an error
+// starts the comparison over.
+class KeyOrder {
+public:
+    KeyOrder(Table_Object* t, bool in_tag, bool upwards) : t_(t), in_tag_(in_tag), upwards_(upwards) {}
+
+    void at_key(bool moved) {
+        if (!in_tag_) return;
+        if (!moved) {
+            length_ = 0;
+            return;
+        }
+        char key[sizeof last_];
+        size_t n = 0;
+        if (!step([&] { n = t_->get_index_key(key, sizeof key); }) || n == 0 || n > sizeof key) {
+            length_ = 0;
+            return;
+        }
+        if (length_ == n) {
+            int c = std::memcmp(last_, key, n);
+            fuzz_check(upwards_ ? c <= 0 : c >= 0, "a walk in tag order meets its keys in order");
+        }
+        std::memcpy(last_, key, n);
+        length_ = n;
+    }
+
+private:
+    Table_Object* t_;
+    bool in_tag_, upwards_;
+    char last_[256] = {};
+    size_t length_ = 0;
+};
+
+void walk(VmStack* stack, Table_Object* t, bool in_tag = false) {
+    KeyOrder down(t, in_tag, true);
+    bool moved = step([&] { t->movefirst(stack); });
     for (size_t n = 0; n < max_steps; ++n) {
         bool at_end = true;
         step([&] { at_end = t->eof(); });
         if (at_end) break;
+        down.at_key(moved);
         read_record(stack, t);
-        step([&] { t->movenext(stack, 1); });
+        moved = step([&] { t->movenext(stack, 1); });
     }
-    step([&] { t->movelast(stack); });
+    KeyOrder up(t, in_tag, false);
+    moved = step([&] { t->movelast(stack); });
     for (size_t n = 0; n < max_steps / 4; ++n) {
-        bool at_start = true;
+        bool at_start = true, at_end = true;
         step([&] { at_start = t->bof(); });
         if (at_start) break;
-        step([&] { t->moveprevious(stack, 1); });
+        step([&] { at_end = t->eof(); });
+        if (!at_end) up.at_key(moved);
+        moved = step([&] { t->moveprevious(stack, 1); });
     }
 }
 
@@ -187,10 +233,47 @@ void walk_tags(VmStack* stack, Table_Object* t, uint8_t flags, std::string_view 
     size_t tags = t->cnt_indizes();
     for (size_t i = 0; i < tags && i < 4; ++i) {
         if (!step([&] { t->select_index(stack, i, seek_forward); })) continue;
-        walk(stack, t);
+        walk(stack, t, true);
         if (flags & flag_seek) seek_around(stack, t, input);
     }
     step([&] { t->unselect_index(); });
+}
+
+std::string bytes_of(fs::path const& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The next value of each autoincrement field, which an append takes even
+// when it fails, blanked in a copy of the table file's bytes.
+void blank_autoinc_next(std::string* dbf, std::vector<size_t> const& next_at) {
+    for (size_t at : next_at)
+        if (at + 4 <= dbf->size()) std::memset(dbf->data() + at, 0, 4);
+}
+
+// Commits the record; when the commit is refused, the files are as they
+// were before it.
+void commit(VmStack* stack, Table_Object* t) {
+    TableRuntime& held = table_runtime();
+    fs::path const files[] = {held.folder / "t.dbf", held.folder / "t.fpt", held.folder / "t.cdx"};
+    std::string before[3];
+    for (int i = 0; i < 3; ++i) before[i] = bytes_of(files[i]);
+    std::vector<size_t> next_at;
+    size_t fields = t->cnt_fields();
+    for (size_t f = 0; f < fields; ++f) {
+        fielddef_st def{};
+        if (step([&] { t->get_field_info(f, &def); }) && def.autoincrement)
+            next_at.push_back(32 + 32 * f + 19);
+    }
+    if (step([&] { t->update(stack); })) return;
+    for (int i = 0; i < 3; ++i) {
+        std::string after = bytes_of(files[i]);
+        if (i == 0) {
+            blank_autoinc_next(&before[0], next_at);
+            blank_autoinc_next(&after, next_at);
+        }
+        fuzz_check(after == before[i], "a refused write leaves the table's files as they were");
+    }
 }
 
 // Changes the first record, appends one and deletes it; each field gets a
@@ -221,7 +304,7 @@ void change_record(VmStack* stack, Table_Object* t) {
             }
         });
     }
-    step([&] { t->update(stack); });
+    commit(stack, t);
 }
 
 void change_records(VmStack* stack, Table_Object* t) {
@@ -230,7 +313,7 @@ void change_records(VmStack* stack, Table_Object* t) {
     step([&] { t->begin_append(); });
     change_record(stack, t);
     step([&] { t->delete_record(); });
-    step([&] { t->update(stack); });
+    commit(stack, t);
 }
 
 void add_first_field_tag(VmStack* stack, Table_Object* t) {

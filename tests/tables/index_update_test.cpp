@@ -374,8 +374,10 @@ TEST(IndexUpdate, EmptiedTreeBecomesAnEmptyLeafAndTakesKeysAgain) {
 TEST(IndexUpdate, RefusesADuplicateEntryAndChangesWithoutTheLock) {
     Fresh f("refusals");
     f.insert("A", 1);
-    EXPECT_THROW(f.insert("A", 1), dbf_index_file_corrupted);
     f.insert("A", 2);  // the same key for another record is fine
+    EXPECT_THROW(f.insert("A", 1), dbf_index_file_corrupted);
+    // The damage found is remembered: the tag takes no change until rebuilt.
+    EXPECT_THROW(f.insert("B", 3), dbf_index_file_corrupted);
     f.t->file->unlock();
     EXPECT_THROW(f.insert("B", 3), dbf_error_index_file_not_locked);
     EXPECT_THROW(f.remove("A", 1), dbf_error_index_file_not_locked);

@@ -81,7 +81,7 @@ void DbfFile::go_to_entry() {
     try {
         go_to_in_file(key_it_.pointer);
     } catch (dbf_error_record_out_of_range const&) {
-        throw dbf_index_file_corrupted(cdx_.get());
+        order_->corrupted();
     }
 }
 

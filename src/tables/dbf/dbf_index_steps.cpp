@@ -142,13 +142,29 @@ void DbfFile::check_candidate(Index* tag, uint8_t const* key) {
         throw dbf_unique_key_violation(tag->name());
 }
 
+// The most records index entries may name: the count, and in a shared
+// table also the records another process appended since it was read (an
+// appender writes its record before its keys).
+uint64_t DbfFile::index_record_bound() const {
+    if (!is_shared() || record_length_ == 0) return record_count_;
+    int64_t size = file_seek_end(file_);
+    uint64_t physical = size > 0 && static_cast<uint64_t>(size) > data_offset_
+                            ? (static_cast<uint64_t>(size) - data_offset_) / record_length_
+                            : 0;
+    return physical > record_count_ ? physical : record_count_;
+}
+
+// Every tag the new record goes into is checked before anything is written
+// (Index::check_update): a damaged one refuses the append as a whole.
 void DbfFile::prepare_insert_keys() {
+    uint64_t bound = tags_.empty() ? 0 : index_record_bound();
     for (auto const& t : tags_) {
         Index* tag = t.get();
         tag->insert_mark = tag->header().binary || tag->eval_filter(this);
         if (!tag->insert_mark) continue;
         tag->eval_key(this, tag->new_key);
         check_candidate(tag, tag->new_key);
+        tag->check_update(tag->new_key, recno_, bound, false);
     }
     if (cdx_) cdx_->mark_changing();
 }
@@ -183,12 +199,21 @@ bool DbfFile::plan_key_updates() {
 }
 
 // Under the index lock, the keys plan_key_updates marked: every candidate
-// key is checked before the first write, and the change mark goes down
-// before the record is written (readers then know the statement is under
-// way, whichever it writes first).
+// key and every tag to be changed is checked before the first write, and
+// the change mark goes down before the record is written (readers then
+// know the statement is under way, whichever it writes first).
 void DbfFile::apply_key_updates() {
-    for (auto const& t : tags_)
-        if (!t->header().binary && t->insert_mark) check_candidate(t.get(), t->new_key);
+    uint64_t bound = index_record_bound();
+    for (auto const& t : tags_) {
+        Index* tag = t.get();
+        if (tag->header().binary) {
+            tag->check_update(tag->new_key, recno_, bound, true);
+            continue;
+        }
+        if (tag->insert_mark) check_candidate(tag, tag->new_key);
+        if (tag->delete_mark) tag->check_update(tag->old_key, recno_, bound, true);
+        if (tag->insert_mark) tag->check_update(tag->new_key, recno_, bound, false);
+    }
     cdx_->mark_changing();
     for (auto const& t : tags_) {
         Index* tag = t.get();

@@ -21,7 +21,12 @@ Index* Index::unreadable(IndexFile* file, uint64_t header_offset) {
     return new Index(file, header_offset, true);
 }
 
-void Index::corrupted() const { file_->corrupted(); }
+void Index::corrupted() const {
+    damage_seen_ = true;
+    damaged_root_ = header_.root;
+    damaged_version_ = header_.version;
+    file_->corrupted();
+}
 
 void Index::read_node(uint64_t offset, index_node_st* node) const {
     file_->read_node(this, offset, node);
@@ -39,8 +44,15 @@ void Index::check_version() {
     lock_counter_seen_ = file_->lock_counter();
 }
 
+// A header that fails its checks leaves the one held as it was.
 void Index::reload_header() {
-    file_->read_header(&header_, header_offset_);
+    idx_header_st fresh;
+    try {
+        file_->read_header(&fresh, header_offset_);
+    } catch (dbf_index_file_corrupted const&) {
+        corrupted();
+    }
+    header_ = std::move(fresh);
     file_->cache().clear();
     file_->refresh_end();
     ++changes_;

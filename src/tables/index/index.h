@@ -151,6 +151,20 @@ public:
                            key_iterator_st* it);
 
     // ---- updates (each needs the index lock) ----
+    // Before a change of (key, record) writes anything, in any tag: a tag
+    // found damaged since its tree was last built is refused, and so is one
+    // whose nodes on the way to the entry do not hold together (see
+    // index_check.cpp). `max_record` bounds the record numbers the nodes
+    // may name; `present`: the entry must be there (a delete, a bit
+    // rewrite), else it must not (an insert). Damage raises
+    // dbf_index_file_corrupted.
+    void check_update(uint8_t const* key, uint64_t record, uint64_t max_record, bool present);
+    // Whether a read or write found this tag's tree damaged: until the
+    // tree is built again (its root or version changes) no change of the
+    // tag is written.
+    bool damage_seen() const noexcept {
+        return damage_seen_ && damaged_root_ == header_.root && damaged_version_ == header_.version;
+    }
     // Inserts the entry; an entry of this key and record already present
     // is damage.
     void insert_key(uint8_t const* key, uint64_t record);
@@ -190,6 +204,8 @@ public:
     // make: a position taken at one count is stale at another.
     uint64_t changes() const noexcept { return changes_; }
     void read_node(uint64_t offset, index_node_st* node) const;
+    // Raises dbf_index_file_corrupted for damage found in this tag, which
+    // is remembered (damage_seen).
     [[noreturn]] void corrupted() const;
 
 private:
@@ -240,6 +256,9 @@ private:
     void unlink_child_node_recursive(size_t depth, index_node_st* node, key_iterator_st* it);
     void relink(uint64_t offset, bool set_right, uint64_t value);
     uint64_t alloc(uint64_t size);
+    void check_path_node(index_node_st const* node, uint64_t max_record) const;
+    void check_child(index_waypoint_st const& parent, index_node_st const* child) const;
+    void check_siblings(index_node_st const* node) const;
     void need_lock() const;
     void bump_version();
 
@@ -257,6 +276,10 @@ private:
     Program const* key_program_ = nullptr;  // owned
     Program const* for_program_ = nullptr;  // owned
     bool refused_ = false;
+    // The tree in which damage was seen: its root and version then.
+    mutable bool damage_seen_ = false;
+    mutable uint64_t damaged_root_ = 0;
+    mutable uint64_t damaged_version_ = 0;
     String name_;
     uint64_t number_ = 0;
     // The descent of the current update, root first.

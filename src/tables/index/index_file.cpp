@@ -64,7 +64,7 @@ void IndexFile::read_node(Index const* tag, uint64_t offset, index_node_st* node
             return;
         }
         index_node_st fresh = *hit;
-        if (!parse_node(&fresh, key_length, compact, binary, end_)) corrupted();
+        if (!parse_node(&fresh, key_length, compact, binary, tag->pad(), end_)) tag->corrupted();
         cache_.store(fresh);
         *node = fresh;
         return;
@@ -72,14 +72,21 @@ void IndexFile::read_node(Index const* tag, uint64_t offset, index_node_st* node
     if (!node_offset_ok(offset, end_)) {
         // Another process may have grown the file since it was measured.
         refresh_end();
-        if (!node_offset_ok(offset, end_)) corrupted();
+        if (!node_offset_ok(offset, end_)) tag->corrupted();
     }
     index_node_st fresh;
     fresh.offset = offset;
     ++node_reads_;
     if (file_->readex(static_cast<int64_t>(offset), fresh.raw, idx_node_size) != idx_node_size)
-        corrupted();
-    if (!parse_node(&fresh, key_length, compact, binary, end_)) corrupted();
+        tag->corrupted();
+    if (!parse_node(&fresh, key_length, compact, binary, tag->pad(), end_)) {
+        // A child offset past the end as measured may name a block another
+        // process has added since.
+        uint64_t measured = end_;
+        refresh_end();
+        if (end_ == measured || !parse_node(&fresh, key_length, compact, binary, tag->pad(), end_))
+            tag->corrupted();
+    }
     cache_.store(fresh);
     *node = fresh;
 }

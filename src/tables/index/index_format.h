@@ -127,9 +127,10 @@ bool parse_header(idx_header_st* header, Charset const* charset, bool is_directo
 void serialise_header(idx_header_st* header);
 
 // Node parsing with the tag's options; false when the block contradicts
-// itself. `file_end` bounds sibling offsets.
+// itself: its keys (rebuilt with the tag's `pad` byte) out of order, a
+// sibling or child offset that names no block of a file of `file_end` bytes.
 bool parse_node(index_node_st* node, uint64_t key_length, bool compact_tag, bool binary_tag,
-                uint64_t file_end);
+                uint8_t pad, uint64_t file_end);
 void serialise_node(index_node_st* node);
 
 // A node offset that can name a node of a file of `file_end` bytes.

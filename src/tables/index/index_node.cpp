@@ -24,7 +24,11 @@ uint64_t load_entry(uint8_t const* at, uint32_t size) {
     return v;
 }
 
-bool parse_compact(index_node_st* n) {
+// The geometry must describe entries that fit the area, and the keys the
+// walk rebuilds from them must ascend: a leaf whose bytes were damaged
+// would otherwise hand out keys out of order (or make an update insert
+// into the wrong place) without a word.
+bool parse_compact(index_node_st* n, uint8_t pad) {
     uint8_t const* r = n->raw;
     n->free_bytes = load_le16(r + 12);
     n->record_mask = load_le32(r + 14);
@@ -44,20 +48,42 @@ bool parse_compact(index_node_st* n) {
     uint64_t entries = static_cast<uint64_t>(n->count) * n->bytes_per_entry;
     if (entries > idx_compact_area) return false;
     // Every tail must lie inside the area, in front of the entries.
-    uint64_t tails = 0;
+    uint64_t kl = n->key_length, tails = 0;
+    uint8_t keys[2][idx_max_key];
     for (int32_t i = 0; i < n->count; ++i) {
         compact_entry_st e = read_compact_key_info(n, i);
-        if (e.duplicate + e.trailing > n->key_length) return false;
+        if (e.duplicate + e.trailing > kl) return false;
         if (i == 0 && e.duplicate != 0) return false;
-        tails += n->key_length - e.duplicate - e.trailing;
+        uint64_t tail = kl - e.duplicate - e.trailing;
+        tails += tail;
+        if (entries + tails > idx_compact_area) return false;
+        uint8_t* key = keys[i & 1];
+        uint8_t const* prev = keys[(i & 1) ^ 1];
+        std::memcpy(key, prev, e.duplicate);
+        std::memcpy(key + e.duplicate, r + idx_compact_area_offset + idx_compact_area - tails, tail);
+        std::memset(key + e.duplicate + tail, pad, e.trailing);
+        if (i > 0 && std::memcmp(prev, key, kl) > 0) return false;
     }
-    return entries + tails <= idx_compact_area && n->free_bytes == idx_compact_area - entries - tails;
+    return n->free_bytes == idx_compact_area - entries - tails;
+}
+
+// An interior node: entries in ascending key order, each naming a child
+// block inside the file other than the node itself.
+bool parse_interior(index_node_st const* n, uint64_t file_end) {
+    uint64_t kl = n->key_length, size = kl + 8;
+    uint8_t const* at = n->raw + 12;
+    for (int32_t i = 0; i < n->count; ++i, at += size) {
+        uint64_t child = load_be32(at + kl + 4);
+        if (child == n->offset || !node_offset_ok(child, file_end)) return false;
+        if (i > 0 && std::memcmp(at - size, at, kl) > 0) return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 bool parse_node(index_node_st* n, uint64_t key_length, bool compact_tag, bool binary_tag,
-                uint64_t file_end) {
+                uint8_t pad, uint64_t file_end) {
     uint8_t const* r = n->raw;
     uint16_t attributes = load_le16(r);
     n->root = (attributes & idx_attr_root) != 0;
@@ -74,8 +100,9 @@ bool parse_node(index_node_st* n, uint64_t key_length, bool compact_tag, bool bi
         n->first_record = load_be32(r + 12);
         return static_cast<uint64_t>(n->count) <= idx_bitmap_bits;
     }
-    if (n->compact) return parse_compact(n);
-    return static_cast<uint64_t>(n->count) * (n->key_length + 8) <= idx_basic_area;
+    if (n->compact) return parse_compact(n, pad);
+    if (static_cast<uint64_t>(n->count) * (n->key_length + 8) > idx_basic_area) return false;
+    return n->leaf || parse_interior(n, file_end);
 }
 
 void serialise_node(index_node_st* n) {

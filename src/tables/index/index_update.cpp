@@ -229,6 +229,7 @@ SeekResult Index::internal_seek_record_for_update(uint8_t const* key, uint64_t r
                                                   index_node_st* node, key_iterator_st* it) {
     if (refused_ || file_->damaged()) corrupted();
     check_version();
+    if (damage_seen()) file_->corrupted();
     path_.clear();
     read_node(header_.root, node);
     auto scan = [&] {
@@ -362,9 +363,12 @@ size_t Index::split_node_recursive(size_t depth, index_node_st* node, key_iterat
         key_iterator_st pit = path_[depth - 1].it;
         int32_t j = pit.entry;
         if (j < 0 || j >= parent.count) corrupted();
+        // The entry bounds the node's keys from above (check_update made
+        // sure before anything was written); it now names the right half.
         uint8_t* entry = basic_entry(&parent, j);
-        if (load_be32(entry + pkl + 4) != node->offset || std::memcmp(entry, right_key, pkl) != 0 ||
-            load_be32(entry + pkl) != right_record)
+        int bound = std::memcmp(entry, right_key, pkl);
+        if (load_be32(entry + pkl + 4) != node->offset || bound < 0 ||
+            (bound == 0 && load_be32(entry + pkl) < right_record))
             corrupted();
         store_be32(entry + pkl + 4, static_cast<uint32_t>(right.offset));
         size_t parent_depth = depth - 1;

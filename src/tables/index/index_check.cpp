@@ -1,0 +1,91 @@
+// The checks a change of a tag runs before it writes anything.
+//
+// A change descends from the root to one leaf and may split, fix up or
+// unlink the nodes on that way and relink their neighbours. A damaged node
+// there would have the change write into the wrong place, or fail half-way
+// through with some blocks written, so the whole way is checked first:
+// every node as read (keys in order, children inside the file, see
+// parse_node), the records the nodes name against the table's count, each
+// child's keys against the entries of its parent around it, and the
+// sibling links of each node. A tag that any read has found damaged is
+// refused outright. Everything here only reads.
+#include <cstring>
+
+#include "tables/dbf/byte_order.h"
+#include "tables/dbf/dbf_exception.h"
+#include "tables/index/index.h"
+#include "tables/index/index_file.h"
+
+namespace tarvokit {
+
+namespace {
+
+uint64_t basic_record(index_node_st const* node, int32_t i) {
+    return load_be32(node->raw + 12 + static_cast<size_t>(i) * (node->key_length + 8) + node->key_length);
+}
+
+}  // namespace
+
+// No entry names a record the table does not have.
+void Index::check_path_node(index_node_st const* node, uint64_t max_record) const {
+    if (node->bitmap) {
+        if (node->count > 0 && node->first_record + static_cast<uint64_t>(node->count) - 1 > max_record)
+            corrupted();
+        return;
+    }
+    for (int32_t i = 0; i < node->count; ++i) {
+        uint64_t record = node->compact ? read_compact_key_info(node, i).record : basic_record(node, i);
+        if (record > max_record) corrupted();
+    }
+}
+
+// The child's keys lie between the parent's entry before the one that
+// chose it and that entry itself (a binary tag's entries carry records
+// only, which the child's records may not pass).
+void Index::check_child(index_waypoint_st const& parent, index_node_st const* child) const {
+    index_node_st const& p = parent.node;
+    int32_t j = parent.it.entry;
+    if (j < 0 || j >= p.count) corrupted();
+    if (child->count == 0) return;  // an emptied leaf other writers may leave
+    key_iterator_st first, last;
+    goto_first_key(child, &first);
+    goto_last_key(child, &last);
+    if (child->bitmap) {
+        if (last.record > basic_record(&p, j)) corrupted();
+        return;
+    }
+    size_t kl = p.key_length;
+    uint8_t const* entry = p.raw + 12 + static_cast<size_t>(j) * (kl + 8);
+    if (std::memcmp(last.key, entry, kl) > 0) corrupted();
+    if (j > 0 && std::memcmp(entry - (kl + 8), first.key, kl) > 0) corrupted();
+}
+
+// Each neighbour on the node's level links back to it.
+void Index::check_siblings(index_node_st const* node) const {
+    for (bool right : {false, true}) {
+        uint64_t offset = right ? node->right : node->left;
+        if (offset == idx_no_sibling) continue;
+        index_node_st sibling;
+        read_node(offset, &sibling);
+        if (sibling.leaf != node->leaf || (right ? sibling.left : sibling.right) != node->offset)
+            corrupted();
+    }
+}
+
+void Index::check_update(uint8_t const* key, uint64_t record, uint64_t max_record, bool present) {
+    index_node_st leaf;
+    key_iterator_st it;
+    SeekResult r = internal_seek_record_for_update(key, record, &leaf, &it);
+    if (present ? r != seek_found || leaf.bitmap != header_.binary : r == seek_found && !leaf.bitmap)
+        corrupted();
+    for (size_t d = 0; d < path_.size(); ++d) {
+        index_node_st const* child = d + 1 < path_.size() ? &path_[d + 1].node : &leaf;
+        check_path_node(&path_[d].node, max_record);
+        check_siblings(&path_[d].node);
+        check_child(path_[d], child);
+    }
+    check_path_node(&leaf, max_record);
+    check_siblings(&leaf);
+}
+
+}  // namespace tarvokit
