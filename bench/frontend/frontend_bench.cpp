@@ -10,7 +10,10 @@
 // #if). It compiles each several times on one thread and prints the best and
 // the median run in lines per second, together with the machine's core
 // count. Lines that fail to parse are counted and the first few are shown:
-// a benchmark of failing lines would measure the wrong thing.
+// a benchmark of failing lines would measure the wrong thing. Beside the
+// module shaped like real programs, python3's compile() runs on a python
+// module of the same shape (python_compile.py) as many times, and the ratio
+// of build_module + link_module to it is printed.
 //
 //   bench_frontend [--lines N] [--runs N] [--failures N] [--file PATH]
 //   --failures: how many failing lines of the first run to show (8)
@@ -170,9 +173,10 @@ std::pair<double, double> best_and_median(std::vector<Run> const& runs, Span Run
 }
 
 // Compiles the text `runs` times and prints the figures; false when a line
-// failed.
+// failed. `compiled_rate`, when given, receives the best lines per CPU
+// second of build_module + link_module.
 bool measure(VmStack* stack, String const& path, char const* title, std::string const& text,
-             size_t runs, size_t failures) {
+             size_t runs, size_t failures, double* compiled_rate = nullptr) {
     size_t lines = bench::count_lines(text);
     std::printf("%s: %zu lines, %zu bytes\n", title, lines, text.size());
     std::vector<Run> results;
@@ -195,8 +199,29 @@ bool measure(VmStack* stack, String const& path, char const* title, std::string 
         std::printf("  %s: %.0f lines per CPU second (best), %.0f (median); %.0f lines per "
                     "wall second (median)\n",
                     phase.name, n / cpu_best, n / cpu_median, n / wall_median);
+        if (compiled_rate != nullptr && phase.span == &Run::compiled) *compiled_rate = n / cpu_best;
     }
     return first.diagnostics == 0 && first.compile_errors == 0;
+}
+
+// python3's compile() on a module of the same shape, `runs` times; prints
+// its rate beside `compiled_rate`. A missing python3 is reported, not a
+// failure.
+void compare_with_python(size_t min_lines, size_t runs, double compiled_rate) {
+    std::string command = "python3 '" + std::string(TARVOKIT_BENCH_DIR) + "/python_compile.py' " +
+                          std::to_string(min_lines) + " " + std::to_string(runs);
+    FILE* pipe = popen(command.c_str(), "r");
+    double best = 0, median = 0;
+    size_t lines = 0;
+    int got = pipe == nullptr ? 0 : std::fscanf(pipe, " lines %zu compile %lf %lf", &lines, &best, &median);
+    if (pipe == nullptr || pclose(pipe) != 0 || got != 3) {
+        std::printf("python3 compile(): not run (no python3, or unexpected output)\n");
+        return;
+    }
+    std::printf("python3 compile() on a python module of the same shape (%zu lines): %.0f lines per "
+                "CPU second (best), %.0f (median)\n  build_module + link_module / compile(): %.2f "
+                "(best against best; above 1 the engine is faster)\n",
+                lines, best, median, compiled_rate / best);
 }
 
 class QuietScreen : public Screen {
@@ -256,9 +281,11 @@ int main(int argc, char** argv) {
         clean = measure(stack, path, "generated module", bench::generate_module(min_lines), runs,
                         failures) &&
                 clean;
+        double compiled_rate = 0;
         clean = measure(stack, path, "module shaped like real programs",
-                        bench::generate_real_module(min_lines), runs, failures) &&
+                        bench::generate_real_module(min_lines), runs, failures, &compiled_rate) &&
                 clean;
+        compare_with_python(min_lines, runs, compiled_rate);
     }
     runtime->shutdown();
     delete runtime;

@@ -1,16 +1,13 @@
 // Load and unload of the engine library.
 //
 // It sits above the text layer, whose registries it builds. The constructor
-// runs before any other library code: it silences the allocator's error
-// messages, hands ICU the engine's allocator, then builds the character-set
+// runs before any other library code: it sets the allocator's options
+// (allocator_start), hands ICU the engine's allocator, then builds the character-set
 // registry and the collation registry, in that order (collations hold
 // character-set pointers). The destructor frees them in reverse order. glibc
 // runs it after every exit handler and static destructor, at unload and at
 // exit alike, so no engine code runs on freed registries.
 #include <unicode/uclean.h>
-#if TARVOKIT_MIMALLOC
-#include <mimalloc.h>
-#endif
 
 #include "platform/allocator.h"
 #include "tarvokit/charset.h"
@@ -28,10 +25,7 @@ void icu_free(void const*, void* block) { mem_free(block); }
 
 // Priority 101 runs ahead of ordinary static initialisers of the library.
 __attribute__((constructor(101))) static void tarvokit_library_load() {
-#if TARVOKIT_MIMALLOC
-    // The allocator's own error messages would reach the host's console.
-    mi_option_disable(mi_option_show_errors);
-#endif
+    tarvokit::allocator_start();
     UErrorCode status = U_ZERO_ERROR;
     // ICU refuses the hooks once it has allocated; it then keeps its own.
     u_setMemoryFunctions(nullptr, tarvokit::icu_alloc, tarvokit::icu_realloc,

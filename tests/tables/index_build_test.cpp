@@ -2,7 +2,9 @@
 // model for budgets from one entry to all of them; tags built through runs
 // on a scratch file written byte for byte as the ones sorted in memory;
 // scratch files gone after a build and after a failed one, and the index
-// file cut back to its size before a build that failed.
+// file cut back to its size before a build that failed; built trees read
+// back from the file alone, one node and across the runs the build writes
+// them in.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -203,6 +205,53 @@ TEST(IndexBuild, FailedBuildLeavesNoScratchFileAndCutsTheIndexBack) {
     ASSERT_EQ(again->cnt_tags(), 2u);
     EXPECT_EQ(walk(again->get_tag(0)).size(), 2000u);
     EXPECT_EQ(walk(again->get_tag(1)).size(), 2000u);
+}
+
+// The build writes its nodes in runs of 256 KiB: the trees here take one
+// leaf, a run, and several runs. Read back through a fresh open (no node
+// cached by the build), every key is in place, the leaves' sibling links
+// walk them all, and a seek of sampled keys descends each tree's interior
+// nodes to the right record.
+TEST(IndexBuild, TreesWrittenInRunsReadBackFromTheFile) {
+    for (int records : {1, 5000, 120000}) {
+        SCOPED_TRACE(std::to_string(records) + " records");
+        TempDir dir;
+        std::string path = dir / "t.dbf";
+        create_disk_table(path, {def(3, "id"), def(2, "code", 10)});
+        {
+            auto t = open_table(path, exclusive);
+            for (int i = 1; i <= records; ++i) {
+                t->begin_append();
+                t->set_integer(0, integer_type_st{i});
+                t->set_string(1, str("K" + std::to_string(i * 7919 % 1000003)));
+                t->update(nullptr);
+            }
+            create_tag(t.get(), tag_def("id", "id"));
+            create_tag(t.get(), tag_def("code", "code"));
+        }
+        if (records > 100000) EXPECT_GT(std::filesystem::file_size(dir / "t.cdx"), 3u * 256 * 1024);
+        auto t = open_with_tags(path, exclusive);
+        ASSERT_EQ(t->cnt_tags(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            Index* tag = t->get_tag(i);
+            std::vector<Entry> expected = expected_entries(t.get(), tag);
+            ASSERT_EQ(walk(tag), expected) << "tag " << i;
+            index_node_st node;
+            key_iterator_st it;
+            for (size_t k = 0; k < expected.size(); k += expected.size() / 50 + 1) {
+                auto const& [key, record] = expected[k];
+                ASSERT_EQ(tag->seek(reinterpret_cast<uint8_t const*>(key.data()), key.size(), &node,
+                                    &it, seek_forward, seek_exact),
+                          seek_found);
+                EXPECT_EQ(it.record, record);
+            }
+            auto const& [last_key, last_record] = expected.back();
+            ASSERT_EQ(tag->seek(reinterpret_cast<uint8_t const*>(last_key.data()), last_key.size(),
+                                &node, &it, seek_forward, seek_exact),
+                      seek_found);
+            EXPECT_EQ(it.record, last_record);
+        }
+    }
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // Building a tag from its entries sorted by key, then record: compact
 // leaves filled from left to right, each interior level made of the last
 // key and record of the nodes below it, and the tag header written once.
-// A million keys become a few thousand sequential block writes instead of
-// a million descents. The entries come from a KeySorter; a candidate tag
-// fails on the first two equal keys.
+// The blocks of the tree are allocated one after another at the end of the
+// file, so they are gathered into runs and a million keys become a few
+// dozen large sequential writes instead of a million descents. The entries
+// come from a KeySorter; a candidate tag fails on the first two equal keys.
 #include <cstring>
 #include <vector>
 
+#include "services/file.h"
 #include "tables/dbf/byte_order.h"
 #include "tables/dbf/dbf_exception.h"
 #include "tables/index/index.h"
@@ -17,6 +19,47 @@
 namespace tarvokit {
 
 namespace {
+
+// The built nodes on their way to the file: consecutive blocks are kept
+// in one run and written by one call when the next node does not follow
+// them or the run is full. Each node enters the cache as it is added.
+// The tag's header, which makes the tree reachable, is written only after
+// the last run (flush), and the change mark goes down before the first, so
+// a process killed in between leaves the mark and unreachable blocks, as
+// one writing block by block would. Left unflushed (a failure), the cache
+// is emptied: it may hold nodes the file never received.
+class NodeRuns {
+public:
+    static constexpr size_t run_bytes = size_t{256} << 10;
+
+    explicit NodeRuns(IndexFile* file) : file_(file) { run_.reserve(run_bytes); }
+    ~NodeRuns() {
+        if (!run_.empty()) file_->cache().clear();
+    }
+    NodeRuns(NodeRuns const&) = delete;
+    NodeRuns& operator=(NodeRuns const&) = delete;
+
+    void add(index_node_st* node) {
+        if (!run_.empty() && (node->offset != start_ + run_.size() || run_.size() >= run_bytes))
+            flush();
+        if (run_.empty()) start_ = node->offset;
+        serialise_node(node);
+        run_.insert(run_.end(), node->raw, node->raw + idx_node_size);
+        file_->cache().store(*node);
+    }
+
+    void flush() {
+        if (run_.empty()) return;
+        file_->mark_changing();
+        file_->file()->writeex(static_cast<int64_t>(start_), run_.data(), run_.size());
+        run_.clear();
+    }
+
+private:
+    IndexFile* file_;
+    uint64_t start_ = 0;
+    std::vector<uint8_t> run_;
+};
 
 // The nodes of one level, left to right, with their last entries.
 struct level_st {
@@ -39,6 +82,7 @@ void Index::build_sorted(KeySorter* entries, uint64_t max_record) {
     size_t kl = key_length();
     bool candidate = header_.candidate;
 
+    NodeRuns runs(file_);
     level_st level;
     index_node_st leaf;
     init_empty_root(&leaf, max_record);
@@ -59,7 +103,7 @@ void Index::build_sorted(KeySorter* entries, uint64_t max_record) {
             next.offset = alloc(idx_node_size);
             next.left = leaf.offset;
             leaf.right = next.offset;
-            file_->write_node(&leaf);
+            runs.add(&leaf);
             level.add(leaf.offset, prev, kl, prev_record);
             leaf = next;
             if (!compact_append(&leaf, nullptr, key, record, pad_)) throw dbf_error_file_corruption();
@@ -69,7 +113,7 @@ void Index::build_sorted(KeySorter* entries, uint64_t max_record) {
         any = true;
     }
     leaf.root = level.offsets.empty();
-    file_->write_node(&leaf);
+    runs.add(&leaf);
     if (any) level.add(leaf.offset, prev, kl, prev_record);
 
     // Interior levels until one node remains.
@@ -95,11 +139,12 @@ void Index::build_sorted(KeySorter* entries, uint64_t max_record) {
             }
             node.count = static_cast<int32_t>(end - begin);
             node.right = k + 1 < nodes ? alloc(idx_node_size) : idx_no_sibling;
-            file_->write_node(&node);
+            runs.add(&node);
             up.add(node.offset, &level.keys[(end - 1) * kl], kl, level.records[end - 1]);
         }
         level = std::move(up);
     }
+    runs.flush();
     if (!level.offsets.empty()) header_.root = level.offsets[0];
     bump_version();
 }

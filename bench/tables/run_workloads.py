@@ -1,0 +1,308 @@
+#!/usr/bin/env python3
+"""Table workloads of the engine beside SQLite, at several table sizes.
+
+usage: bench/tables/run_workloads.py [--tarsh PATH] [--sizes 1e4,1e5,1e6]
+                                     [--only NAME,...] [--repeat N] [--strace]
+
+Each workload runs in a process of its own on both sides: the shell (tarsh)
+running a program of bench/tables/workloads/, and python3 running
+sqlite_workloads.py on a database of the same shape. Its set-up (the empty
+table, the table of N records, the related table) is done beforehand by
+other processes and is not counted. For each workload and size it prints
+the processor time (user + system) of each side: the shell's process from
+wait4 less the start-up of an empty program, the SQLite side's as it
+measures itself from its connection on (python3's start-up left out);
+their ratio (engine / SQLite; the aim beside it); and the peak resident
+memory of each process (through GNU time when present). The
+machine may be loaded: processor time is the figure to compare, and with
+--strace each workload runs once more under `strace -f -c` and the number
+of system calls of each side is shown too.
+
+The pairs (engine / SQLite):
+  append            N records, APPEND BLANK and a REPLACE per field; without
+                    tags and with tags on ID and CODE, the table opened
+                    EXCLUSIVE (beside executemany in one transaction) and
+                    SHARED with an UNLOCK per record (beside one commit per
+                    row in WAL mode with synchronous NORMAL)
+  replace           REPLACE of one field in a SCAN over every record /
+                    one UPDATE in a transaction
+  index             INDEX ON of the tags ID and CODE / two CREATE INDEX
+  seek              SEEK of 100,000 random existing keys, a field of each
+                    read / as many keyed SELECTs
+  report            SCAN with a SEEK into the related table (N / 10
+                    records) through its alias / the same join in python,
+                    one keyed SELECT per row
+  pack              delete every other record and PACK (the tags rebuilt) /
+                    DELETE and VACUUM
+
+Both sides print a result line (record count, keys found); the driver
+checks that they agree. The 10^6 size takes minutes.
+"""
+import argparse
+import os
+import re
+import shutil
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PROGRAMS = os.path.join(HERE, 'workloads')
+SQLITE_SIDE = os.path.join(HERE, 'sqlite_workloads.py')
+SEEKS = 100000
+
+
+class Usage:
+    """Processor seconds, peak resident kilobytes and wall seconds of one
+    process, its output and its system calls (None when not counted)."""
+
+    def __init__(self, cpu, rss_kb, wall, output):
+        self.cpu, self.rss_kb, self.wall, self.output = cpu, rss_kb, wall, output
+        self.syscalls = None
+
+
+# A child forked from this driver starts with the driver's resident pages
+# counted in its peak; GNU time's child is forked from a small process, so
+# its %M is the program's own peak.
+GNU_TIME = '/usr/bin/time' if os.access('/usr/bin/time', os.X_OK) else None
+
+
+def run_measured(argv, cwd, env):
+    """Runs argv in cwd; its processor time (user + system, from wait4, the
+    timing wrapper's own share included), peak resident memory and output."""
+    peak_file = os.path.join(cwd, 'peak.rss')
+    wrapped = [GNU_TIME, '-f', '%M', '-o', peak_file] + argv if GNU_TIME else argv
+    start = time.perf_counter()
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        proc = subprocess.Popen(wrapped, cwd=cwd, env=env, stdout=out, stderr=err)
+        _, status, usage = os.wait4(proc.pid, 0)
+        wall = time.perf_counter() - start
+        code = os.waitstatus_to_exitcode(status)
+        out.seek(0)
+        err.seek(0)
+        output, errors = out.read().decode(), err.read().decode()
+    if code != 0 or errors.strip():
+        raise RuntimeError(f'{" ".join(argv)} in {cwd} failed ({code}):\n{output}{errors}')
+    rss_kb = usage.ru_maxrss
+    if GNU_TIME:
+        with open(peak_file) as f:
+            rss_kb = int(f.read().split()[-1])
+        os.remove(peak_file)
+    return Usage(usage.ru_utime + usage.ru_stime, rss_kb, wall, output)
+
+
+def count_syscalls(argv, cwd, env):
+    """The system calls of argv and its children, from strace -c."""
+    report = os.path.join(cwd, 'strace.out')
+    subprocess.run(['strace', '-f', '-c', '-o', report, '--'] + argv, cwd=cwd, env=env,
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(report) as f:
+        for line in f:
+            fields = line.split()
+            if fields and fields[-1] == 'total':
+                return int(fields[3])
+    raise RuntimeError(f'no total in {report}')
+
+
+class Side:
+    """How one side runs a workload: the command line of a step in a
+    directory, with the set-up steps that come before it."""
+
+    def __init__(self, tarsh):
+        self.tarsh = tarsh
+
+    def engine(self, program, **env):
+        argv = [self.tarsh, os.path.join(PROGRAMS, program + '.prg')]
+        return argv, dict(os.environ, **{'TARVOKIT_BENCH_' + k.upper(): str(v) for k, v in env.items()})
+
+    @staticmethod
+    def sqlite(workload, rows=0, cust_rows=1, seeks=0):
+        argv = [sys.executable, SQLITE_SIDE, workload, 'bench.db', str(rows), str(cust_rows), str(seeks)]
+        return argv, dict(os.environ)
+
+
+def copy_from(base):
+    """A set-up step that copies every file of the directory `base`."""
+    def step(folder):
+        for name in os.listdir(base):
+            if name not in ('strace.out', 'peak.rss'):
+                shutil.copy(os.path.join(base, name), folder)
+    return step
+
+
+def command_step(argv_env):
+    def step(folder):
+        argv, env = argv_env
+        subprocess.run(argv, cwd=folder, env=env, check=True, stdout=subprocess.DEVNULL)
+    return step
+
+
+def run_workload(root, name, setup, argv_env, repeat, strace):
+    """Runs the set-up steps and then the measured command in a fresh
+    directory `root/name`, `repeat` times (the least processor time kept);
+    answers the usage and the directory of the kept run."""
+    best = None
+    for attempt in range(repeat):
+        folder = os.path.join(root, f'{name}.{attempt}')
+        os.makedirs(folder)
+        for step in setup:
+            step(folder)
+        usage = run_measured(argv_env[0], folder, argv_env[1])
+        if best is None or usage.cpu < best[0].cpu:
+            if best is not None:
+                shutil.rmtree(best[1])
+            best = (usage, folder)
+        else:
+            shutil.rmtree(folder)
+    if strace:
+        folder = os.path.join(root, f'{name}.strace')
+        os.makedirs(folder)
+        for step in setup:
+            step(folder)
+        best[0].syscalls = count_syscalls(argv_env[0], folder, argv_env[1])
+        shutil.rmtree(folder)
+    return best
+
+
+# Each pair: its name, the aim (the most engine / SQLite processor time, or
+# None), and how each side is set up and run. `bases` names the kept
+# directories of earlier workloads: plain (N records, no tags), tagged
+# (N records, two tags) and, on the engine side, cust.
+def pairs(side, rows):
+    cust_rows = max(rows // 10, 100)
+    e, s = side.engine, side.sqlite
+    return [
+        ('append, no tags: EXCLUSIVE / executemany in one transaction', 1.5, 'plain',
+         ([lambda b: command_step(e('create_orders', tags=0))],
+          e('append', rows=rows, cust=cust_rows, shared=0)),
+         ([lambda b: command_step(s('create'))], s('append', rows, cust_rows))),
+        ('append, no tags: SHARED / a commit per row (WAL, NORMAL)', None, None,
+         ([lambda b: command_step(e('create_orders', tags=0))],
+          e('append', rows=rows, cust=cust_rows, shared=1)),
+         ([lambda b: command_step(s('create'))], s('append_commits', rows, cust_rows))),
+        ('append, two tags: EXCLUSIVE / executemany in one transaction', 2.0, None,
+         ([lambda b: command_step(e('create_orders', tags=1))],
+          e('append', rows=rows, cust=cust_rows, shared=0)),
+         ([lambda b: command_step(s('create_indexed'))], s('append', rows, cust_rows))),
+        ('append, two tags: SHARED / a commit per row (WAL, NORMAL)', 1.0, None,
+         ([lambda b: command_step(e('create_orders', tags=1))],
+          e('append', rows=rows, cust=cust_rows, shared=1)),
+         ([lambda b: command_step(s('create_indexed'))], s('append_commits', rows, cust_rows))),
+        ('REPLACE one field of every record / UPDATE in one transaction', 1.5, None,
+         ([lambda b: copy_from(b['plain'])], e('replace')),
+         ([lambda b: copy_from(b['plain'])], s('replace'))),
+        ('INDEX ON two tags / two CREATE INDEX', 1.0, 'tagged',
+         ([lambda b: copy_from(b['plain'])], e('index')),
+         ([lambda b: copy_from(b['plain'])], s('index'))),
+        (f'SEEK of {SEEKS:,} random keys / keyed SELECTs', None, None,
+         ([lambda b: copy_from(b['tagged'])], e('seek', seeks=SEEKS)),
+         ([lambda b: copy_from(b['tagged'])], s('seek', seeks=SEEKS))),
+        (f'report: SCAN, SEEK into {cust_rows:,} related / join in python', 1.5, None,
+         ([lambda b: copy_from(b['plain']), lambda b: command_step(e('create_cust', rows=cust_rows))],
+          e('report')),
+         ([lambda b: copy_from(b['plain']), lambda b: command_step(s('create_cust', cust_rows))],
+          s('report'))),
+        ('delete half and PACK / DELETE and VACUUM', None, None,
+         ([lambda b: copy_from(b['tagged'])], e('pack')),
+         ([lambda b: copy_from(b['tagged'])], s('pack'))),
+    ]
+
+
+def result_words(output):
+    """The words of the result line, numbers compared as numbers (the SQLite
+    side's own "cpu" line left out)."""
+    words = re.sub(r'^cpu .*$', '', output, flags=re.M).split()
+    return [float(w) if re.fullmatch(r'-?[0-9.]+', w) else w for w in words]
+
+
+def own_cpu(output):
+    """The processor seconds the SQLite side measured itself."""
+    return float(re.search(r'^cpu ([0-9.]+)$', output, flags=re.M).group(1))
+
+
+def parse_size(text):
+    return int(float(text))
+
+
+def megabytes(kb):
+    return kb / 1024.0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
+    parser.add_argument('--tarsh', default=os.path.join(HERE, '..', '..', 'build', 'src', 'hosts',
+                                                        'shell', 'tarsh'))
+    parser.add_argument('--sizes', default='1e4,1e5', help='record counts, e.g. 1e4,1e5,1e6')
+    parser.add_argument('--only', default='', help='workloads whose name starts with one of these')
+    parser.add_argument('--repeat', type=int, default=1, help='runs of each; the least time counts')
+    parser.add_argument('--strace', action='store_true', help='count system calls with strace -f -c')
+    parser.add_argument('--keep', action='store_true', help='keep the work directory')
+    args = parser.parse_args()
+    tarsh = os.path.abspath(args.tarsh)
+    if not os.access(tarsh, os.X_OK):
+        sys.exit(f'no tarsh at {tarsh} (build the release tree, or pass --tarsh)')
+    if args.strace and shutil.which('strace') is None:
+        sys.exit('--strace: strace is not installed')
+    only = [w.strip().lower() for w in args.only.split(',') if w.strip()]
+    side = Side(tarsh)
+    root = tempfile.mkdtemp(prefix='tarvo-workloads-')
+    failures = 0
+    print(f'table workloads: the engine (tarsh) / SQLite {sqlite3.sqlite_version} through python3 '
+          f'{sys.version.split()[0]}; {os.cpu_count()} cores, load {os.getloadavg()[0]:.1f}')
+    print('processor seconds (user + system) and peak resident MB of each side; '
+          'ratio = engine / SQLite')
+    try:
+        empty_dir = os.path.join(root, 'empty')
+        os.makedirs(empty_dir)
+        with open(os.path.join(empty_dir, 'empty.prg'), 'w') as f:
+            f.write('* nothing\n')
+        start_engine = min(run_measured([tarsh, 'empty.prg'], empty_dir, dict(os.environ)).cpu
+                           for _ in range(5))
+        print(f'start-up of the shell taken off: {start_engine * 1000:.1f} ms; the SQLite side '
+              f'measures its workload from the connection on')
+        for rows in [parse_size(s) for s in args.sizes.split(',')]:
+            print(f'\n{rows:,} records')
+            header = f'  {"workload":<64} {"engine s":>9} {"SQLite s":>9} {"ratio":>6} {"aim":>5}' \
+                     f' {"eng MB":>7} {"lite MB":>7}'
+            if args.strace:
+                header += f' {"eng calls":>10} {"lite calls":>10}'
+            print(header)
+            bases = {'engine': {}, 'sqlite': {}}
+            size_root = os.path.join(root, str(rows))
+            for index, (label, aim, keeps, engine_run, sqlite_run) in enumerate(pairs(side, rows)):
+                needed = keeps is not None
+                if only and not needed and not any(label.lower().startswith(o) for o in only):
+                    continue
+                results = {}
+                for name, (setup, command) in (('engine', engine_run), ('sqlite', sqlite_run)):
+                    steps = [make(bases[name]) for make in setup]
+                    usage, folder = run_workload(os.path.join(size_root, name), f'w{index}', steps,
+                                                 command, args.repeat, args.strace)
+                    if keeps:
+                        bases[name][keeps] = folder
+                    results[name] = usage
+                eng, lite = results['engine'], results['sqlite']
+                eng_cpu = max(eng.cpu - start_engine, 1e-6)
+                lite_cpu = max(own_cpu(lite.output), 1e-6)
+                agree = result_words(eng.output) == result_words(lite.output)
+                line = (f'  {label:<64} {eng_cpu:>9.3f} {lite_cpu:>9.3f} {eng_cpu / lite_cpu:>6.2f}'
+                        f' {"" if aim is None else f"{aim:.1f}":>5}'
+                        f' {megabytes(eng.rss_kb):>7.1f} {megabytes(lite.rss_kb):>7.1f}')
+                if args.strace:
+                    line += f' {eng.syscalls:>10,} {lite.syscalls:>10,}'
+                if not agree:
+                    failures += 1
+                    line += f'\n    results differ: engine {eng.output.split()} SQLite {lite.output.split()}'
+                print(line, flush=True)
+    finally:
+        if args.keep:
+            print(f'work directory kept: {root}')
+        else:
+            shutil.rmtree(root, ignore_errors=True)
+    return 1 if failures else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
