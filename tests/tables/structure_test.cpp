@@ -530,10 +530,18 @@ TEST_F(Structure, ARebuildKilledAtEachStepOfItsTakeoverLeavesAWholeTable) {
             expect_tags_match(open_with_tags(path, FileRead).get());
             std::set<std::string> files = files_in(dir.path());
             // Killed before the intent file was in place, the rebuilt files
-            // are left under their made names, as a kill during the copy
-            // leaves them; the table is the old one.
+            // are left under their made names (the intent file's too), as a
+            // kill during the copy leaves them; the table is the old one.
             if (kill_after_rename == 0) EXPECT_TRUE(is_old);
             else EXPECT_TRUE(only_table_files(files) && (is_old || files == new_files));
+            // The next rebuild in the folder removes what the kill left
+            // under made names.
+            {
+                object_ptr<Table_Object> t = use(path);
+                t->pack(stack, session());
+                t->close(false);
+            }
+            EXPECT_TRUE(only_table_files(files_in(dir.path())));
             if (HasFailure()) return;
         }
         EXPECT_GT(kill_after_rename, 5);
