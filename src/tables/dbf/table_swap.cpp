@@ -230,6 +230,9 @@ std::string table_swap_intent(std::string const& table) { return table + ".swap"
 
 std::string swap_in_rebuilt_table(std::string const& table, std::string const& rebuilt,
                                   std::string const& aside, SwapRename move) {
+    // A swap a killed process left on this name (a copy or create target
+    // is not opened first) is finished before its intent file is replaced.
+    finish_table_swap(table);
     SwapPlan plan = plan_for(table, rebuilt, aside);
     int intent = write_intent(table, plan, move);
     if (intent < 0) return table_swap_intent(table);

@@ -24,7 +24,8 @@ namespace tarvokit {
 using SwapRename = int (*)(char const* from, char const* to);
 
 // Moves the table at `rebuilt` (a .dbf path, with its .fpt and .cdx when
-// present) in place of the table at `table`, the old files going through
+// present) in place of the table at `table` (after finishing a swap a
+// killed process left there), the old files going through
 // `aside` (a .dbf path beside them) on their way out. Returns "" when the
 // new table is in place; else the file that could not be moved or written,
 // after the old table has been put back (the rebuilt files are left for

@@ -149,10 +149,12 @@ def main():
             return 1
         log = os.path.join(folder, 'commits.log')
         round_ = 0
+        last_kill = time.monotonic()
         while round_ < kills and time.monotonic() - began < seconds:
             if round_ % 3 == 2:
                 err = kill_at_random(tarsh, 'creator.prg', folder,
                                      os.path.join(folder, 'creates.log'), round_ + 1, pick)
+                last_kill = time.monotonic()
                 if err is None:
                     print(f'round {round_}: the creator ended by itself')
                     return 1
@@ -171,6 +173,7 @@ def main():
                 packs += 1
             else:
                 err = kill_at_random(tarsh, 'writer.prg', folder, log, round_ + 1, pick)
+            last_kill = time.monotonic()
             if err is None:
                 print(f'round {round_}: the writer ended by itself')
                 return 1
@@ -196,13 +199,18 @@ def main():
               f'none lost; {cut_appends} left an append past the count, {marks} left the change '
               f'mark; {refused} write-opens refused, {lost_tags} tag losses; {len(left)} files '
               f'under made names left {left[:4]}')
+        # An empty made file younger than ten seconds may be one its maker
+        # has not claimed yet, and is left: the sweep comes later than that.
+        time.sleep(max(0.0, last_kill + 11 - time.monotonic()))
         code, out, err = run(tarsh, 'sweep.prg', folder)
         if code != 0 or err:
             print('the sweep failed:\n' + out + err)
             return 1
         left = made_files(folder)
         if left:
-            print(f'{len(left)} files under made names left after the sweep: {left[:4]}')
+            sizes = [os.path.getsize(os.path.join(folder, f)) for f in left[:4]]
+            print(f'{len(left)} files under made names left after the sweep: {left[:4]} '
+                  f'of {sizes} bytes')
             return 1
         return 0
     finally:
