@@ -274,6 +274,22 @@ TEST_F(Structure, CopyToReplacesAnExistingFileAndWritesTagsOnRequest) {
                                      "tagged.dbf", "tagged.fpt"}));
 }
 
+// A copy killed in its swap, its old target moved aside and the copy not
+// yet in, and never opened since: the next copy to that target finishes
+// the dead swap before its own, so nothing of either is left over.
+TEST_F(Structure, ACopyFinishesTheSwapAKilledCopyLeftOnItsTarget) {
+    std::string path = make(2);
+    write_file(dir / "~tvaOld.dbf", "the former target");
+    write_file(dir / "~tvkNew.dbf", "the copy that was not moved in");
+    write_file(dir / "copy.dbf.swap",
+               "tarvokit table swap 1\nrebuilt ~tvkNew\naside ~tvaOld\nold dbf\nnew dbf\n");
+    use(path, true, true)->copyto(stack, String((dir / "copy.dbf").c_str()), false);
+    EXPECT_EQ(records_of(dir / "copy.dbf"),
+              (std::vector<std::string>{"n1|1|memo 1|", "n2|2|memo 2|"}));
+    EXPECT_EQ(files_in(dir.path()),
+              (std::set<std::string>{"t.dbf", "t.fpt", "t.cdx", "copy.dbf", "copy.fpt"}));
+}
+
 TEST_F(Structure, ReindexRepairsAFileMarkedAsCutShort) {
     std::string path = make(5, {2});
     {
