@@ -1,14 +1,17 @@
 // Damaged table sets through the cursor: a leaf that fails its checks, a
 // damaged tag directory or tag header, a memo file whose next free block
 // points into its header, into stored values or far past its end, memo
-// pointers into the header, and field bytes that no writer produces. Each is refused with its own error naming the damaged
-// file, nothing crashes, and no write makes the damage worse.
+// pointers into the header, field bytes that no writer produces, and a
+// field's flags byte that gives it a null bit it was not written with.
+// Each is refused with its own error naming the damaged file, nothing
+// crashes, and no write makes the damage worse.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "cursor_harness.h"
 #include "tables/dbf/dbf_file.h"
+#include "tables/dbf/dbf_format.h"
 #include "tables/dbf/dbf_tags.h"
 #include "tables/index/index.h"
 
@@ -348,6 +351,28 @@ TEST_F(Damage, FieldBytesNoWriterProducesReadAsTheirEmptyValue) {
         EXPECT_EQ(day.d.day, c.julian);
         EXPECT_EQ(static_cast<double>(num), c.value) << c.num;
     }
+}
+
+// A damaged flags byte that makes a field nullable moves the null bits of
+// the fields after it onto its own: a record then reads a null that its tag
+// was never built to hold, and positioning in that tag refuses the table,
+// naming it.
+TEST_F(Damage, AFieldMadeNullableByDamageRefusesItsTagNamingTheTable) {
+    std::vector<fielddef_st> defs = {def(C, "NAME", 10), def(N, "NUM", 5, 0),
+                                     def(field_type_code('V'), "VAR", 8)};
+    std::string path = make_table("t", {"a", "b"}, defs);
+    {
+        object_ptr<Table_Object> t = use(path);
+        ASSERT_EQ(index_on(t, "NAME", "NAME").number, 0);
+        t->close(false);
+    }
+    Bytes b = read_bytes(path);
+    b[dbf_header_size + 18] |= field_flag_nullable;  // NAME's descriptor
+    write_bytes(path, b);
+    object_ptr<Table_Object> t = use(path, true);
+    RaisedError e = raised([&] { t->select_index_tag(stack, String("NAME"), seek_current); });
+    EXPECT_EQ(e.number, 2091) << e.message;
+    EXPECT_NE(e.message.find(canonical(path)), std::string::npos) << e.message;
 }
 
 }  // namespace

@@ -274,6 +274,22 @@ TEST_F(Structure, CopyToReplacesAnExistingFileAndWritesTagsOnRequest) {
                                      "tagged.dbf", "tagged.fpt"}));
 }
 
+// A copy killed in its swap, its old target moved aside and the copy not
+// yet in, and never opened since: the next copy to that target finishes
+// the dead swap before its own, so nothing of either is left over.
+TEST_F(Structure, ACopyFinishesTheSwapAKilledCopyLeftOnItsTarget) {
+    std::string path = make(2);
+    write_file(dir / "~tvaOld.dbf", "the former target");
+    write_file(dir / "~tvkNew.dbf", "the copy that was not moved in");
+    write_file(dir / "copy.dbf.swap",
+               "tarvokit table swap 1\nrebuilt ~tvkNew\naside ~tvaOld\nold dbf\nnew dbf\n");
+    use(path, true, true)->copyto(stack, String((dir / "copy.dbf").c_str()), false);
+    EXPECT_EQ(records_of(dir / "copy.dbf"),
+              (std::vector<std::string>{"n1|1|memo 1|", "n2|2|memo 2|"}));
+    EXPECT_EQ(files_in(dir.path()),
+              (std::set<std::string>{"t.dbf", "t.fpt", "t.cdx", "copy.dbf", "copy.fpt"}));
+}
+
 TEST_F(Structure, ReindexRepairsAFileMarkedAsCutShort) {
     std::string path = make(5, {2});
     {
@@ -530,10 +546,18 @@ TEST_F(Structure, ARebuildKilledAtEachStepOfItsTakeoverLeavesAWholeTable) {
             expect_tags_match(open_with_tags(path, FileRead).get());
             std::set<std::string> files = files_in(dir.path());
             // Killed before the intent file was in place, the rebuilt files
-            // are left under their made names, as a kill during the copy
-            // leaves them; the table is the old one.
+            // are left under their made names (the intent file's too), as a
+            // kill during the copy leaves them; the table is the old one.
             if (kill_after_rename == 0) EXPECT_TRUE(is_old);
             else EXPECT_TRUE(only_table_files(files) && (is_old || files == new_files));
+            // The next rebuild in the folder removes what the kill left
+            // under made names.
+            {
+                object_ptr<Table_Object> t = use(path);
+                t->pack(stack, session());
+                t->close(false);
+            }
+            EXPECT_TRUE(only_table_files(files_in(dir.path())));
             if (HasFailure()) return;
         }
         EXPECT_GT(kill_after_rename, 5);

@@ -20,6 +20,7 @@
 #include "tables/dbf/dbf_exception.h"
 #include "tables/dbf/dbf_file.h"
 #include "tables/dbf/dbf_format.h"
+#include "tables/dbf/made_files.h"
 #include "tables/dbf/table_swap.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
@@ -73,12 +74,14 @@ uint64_t default_table_codepage(VmStack* stack, bool in_memory) {
 // A rebuild killed while it moved its new files in leaves an intent file
 // beside the table; the swap is finished (or undone) before the table is
 // looked for, so the open finds the whole old table or the whole new one.
+// The other made files killed makers left in that folder go with it.
 void finish_swap_of(VmStack* stack, fs::path const& table) {
     fs::path intent(table_swap_intent(table.string()));
     fs::path found;
     if (stack->runtime == nullptr || !stack->runtime->find_file(intent, found, false, false))
         return;
     finish_table_swap(found.replace_extension().string());
+    remove_abandoned_made_files(found.parent_path().string());
 }
 
 // The table file a new table replaces, opened with an exclusive share lock
@@ -104,7 +107,7 @@ void remove_made_table(std::string const& made) {
 // Swaps the created table (open, under its made name) in place of the
 // target; the open files follow their new names.
 void move_in_created(DbfFile* table, std::string const& made, fs::path const& target) {
-    std::string aside = (target.parent_path() / tempname().u8str()).string() + ".dbf";
+    std::string aside = aside_table_path(target.parent_path().string());
     if (!swap_in_rebuilt_table(target.string(), made, aside, std::rename).empty())
         throw RuntimeError(error_cannot_create_file, path_text(target));
     table->moved_to(target.string());
@@ -182,11 +185,13 @@ object_ptr<Table_Object> Table_Object_TarvoDbf::use(VmStack* stack, String path,
     }
 }
 
-// A new table on disk is made whole under a random name beside its target
+// A new table on disk is made whole under a made name beside its target
 // and then swapped in (swap_in_rebuilt_table, as COPY TO does), so a
 // process killed on the way leaves the former table, or none, but never a
-// part of the new one under the target's name. A table file of that name
-// that another process (or another work area) has open is not replaced.
+// part of the new one under the target's name; the made files such a kill
+// leaves are removed by the next table made in that folder (made_files.h).
+// A table file of that name that another process (or another work area)
+// has open is not replaced.
 object_ptr<Table_Object> Table_Object_TarvoDbf::create(VmStack* stack, String path,
                                                        createopts_st const* options,
                                                        fielddef_st* fields, size_t count) {
@@ -194,13 +199,16 @@ object_ptr<Table_Object> Table_Object_TarvoDbf::create(VmStack* stack, String pa
     bool in_memory = opts.cursor != 0;
     if (opts.codepage == 0) opts.codepage = default_table_codepage(stack, in_memory);
     fs::path target = makeDbfPath(path, in_memory);
+    if (!in_memory) remove_abandoned_made_files(target.parent_path().string());
     std::string made = in_memory ? std::string("memory:///table.dbf")
-                                 : (target.parent_path() / tempname().u8str()).string() + ".dbf";
+                                 : made_table_path(target.parent_path().string());
     DbfFile* table = nullptr;
     std::unique_ptr<File> former;
+    MadeTableClaim claim;
     try {
         if (!in_memory) former = hold_former_table(target);
         File* file = create_file(String(made.c_str()), in_memory ? FileTemporary : 0);
+        if (!in_memory) claim.take(made);
         table = DbfFile::create(file, &opts, fields, count);
         if (!in_memory) move_in_created(table, made, target);
     } catch (...) {

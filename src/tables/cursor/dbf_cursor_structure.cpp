@@ -2,7 +2,7 @@
 // rebuild its files: ADD and DROP COLUMN, PACK, ZAP, REINDEX and COPY TO.
 //
 // A rebuild never changes the table's files in place. A complete new table
-// is made beside the old one under a random name in the same directory, the
+// is made beside the old one under a made name in the same directory, the
 // records are copied, the tags are built again from their descriptions, and
 // only then does `takeover` put the new files in place of the old ones
 // (swap_in_rebuilt_table: the moves are recorded in an intent file first).
@@ -27,6 +27,7 @@
 #include "tables/data_session.h"
 #include "tables/dbf/dbf_exception.h"
 #include "tables/dbf/dbf_file.h"
+#include "tables/dbf/made_files.h"
 #include "tables/dbf/table_swap.h"
 #include "tables/index/index_file.h"
 #include "tarvokit/charset.h"
@@ -36,8 +37,6 @@
 #include "vm/vm_stack.h"
 
 namespace tarvokit {
-
-String tempname();
 
 namespace fs = std::filesystem;
 
@@ -195,8 +194,11 @@ void Table_Object_TarvoDbf::rebuild(VmStack* stack, DataSession_Object* session,
         temp_path = "memory:///rebuild.dbf";
     } else {
         fs::path p(old_path);
-        temp_path = (p.parent_path() / text(tempname())).string() + p.extension().string();
+        remove_abandoned_made_files(p.parent_path().string());
+        temp_path = fs::path(made_table_path(p.parent_path().string()))
+                        .replace_extension(p.extension()).string();
     }
+    MadeTableClaim claim;  // held until the rebuilt table is in place
 
     createopts_st options{};
     options.codepage = static_cast<uint64_t>(dbf_->codepage());
@@ -204,6 +206,7 @@ void Table_Object_TarvoDbf::rebuild(VmStack* stack, DataSession_Object* session,
     DbfFile* rebuilt = nullptr;
     try {
         File* file = create_file(String(temp_path.c_str()), old_file->flags);
+        if (!in_memory) claim.take(temp_path);
         rebuilt = DbfFile::create(file, &options, defs.data(), defs.size());
         copy_records(map, dbf_, rebuilt, static_cast<CopyMode>(mode));
         build_tags(stack, tags, rebuilt);
@@ -253,8 +256,7 @@ void Table_Object_TarvoDbf::takeover(VmStack* stack, DataSession_Object* session
     delete rebuilt;
     dbf_->close();
 
-    fs::path dir = fs::path(old_path).parent_path();
-    std::string aside = (dir / text(tempname())).string() + ".dbf";
+    std::string aside = aside_table_path(fs::path(old_path).parent_path().string());
     std::string failed = swap_in_rebuilt_table(old_path, new_path, aside, takeover_rename);
     if (!failed.empty()) {
         remove_table_files(new_path);
@@ -345,7 +347,7 @@ void Table_Object_TarvoDbf::reindex(VmStack* stack) {
     movefirst(stack);
 }
 
-// The copy is made under a random name beside the target and swapped in
+// The copy is made under a made name beside the target and swapped in
 // once complete (swap_in_rebuilt_table, the rebuilds' protocol), so a
 // process killed on the way leaves the former target, or none, or the whole
 // copy under the target's name; never a part of it.
@@ -357,7 +359,9 @@ void Table_Object_TarvoDbf::copyto(VmStack* stack, String const& path, bool with
     if (with_indexes) tags = tag_descriptions(stack);
     std::string target = makeDbfPath(path, false).string();
     fs::path dir = fs::path(target).parent_path();
-    std::string made = (dir / text(tempname())).string() + ".dbf";
+    remove_abandoned_made_files(dir.string());
+    std::string made = made_table_path(dir.string());
+    MadeTableClaim claim;  // held until the copy is in place
     createopts_st options{};
     options.codepage = static_cast<uint64_t>(dbf_->codepage());
     options.blocksize = stack != nullptr && current_session(stack) != nullptr
@@ -371,6 +375,7 @@ void Table_Object_TarvoDbf::copyto(VmStack* stack, String const& path, bool with
     DbfFile* copy = nullptr;
     try {
         File* file = create_file(String(made.c_str()), 0);
+        claim.take(made);
         copy = DbfFile::create(file, &options, defs.data(), defs.size());
         copy_records(map, dbf_, copy, copy_live);
         build_tags(stack, tags, copy);
@@ -399,7 +404,7 @@ void Table_Object_TarvoDbf::copyto(VmStack* stack, String const& path, bool with
         }
     }
     restore_position(stack, order, at_eof, record);
-    std::string aside = (dir / text(tempname())).string() + ".dbf";
+    std::string aside = aside_table_path(dir.string());
     if (!swap_in_rebuilt_table(target, made, aside, takeover_rename).empty()) {
         remove_table_files(made);
         throw RuntimeError(error_cannot_create_file);

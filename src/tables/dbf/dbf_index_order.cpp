@@ -298,7 +298,14 @@ void DbfFile::go_prev_in_index() {
 
 void DbfFile::go_to_in_index(VmStack* stack) {
     uint8_t key[idx_max_key];
-    order_->eval_key(this, key);
+    try {
+        order_->eval_key(this, key);
+    } catch (dbf_error_index_cannot_store_null const&) {
+        // A stored record whose key its tag cannot hold: the field
+        // descriptions no longer match what was written under them (a
+        // damaged flags byte moves the null bits), so the table is damaged.
+        throw dbf_error_file_corruption();
+    }
     read_tag([&] {
         if (order_->seek_record(key, recno_, &leaf_, &key_it_) != seek_found)
             order_->go_bottom(&leaf_, &key_it_);

@@ -79,12 +79,13 @@ std::string intent_text(SwapPlan const& plan) {
     return s + "\n";
 }
 
-// A name or extension of an intent file: letters and digits only, so no
-// intent file can name a file outside the table's directory.
+// A name or extension of an intent file: letters, digits and the tilde of
+// made names only, so no intent file can name a file outside the table's
+// directory.
 bool plain_word(std::string const& w) {
     if (w.empty() || w.size() > 64) return false;
     for (unsigned char c : w)
-        if (!std::isalnum(c)) return false;
+        if (!std::isalnum(c) && c != '~') return false;
     return true;
 }
 
@@ -229,6 +230,9 @@ std::string table_swap_intent(std::string const& table) { return table + ".swap"
 
 std::string swap_in_rebuilt_table(std::string const& table, std::string const& rebuilt,
                                   std::string const& aside, SwapRename move) {
+    // A swap a killed process left on this name (a copy or create target
+    // is not opened first) is finished before its intent file is replaced.
+    finish_table_swap(table);
     SwapPlan plan = plan_for(table, rebuilt, aside);
     int intent = write_intent(table, plan, move);
     if (intent < 0) return table_swap_intent(table);
@@ -239,6 +243,17 @@ std::string swap_in_rebuilt_table(std::string const& table, std::string const& r
     ::unlink(table_swap_intent(table).c_str());
     ::close(intent);
     return failed;
+}
+
+std::vector<std::string> swap_intent_names(std::string const& intent) {
+    int fd = ::open(intent.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return {};
+    SwapPlan plan;
+    std::string table = intent.substr(0, intent.size() - 5);  // less ".swap"
+    bool read = parse_intent(table, read_all(fd), &plan);
+    ::close(fd);
+    if (!read) return {};
+    return {stem_of(plan.rebuilt), stem_of(plan.aside)};
 }
 
 void finish_table_swap(std::string const& table) {

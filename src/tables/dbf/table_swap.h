@@ -16,6 +16,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tarvokit {
 
@@ -23,7 +24,8 @@ namespace tarvokit {
 using SwapRename = int (*)(char const* from, char const* to);
 
 // Moves the table at `rebuilt` (a .dbf path, with its .fpt and .cdx when
-// present) in place of the table at `table`, the old files going through
+// present) in place of the table at `table` (after finishing a swap a
+// killed process left there), the old files going through
 // `aside` (a .dbf path beside them) on their way out. Returns "" when the
 // new table is in place; else the file that could not be moved or written,
 // after the old table has been put back (the rebuilt files are left for
@@ -35,6 +37,10 @@ std::string swap_in_rebuilt_table(std::string const& table, std::string const& r
 // .dbf path), waiting for a live one to end first. Does nothing when there
 // is none; leaves the intent file when a move fails, for a later open.
 void finish_table_swap(std::string const& table);
+
+// The made names (without folder and extension) the intent file at
+// `intent` moves files from or to; none when it cannot be read.
+std::vector<std::string> swap_intent_names(std::string const& intent);
 
 // The intent file of the table at `table`.
 std::string table_swap_intent(std::string const& table);

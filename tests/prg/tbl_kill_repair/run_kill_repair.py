@@ -11,11 +11,15 @@ open granted, all three tags present, each tag walking as many keys as it
 should in key order, and every append the writer reported committed. Every
 third round kills creator.prg instead, which makes a table with a memo
 field over and over (CREATE TABLE, an append, USE); check_created.prg must
-then open that table for writing and find it whole. The run stops after
-KILLS rounds (default 25) or SECONDS (default 100), whichever comes first.
-The figures at the end count what the kills left behind for the next
-writer: bytes past the header's count (an append cut short), the change
-mark of the index (a tag change cut short), and files under made names.
+then open that table for writing and find it whole. Every sixth round
+(the second of each six) kills packer.prg instead, which packs the table
+over and over; check.prg then finds every reported commit still there.
+The run stops after KILLS rounds (default 25) or SECONDS (default 100),
+whichever comes first. The figures at the end count what the kills left
+behind for the next writer: bytes past the header's count (an append cut
+short), the change mark of the index (a tag change cut short), and files
+under made names. Last, sweep.prg makes one more table in the folder, and
+no file may be left under a made name after it.
 """
 import os
 import random
@@ -60,7 +64,7 @@ def leftovers(folder):
 
 
 EXPECTED_FILES = {'kills.dbf', 'kills.cdx', 'commits.log', 'fresh.dbf', 'fresh.fpt',
-                  'creates.log'}
+                  'creates.log', 'packs.log', 'swept.dbf'}
 
 
 def made_files(folder):
@@ -131,12 +135,12 @@ def check_round(out, committed):
 
 
 def main():
-    tarsh = sys.argv[1]
+    tarsh = os.path.abspath(sys.argv[1])
     kills = int(sys.argv[2]) if len(sys.argv) > 2 else 25
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 100
     pick = random.Random(20261215)
     folder = tempfile.mkdtemp(prefix='tarvo-kill-repair-')
-    refused = lost_tags = cut_appends = marks = creates = 0
+    refused = lost_tags = cut_appends = marks = creates = packs = 0
     began = time.monotonic()
     try:
         code, out, err = run(tarsh, 'setup.prg', folder)
@@ -145,10 +149,12 @@ def main():
             return 1
         log = os.path.join(folder, 'commits.log')
         round_ = 0
+        last_kill = time.monotonic()
         while round_ < kills and time.monotonic() - began < seconds:
             if round_ % 3 == 2:
                 err = kill_at_random(tarsh, 'creator.prg', folder,
                                      os.path.join(folder, 'creates.log'), round_ + 1, pick)
+                last_kill = time.monotonic()
                 if err is None:
                     print(f'round {round_}: the creator ended by itself')
                     return 1
@@ -161,7 +167,13 @@ def main():
                     return 1
                 round_ += 1
                 continue
-            err = kill_at_random(tarsh, 'writer.prg', folder, log, round_ + 1, pick)
+            if round_ % 6 == 1:
+                err = kill_at_random(tarsh, 'packer.prg', folder,
+                                     os.path.join(folder, 'packs.log'), round_ + 1, pick)
+                packs += 1
+            else:
+                err = kill_at_random(tarsh, 'writer.prg', folder, log, round_ + 1, pick)
+            last_kill = time.monotonic()
             if err is None:
                 print(f'round {round_}: the writer ended by itself')
                 return 1
@@ -182,10 +194,24 @@ def main():
                 return 1
             round_ += 1
         left = made_files(folder)
-        print(f'{round_} kills ({creates} during CREATE TABLE) in {time.monotonic() - began:.0f} s: '
-              f'{len(reported(folder))} commits reported, none lost; {cut_appends} left an append '
-              f'past the count, {marks} left the change mark; {refused} write-opens refused, '
-              f'{lost_tags} tag losses; {len(left)} files under made names left {left[:4]}')
+        print(f'{round_} kills ({creates} during CREATE TABLE, {packs} during PACK) in '
+              f'{time.monotonic() - began:.0f} s: {len(reported(folder))} commits reported, '
+              f'none lost; {cut_appends} left an append past the count, {marks} left the change '
+              f'mark; {refused} write-opens refused, {lost_tags} tag losses; {len(left)} files '
+              f'under made names left {left[:4]}')
+        # An empty made file younger than ten seconds may be one its maker
+        # has not claimed yet, and is left: the sweep comes later than that.
+        time.sleep(max(0.0, last_kill + 11 - time.monotonic()))
+        code, out, err = run(tarsh, 'sweep.prg', folder)
+        if code != 0 or err:
+            print('the sweep failed:\n' + out + err)
+            return 1
+        left = made_files(folder)
+        if left:
+            sizes = [os.path.getsize(os.path.join(folder, f)) for f in left[:4]]
+            print(f'{len(left)} files under made names left after the sweep: {left[:4]} '
+                  f'of {sizes} bytes')
+            return 1
         return 0
     finally:
         shutil.rmtree(folder, ignore_errors=True)
