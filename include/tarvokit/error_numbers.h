@@ -117,6 +117,7 @@ inline constexpr int error_generic_filesystem = 9901;  // Generic filesystem err
 inline constexpr int error_invalid_binary_index = 2156;  // Invalid index expression for a Binary index.
 inline constexpr int error_index_file_corrupted = 2066;  // Index file is corrupted. Please rebuild it.
 inline constexpr int error_not_enough_memory = 43;  // There is not enough memory to complete this operation.
+inline constexpr int error_field_data_damaged = 9017;  // Field data is damaged.
 
 // Raised without a row in the table: their message is empty.
 inline constexpr int error_duplicate_tag_name = 1898;

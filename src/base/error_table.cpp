@@ -116,6 +116,7 @@ error_st const error_table[] = {
     {2156, "Invalid index expression for a Binary index.", nullptr},
     {2066, "Index file is corrupted. Please rebuild it.", "Index file '%s' is corrupted. Please rebuild it."},
     {43, "There is not enough memory to complete this operation.", nullptr},
+    {9017, "Field data is damaged.", "Field %s holds bytes that are no value of its type."},
     {0, nullptr, nullptr},
 };
 
