@@ -84,11 +84,11 @@ enum Flags : uint8_t {
 // little time.
 constexpr size_t max_steps = 100;
 constexpr size_t sort_budget = 16 << 10;
-// A file may grow by what the writes of one run add, never more. A memo
-// file may also lie short of its next free block by a value that another
-// process is still writing; a store there first fills that gap.
+// A file may grow by what the writes of one run add, never more; a memo
+// file whose next free block lies past its end is refused, so it grows
+// the same way.
 constexpr uintmax_t max_growth = 1 << 20;
-constexpr uintmax_t max_memo_growth = max_growth + FptFile::max_free_gap;
+constexpr uintmax_t max_memo_growth = max_growth;
 
 // The input past the flags, cut at the markers.
 struct TableSet {

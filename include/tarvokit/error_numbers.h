@@ -119,6 +119,7 @@ inline constexpr int error_index_file_corrupted = 2066;  // Index file is corrup
 inline constexpr int error_not_enough_memory = 43;  // There is not enough memory to complete this operation.
 inline constexpr int error_autoinc_definition_invalid = 9017;  // Autoincrement NEXTVALUE or STEP is out of range.
 inline constexpr int error_autoinc_exhausted = 9018;  // Autoincrement field has no value left.
+inline constexpr int error_field_data_damaged = 9019;  // Field data is damaged.
 
 // Raised without a row in the table: their message is empty.
 inline constexpr int error_duplicate_tag_name = 1898;

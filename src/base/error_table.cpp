@@ -118,6 +118,7 @@ error_st const error_table[] = {
     {43, "There is not enough memory to complete this operation.", nullptr},
     {9017, "Autoincrement NEXTVALUE or STEP is out of range.", "Autoincrement NEXTVALUE or STEP of field '%s' is out of range."},
     {9018, "Autoincrement field has no value left.", "Autoincrement field '%s' has no value left."},
+    {9019, "Field data is damaged.", "Field %s holds bytes that are no value of its type."},
     {0, nullptr, nullptr},
 };
 

@@ -92,23 +92,26 @@ TEST(FieldCodecs, NumericText) {
 }
 
 TEST(FieldCodecs, NumericReading) {
-    struct row { char const* bytes; double value; };
-    row const rows[] = {{"  3.25", 3.25}, {"******", 0}, {"      ", 0}, {"-1.5e2", -150},
-                        {" 12abc", 12},   {"  .500", 0.5}};
+    struct row { char const* bytes; double value; int error; };
+    row const rows[] = {{"  3.25", 3.25, 0}, {"******", 0, 0}, {"      ", 0, 0}, {"-1.5e2", -150, 0},
+                        {" 12abc", 0, 9019}, {"  .500", 0.5, 0}};
     auto t = create_memory({def(tc::N, "A", 6, 2)});
     t->go_top();
     for (row const& r : rows) {
         poke(*t, 0, r.bytes);
-        Variant v = value_of(*t, 0);
+        Variant v;
+        EXPECT_EQ(error_number([&] { t->get_variant(0, &v); }), r.error) << r.bytes;
+        if (r.error != 0) continue;
         ASSERT_EQ(v.type, type_numeric);
         EXPECT_DOUBLE_EQ(v.n.value, r.value) << r.bytes;
         EXPECT_EQ(v.n.decimals, 2u);
     }
 }
 
-// Whatever the text, the value is the one the C library's strtod reads from
-// it as a decimal number: a hexadecimal "0x" stops at the "x", and a value
-// beyond the range of a double is no number (0).
+// Whatever the text, it reads as the value the C library's strtod reads
+// from it when strtod takes all of it but trailing blanks; asterisks alone,
+// and a lone point or sign, read as 0. Any other text (a hexadecimal "x",
+// bytes after the number, a value beyond the range of a double) is damage.
 TEST(FieldCodecs, NumericReadingMatchesStrtod) {
     auto t = create_memory({def(tc::N, "A", 18, 3)});
     t->go_top();
@@ -125,9 +128,22 @@ TEST(FieldCodecs, NumericReadingMatchesStrtod) {
             text.assign(buf, 18);
         }
         poke(*t, 0, text);
-        Variant v = value_of(*t, 0);
-        double expected = std::strtod(text.substr(0, text.find('x')).c_str(), nullptr);
-        if (!std::isfinite(expected)) expected = 0;
+        char* end = nullptr;
+        double expected = std::strtod(text.c_str(), &end);
+        size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
+        std::string trimmed = first == std::string::npos ? "" : text.substr(first, last - first + 1);
+        bool reads = text.find('x') == std::string::npos && std::isfinite(expected) &&
+                     std::string(end).find_first_not_of(' ') == std::string::npos;
+        if (trimmed.find_first_not_of('*') == std::string::npos ||
+            (end == text.c_str() && trimmed.find_first_not_of("+-.") == std::string::npos &&
+             trimmed.size() <= 2 && std::count(trimmed.begin(), trimmed.end(), '.') <= 1 &&
+             trimmed.find_first_of("+-", 1) == std::string::npos)) {
+            reads = true;
+            expected = 0;
+        }
+        Variant v;
+        ASSERT_EQ(error_number([&] { t->get_variant(0, &v); }), reads ? 0 : 9019) << "'" << text << "'";
+        if (!reads) continue;
         ASSERT_EQ(std::memcmp(&v.n.value, &expected, sizeof expected), 0) << "'" << text << "'";
     }
 }
@@ -240,12 +256,14 @@ TEST(FieldCodecs, DatetimeRoundsToSeconds) {
 TEST(FieldCodecs, LogicalBytes) {
     auto t = create_memory({def(tc::L, "A")});
     t->go_top();
-    std::string const falses("\0 FfNn?", 7);
+    std::string const falses("\0 FfNn?", 7), trues("TtYy");
     for (int b = 0; b < 256; ++b) {
         poke(*t, 0, std::string(1, static_cast<char>(b)));
-        Variant v = value_of(*t, 0);
         bool expected_false = falses.find(static_cast<char>(b)) != std::string::npos;
-        EXPECT_EQ(v.type, expected_false ? type_false : type_true) << b;
+        bool expected_true = trues.find(static_cast<char>(b)) != std::string::npos;
+        Variant v;
+        EXPECT_EQ(error_number([&] { t->get_variant(0, &v); }), expected_false || expected_true ? 0 : 9019) << b;
+        if (expected_false || expected_true) EXPECT_EQ(v.type, expected_false ? type_false : type_true) << b;
     }
     t->set_logical(0, true);
     EXPECT_EQ(field_bytes(*t, 0), "T");

@@ -170,9 +170,16 @@ TEST(FptDamage, HeaderAndValuesAreChecked) {
     EXPECT_EQ(std::string(fpt.load(8, Charset::binary, &type).read(), 11), "first value");
     EXPECT_EQ(type, 1);
     EXPECT_EQ(fpt.memo_size(9), 150u);
-    // Past the end, and inside the 512-byte header.
-    for (uint64_t block : {uint64_t{13}, uint64_t{1000}, ~uint64_t{0}, uint64_t{1} << 58, uint64_t{1},
-                           uint64_t{7}}) {
+    // Inside the 512-byte header the bytes there are read: zeros are an
+    // empty value, a length running past the end is damage.
+    for (uint64_t block : {uint64_t{1}, uint64_t{7}}) {
+        EXPECT_EQ(fpt.load(block, Charset::binary, &type).size(), 0u) << block;
+        EXPECT_EQ(fpt.memo_size(block), 0u) << block;
+    }
+    uint8_t past_end[4] = {0, 0, 0x10, 0};
+    file->writeex(7 * 64 + 4, past_end, 4);
+    // Past the end.
+    for (uint64_t block : {uint64_t{13}, uint64_t{1000}, ~uint64_t{0}, uint64_t{1} << 58, uint64_t{7}}) {
         EXPECT_TRUE(throws<dbf_memo_file_corrupted>([&] { fpt.load(block, Charset::binary, &type); }))
             << block;
         EXPECT_TRUE(throws<dbf_memo_file_corrupted>([&] { fpt.memo_size(block); })) << block;

@@ -1,10 +1,12 @@
 // Damaged table sets through the cursor: a leaf that fails its checks, a
 // damaged tag directory or tag header, a memo file whose next free block
-// points into its header, into stored values or far past its end, memo
-// pointers into the header, field bytes that no writer produces, and a
-// field's flags byte that gives it a null bit it was not written with.
-// Each is refused with its own error naming the damaged file, nothing
-// crashes, and no write makes the damage worse.
+// points into its header, into stored values or past its end, memo values
+// that run past the end of the memo file, field bytes that no writer
+// produces, and a field's flags byte that gives it a null bit it was not
+// written with. Each is refused with its own error naming the damaged file
+// or field, nothing crashes, and no write, not even a refused one, makes the
+// damage worse. Memo pointers into the header area that other programs
+// write read the bytes there.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -207,8 +209,8 @@ TEST_F(Damage, ADamagedTagHeaderIsListedAndRefusesWrites) {
 }
 
 // The memo file's next free block pointing into its header, onto a stored
-// value, or far past its end: a memo write is refused with 41 naming the
-// memo file, before anything is written.
+// value, or past its end: a memo write is refused with 41 naming the memo
+// file, before anything is written.
 TEST_F(Damage, AMemoWriteChecksTheNextFreeBlockFirst) {
     std::string path = memo_table({"first memo value", "second memo value"});
     Bytes sound = read_bytes(fpt_path());
@@ -220,6 +222,8 @@ TEST_F(Damage, AMemoWriteChecksTheNextFreeBlockFirst) {
         {"into the header", 2},
         {"onto the first stored value", 8},
         {"onto the last stored value", next_free - 1},
+        {"one block past the end", next_free + 1},
+        {"100,000 blocks past the end", next_free + 100000},
         {"4 GB past the end", 0x7FFFFF00},
         {"beyond what a record can point at", 0xFFFFFFF0},
     };
@@ -252,6 +256,60 @@ TEST_F(Damage, AMemoWriteChecksTheNextFreeBlockFirst) {
     EXPECT_EQ(text_at(t, 1), "third");
 }
 
+// A record change refused at its commit (a damaged tag directory, a memo
+// text a candidate tag already holds) takes back the memo value it stored:
+// the memo file is left byte for byte as it was, however often the change
+// is tried, also when the value took the zeros a store cut short left.
+TEST_F(Damage, ARefusedMemoChangeLeavesTheMemoFileAsItWas) {
+    std::string path = memo_table({"first memo value", "second memo value"});
+    {
+        object_ptr<Table_Object> t = use(path);
+        ASSERT_EQ(index_on(t, "NAME", "NAME").number, 0);
+        internal_indexdef_st d;
+        d.name = String("NOTE");
+        d.key_expression = String("LEFT(NOTES, 20)");
+        d.candidate = true;
+        createopts_st opts{};
+        ASSERT_EQ(raised([&] { t->create_index(stack, &opts, &d); }).number, 0);
+        t->close(false);
+    }
+    std::string cdx = dir / "memo.cdx";
+    Bytes sound_cdx = read_bytes(cdx), sound_memo = read_bytes(fpt_path());
+    Bytes zero_tail = sound_memo;
+    zero_tail.resize(zero_tail.size() + 3 * 64, 0);
+    struct Case {
+        char const* what;
+        bool damaged_directory;
+        std::string text;
+        int number;
+    } const cases[] = {
+        {"damaged tag directory", true, std::string(300, 'x'), 2066},
+        {"candidate violated", false, "first memo value", 1884},
+    };
+    for (Case const& c : cases) {
+        for (Bytes const* memo : {&sound_memo, &zero_tail}) {
+            SCOPED_TRACE(std::string(c.what) + (memo == &zero_tail ? ", zeros at the end" : ""));
+            write_bytes(fpt_path(), *memo);
+            Bytes b = sound_cdx;
+            if (c.damaged_directory) b[12] = 0x77;  // the directory's key length
+            write_bytes(cdx, b);
+            object_ptr<Table_Object> t = use(path);
+            t->go(stack, 2);
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                RaisedError e = raised([&] {
+                    t->set_field_string(1, String(c.text.c_str()));
+                    t->update(stack);
+                });
+                EXPECT_EQ(e.number, c.number) << e.message;
+                EXPECT_EQ(text_at(t, 1), "second memo value") << "the record is reverted";
+                EXPECT_EQ(read_bytes(fpt_path()), *memo) << "attempt " << attempt;
+            }
+            t->close(false);
+            EXPECT_EQ(read_bytes(fpt_path()), *memo);
+        }
+    }
+}
+
 // A store killed after it reserved its blocks (the file grown with zeros)
 // and before it wrote the header leaves zeros past the next free block: the
 // next memo write takes them again, and every value stays readable.
@@ -275,9 +333,10 @@ TEST_F(Damage, AMemoWriteTakesTheZerosOfAStoreCutShort) {
     EXPECT_EQ(read_bytes(fpt_path()).size(), sound_size + 3 * block_size) << "the zeros were taken, not passed";
 }
 
-// A memo pointer into the memo file's header reads as damage, as one past
-// its end does; so does a memo file too short for its header, which is
-// named, not the table.
+// A memo pointer whose value runs past the end of the memo file (here one
+// into the header area whose bytes there hold a length too long) reads as
+// damage; so does a memo file too short for its header, which is named,
+// not the table.
 TEST_F(Damage, MemoDamageIs41NamingTheMemoFile) {
     std::string path = memo_table({"some memo"});
     std::string message = "Memo file " + canonical(fpt_path()) + " is missing or is invalid.";
@@ -286,6 +345,10 @@ TEST_F(Damage, MemoDamageIs41NamingTheMemoFile) {
     Bytes pointer_into_header = table;
     put_le32(pointer_into_header, record + 1 + 10, 3);
     write_bytes(path, pointer_into_header);
+    Bytes sound_memo = read_bytes(fpt_path());
+    Bytes long_length = sound_memo;
+    put_be32(long_length, 3 * 64 + 4, static_cast<uint32_t>(sound_memo.size()));
+    write_bytes(fpt_path(), long_length);
     {
         object_ptr<Table_Object> t = use(path, true);
         Variant v;
@@ -302,7 +365,7 @@ TEST_F(Damage, MemoDamageIs41NamingTheMemoFile) {
         EXPECT_EQ(v.type, type_false);
     }
     write_bytes(path, table);
-    Bytes memo = read_bytes(fpt_path());
+    Bytes memo = sound_memo;
     memo.resize(6);
     write_bytes(fpt_path(), memo);
     RaisedError e = raised([&] { use(path); });
@@ -310,46 +373,186 @@ TEST_F(Damage, MemoDamageIs41NamingTheMemoFile) {
     EXPECT_EQ(e.message, message);
 }
 
-// Bytes no writer produces: a D field that names no day reads as the empty
-// date, never as another day; N text reads as far as it is a decimal
-// number, and text that is none (or overflows a double) reads as 0.
-TEST_F(Damage, FieldBytesNoWriterProducesReadAsTheirEmptyValue) {
-    std::vector<fielddef_st> defs = {def(D, "DAY"), def(N, "NUM", 8, 0)};
-    std::string path = make_table("odd", {}, defs);
-    Bytes sound = read_bytes(path);
-    size_t record = le16(sound, 8);
-    sound.resize(record);
-    sound.resize(record + le16(sound, 10), ' ');  // one record
-    put_le32(sound, 4, 1);
+// A table as another program writes it: every field type, memo blocks of
+// 64 bytes, and G fields whose pointers 1, 2 and 3 lie in the memo file's
+// header area, where its bytes are zeros. Each reads as the bytes there:
+// an empty value. A length there that runs past the end of the file is
+// damage (41 naming the memo file).
+TEST_F(Damage, MemoPointersIntoTheHeaderAreaReadTheBytesThere) {
+    std::vector<raw_field> fields = {
+        {"NAME", 'C', 10},   {"AMOUNT", 'N', 8, 2}, {"RATIO", 'F', 10, 3}, {"DAY", 'D', 8},
+        {"STAMP", 'T', 8},   {"FLAG", 'L', 1},      {"NOTES", 'M', 4},     {"PICTURE", 'G', 4},
+        {"COUNT", 'I', 4},   {"PRICE", 'Y', 8},     {"WEIGHT", 'B', 8, 2},
+    };
+    Bytes table = raw_image(0x30, 0x03, fields);
+    size_t first = table.size(), length = le16(table, 10);
+    for (uint32_t r = 1; r <= 3; ++r) {
+        Bytes rec(length, ' ');
+        std::memcpy(&rec[1], "row       ", 10);
+        std::memcpy(&rec[11], "    1.50", 8);
+        std::memcpy(&rec[19], "     2.250", 10);
+        std::memcpy(&rec[29], "20240229", 8);
+        std::fill(rec.begin() + 37, rec.begin() + 45, 0);  // T
+        rec[45] = 'T';
+        std::fill(rec.begin() + 46, rec.end(), 0);  // M, G, I, Y, B
+        rec[46] = r == 1 ? 8 : 0;                    // NOTES: block 8 or none
+        rec[50] = static_cast<uint8_t>(r);           // PICTURE: block r
+        table.insert(table.end(), rec.begin(), rec.end());
+    }
+    put_le32(table, 4, 3);
+    std::string path = dir / "other.dbf", memo_path = dir / "other.fpt";
+    write_bytes(path, table);
+    Bytes memo = empty_memo();
+    char const* note = "a note";
+    Bytes value(64, 0);
+    put_be32(value, 0, 1);
+    put_be32(value, 4, 6);
+    std::memcpy(&value[8], note, 6);
+    memo.insert(memo.end(), value.begin(), value.end());
+    memo[3] = 9;
+    write_bytes(memo_path, memo);
+    ASSERT_EQ(first + 3 * length, table.size());
+
+    object_ptr<Table_Object> t = use(path, true);
+    for (size_t r = 1; r <= 3; ++r) {
+        SCOPED_TRACE(r);
+        t->go(stack, r);
+        Variant picture;
+        ASSERT_EQ(raised([&] { t->get_value(7, &picture); }).number, 0);
+        ASSERT_EQ(picture.type, type_string);
+        EXPECT_EQ(picture.string().size(), 0u);
+        picture.release(stack);
+        EXPECT_EQ(t->get_memo_size(7), 0u);
+        EXPECT_EQ(text_at(t, 6), r == 1 ? "a note" : "");
+    }
+    t->close(false);
+
+    put_be32(memo, 2 * 64 + 4, static_cast<uint32_t>(memo.size()));
+    write_bytes(memo_path, memo);
+    object_ptr<Table_Object> damaged = use(path, true);
+    damaged->go(stack, 2);
+    Variant v;
+    RaisedError e = raised([&] { damaged->get_value(7, &v); });
+    EXPECT_EQ(e.number, 41);
+    EXPECT_EQ(e.message, "Memo file " + canonical(memo_path) + " is missing or is invalid.");
+    EXPECT_EQ(raised([&] { damaged->get_memo_size(7); }).number, 41);
+    damaged->go(stack, 3);
+    EXPECT_EQ(raised([&] { damaged->get_value(7, &v); }).number, 0) << "the bytes at block 3 are zeros";
+}
+
+// A table of one record with a D, an N(8,2) and an L field, whose field
+// bytes the cases below write in place.
+struct FieldBytes : Damage {
+    std::string path;
+    Bytes sound;
+    size_t record = 0;
+
+    FieldBytes() {
+        enum { L = 9 };
+        std::vector<fielddef_st> defs = {def(D, "DAY"), def(N, "NUM", 8, 2), def(L, "FLAG")};
+        path = make_table("odd", {}, defs);
+        sound = read_bytes(path);
+        record = le16(sound, 8);
+        sound.resize(record);
+        sound.resize(record + le16(sound, 10), ' ');  // one record
+        put_le32(sound, 4, 1);
+    }
+
+    // The table with `day`, `num` and `flag` as the field bytes.
+    object_ptr<Table_Object> with_bytes(char const* day, std::string const& num, uint8_t flag) {
+        Bytes b = sound;
+        std::memcpy(&b[record + 1], day, 8);
+        std::memcpy(&b[record + 9], num.data(), 8);
+        b[record + 17] = flag;
+        write_bytes(path, b);
+        return use(path, true);
+    }
+};
+
+// Bytes no writer produces in a D field (no day of the calendar) read as
+// the empty date, never as another day.
+TEST_F(FieldBytes, DaysNoWriterProducesReadAsTheEmptyDate) {
     struct Case {
         char const* day;
         int32_t julian;  // 0: the empty date
-        char const* num;
-        double value;
     } const cases[] = {
-        {"20240229", 2460370, "     -12", -12},
-        {"20241399", 0, "1e9x-+  ", 1e9},
-        {"20240230", 0, "   0x1A ", 0},
-        {"2024-3-1", 0, "  inf   ", 0},
-        {"00000000", 0, "nan     ", 0},
-        {"2024 3 1", 0, "1e999   ", 0},
-        {"20240100", 0, "  12.5e1", 125},
-        {"19000229", 0, "********", 0},
+        {"20240229", 2460370}, {"20241399", 0}, {"20240230", 0}, {"2024-3-1", 0},
+        {"00000000", 0},       {"2024 3 1", 0}, {"20240100", 0}, {"19000229", 0},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.day);
-        Bytes b = sound;
-        std::memcpy(&b[record + 1], c.day, 8);
-        std::memcpy(&b[record + 9], c.num, 8);
-        write_bytes(path, b);
-        object_ptr<Table_Object> t = use(path, true);
-        Variant day, num;
+        object_ptr<Table_Object> t = with_bytes(c.day, "    1.00", 'T');
+        Variant day;
         t->get_value(0, &day);
-        t->get_value(1, &num);
         ASSERT_EQ(day.type, type_date);
-        ASSERT_EQ(num.type, type_numeric);
         EXPECT_EQ(day.d.day, c.julian);
-        EXPECT_EQ(static_cast<double>(num), c.value) << c.num;
+    }
+}
+
+// What other writers store in N and L fields reads as its value: numbers
+// right- or left-aligned, with a sign, a point, an exponent or padding
+// zeros; blanks, zero bytes, asterisks, a lone point or sign read as 0; "T",
+// "t", "Y", "y" are .T., and "F", "f", "N", "n", "?", a space, a zero byte .F..
+TEST_F(FieldBytes, NumbersAndLogicalsOtherWritersStoreReadAsTheirValues) {
+    struct Case {
+        std::string num;
+        double value;
+        uint8_t flag;
+        bool truth;
+    } const cases[] = {
+        {"  -12.50", -12.5, 'T', true},  {"12.50   ", 12.5, 't', true},
+        {"+0012.50", 12.5, 'Y', true},   {"  12.5e1", 125, 'y', true},
+        {"  1.5E+3", 1500, 'F', false},  {"********", 0, 'f', false},
+        {"        ", 0, 'N', false},     {std::string(8, '\0'), 0, 'n', false},
+        {"       .", 0, '?', false},     {"   -    ", 0, ' ', false},
+        {std::string("12.5\0\0\0\0", 8), 12.5, 0, false},
+        {"    ****", 0, 'T', true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE("[" + c.num + "] " + std::to_string(c.flag));
+        object_ptr<Table_Object> t = with_bytes("20240229", c.num, c.flag);
+        Variant num, flag;
+        ASSERT_EQ(raised([&] { t->get_value(1, &num); }).number, 0);
+        ASSERT_EQ(raised([&] { t->get_value(2, &flag); }).number, 0);
+        ASSERT_EQ(num.type, type_numeric);
+        EXPECT_EQ(static_cast<double>(num), c.value);
+        EXPECT_EQ(num.n.decimals, 2u);
+        EXPECT_EQ(flag.type, c.truth ? type_true : type_false);
+    }
+}
+
+// Bytes that no writer stores in an N or L field ("12a4.50", "1.2.3", an
+// exponent beyond a double, "X", "1") are no value of the field: reading
+// them raises 9019 naming the field, from the cursor's reader and from the
+// field reads a program makes itself, and leaves the value released.
+TEST_F(FieldBytes, NumbersAndLogicalsNoWriterStoresAreDamageNamingTheField) {
+    struct Case {
+        char const* num;  // null: a sound number, the flag is the damage
+        uint8_t flag;
+    } const cases[] = {
+        {"12a4.50 ", 'T'}, {"1.2.3   ", 'T'}, {"1e9x-+  ", 'T'}, {"   0x1A ", 'T'},
+        {"  inf   ", 'T'}, {"nan     ", 'T'}, {"1e999   ", 'T'}, {"- 12    ", 'T'},
+        {"12 34   ", 'T'}, {"   1e   ", 'T'}, {"12,50   ", 'T'}, {"**12    ", 'T'},
+        {nullptr, 'X'},    {nullptr, '1'},    {nullptr, '0'},    {nullptr, 0xFF},
+    };
+    for (Case const& c : cases) {
+        bool flag_damaged = c.num == nullptr;
+        SCOPED_TRACE(flag_damaged ? std::string(1, static_cast<char>(c.flag)) : c.num);
+        object_ptr<Table_Object> t = with_bytes("20240229", flag_damaged ? "    1.00" : c.num, c.flag);
+        unsigned short field = flag_damaged ? 2 : 1;
+        std::string message = std::string("Field ") + (flag_damaged ? "FLAG" : "NUM") +
+                              " holds bytes that are no value of its type.";
+        Variant v;
+        RaisedError e = raised([&] { t->get_value(field, &v); });
+        EXPECT_EQ(e.number, 9019);
+        EXPECT_EQ(e.message, message);
+        CursorLayout const* layout = t->field_layout();
+        e = raised([&] { layout->read(layout->cursor, field, &v); });
+        EXPECT_EQ(e.number, 9019);
+        e = raised([&] { layout->read_direct(field, &v); });
+        EXPECT_EQ(e.number, 9019);
+        EXPECT_EQ(e.message, message);
+        EXPECT_EQ(v.type, type_false);
     }
 }
 

@@ -1,7 +1,12 @@
 // Real tables written by other programs, read in place.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "support/temp_dir.h"
+#include "tarvokit/runtime_error.h"
 #include "table_harness.h"
+#include "tables/fields/field_codecs.h"
 #include "tables/fields/fpt_file.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/wide_integer.h"
@@ -183,6 +188,103 @@ TEST(DbfFixtures, RefusedTables) {
     for (char const* name : {"t03-basic.dbf", "t03-pyacfl.dbf", "t03-big5.dbf", "t03-wspmst.dbf",
                              "tf5-wide.dbf", "tf5-bs512.dbf"})
         EXPECT_TRUE(throws<dbf_error_codepage_not_supported>([&] { open_fixture(name); })) << name;
+}
+
+// A copy of fixture `stem` (and its memo file) in `dir`, marked with code
+// page 1252 when it carries no mark: the table layer refuses to guess one.
+std::string marked_copy(TempDir const& dir, std::string const& stem) {
+    namespace fs = std::filesystem;
+    std::string copy = dir / (stem + ".dbf");
+    fs::copy_file(fixture((stem + ".dbf").c_str()), copy);
+    fs::permissions(copy, fs::perms::owner_write, fs::perm_options::add);
+    std::string memo = fixture((stem + ".fpt").c_str());
+    if (fs::exists(memo)) fs::copy_file(memo, dir / (stem + ".fpt"));
+    std::string bytes = read_file(copy);
+    if (bytes[29] == 0) bytes[29] = 0x03;
+    write_file(copy, bytes);
+    return copy;
+}
+
+// Every value of every record of the fixtures the table layer opens reads
+// without error: the bytes other programs wrote are values of their fields.
+TEST(DbfFixtures, EveryValueOfEveryOpenedTableReads) {
+    SKIP_WITHOUT_FIXTURES();
+    TempDir dir;
+    for (char const* stem : {"t30-basic", "t30-cdx-small", "t30-cp1251", "t30-currency", "t30-memo",
+                             "t30-memo-bs1", "t31-autoinc", "t32-varchar", "tf5-wide"}) {
+        SCOPED_TRACE(stem);
+        std::string copy = marked_copy(dir, stem);
+        std::unique_ptr<DbfFile> t(DbfFile::open(open_file(String(copy.c_str()), FileRead | FileShared)));
+        uint64_t records = 0;
+        for (t->go_top(); !t->eof(); t->go_next(), ++records) {
+            for (size_t f = 0; f < t->cnt_fields(); ++f) {
+                Variant v;
+                try {
+                    t->get_variant(f, &v);
+                } catch (RuntimeError const& e) {
+                    ADD_FAILURE() << "record " << records + 1 << " field " << f << ": " << e.message.u8str();
+                }
+            }
+        }
+        EXPECT_EQ(records, t->reccount());
+    }
+}
+
+// The N, F and L bytes of every record of every fixture, read by the field
+// codecs straight from the file, whether the table layer opens the table or
+// not: the descriptors are read here, the fields laid out one after the
+// other (a C field's decimals byte extending its width where the record
+// length says so).
+TEST(DbfFixtures, EveryNumberAndLogicalOfEveryTableReads) {
+    SKIP_WITHOUT_FIXTURES();
+    field_context_st ctx;
+    ctx.charset = get_charset_by_codepage(1252, false);
+    ctx.charset_nocptrans = get_charset_by_codepage(1252, true);
+    uint64_t values = 0;
+    for (auto const& entry : std::filesystem::directory_iterator(TARVOKIT_FIXTURES_DIR)) {
+        if (entry.path().extension() != ".dbf") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::string b = read_file(entry.path().string());
+        auto u8 = [&](size_t at) { return static_cast<uint8_t>(b[at]); };
+        size_t count = u8(4) | u8(5) << 8 | u8(6) << 16 | u8(7) << 24;
+        size_t header = u8(8) | u8(9) << 8, length = u8(10) | u8(11) << 8;
+        std::vector<DbfField> fields;
+        for (size_t at = 32; at + 32 <= header && u8(at) != 0x0D; at += 32) {
+            DbfField f;
+            std::memcpy(f.name, &b[at], 10);
+            f.type = b[at + 11];
+            f.width = u8(at + 16);
+            f.decimals = u8(at + 17);
+            fields.push_back(f);
+        }
+        for (bool extended : {false, true}) {
+            uint64_t offset = 1;
+            for (DbfField& f : fields) {
+                f.offset = offset;
+                offset += f.width + (extended && f.type == 'C' ? f.decimals << 8 : 0);
+            }
+            if (offset == length) break;
+            ASSERT_TRUE(!extended) << "no layout fills the record length";
+        }
+        for (size_t r = 0; r < count && header + (r + 1) * length <= b.size(); ++r) {
+            uint8_t const* record = reinterpret_cast<uint8_t const*>(&b[header + r * length]);
+            for (DbfField const& f : fields) {
+                get_variant_fn get = f.type == 'N' || f.type == 'F' ? get_variant_from_numeric_field
+                                     : f.type == 'L'                 ? get_variant_from_logical_field
+                                                                     : nullptr;
+                if (get == nullptr) continue;
+                Variant v;
+                try {
+                    get(ctx, f, record, &v);
+                    ++values;
+                } catch (RuntimeError const& e) {
+                    ADD_FAILURE() << "record " << r + 1 << ": " << e.message.u8str() << " ["
+                                  << std::string(reinterpret_cast<char const*>(f.at(record)), f.width) << "]";
+                }
+            }
+        }
+    }
+    EXPECT_GT(values, 6802u * 10) << "the scan reached the fields of the mid-size table";
 }
 
 // Walks every value of a memo file from its first block.

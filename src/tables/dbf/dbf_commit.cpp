@@ -18,6 +18,7 @@
 #include "tables/dbf/dbf_append_lock.h"
 #include "tables/dbf/dbf_exception.h"
 #include "tables/dbf/dbf_file.h"
+#include "tables/fields/fpt_file.h"
 #include "tarvokit/trace.h"
 #include "tarvokit/variant.h"
 
@@ -46,12 +47,14 @@ void DbfFile::recall() {
     current_[0] = ' ';
 }
 
+// The memo values the dropped change stored are taken back.
 void DbfFile::revert() {
     std::memcpy(current_.get(), old_.get(), record_length_);
     if (append_pending_) {
         eof_ = true;
         append_pending_ = false;
     }
+    if (fpt_ != nullptr) fpt_->withdraw_stores();
 }
 
 void DbfFile::update(VmStack*) {
@@ -274,8 +277,10 @@ void DbfFile::store_dbf_field_header(DbfField& f, uint8_t* bytes) {
 
 // ---- writing ----
 
+// From here the record may refer to the memo values stored for it.
 void DbfFile::write_record() {
     if (recno_ == 0) throw dbf_error_record_out_of_range();
+    if (fpt_ != nullptr) fpt_->claim_stores();
     file_->writeex(static_cast<int64_t>(data_offset_ + (recno_ - 1) * record_length_),
                    current_.get(), record_length_);
     old_from_current();

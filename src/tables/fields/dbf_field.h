@@ -82,8 +82,10 @@ struct DbfField {
     // ---- bindings ----
     fill_fn fill = nullptr;
     get_variant_fn get_variant = nullptr;
-    // get_variant decodes the bytes into a scalar and never throws (the
-    // fixed-width numbers, dates and logicals, nullable or not).
+    // get_variant decodes the bytes into a scalar and throws no engine
+    // exception (the fixed-width numbers, dates and logicals, nullable or
+    // not); bytes no writer stores raise the language's damage error, the
+    // same through every reader.
     bool reads_without_error = false;
     get_chars_fn get_chars = nullptr;
     get_memo_size_fn get_memo_size = nullptr;

@@ -92,6 +92,11 @@ void set_null_field(field_ctx, DbfField const&, uint8_t*);
 extern field_setters_st const impossible_setters;
 // The active setters of a read-only field.
 extern field_setters_st const readonly_setters;
+// Bytes no writer stores for the field's type: error_field_data_damaged,
+// naming the field. A language error, not an engine exception, so that a
+// program's own field reads (which call the getter directly) and the
+// cursor's reader raise the same error.
+[[noreturn]] void throw_field_data_damaged(field_ctx, DbfField const&);
 
 // ---- nullable wrappers: the inner binding, then the null bit cleared ----
 void fill_not_null(field_ctx, DbfField const&, uint8_t* record);

@@ -1,5 +1,6 @@
 // Codecs of the D (eight digits YYYYMMDD), T (Julian day and milliseconds,
 // two int32) and L ("T" or a space) fields.
+#include <array>
 #include <cstring>
 
 #include "tables/dbf/byte_order.h"
@@ -33,14 +34,19 @@ void store_datetime(DbfField const& f, int32_t day, int32_t ms, uint8_t* record)
     store_le32(f.at(record) + 4, static_cast<uint32_t>(ms));
 }
 
-// Bytes read as .F.: zero, space, "F", and the "f", "N", "n" and "?" that
-// other writers store for false or unknown.
-bool logical_byte_false(uint8_t b) {
-    switch (b) {
-    case 0x00: case ' ': case 'F': case 'f': case 'N': case 'n': case '?': return true;
-    default: return false;
-    }
-}
+// The bytes writers store in an L field: "T", "t", "Y" and "y" for true;
+// "F", "f", "N" and "n" for false, "?" for not yet known, a space or a zero
+// byte for empty, all of which read as .F.. Any other byte is no logical
+// value: it raises error_field_data_damaged naming the field.
+enum LogicalByte : uint8_t { LogicalFalse, LogicalTrue, LogicalDamaged };
+
+constexpr auto logical_bytes = [] {
+    std::array<uint8_t, 256> table{};
+    table.fill(LogicalDamaged);
+    for (uint8_t b : {'T', 't', 'Y', 'y'}) table[b] = LogicalTrue;
+    for (uint8_t b : {'F', 'f', 'N', 'n', '?', ' ', '\0'}) table[b] = LogicalFalse;
+    return table;
+}();
 
 }  // namespace
 
@@ -115,9 +121,12 @@ void set_datetime_field_from_datetime(field_ctx, DbfField const& f, datetime_st 
 
 // ---- L ----
 
-void get_variant_from_logical_field(field_ctx, DbfField const& f, uint8_t const* record,
+void get_variant_from_logical_field(field_ctx ctx, DbfField const& f, uint8_t const* record,
                                     Variant* out) {
-    out->set_bool(!logical_byte_false(*f.at(record)));
+    uint8_t kind = logical_bytes[*f.at(record)];
+    if (kind == LogicalDamaged) [[unlikely]]
+        throw_field_data_damaged(ctx, f);
+    out->set_bool(kind == LogicalTrue);
 }
 
 void set_logical_field_from_bool(field_ctx, DbfField const& f, bool v, uint8_t* record) {

@@ -1,10 +1,12 @@
 // Codecs of the number fields: N and F (decimal text), I (int32), Y
 // (int64 ten-thousandths), B (IEEE double).
 //
-// N and F text is read the way the C library's atof reads a decimal number,
-// in the "C" locale whatever the process locale, from at most 99 bytes
-// copied to the stack (text that is no decimal number reads as 0); it is written by format_fixed_numeric with the field's width and
-// decimals.
+// N and F text is a decimal number in the "C" locale whatever the process
+// locale, read from at most 99 bytes; blanks alone and asterisks alone (a
+// number too wide for the field) read as 0. Bytes that are neither, such
+// as "12a4.50" or "1.2.3", raise error_field_data_damaged naming the field
+// rather than reading as a number they are not. The text is written by
+// format_fixed_numeric with the field's width and decimals.
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -84,51 +86,63 @@ bool plain_decimal(char const* p, char const* end, double* out) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// The length of the decimal number at the start of `p` (blanks, a sign,
-// digits with a point, an exponent): where atof stops. The C library would
-// also read hexadecimal numbers, "inf" and "nan", which no field holds.
-size_t decimal_prefix(char const* p, size_t n) {
+// Blanks, and the zero bytes some writers pad a field with.
+bool is_pad(char c) { return c == ' ' || c == 0; }
+
+// The text other writers leave in N and F fields, checked byte by byte:
+// blanks or zero bytes alone; asterisks alone, after blanks; or blanks, a
+// sign, digits with at most one point, an exponent, then blanks or zero
+// bytes. *length receives the bytes of the number for strtod (0 for text
+// that holds no digits and so reads as 0). False for any other text.
+bool other_writers_text(char const* p, size_t n, size_t* length) {
     size_t i = 0;
-    while (i < n && (p[i] == ' ' || (p[i] >= '\t' && p[i] <= '\r'))) ++i;
-    if (i < n && (p[i] == '-' || p[i] == '+')) ++i;
-    size_t digits = 0;
-    while (i < n && is_digit(p[i])) ++i, ++digits;
-    if (i < n && p[i] == '.') {
-        ++i;
+    while (i < n && p[i] == ' ') ++i;
+    if (i < n && p[i] == '*') {
+        while (i < n && p[i] == '*') ++i;
+        *length = 0;
+    } else {
+        if (i < n && (p[i] == '-' || p[i] == '+')) ++i;
+        size_t digits = 0;
         while (i < n && is_digit(p[i])) ++i, ++digits;
-    }
-    if (digits == 0) return 0;
-    if (i < n && (p[i] == 'e' || p[i] == 'E')) {
-        size_t e = i + 1;
-        if (e < n && (p[e] == '-' || p[e] == '+')) ++e;
-        if (e < n && is_digit(p[e])) {
-            while (e < n && is_digit(p[e])) ++e;
-            i = e;
+        if (i < n && p[i] == '.') {
+            ++i;
+            while (i < n && is_digit(p[i])) ++i, ++digits;
         }
+        if (digits > 0 && i < n && (p[i] == 'e' || p[i] == 'E')) {
+            ++i;
+            if (i < n && (p[i] == '-' || p[i] == '+')) ++i;
+            if (i == n || !is_digit(p[i])) return false;
+            while (i < n && is_digit(p[i])) ++i;
+        }
+        *length = digits > 0 ? i : 0;
     }
-    return i;
+    while (i < n && is_pad(p[i])) ++i;
+    return i == n;
 }
 
-double numeric_field_value(char const* text, uint64_t n) {
-    if (n > numeric_text_limit) n = numeric_text_limit;
+double numeric_field_value(field_ctx ctx, DbfField const& f, char const* text) {
+    uint64_t n = f.width < numeric_text_limit ? f.width : numeric_text_limit;
     double x;
     if (plain_decimal(text, text + n, &x)) return x;
+    size_t length = 0;
+    if (!other_writers_text(text, n, &length)) throw_field_data_damaged(ctx, f);
+    if (length == 0) return 0;
     char buffer[numeric_text_limit + 1];
-    size_t length = decimal_prefix(text, n);
     std::memcpy(buffer, text, length);
     buffer[length] = 0;
     x = strtod_l(buffer, nullptr, c_locale());
-    // An exponent beyond the range of a double is no value either.
-    return std::isfinite(x) ? x : 0;
+    // An exponent beyond the range of a double is no number a writer made.
+    if (!std::isfinite(x)) throw_field_data_damaged(ctx, f);
+    return x;
 }
 
 }  // namespace
 
 // ---- N and F ----
 
-void get_variant_from_numeric_field(field_ctx, DbfField const& f, uint8_t const* record,
+void get_variant_from_numeric_field(field_ctx ctx, DbfField const& f, uint8_t const* record,
                                     Variant* out) {
-    double x = numeric_field_value(reinterpret_cast<char const*>(f.at(record)), f.width);
+    double x = numeric_field_value(ctx, f, reinterpret_cast<char const*>(f.at(record)));
     out->set_float(x, f.decimals);
 }
 

@@ -1,6 +1,7 @@
 // FptFile: the memo file's header, appending values under the memo lock
-// (after checking the next free block against the file), and loading them
-// back with every block and length checked against the file's size.
+// (after checking the next free block against the file), withdrawing the
+// values of a dropped record change, and loading values back with every
+// block and length checked against the file's size.
 #include "tables/fields/fpt_file.h"
 
 #include <algorithm>
@@ -73,14 +74,21 @@ uint32_t FptFile::store(String text, Charset const* charset, int) {
     try {
         read_fpt_header();
         block = next_free_;
-        check_free_block();
+        uint64_t size = size_of_file();
+        check_free_block(size);
         uint64_t end = block * block_size_ + header_bytes + length;
         uint64_t next = (end + block_size_ - 1) / block_size_;
         if (next > max_block) corrupted();
+        // Stores of others since the last unclaimed one cannot be taken
+        // back: the values to withdraw start again here.
+        if (!unclaimed_ || after_unclaimed_.next_free != block || after_unclaimed_.size != size)
+            before_unclaimed_ = {size, block};
         next_free_ = next;
         uint8_t zero = 0;
         file_->writeex(static_cast<int64_t>(next * block_size_ - 1), &zero, 1);
         write_fpt_header();
+        unclaimed_ = true;
+        after_unclaimed_ = {std::max(size, next * block_size_), next};
     } catch (...) {
         file_->unlock(static_cast<int64_t>(lock_offset), 1);
         throw;
@@ -95,25 +103,25 @@ uint32_t FptFile::store(String text, Charset const* charset, int) {
     return static_cast<uint32_t>(block);
 }
 
-// The next free block must lie past every stored value (at or beyond the
-// end of the file's last block, unless only the zeros of a store cut short
-// lie beyond it) and past the header, and the file may end
-// short of it by no more than a value another process is still writing:
-// anything else would write over the header or a stored value, or grow the
-// file without bound.
-void FptFile::check_free_block() const {
-    uint64_t file_size = size_of_file();
+// The next free block must lie past the header and past every stored value:
+// at the end of the file's last block, or before it when only the zeros of
+// a store cut short lie beyond it. A store grows the file over its blocks
+// before it writes the header, so no store, finished, in progress or
+// killed, leaves the next free block past the end of the file. Anything
+// else would write over the header or a stored value, or grow the file far
+// past its values.
+void FptFile::check_free_block(uint64_t file_size) const {
     uint64_t used = (file_size + block_size_ - 1) / block_size_;
     if (next_free_ < first_value_block()) corrupted();
     if (next_free_ < used && !only_zeros_from(next_free_ * block_size_, file_size)) corrupted();
-    if (next_free_ > used && (next_free_ - used) * block_size_ > max_free_gap) corrupted();
+    if (next_free_ > used) corrupted();
     if (next_free_ > max_block) corrupted();
 }
 
 // Blocks a store reserved and a process killed before it wrote the header
 // are zeros: no value lies there, and the next store may take them again.
 bool FptFile::only_zeros_from(uint64_t from, uint64_t to) const {
-    if (to - from > max_free_gap) return false;
+    if (to - from > max_zero_tail) return false;
     uint8_t chunk[4096];
     for (uint64_t at = from; at < to;) {
         size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, to - at));
@@ -125,14 +133,45 @@ bool FptFile::only_zeros_from(uint64_t from, uint64_t to) const {
     return true;
 }
 
+// Under the memo lock: the header must still name the block after the last
+// unclaimed value and the file end where that store left it, else another
+// store came after it and the values stay. Zeros a store took again are
+// written back as zeros.
+void FptFile::withdraw_stores() {
+    if (!unclaimed_) return;
+    unclaimed_ = false;
+    if (!file_->lock(static_cast<int64_t>(lock_offset), 1)) return;
+    try {
+        read_fpt_header();
+        if (next_free_ == after_unclaimed_.next_free && size_of_file() == after_unclaimed_.size) {
+            uint64_t size = before_unclaimed_.size;
+            file_->truncate(static_cast<int64_t>(size));
+            uint64_t from = before_unclaimed_.next_free * block_size_;
+            uint8_t zeros[4096] = {};
+            for (uint64_t at = from; at < size; at += sizeof zeros)
+                file_->writeex(static_cast<int64_t>(at), zeros,
+                               static_cast<size_t>(std::min<uint64_t>(sizeof zeros, size - at)));
+            next_free_ = before_unclaimed_.next_free;
+            write_fpt_header();
+        }
+    } catch (...) {
+        file_->unlock(static_cast<int64_t>(lock_offset), 1);
+        throw;
+    }
+    file_->unlock(static_cast<int64_t>(lock_offset), 1);
+}
+
 uint64_t FptFile::size_of_file() const {
     int64_t size = file_->size();
     return size > 0 ? static_cast<uint64_t>(size) : 0;
 }
 
+// The 8 bytes at `block` are read where they lie, also inside the header
+// area: other writers leave pointers there whose bytes are zeros, an empty
+// value.
 uint64_t FptFile::value_header(uint64_t block, uint32_t* type) {
     uint64_t file_size = size_of_file();
-    if (block < first_value_block() || block > file_size / block_size_) corrupted();
+    if (block > file_size / block_size_) corrupted();
     uint64_t at = block * block_size_;
     uint8_t head[header_bytes];
     if (at + header_bytes > file_size ||

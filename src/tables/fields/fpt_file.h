@@ -7,6 +7,11 @@
 // bytes. Values are only ever appended; replacing one leaves the old blocks
 // in the file. Appends of processes that share the file are serialised by
 // a one-byte lock at 0x40000000.
+//
+// A value stored for a record change stays unclaimed until the record goes
+// to the table file: a change that is reverted instead (a commit refused
+// by a damaged index, a violated key) takes its values back, leaving the
+// file as it was, as long as no other store has appended after them.
 #pragma once
 
 #include <cstdint>
@@ -39,12 +44,21 @@ public:
 
     // Appends a value converted into `charset` (substituting what it cannot
     // hold); answers its first block. A next free block inside the header,
-    // before the end of the stored values, or far past the end of the file
-    // is refused before anything is written.
+    // before the end of the stored values, or past the end of the file is
+    // refused before anything is written.
     uint32_t store(String text, Charset const* charset, int type);
+    // The values stored since the last claim now belong to a record
+    // written to the table: they stay.
+    void claim_stores() noexcept { unclaimed_ = false; }
+    // The record change that stored the unclaimed values was dropped: while
+    // they are still the last values of the file, the file is put back as
+    // it was before them (size, zeros, next free block). Otherwise they stay
+    // as unused blocks.
+    void withdraw_stores();
     // The value at `block`, tagged with `charset`; *type receives its block
-    // type. A block inside the header, or a block or length that runs past
-    // the end of the file, is damage.
+    // type. The bytes at `block` are read as they are, also inside the
+    // header area (zeros there are an empty value); a block, or a length,
+    // that runs past the end of the file is damage.
     String load(uint64_t block, Charset const* charset, int* type);
     // The length word of the value at `block` (checked like load).
     uint64_t memo_size(uint64_t block);
@@ -63,22 +77,33 @@ public:
     static constexpr uint64_t max_block_size = 65535;
     // Block numbers a record's pointer holds (a signed 32-bit number).
     static constexpr uint64_t max_block = INT32_MAX;
-    // How far the next free block may lie past the end of the file.
-    static constexpr uint64_t max_free_gap = 16 << 20;
+    // The most zeros past the next free block that a store may take again
+    // (what stores killed before they wrote the header left).
+    static constexpr uint64_t max_zero_tail = 16 << 20;
 
 private:
     [[noreturn]] void corrupted() const;
     uint64_t first_value_block() const noexcept;
     uint64_t size_of_file() const;
     bool only_zeros_from(uint64_t from, uint64_t to) const;
-    void check_free_block() const;
+    void check_free_block(uint64_t file_size) const;
     // Reads the 8-byte value header at `block`, checks that the value lies
     // within the file, and answers its length.
     uint64_t value_header(uint64_t block, uint32_t* type);
 
+    // The file as it was before the first unclaimed store (size and next
+    // free block) and as the last one left it.
+    struct file_state_st {
+        uint64_t size = 0;
+        uint64_t next_free = 0;
+    };
+
     File* file_;
     uint64_t block_size_ = 0;
     uint64_t next_free_ = 0;
+    bool unclaimed_ = false;
+    file_state_st before_unclaimed_;
+    file_state_st after_unclaimed_;
 };
 
 }  // namespace tarvokit
