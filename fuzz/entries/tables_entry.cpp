@@ -251,13 +251,24 @@ void blank_autoinc_next(std::string* dbf, std::vector<size_t> const& next_at) {
         if (at + 4 <= dbf->size()) std::memset(dbf->data() + at, 0, 4);
 }
 
-// Commits the record; when the commit is refused, the files are as they
-// were before it.
-void commit(VmStack* stack, Table_Object* t) {
+// The bytes of the table's three files.
+struct TableFiles {
+    std::string bytes[3];
+};
+
+TableFiles table_files() {
     TableRuntime& held = table_runtime();
     fs::path const files[] = {held.folder / "t.dbf", held.folder / "t.fpt", held.folder / "t.cdx"};
-    std::string before[3];
-    for (int i = 0; i < 3; ++i) before[i] = bytes_of(files[i]);
+    TableFiles taken;
+    for (int i = 0; i < 3; ++i) taken.bytes[i] = bytes_of(files[i]);
+    return taken;
+}
+
+// Commits the record; when the commit is refused and the change given up,
+// the files are as they were before the record was changed (a memo value
+// stored for the change is taken back with it).
+void commit(VmStack* stack, Table_Object* t, TableFiles const& before_change) {
+    std::string before[3] = {before_change.bytes[0], before_change.bytes[1], before_change.bytes[2]};
     std::vector<size_t> next_at;
     size_t fields = t->cnt_fields();
     for (size_t f = 0; f < fields; ++f) {
@@ -266,8 +277,12 @@ void commit(VmStack* stack, Table_Object* t) {
             next_at.push_back(32 + 32 * f + 19);
     }
     if (step([&] { t->update(stack); })) return;
+    // Some refusals keep the change pending for the program to mend; once
+    // it gives the change up, nothing of it stays in the files.
+    step([&] { t->revert(); });
+    TableFiles now = table_files();
     for (int i = 0; i < 3; ++i) {
-        std::string after = bytes_of(files[i]);
+        std::string& after = now.bytes[i];
         if (i == 0) {
             blank_autoinc_next(&before[0], next_at);
             blank_autoinc_next(&after, next_at);
@@ -279,6 +294,7 @@ void commit(VmStack* stack, Table_Object* t) {
 // Changes the first record, appends one and deletes it; each field gets a
 // value of its type.
 void change_record(VmStack* stack, Table_Object* t) {
+    TableFiles before = table_files();
     size_t fields = t->cnt_fields();
     for (size_t f = 0; f < fields && f < 16; ++f) {
         auto field = static_cast<unsigned short>(f);
@@ -304,7 +320,7 @@ void change_record(VmStack* stack, Table_Object* t) {
             }
         });
     }
-    commit(stack, t);
+    commit(stack, t, before);
 }
 
 void change_records(VmStack* stack, Table_Object* t) {
@@ -313,7 +329,7 @@ void change_records(VmStack* stack, Table_Object* t) {
     step([&] { t->begin_append(); });
     change_record(stack, t);
     step([&] { t->delete_record(); });
-    commit(stack, t);
+    commit(stack, t, table_files());
 }
 
 void add_first_field_tag(VmStack* stack, Table_Object* t) {
