@@ -13,20 +13,15 @@ error 2066; a short walk without an error, or any other error, fails.
 import argparse
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+from workers import HERE, set_up, start, stop_and_clear
+
 MARK = b'TVK~'
 
-
-def start(tarsh, program, folder, **env):
-    return subprocess.Popen([tarsh, os.path.join(HERE, program)], cwd=folder,
-                            env=dict(os.environ, **env), stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE)
 
 
 def wait_for(path, process, seconds):
@@ -54,11 +49,7 @@ def main():
     folder = tempfile.mkdtemp(prefix='tarvo-repair-readers-')
     walkers = []
     try:
-        done = subprocess.run([args.tarsh, os.path.join(HERE, 'setup.prg')], cwd=folder,
-                              env=dict(os.environ, TBL_SEED_RECORDS=str(args.seed_records)),
-                              capture_output=True, timeout=120)
-        if done.returncode != 0 or done.stderr:
-            print('setup failed:\n' + done.stdout.decode() + done.stderr.decode())
+        if not set_up(args.tarsh, folder, args.seed_records):
             return 1
         walkers = [start(args.tarsh, 'walker.prg', folder, TBL_WORKER=str(n + 1))
                    for n in range(args.walkers)]
@@ -106,12 +97,7 @@ def main():
               f'{totals[2]} refused as damaged, {totals[3]} other errors')
         return 1 if failed else 0
     finally:
-        open(os.path.join(folder, 'stop'), 'w').close()
-        for w in walkers:
-            if w.poll() is None:
-                w.kill()
-                w.wait()
-        shutil.rmtree(folder, ignore_errors=True)
+        stop_and_clear(folder, walkers)
 
 
 if __name__ == '__main__':

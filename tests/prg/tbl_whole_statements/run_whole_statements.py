@@ -15,20 +15,14 @@ tag that reached it, no missed seek and no error. Prints the totals.
 import argparse
 import os
 import re
-import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+from workers import HERE, set_up, start, stop_and_clear
+
 TOTALS = ('walks', 'short', 'disagree', 'misses', 'errors')
 
-
-def start(tarsh, program, folder, **env):
-    return subprocess.Popen([tarsh, os.path.join(HERE, program)], cwd=folder,
-                            env=dict(os.environ, **env), stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE)
 
 
 def main():
@@ -42,11 +36,7 @@ def main():
     folder = tempfile.mkdtemp(prefix='tarvo-whole-statements-')
     workers = []
     try:
-        done = subprocess.run([args.tarsh, os.path.join(HERE, 'setup.prg')], cwd=folder,
-                              env=dict(os.environ, TBL_SEED_RECORDS=str(args.seed_records)),
-                              capture_output=True, timeout=120)
-        if done.returncode != 0 or done.stderr:
-            print('setup failed:\n' + done.stdout.decode() + done.stderr.decode())
+        if not set_up(args.tarsh, folder, args.seed_records):
             return 1
         writers = [start(args.tarsh, 'writer.prg', folder, TBL_WORKER=str(n + 1))
                    for n in range(args.writers)]
@@ -82,12 +72,7 @@ def main():
               + ', '.join(f'{totals[name]} {name}' for name in TOTALS))
         return 1 if failed else 0
     finally:
-        open(os.path.join(folder, 'stop'), 'w').close()
-        for w in workers:
-            if w.poll() is None:
-                w.kill()
-                w.wait()
-        shutil.rmtree(folder, ignore_errors=True)
+        stop_and_clear(folder, workers)
 
 
 if __name__ == '__main__':
