@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstring>
 
-#include "tarvokit/runtime_error.h"
 #include "tarvokit/string.h"
 #include "tarvokit/wide_integer.h"
 
@@ -27,7 +26,7 @@ void checked_copy(uint8_t* out, size_t size, uint8_t const* bytes, size_t n) {
 }  // namespace
 
 void keyN8(double value, uint8_t* out, size_t size) {
-    if (size < 8) throw RuntimeError(error_feature_not_available, String("buffer too small."));
+    if (size < 8) throw copy_buffer_too_small();
     if (value == 0.0) value = 0.0;  // -0.0 sorts with 0.0
     uint64_t bits = std::bit_cast<uint64_t>(value);
     bits = (bits >> 63) == 0 ? bits ^ (uint64_t{1} << 63) : ~bits;
