@@ -175,6 +175,25 @@ TEST_F(TableApi, OpenTableIsSharedAndWritable) {
     EXPECT_EQ(raised([&] { OpenTable(stack, path("nosuch.dbf")); }).number, 1);
 }
 
+// Names given with "\\" reach the files in the folder, as the language's
+// statements do, and no file with a backslash in its name is made.
+TEST_F(TableApi, NamesWithBackslashesReachTheirFolder) {
+    fs::create_directory(dir + "/sub");
+    std::vector<fielddef_st> defs = {field(C, "name", 10)};
+    createopts_st opts{};
+    opts.codepage = 1252;
+    String in_sub((dir + "\\sub\\t1.dbf").c_str());
+    CloseTable(stack, CreateTable(stack, in_sub, &opts, defs.data(), defs.size(), nullptr, 0));
+    EXPECT_TRUE(fs::exists(dir + "/sub/t1.dbf"));
+    CloseTable(stack, OpenTable(stack, in_sub));
+    RenameTable(stack, in_sub, String((dir + "\\sub\\t2.dbf").c_str()));
+    EXPECT_TRUE(fs::exists(dir + "/sub/t2.dbf"));
+    DropTable(stack, String((dir + "\\sub\\t2.dbf").c_str()));
+    EXPECT_FALSE(fs::exists(dir + "/sub/t2.dbf"));
+    for (auto const& entry : fs::recursive_directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find('\\'), std::string::npos) << entry.path();
+}
+
 TEST_F(TableApi, CreateTableWithABadKeyLeavesNoFiles) {
     indexdef_st tag{};
     tag.name = const_cast<char*>("bad");

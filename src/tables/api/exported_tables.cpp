@@ -16,6 +16,7 @@
 #include "tables/data_session.h"
 #include "tables/dbf/dbf_tags.h"
 #include "tables/dbf/table_files.h"
+#include "services/canonical_path.h"
 #include "services/file.h"
 #include "values/date.h"
 #include "values/numeric.h"
@@ -93,7 +94,7 @@ char* copy_text(String const& s) {
 
 void* OpenTable(VmStack* stack, String const& path) {
     TraceGuard trace("OpenTable");
-    object_ptr<Table_Object> t = Table_Object::use(stack, path, true, false);
+    object_ptr<Table_Object> t = Table_Object::use(stack, file_name_text(path), true, false);
     table_handle_add(t);
     return t.get();
 }
@@ -103,7 +104,8 @@ void* CreateTable(VmStack* stack, String const& path, createopts_st const* optio
                   size_t index_count) {
     TraceGuard trace("CreateTable");
     if (options == nullptr) throw RuntimeError(error_invalid_argument);
-    object_ptr<Table_Object> t = Table_Object::create(stack, path, options, fields, field_count);
+    object_ptr<Table_Object> t =
+        Table_Object::create(stack, file_name_text(path), options, fields, field_count);
     try {
         for (size_t i = 0; i < index_count; ++i) {
             indexdef_st const& in = indexes[i];
@@ -134,8 +136,9 @@ void CloseTable(VmStack*, void* table) {
     if (held.get() != nullptr) held->close(false);
 }
 
-void DropTable(VmStack* stack, String const& path) {
+void DropTable(VmStack* stack, String const& given) {
     TraceGuard trace("DropTable");
+    String path = file_name_text(given);
     try {
         drop_table(stack, path);
     } catch (file_sharing_violation const&) {
@@ -145,10 +148,11 @@ void DropTable(VmStack* stack, String const& path) {
     }
 }
 
-void RenameTable(VmStack* stack, String const& from, String const& to) {
+void RenameTable(VmStack* stack, String const& given_from, String const& given_to) {
     TraceGuard trace("RenameTable");
+    String from = file_name_text(given_from);
     try {
-        rename_table(stack, from, to);
+        rename_table(stack, from, file_name_text(given_to));
     } catch (file_sharing_violation const&) {
         throw RuntimeError(error_file_access_denied, from);
     } catch (file_error const&) {
