@@ -95,7 +95,7 @@ TEST(IndexKeys, NullableAndPartialKeys) {
 
 TEST(IndexKeys, NumberCodecsRefuseShortBuffers) {
     uint8_t out[8];
-    EXPECT_EQ(error_of([&] { keyN8(1.0, out, 7); }), 1001);
+    EXPECT_TRUE(throws<copy_buffer_too_small>([&] { keyN8(1.0, out, 7); }));
     EXPECT_TRUE(throws<copy_buffer_too_small>([&] { keyY8(wide96_from_int64(1), out, 7); }));
     EXPECT_TRUE(throws<copy_buffer_too_small>([&] { keyI4(integer_type_st{1}, out, 3); }));
 }
