@@ -52,15 +52,20 @@ def reported(folder):
 
 
 def leftovers(folder):
-    """(bytes past the counted records, change mark set) as the kill left them."""
-    with open(os.path.join(folder, 'kills.dbf'), 'rb') as f:
-        head = f.read(12)
-        size = os.fstat(f.fileno()).st_size
+    """(bytes past the counted records, change mark set, swap cut short) as
+    the kill left them. A PACK killed inside its swap may leave the table's
+    files moved aside: the next open finishes the swap."""
+    try:
+        with open(os.path.join(folder, 'kills.dbf'), 'rb') as f:
+            head = f.read(12)
+            size = os.fstat(f.fileno()).st_size
+        with open(os.path.join(folder, 'kills.cdx'), 'rb') as f:
+            f.seek(16)
+            marked = f.read(4) == MARK
+    except FileNotFoundError:
+        return 0, False, True
     count, header, record = struct.unpack('<IHH', head[4:12])
-    with open(os.path.join(folder, 'kills.cdx'), 'rb') as f:
-        f.seek(16)
-        marked = f.read(4) == MARK
-    return size - (header + count * record), marked
+    return size - (header + count * record), marked, False
 
 
 EXPECTED_FILES = {'kills.dbf', 'kills.cdx', 'commits.log', 'fresh.dbf', 'fresh.fpt',
@@ -140,7 +145,7 @@ def main():
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 100
     pick = random.Random(20261215)
     folder = tempfile.mkdtemp(prefix='tarvo-kill-repair-')
-    refused = lost_tags = cut_appends = marks = creates = packs = 0
+    refused = lost_tags = cut_appends = marks = cut_swaps = creates = packs = 0
     began = time.monotonic()
     try:
         code, out, err = run(tarsh, 'setup.prg', folder)
@@ -177,9 +182,10 @@ def main():
             if err is None:
                 print(f'round {round_}: the writer ended by itself')
                 return 1
-            extra, marked = leftovers(folder)
+            extra, marked, cut_swap = leftovers(folder)
             cut_appends += extra > 0
             marks += marked
+            cut_swaps += cut_swap
             code, out, err = run(tarsh, 'check.prg', folder)
             if code != 0 or err:
                 refused += '2091' in err
@@ -197,7 +203,7 @@ def main():
         print(f'{round_} kills ({creates} during CREATE TABLE, {packs} during PACK) in '
               f'{time.monotonic() - began:.0f} s: {len(reported(folder))} commits reported, '
               f'none lost; {cut_appends} left an append past the count, {marks} left the change '
-              f'mark; {refused} write-opens refused, {lost_tags} tag losses; {len(left)} files '
+              f"mark, {cut_swaps} left a PACK's swap cut short; {refused} write-opens refused, {lost_tags} tag losses; {len(left)} files "
               f'under made names left {left[:4]}')
         # An empty made file younger than ten seconds may be one its maker
         # has not claimed yet, and is left: the sweep comes later than that.
