@@ -89,6 +89,18 @@ struct CursorFixture : ::testing::Test {
         return t;
     }
 
+    // INDEX ON key [FOR filter] [CANDIDATE] TAG name; the error it raised, if any.
+    RaisedError index_on(Table_Object* t, char const* name, char const* key,
+                         char const* filter = "", bool candidate = false) {
+        internal_indexdef_st d;
+        d.name = String(name);
+        d.key_expression = String(key);
+        d.for_expression = String(filter);
+        d.candidate = candidate;
+        createopts_st opts{};
+        return raised([&] { t->create_index(stack, &opts, &d); });
+    }
+
     std::string name_of(Table_Object* t) {
         Variant v;
         t->get_value(0, &v);

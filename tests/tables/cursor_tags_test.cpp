@@ -21,17 +21,6 @@ struct CursorTags : CursorFixture {
         return Table_Object::use(stack, String(path.c_str()), false, false);
     }
 
-    RaisedError index_on(Table_Object* t, char const* name, char const* key,
-                         char const* filter = "", bool candidate = false) {
-        internal_indexdef_st d;
-        d.name = String(name);
-        d.key_expression = String(key);
-        d.for_expression = String(filter);
-        d.candidate = candidate;
-        createopts_st opts{};
-        return raised([&] { t->create_index(stack, &opts, &d); });
-    }
-
     // The names in the view's order, top to bottom.
     std::vector<std::string> walk(Table_Object* t) {
         std::vector<std::string> out;

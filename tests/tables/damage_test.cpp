@@ -42,14 +42,6 @@ struct Damage : CursorFixture {
         return Table_Object::use(stack, String(path.c_str()), shared, false);
     }
 
-    RaisedError index_on(Table_Object* t, char const* name, char const* key) {
-        internal_indexdef_st d;
-        d.name = String(name);
-        d.key_expression = String(key);
-        createopts_st opts{};
-        return raised([&] { t->create_index(stack, &opts, &d); });
-    }
-
     // A table of `n` records with codes "k0000"... and two tags on them.
     std::string indexed_table(size_t n) {
         std::vector<std::string> names;

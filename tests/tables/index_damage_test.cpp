@@ -36,14 +36,6 @@ struct IndexDamage : CursorFixture {
 
     object_ptr<Table_Object> use() { return Table_Object::use(stack, String(dbf_path().c_str()), false, false); }
 
-    RaisedError index_on(Table_Object* t, char const* name, char const* key) {
-        internal_indexdef_st d;
-        d.name = String(name);
-        d.key_expression = String(key);
-        createopts_st opts{};
-        return raised([&] { t->create_index(stack, &opts, &d); });
-    }
-
     // Records "k0000"... with the tags NAME and UPNAME over them; the
     // offsets of NAME's root and of its leaves, left to right.
     void make_indexed_table() {
