@@ -1,6 +1,6 @@
 # The parser of the front end, generated at build time.
 #
-# The grammar lives in fragments, src/frontend/grammar/NN_name.y, joined in
+# The grammar lives in fragments, src/frontend/grammar/<NN>_<name>.y, joined in
 # the order of their names by cmake/join_grammar.cmake together with the
 # keyword tokens taken from src/frontend/token_numbers.h (one %token per
 # keyword and the any_keyword rules), so that the parser's terminal numbers

@@ -2,7 +2,7 @@
 // developer reading what the code generator made and for tests that check
 // it.
 //
-// A line is the operation's position, its name (codegen/vm_opcodes.h) and
+// A line is the operation's position, its name (program/vm_opcodes.h) and
 // its operands:
 //
 //      3  COND_FALSE_JUMP             -> 7

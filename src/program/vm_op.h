@@ -1,11 +1,11 @@
 // VmOp: one operation of the virtual machine, and its classes for the
-// opcodes of codegen/vm_opcodes.h.
+// opcodes of program/vm_opcodes.h.
 //
 // The interpreter dispatches on the opcode byte alone and reads the operands
 // in place; the classes exist for construction and destruction (the virtual
 // destructor is the only virtual member). Operations are immutable once
 // their program is linked, but for the member sites of member operations
-// (codegen/member_site.h). Jump targets and TRY ranges are positions in the
+// (program/member_site.h). Jump targets and TRY ranges are positions in the
 // owning program's operation array; while compiling they hold label ids.
 #pragma once
 
@@ -30,7 +30,7 @@ class UserFunction;
 using native_function = void (*)(VmStack* stack, size_t argc, Variant* result);
 using native_statement = void (*)(VmStack* stack, size_t argc);
 
-// The operations by number, OP_<name> (codegen/vm_opcodes.h).
+// The operations by number, OP_<name> (program/vm_opcodes.h).
 enum Opcode : uint8_t {
 #define TARVOKIT_OPCODE_ENUM(name, number) OP_##name = number,
     TARVOKIT_OPCODES(TARVOKIT_OPCODE_ENUM)

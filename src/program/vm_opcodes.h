@@ -1,8 +1,8 @@
 // The operations of the virtual machine: one list, by number, from which
-// come the Opcode enum (OP_<name>, codegen/vm_op.h), the interpreter's
+// come the Opcode enum (OP_<name>, program/vm_op.h), the interpreter's
 // dispatch table (one label op_<name> each, vm/interpreter.cpp) and the
 // printable names (opcode_name, used by the disassembler). The codec rows
-// of the operation stream (codegen/op_codec_table.inc) name their opcode
+// of the operation stream (program/op_codec_table.inc) name their opcode
 // from it too.
 //
 // Numbers are fixed: operation streams and tests keep them, and the list

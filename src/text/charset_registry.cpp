@@ -2,7 +2,7 @@
 // and the get-or-create step that makes each instance on first use.
 //
 // The registry is built when the library is loaded and freed when it is
-// unloaded (platform/library_load.cpp). Afterwards the row, name and
+// unloaded (engine/library_load.cpp). Afterwards the row, name and
 // code-page maps are only read; the map of loaded instances grows on any
 // thread and is guarded by one lock.
 #include <cstdio>

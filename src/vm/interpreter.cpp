@@ -7,7 +7,7 @@
 // through a 256-entry label table on the opcode byte (GCC computed goto), so
 // there is no virtual call, no switch bounds check and no function call for
 // the hot operations. The table comes from the opcode list
-// (codegen/vm_opcodes.h): the operation NAME runs at label op_NAME, where a
+// (program/vm_opcodes.h): the operation NAME runs at label op_NAME, where a
 // comment says what it pops and pushes, bottom to top ("a, b -> r" pops b,
 // then a, and pushes r). The unused opcode 67 and any byte past the last
 // operation land on a label that breaks an invariant.
@@ -94,7 +94,7 @@
 // cannot fail, else by the cursor's reader; straight into the LOCAL of a
 // WRITE_LOCAL after it (`x = field`) while that holds a scalar.
 // The marks
-// are listed with FusedSequence (codegen/vm_op.h). Whether a frame's
+// are listed with FusedSequence (program/vm_op.h). Whether a frame's
 // private is the visible binding is asked of the stack's memory of the
 // visible map (VisibleCache), exact while the map is unchanged. Everything
 // else calls operations.cpp.

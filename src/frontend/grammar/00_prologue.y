@@ -1,6 +1,6 @@
 /* The parser of the language: a GLR parser over the Scanner's tokens.
  *
- * The grammar is split into fragments (src/frontend/grammar/NN_name.y) that
+ * The grammar is split into fragments (src/frontend/grammar/<NN>_<name>.y) that
  * the build joins in the order of their names: each fragment's part before
  * its "%%" line goes to the declarations, the part after it to the rules.
  * This first fragment holds the settings of the whole parser: the engine,

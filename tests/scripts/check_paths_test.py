@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""scripts/check_paths on small trees: each case writes a few files into a
+fresh folder (not a git work tree, so the check walks it) and states the
+lines the check must report, none for a tree it must pass."""
+import os
+import subprocess
+import sys
+import tempfile
+
+# (what, files {path: text}, the "file:line: ... 'path'" lines expected)
+CASES = [
+    ("paths that exist pass",
+     {"src/vm/a.h": "// see src/vm/b.h, vm/b.h and b/c.h:12\n",
+      "src/vm/b.h": "",
+      "src/vm/b/c.h": "",
+      "include/tarvokit/d.h": "/* tarvokit/d.h (src/vm/) */\n",
+      "README.md": "Run `scripts/x` or [docs/e.md](docs/e.md).\n",
+      "scripts/x": "#!/bin/sh\n# calls src/vm/a.h\n",
+      "tests/t.prg": "? 1\n",
+      "docs/e.md": "Back to [the start](../README.md); tests/*.prg, `<table>/x.h`.\n"},
+     []),
+    ("a moved file named from the top of the repository",
+     {"src/vm/a.cpp": "int x;\n// The list (src/codegen/ops.h) says so.\n"},
+     ["src/vm/a.cpp:2: names missing path 'src/codegen/ops.h'"]),
+    ("a folder-relative path resolved nowhere",
+     {"src/tables/a.cpp": "/* one\n * two (codegen/vm_op.h)\n */\n",
+      "src/program/vm_op.h": ""},
+     ["src/tables/a.cpp:2: names missing path 'codegen/vm_op.h'"]),
+    ("string literals are not comments; a comment after one is",
+     {"src/a.cpp": 'auto s = "src/none.h // x"; // src/gone.h\n'},
+     ["src/a.cpp:1: names missing path 'src/gone.h'"]),
+    ("a Python comment and docstring",
+     {"tools/g.py": '"""Writes src/out.inc."""\nx = "src/in_code.h"  # reads tools/data.tsv\n'},
+     ["tools/g.py:1: names missing path 'src/out.inc'",
+      "tools/g.py:2: names missing path 'tools/data.tsv'"]),
+    ("a document: a named path, a broken link and a glob that matches nothing",
+     {"docs/a.md": "See `src/x.h`,\n[b](b.md) and tests/prg/*.prg.\n"},
+     ["docs/a.md:1: names missing path 'src/x.h'",
+      "docs/a.md:2: names missing path 'b.md'",
+      "docs/a.md:2: names missing path 'tests/prg/*.prg'"]),
+]
+
+
+def run_case(script, files):
+    with tempfile.TemporaryDirectory() as root:
+        for path, text in files.items():
+            full = os.path.join(root, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "w", encoding="utf-8") as f:
+                f.write(text)
+        done = subprocess.run([sys.executable, script, "--root", root],
+                              capture_output=True, text=True, timeout=30)
+        return done.returncode, [line for line in done.stdout.splitlines() if line]
+
+
+def main():
+    script = sys.argv[1]
+    failures = 0
+    for what, files, expected in CASES:
+        status, lines = run_case(script, files)
+        want_status = 1 if expected else 0
+        if status != want_status or sorted(lines) != sorted(expected):
+            failures += 1
+            print(f"FAIL {what}: status {status} (want {want_status})")
+            print("  got:      " + repr(lines))
+            print("  expected: " + repr(expected))
+    print(f"{len(CASES) - failures} of {len(CASES)} cases passed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
