@@ -1,0 +1,360 @@
+#!/usr/bin/env python3
+"""Writes docs/builtins.md, the reference tables of the built-in library.
+
+The tables are read from the sources the engine is built from, so that the
+document cannot drift from them:
+
+- src/builtins/builtin_tables.cpp: every built-in function with its argument
+  and result signatures and its minimum abbreviation (rows that share a
+  handler are one function under several names), and the system variables;
+- src/builtins/builtin_class_table.cpp: the built-in classes and members;
+- src/builtins/sys_map.inc and sys.cpp: the numbers SYS() serves, each
+  described by the comment above its service;
+- src/builtins/settings.cpp: the names SET() reads back;
+- src/frontend/token_numbers.h: the keywords that may be shortened.
+
+Usage: tools/gen_builtin_reference.py [-o OUT]   write the document
+       tools/gen_builtin_reference.py --check    fail when the committed
+                                                 document differs
+"""
+import argparse
+import difflib
+import os
+import re
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUTPUT = os.path.join(ROOT, "docs", "builtins.md")
+BUILTIN_TABLES = "src/builtins/builtin_tables.cpp"
+CLASS_TABLE = "src/builtins/builtin_class_table.cpp"
+SYS_MAP = "src/builtins/sys_map.inc"
+SYS_SOURCE = "src/builtins/sys.cpp"
+SETTINGS = "src/builtins/settings.cpp"
+TOKENS = "src/frontend/token_numbers.h"
+
+TYPE_WORDS = {".": "value", "L": "logical", "I": "integer", "N": "number",
+              "Y": "currency", "D": "date", "T": "datetime", "C": "text",
+              "O": "object", "A": "array"}
+
+FUNCTION_ROW = re.compile(
+    r'^\s*\{"([^"]+)", "([^"]*)", (\w+), "([^"]*)", (\d+)\},$')
+VARIABLE_ROW = re.compile(
+    r'^\s*\{"([^"]+)", "([^"]*)", (\w+), "([^"]*)", "([^"]*)", (\w+)\},$')
+MEMBER_ROW = re.compile(
+    r'^\s*\{"([^"]+)", (\d+), (\w+), (\w+), (\w+)\},$')
+CLASS_ROW = re.compile(r'^\s*\{"([^"]+)", (\w+), (\w+)\},$')
+SYS_ROW = re.compile(r"^\{(\d+), (\w+)\},$")
+SET_ROW = re.compile(r"^\s*\{token::KW_(\w+), \w+\},$")
+KEYWORD_ROW = re.compile(r'^\s*X\(\w+, "([A-Z_]+)", \d+, (\d+)\)')
+
+
+def read(relative):
+    with open(os.path.join(ROOT, relative), encoding="utf-8") as f:
+        return f.read()
+
+
+def table_lines(text, opening):
+    """The lines of the C array that starts with `opening`, up to its end."""
+    start = text.index(opening)
+    end = text.index("\n};", start)
+    return text[start:end].split("\n")[1:]
+
+
+def parse_signature(signature):
+    """([(letter, marks)], index of the first optional, repeats)."""
+    params, optional_from, repeats = [], None, False
+    for ch in signature:
+        if ch in TYPE_WORDS:
+            params.append([ch, ""])
+        elif ch == "|":
+            optional_from = len(params)
+        elif ch == "+":
+            repeats = True
+        else:
+            params[-1][1] += ch
+    return params, optional_from, repeats
+
+
+def param_text(letter, marks):
+    word = TYPE_WORDS[letter]
+    if "@" in marks:
+        word = "@" + word
+    elif "$" in marks:
+        word = "[@]" + word
+    if "*" in marks:
+        word += "*"
+    if "?" in marks:
+        word += "?"
+    return word
+
+
+def arguments_text(signature):
+    """The argument list as a reader writes it: text? [, integer [, ...]]."""
+    params, optional_from, repeats = parse_signature(signature)
+    if optional_from is None:
+        optional_from = len(params)
+    words = [param_text(letter, marks) for letter, marks in params]
+    if repeats and words:
+        words[-1] += ", ..."
+    text = ", ".join(words[:optional_from])
+    tail = ""
+    for word in reversed(words[optional_from:]):
+        tail = f"[{', ' if text or tail else ''}{word}{tail}]" if not tail else \
+            f"[, {word} {tail}]"
+    # The first optional argument of a call without required ones takes no comma.
+    if not text and tail.startswith("[, "):
+        tail = "[" + tail[3:]
+    return (text + (" " if text and tail else "") + tail).strip()
+
+
+def result_text(signature):
+    params, _, _ = parse_signature(signature)
+    if not params:
+        return "nothing"
+    return param_text(*params[0])
+
+
+def display_name(name):
+    return name if "." in name else name.upper()
+
+
+def functions():
+    """Rows of the function table, in table order, and names by handler."""
+    text = read(BUILTIN_TABLES)
+    rows = []
+    for line in table_lines(text, "builtin_function_st const builtin_function_table"):
+        match = FUNCTION_ROW.match(line)
+        if match:
+            name, args, handler, result, shortest = match.groups()
+            rows.append((name, args, handler, result, int(shortest)))
+    return rows
+
+
+def function_section(out):
+    rows = functions()
+    by_handler = {}
+    for name, _, handler, _, _ in rows:
+        by_handler.setdefault(handler, []).append(name)
+    public = [row for row in rows if not row[0].startswith("__")]
+    internal = [row for row in rows if row[0].startswith("__")]
+    out.append("## Functions")
+    out.append("")
+    out.append(f"{len(rows)} names. A name written in capitals is found in any letter case;")
+    out.append("a name with a dot (`http.parsequery`) is one name, called as written in")
+    out.append("any letter case. \"Shortest\" is the shortest prefix accepted for the name")
+    out.append("(every prefix from there on is accepted too); \"Same as\" names the other")
+    out.append("names of the same function.")
+    out.append("")
+    out.append("| Function | Result | Shortest | Same as |")
+    out.append("|---|---|---|---|")
+    for name, args, handler, result, shortest in sorted(public, key=lambda r: r[0].lower()):
+        others = [display_name(n) for n in by_handler[handler] if n != name]
+        short = display_name(name)[:shortest] if shortest else ""
+        out.append(f"| `{display_name(name)}({arguments_text(args)})` | {result_text(result)} "
+                   f"| {short} | {', '.join(others)} |")
+    out.append("")
+    out.append("### Names used by compiled code and by the engine's tests")
+    out.append("")
+    out.append("A program has no need of these; they are listed so that no name is missing.")
+    out.append("")
+    out.append("| Function | Result |")
+    out.append("|---|---|")
+    for name, args, _, result, _ in internal:
+        out.append(f"| `{display_name(name)}({arguments_text(args)})` | {result_text(result)} |")
+    out.append("")
+
+
+def variable_section(out):
+    text = read(BUILTIN_TABLES)
+    readable, unreadable = [], []
+    for line in table_lines(text, "system_variable_st const system_variable_table"):
+        match = VARIABLE_ROW.match(line)
+        if not match:
+            continue
+        name, _, getter, result, _, setter = match.groups()
+        if getter == "sysnoimplrd":
+            unreadable.append(name)
+        else:
+            readable.append((name, result_text(result), setter != "sysnoimplwr"))
+    out.append("## System variables")
+    out.append("")
+    out.append("These can be read (none can be assigned):")
+    out.append("")
+    for name, result, _ in readable:
+        out.append(f"- `{name}`: {result}")
+    out.append("")
+    out.append("These names are known, and reading or assigning one raises error 1001")
+    out.append("(\"Feature is not available.\"): " + ", ".join(f"`{n}`" for n in unreadable) + ".")
+    out.append("")
+
+
+def class_section(out):
+    text = read(CLASS_TABLE)
+    members = {}
+    current = None
+    for line in text.split("\n"):
+        opening = re.match(r"^builtin_member_st const (\w+)\[\] = \{$", line)
+        if opening:
+            current = members.setdefault(opening.group(1), [])
+            continue
+        match = MEMBER_ROW.match(line)
+        if match and current is not None:
+            current.append(match.groups())
+        if line == "};":
+            current = None
+    out.append("## Classes")
+    out.append("")
+    out.append("CREATEOBJECT(\"name\") makes an object of each class below that has a maker.")
+    out.append("Assigning a member marked \"read-only\" raises error 1734.")
+    out.append("")
+    for line in table_lines(text, "builtin_class_st const builtin_class_table"):
+        match = CLASS_ROW.match(line)
+        if not match:
+            continue
+        name, factory, member_table = match.groups()
+        out.append(f"### {name}")
+        out.append("")
+        rows = members.get(member_table, [])
+        if not rows and factory == "nullptr":
+            out.append("CREATEOBJECT() of it raises error 9005 (the class is abstract).")
+            out.append("")
+            continue
+        if not rows:
+            out.append("No members of its own: properties are added with ADDPROPERTY().")
+            out.append("")
+            continue
+        for member, _, access, assign, call in rows:
+            if call != "nullptr":
+                kind = "method"
+            elif assign != "nullptr":
+                kind = "property"
+            else:
+                kind = "property, read-only"
+            shown = "`object[key]` (index)" if member == "[]" else f"`{member}`"
+            out.append(f"- {shown}: {kind}")
+        out.append("")
+
+
+def sys_descriptions():
+    """Number -> the comment of src/builtins/sys.cpp that begins "SYS(n"."""
+    described = {}
+    block = []
+    for line in read(SYS_SOURCE).split("\n") + [""]:
+        if line.startswith("// "):
+            block.append(line[3:].strip())
+            continue
+        text = " ".join(block)
+        match = re.match(r"^SYS\((\d+)", text)
+        if match:
+            described[match.group(1)] = text
+        block = []
+    return described
+
+
+def sys_section(out):
+    described = sys_descriptions()
+    out.append("## SYS() numbers")
+    out.append("")
+    out.append("SYS(n [, ...]) serves these numbers; the other numbers it knows raise")
+    out.append("error 1001 (\"Feature is not available.\"), and a number it does not know")
+    out.append("answers the empty string.")
+    out.append("")
+    for line in read(SYS_MAP).split("\n"):
+        match = SYS_ROW.match(line)
+        if match and match.group(2) != "sys_not_available":
+            number = match.group(1)
+            text = described.get(number, f"SYS({number}): " +
+                                 match.group(2)[len("sys_"):].replace("_", " ") + ".")
+            out.append(f"- {text}")
+    out.append("")
+
+
+def set_section(out):
+    text = read(SETTINGS)
+    names = [m.group(1) for m in (SET_ROW.match(line) for line in
+             table_lines(text, "constexpr reader_row_st reader_rows[]")) if m]
+    out.append("## SET() names")
+    out.append("")
+    out.append("SET(name) reads back the setting a keyword names (abbreviations of the")
+    out.append("keyword are accepted as in statements); another name raises error 11: ")
+    out.append(", ".join(f"`{n}`" for n in names) + ".")
+    out.append("")
+
+
+def keyword_section(out):
+    shortened = []
+    for line in read(TOKENS).split("\n"):
+        match = KEYWORD_ROW.match(line)
+        if match and int(match.group(2)) > 0:
+            word, shortest = match.group(1), int(match.group(2))
+            shortened.append(f"{word} ({word[:shortest]})")
+    out.append("## Keywords that may be shortened")
+    out.append("")
+    out.append("In statements these keywords are accepted from the prefix in parentheses")
+    out.append("on; every other keyword is written in full.")
+    out.append("")
+    out.append(", ".join(shortened) + ".")
+    out.append("")
+
+
+def document():
+    out = [
+        "# Built-in reference",
+        "",
+        "<!-- Generated by tools/gen_builtin_reference.py from the built-in tables;",
+        "     do not edit. scripts/test checks that it matches them. -->",
+        "",
+        "The built-in functions, system variables and classes, the numbers of SYS(),",
+        "the names SET() reads and the keywords that may be shortened, as the engine",
+        "registers them. [language.md](language.md) describes the statements and what",
+        "the object helpers return.",
+        "",
+        "Arguments are written by type: `text`, `number`, `integer`, `logical`,",
+        "`date`, `datetime`, `currency`, `object`, `array`, or `value` for any type.",
+        "A `?` after the type accepts .NULL. (a result with `?` may be .NULL.).",
+        "`@` before it takes a variable, by reference, whether or not the call",
+        "writes `@name`; the variable must exist unless `*` follows, in which case",
+        "it is created. `[@]` takes a variable by reference and any other",
+        "expression by value. `*` after a type without `@` lets a variable not yet",
+        "defined read as .F.. `...` repeats the last argument; arguments in `[ ]`",
+        "may be left out. A call with a wrong type or count raises error 11 (when",
+        "the types are known while compiling, the program does not compile).",
+        "",
+    ]
+    function_section(out)
+    variable_section(out)
+    class_section(out)
+    sys_section(out)
+    set_section(out)
+    keyword_section(out)
+    return "\n".join(out).rstrip("\n") + "\n"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n", 1)[0])
+    parser.add_argument("-o", "--output", default=OUTPUT)
+    parser.add_argument("--check", action="store_true",
+                        help="compare with the committed document instead of writing it")
+    options = parser.parse_args()
+    text = document()
+    if options.check:
+        try:
+            with open(options.output, encoding="utf-8") as f:
+                committed = f.read()
+        except FileNotFoundError:
+            committed = ""
+        if committed != text:
+            sys.stdout.writelines(difflib.unified_diff(
+                committed.splitlines(True), text.splitlines(True),
+                os.path.relpath(options.output, ROOT), "generated"))
+            print("gen_builtin_reference: docs/builtins.md differs from the tables; "
+                  "run tools/gen_builtin_reference.py", file=sys.stderr)
+            return 1
+        return 0
+    with open(options.output, "w", encoding="utf-8") as f:
+        f.write(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
