@@ -1,82 +1,50 @@
 #!/usr/bin/env python3
-"""Transcribes the character-set table, its aliases and the locale table from
-the design document (Markdown) into src/text/charset_table.cpp.
+"""Writes src/text/charset_table.cpp: the character sets the engine knows,
+the extra names of the name lookup and the locales that pick a default.
 
-Usage: tools/gen_charset_table.py DOCUMENT.md
+Usage: tools/gen_charset_table.py [--root DIR]
 
-The document holds one Markdown table whose header starts with
-"| csid | name |", a sentence starting "Aliases, each an extra name" and a
-sentence starting "Locale table used by"; their quoted names and numbers are
-read in order.
-
-Two deliberate changes to the utf-7 row: it gets no byte-order mark (no UTF-7
-signature is recognised), and its widest character is 8 bytes, not 1: a
-character outside the BMP in a base64 run of its own ("+2D3eAA-") takes 8,
-and with a width of 1 the set would pass for fixed-width (lengths counted in
-bytes) and conversions into it would be sized too small.
+Reads tools/data/charsets.tsv (one row per character set: csid, name,
+Windows and xBase code pages, ICU converter, fewest and most bytes per
+character, byte-order mark as hexadecimal bytes, loader, "yes" for a Unicode
+encoding; an empty name, code page or converter is none),
+tools/data/charset_aliases.tsv (extra name, csid) and
+tools/data/charset_locales.tsv (language_COUNTRY, xBase code page).
 """
 import re
 import sys
-from pathlib import Path
 
-ROOT = Path(__file__).resolve().parent.parent
-OUT = ROOT / "src/text/charset_table.cpp"
+import table_data
 
-
-def parse_rows(lines):
-    start = next(i for i, l in enumerate(lines) if l.startswith("| csid | name |"))
-    rows = []
-    for line in lines[start + 2:]:
-        if not line.startswith("|"):
-            break
-        cells = [c.strip() for c in line.strip().strip("|").split("|")]
-        rows.append(cells)
-    return rows
-
-
-def number(cell):
-    return "0" if cell == "-" else str(int(cell))
+COLUMNS = ("csid", "name", "windows_code_page", "xbase_code_page", "icu_converter",
+           "min_bytes", "max_bytes", "byte_order_mark", "loader", "unicode")
 
 
 def quoted(cell):
-    return "nullptr" if cell == "-" else '"%s"' % cell.strip('"')
+    return '"%s"' % cell if cell else "nullptr"
 
 
-def widths(cell):
-    parts = cell.split("-")
-    return (parts[0], parts[-1])
+def number(cell):
+    return str(int(cell)) if cell else "0"
 
 
-def bom(cell):
-    if not re.fullmatch(r"([0-9A-F]{2} ?)+", cell):
-        return []  # "-" or the utf-7 note: no mark
-    return cell.split()
-
-
-def loader(cell):
-    m = re.fullmatch(r"single-byte map \(([\w-]+), substitution (0x[0-9A-F]{2})\)", cell)
-    if m:
-        return "load_manual_sbcs_charset<sbcs_map_%s, %s>" % (m.group(1).replace("-", "_"), m.group(2))
-    if cell == "`Binary`":
-        return "load_custom_charset<Binary>"
-    if cell in ("`UTF8`", "`UTF16LE`", "`UTF32LE`"):
-        return "load_optimized_icu_charset<%s>" % cell.strip("`")
-    if cell == "ICU converter":
-        return "load_generic_icu_charset"
-    raise SystemExit("unknown implementation: " + cell)
-
-
-def pairs_after(text, prefix):
-    line = next(l for l in text.splitlines() if l.startswith(prefix))
-    return re.findall(r'"([^"]+)" (\d+)', line)
+def read_charsets():
+    rows = table_data.read_table("charsets.tsv", COLUMNS)
+    table_data.unique(rows, 0, "charsets.tsv")
+    for row in rows:
+        bom = row[7]
+        if bom and not re.fullmatch(r"[0-9A-F]{2}( [0-9A-F]{2})*", bom):
+            sys.exit(f"charsets.tsv: {row[0]}: byte-order mark {bom!r}")
+        if row[9] not in ("yes", "no"):
+            sys.exit(f"charsets.tsv: {row[0]}: unicode must be yes or no")
+    return rows
 
 
 def main():
-    text = Path(sys.argv[1]).read_text(encoding="utf-8")
-    rows = parse_rows(text.splitlines())
-    aliases = pairs_after(text, "Aliases, each an extra name")
-    locales = pairs_after(text, "Locale table used by")
-
+    root = table_data.output_root("Writes the character set table.")
+    rows = read_charsets()
+    aliases = table_data.read_table("charset_aliases.tsv", ("name", "csid"))
+    locales = table_data.read_table("charset_locales.tsv", ("locale", "code_page"))
     out = []
     w = out.append
     w("// The character sets the engine knows, in the order they are listed, with")
@@ -90,25 +58,21 @@ def main():
     w("namespace {")
     w("")
     w("unsigned char const no_bom[1] = {0};")
-    for cells in rows:
-        b = bom(cells[6])
+    for csid, *_, bom, _, _ in rows:
+        b = bom.split()
         if b:
-            w("unsigned char const bom_%s[%d] = {%s};" % (cells[0], len(b), ", ".join("0x" + x for x in b)))
+            w("unsigned char const bom_%s[%d] = {%s};" % (csid, len(b), ", ".join("0x" + x for x in b)))
     w("")
     w("}  // namespace")
     w("")
     w("charset_st const charset_table[] = {")
     w("    // csid, name, windows cp, xBase cp, ICU name, min, max, bom length, bom, loader, unicode")
-    for cells in rows:
-        csid = int(cells[0])
-        lo, hi = widths(cells[5])
-        if cells[1] == '"utf-7"':
-            hi = "8"
-        b = bom(cells[6])
-        unicode = "true" if 35 <= csid <= 40 or 59 <= csid <= 63 else "false"
+    for csid, name, windows_cp, xbase_cp, icu, lo, hi, bom, loader, unicode in rows:
+        b = bom.split()
         w("    {%d, %s, %s, %s, %s, %s, %s, %d, %s, %s, %s}," % (
-            csid, quoted(cells[1]), number(cells[2]), number(cells[3]), quoted(cells[4]),
-            lo, hi, len(b), ("bom_%d" % csid) if b else "no_bom", loader(cells[7]), unicode))
+            int(csid), quoted(name), number(windows_cp), number(xbase_cp), quoted(icu),
+            lo, hi, len(b), ("bom_%s" % csid) if b else "no_bom", loader,
+            "true" if unicode == "yes" else "false"))
     w("};")
     w("size_t const charset_table_size = sizeof charset_table / sizeof charset_table[0];")
     w("")
@@ -125,8 +89,7 @@ def main():
     w("size_t const charset_locales_size = sizeof charset_locales / sizeof charset_locales[0];")
     w("")
     w("}  // namespace tarvokit")
-    OUT.write_text("\n".join(out) + "\n", encoding="utf-8")
-    print("wrote %s: %d rows, %d aliases, %d locales" % (OUT.relative_to(ROOT), len(rows), len(aliases), len(locales)))
+    table_data.write_output(root, "src/text/charset_table.cpp", "\n".join(out) + "\n")
 
 
 if __name__ == "__main__":

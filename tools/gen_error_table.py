@@ -2,37 +2,33 @@
 """Writes src/base/error_table.cpp, the table of numbered runtime errors, and
 include/tarvokit/error_numbers.h, the name of each of its numbers.
 
-The rows come from the bullet list of the design notes, one line each:
-    - 1: "File does not exist."; format "File '%s' does not exist."
-    - 4: "End of file encountered."
-    - 1924: "Not an object."; format: the parameter text followed by " is not an object."
-The list is taken in order from the first bullet row after the heading line
-given with --heading up to the next heading; the rows of the --added file
-(default tools/error_table_added_rows.txt, same form, "#" lines ignored)
-follow it. Every message is checked to be plain ASCII without escapes, every
-format to hold exactly one "%s".
+The rows come from tools/data/errors.tsv, in order: number, plain message
+and, for rows that take a parameter text, a format with exactly one "%s"
+(empty when the row has none). Every message is checked to be plain ASCII,
+every number to be unique. A new error is one more row there (and its count
+in tools/data/row_counts.tsv).
 
 Each row's name comes from its plain message: the first sentence, in lower
 case, its runs of letters and digits joined by "_" after dropping the words
 "a", "an", "the", "is", "are", "this" and, unless it is the only one,
 "error"; then "error_" goes before it. 39 "Numeric overflow. Data was lost."
 becomes error_numeric_overflow. A name of more than five words, and one
-that is not unique, must be chosen in the --names file (default
-tools/error_names.txt: "NUMBER NAME" a line, "#" lines ignored), which may
-also name numbers raised without a row in the table.
+that is not unique, must be chosen in tools/error_names.txt ("NUMBER NAME"
+a line, "#" lines ignored), which may also name numbers raised without a row
+in the table.
 
-Usage: tools/gen_error_table.py NOTES.md [--heading TEXT] [--added FILE]
-                                [--names FILE] [-o OUT] [--numbers-out OUT]
+Usage: tools/gen_error_table.py [--root DIR]
 """
-import argparse
+import os
 import re
 import sys
 
-ROW = re.compile(r'^- (\d+): "([^"]*)"(?:; format(?: "([^"]*)"|: the parameter text followed by "([^"]*)"))?$')
-BULLET = re.compile(r'^- \d+: ')
+import table_data
+
 NAME_LINE = re.compile(r'^(\d+)\s+(error_[a-z0-9_]+)$')
 DROPPED_WORDS = {"a", "an", "the", "is", "are", "this"}
 MAX_WORDS = 5
+NAMES = os.path.join(table_data.REPO, "tools", "error_names.txt")
 
 HEADER = """\
 // The table of numbered runtime errors: number, plain message and, for rows
@@ -81,32 +77,11 @@ def c_string(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
-def read_rows(lines, heading):
-    start = next((i for i, l in enumerate(lines) if l.startswith("#") and heading in l), None)
-    if start is None:
-        sys.exit(f"heading not found: {heading}")
+def read_rows():
     rows = []
-    for line in lines[start + 1:]:
-        if line.startswith("#"):
-            break
-        if not BULLET.match(line):
-            continue
-        rows.append(parse_row(line))
+    for number, message, fmt in table_data.read_table("errors.tsv", ("number", "message", "format")):
+        rows.append((int(number), message, fmt or None))
     return rows
-
-
-def read_added_rows(lines):
-    return [parse_row(line) for line in lines if BULLET.match(line)]
-
-
-def parse_row(line):
-    m = ROW.match(line.rstrip("\n"))
-    if not m:
-        sys.exit(f"unreadable row: {line.strip()}")
-    number, message, fmt, suffix = m.groups()
-    if suffix is not None:
-        fmt = "%s" + suffix
-    return (int(number), message, fmt)
 
 
 def check(rows):
@@ -165,41 +140,34 @@ def name_rows(rows, chosen):
     return named, unlisted
 
 
-def write_numbers(path, named, unlisted):
-    with open(path, "w", encoding="utf-8") as out:
-        out.write(NUMBERS_HEADER)
-        for number, name, message in named:
-            out.write(f"inline constexpr int {name} = {number};  // {message}\n")
-        out.write(UNLISTED_HEADER)
-        for number, name, _ in unlisted:
-            out.write(f"inline constexpr int {name} = {number};\n")
-        out.write(NUMBERS_FOOTER)
+def numbers_text(named, unlisted):
+    out = [NUMBERS_HEADER]
+    for number, name, message in named:
+        out.append(f"inline constexpr int {name} = {number};  // {message}\n")
+    out.append(UNLISTED_HEADER)
+    for number, name, _ in unlisted:
+        out.append(f"inline constexpr int {name} = {number};\n")
+    out.append(NUMBERS_FOOTER)
+    return "".join(out)
+
+
+def table_text(rows):
+    out = [HEADER]
+    for number, message, fmt in rows:
+        f = c_string(fmt) if fmt is not None else "nullptr"
+        out.append(f"    {{{number}, {c_string(message)}, {f}}},\n")
+    out.append(FOOTER)
+    return "".join(out)
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("notes")
-    ap.add_argument("--heading", default="Runtime errors and the error table")
-    ap.add_argument("--added", default="tools/error_table_added_rows.txt")
-    ap.add_argument("--names", default="tools/error_names.txt")
-    ap.add_argument("-o", "--out", default="src/base/error_table.cpp")
-    ap.add_argument("--numbers-out", default="include/tarvokit/error_numbers.h")
-    args = ap.parse_args()
-    with open(args.notes, encoding="utf-8") as f:
-        rows = read_rows(f.readlines(), args.heading)
-    with open(args.added, encoding="utf-8") as f:
-        rows += read_added_rows(f.readlines())
+    root = table_data.output_root("Writes the error table and the error names.")
+    rows = read_rows()
     check(rows)
-    with open(args.names, encoding="utf-8") as f:
+    with open(NAMES, encoding="utf-8") as f:
         named, unlisted = name_rows(rows, read_names(f.readlines()))
-    with open(args.out, "w", encoding="utf-8") as out:
-        out.write(HEADER)
-        for number, message, fmt in rows:
-            f = c_string(fmt) if fmt is not None else "nullptr"
-            out.write(f"    {{{number}, {c_string(message)}, {f}}},\n")
-        out.write(FOOTER)
-    write_numbers(args.numbers_out, named, unlisted)
-    print(f"{len(rows)} rows written to {args.out}, their names to {args.numbers_out}")
+    table_data.write_output(root, "src/base/error_table.cpp", table_text(rows))
+    table_data.write_output(root, "include/tarvokit/error_numbers.h", numbers_text(named, unlisted))
 
 
 if __name__ == "__main__":

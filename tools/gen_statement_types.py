@@ -1,74 +1,36 @@
 #!/usr/bin/env python3
 """Writes src/frontend/statement_types.h and statement_types.cpp.
 
-The input is the design document that holds the table of statement kinds as
-a Markdown table with the header
-
-    | code | enumerator | statement | class |
-
-one row per code (rows whose enumerator is "-" are unused codes). The script
-checks that the codes run from 0 without gaps, that every used code has an
-enumerator STMT_..., and writes:
+The input is tools/data/statement_types.tsv, one row per statement kind
+code: the code, its enumerator STMT_... ("-" for an unused code), the class
+of the node that carries it (empty for none) and, for kinds compiled as
+commands, the command's name in the code generator's command table. The
+script checks that the codes run from 0 without gaps and writes:
 
   * the enum StatementTypes (one enumerator per used code), and
   * statement_type_table, one row per used code: the code, the enumerator's
-    name, the node class that carries it and, for commands, the name of the
-    command in the code generator's command table.
+    name, the node class and the command.
 
-Usage: tools/gen_statement_types.py DOCUMENT.md [OUTPUT_DIR]
+Usage: tools/gen_statement_types.py [--root DIR]
 """
-import os
-import re
 import sys
 
-HEADER = re.compile(r"^\|\s*code\s*\|\s*enumerator\s*\|\s*statement\s*\|\s*class\s*\|\s*$")
-ROW = re.compile(r"^\|\s*(\d+)\s*\|\s*(`?[A-Z_\-]+`?)\s*\|(.*)\|\s*(.*?)\s*\|\s*$")
+import table_data
 
 
-def read_rows(path):
-    lines = open(path, encoding="utf-8").read().splitlines()
-    for i, line in enumerate(lines):
-        if HEADER.match(line):
-            break
-    else:
-        sys.exit("no statement kind table found in " + path)
-    rows = []
-    for line in lines[i + 2:]:
-        if not line.startswith("|"):
-            break
-        m = ROW.match(line)
-        if not m:
-            sys.exit("unreadable row: " + line)
-        code = int(m.group(1))
-        enumerator = m.group(2).strip("`")
-        klass = m.group(4)
-        rows.append((code, enumerator, klass))
-    return rows
-
-
-def class_and_command(cell):
-    m = re.match(r'command "([a-z_]+)"', cell)
-    if m:
-        return "BasicCommand", m.group(1)
-    m = re.match(r"`(\w+)`", cell)
-    if m:
-        return m.group(1), None
-    if cell == "-":
-        return None, None
-    sys.exit("unreadable class cell: " + cell)
+def read_rows():
+    rows = table_data.read_table("statement_types.tsv", ("code", "enumerator", "node_class", "command"))
+    return [(int(code), enumerator, klass or None, command or None)
+            for code, enumerator, klass, command in rows]
 
 
 def main():
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    out_dir = sys.argv[2] if len(sys.argv) > 2 else os.path.join(
-        os.path.dirname(os.path.abspath(__file__)), "..", "src", "frontend")
-    rows = read_rows(sys.argv[1])
+    root = table_data.output_root("Writes the statement kind codes.")
+    rows = read_rows()
     used = []
-    for expected, (code, enumerator, cell) in enumerate(rows):
+    for expected, (code, enumerator, klass, command) in enumerate(rows):
         if code != expected:
             sys.exit("codes do not run without gaps at %d" % code)
-        klass, command = class_and_command(cell)
         if enumerator == "-":
             continue
         if not enumerator.startswith("STMT_"):
@@ -128,11 +90,8 @@ def main():
         source.append('    {%d, "%s", %s, %s},' % (code, enumerator, node, cmd))
     source += ["};", "", "}  // namespace tarvokit", ""]
 
-    with open(os.path.join(out_dir, "statement_types.h"), "w") as f:
-        f.write("\n".join(header))
-    with open(os.path.join(out_dir, "statement_types.cpp"), "w") as f:
-        f.write("\n".join(source))
-    print("%d codes, %d used" % (count, len(used)))
+    table_data.write_output(root, "src/frontend/statement_types.h", "\n".join(header))
+    table_data.write_output(root, "src/frontend/statement_types.cpp", "\n".join(source))
 
 
 if __name__ == "__main__":

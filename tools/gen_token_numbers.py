@@ -7,8 +7,8 @@ spells, so the numbering skips it. A number in parentheses is the shortest
 abbreviation the Scanner accepts; a keyword without one is accepted only in
 full.
 
-Run from the repository root:  tools/gen_token_numbers.py
-With --check it only verifies that the committed header is up to date.
+Usage: tools/gen_token_numbers.py [--root DIR]  (writes under DIR, by default
+the repository; scripts/check_generated compares the output with the header)
 """
 import re
 import sys
@@ -126,14 +126,10 @@ def render(rows):
 
 
 def main():
-    root = Path(__file__).resolve().parent.parent
+    root = Path(sys.argv[2]) if sys.argv[1:2] == ["--root"] else Path(__file__).resolve().parent.parent
     target = root / "src" / "frontend" / "token_numbers.h"
-    text = render(parse_keywords())
-    if "--check" in sys.argv[1:]:
-        if not target.exists() or target.read_text() != text:
-            sys.exit(f"{target} is out of date; run tools/gen_token_numbers.py")
-        return
-    target.write_text(text)
+    target.parent.mkdir(parents=True, exist_ok=True)
+    target.write_text(render(parse_keywords()))
 
 
 if __name__ == "__main__":

@@ -1,31 +1,21 @@
 #!/usr/bin/env python3
-"""Transcribes the built-in class table and its member tables from their
-Markdown source into src/builtins/builtin_class_table.cpp.
+"""Writes src/builtins/builtin_class_table.cpp: the built-in classes and their
+member tables.
 
-Usage: tools/transcribe_class_table.py SOURCE.md > src/builtins/builtin_class_table.cpp
+Usage: tools/transcribe_class_table.py [--root DIR]
 
-Reads the 14 numbered class rows ('1. "Custom": `create_custom` ...') under
-the heading '**Built-in class table**' and the member-table lines
-('- Custom (...), 18 rows: "BaseClass" read; ...') after them. A member's
-callbacks are named CLASS_MEMBER_read, _write and _call ("[]" is "index").
-Classes whose objects are not built yet (not in BUILT) get no factory and
-no callbacks: their members are listed, and raise "not found" when used.
+Reads tools/data/builtin_classes.tsv (name, factory, built: "yes" when the
+class's objects are built, in registration order) and
+tools/data/builtin_class_members.tsv (class, member, access: "read",
+"write" and "call", comma-separated). A member's callbacks are named
+CLASS_MEMBER_read, _write and _call ("[]" is "index"). Classes whose objects
+are not built yet get no factory and no callbacks: their members are listed,
+and raise "not found" when used.
 """
 import re
 import sys
 
-EXPECTED_CLASSES = 14
-BUILT = {"Custom", "Empty", "Exception", "Operand", "Session", "ArrayIterator", "Collection",
-         "Collection.ForwardIndexIterator", "Collection.ReverseIndexIterator",
-         "Collection.ForwardKeyIterator", "Collection.ReverseKeyIterator", "Map", "Thread"}
-MEMBER_COUNTS = {"Custom": 18, "ArrayIterator": 2, "Collection": 8, "Exception": 4,
-                 "Map": 5, "Operand": 2, "Thread": 2, "Session": 1,
-                 "Empty": 0, "File": 0}
-ITERATORS = ["Collection.ForwardIndexIterator", "Collection.ReverseIndexIterator",
-             "Collection.ForwardKeyIterator", "Collection.ReverseKeyIterator"]
-# The Session row names its one member in prose.
-SESSION_MEMBERS = [("DataSessionId", ["read"])]
-SESSION_FACTORY = "create_data_session"
+import table_data
 
 
 def ident(text):
@@ -34,56 +24,32 @@ def ident(text):
     return re.sub(r"[^A-Za-z0-9]+", "_", text).strip("_")
 
 
-def read_source(path):
-    with open(path, encoding="utf-8") as f:
-        lines = f.read().split("\n")
-    start = lines.index("**Built-in class table**")
-    classes, tables = [], {}
-    for line in lines[start + 1:]:
-        if line.startswith("**"):
-            break
-        row = re.match(r'(\d+)\. "([^"]+)": (.*)$', line)
-        if row:
-            factory = re.match(r"`(create_\w+)`", row.group(3))
-            classes.append((int(row.group(1)), row.group(2),
-                            factory.group(1) if factory else None))
-            continue
-        table = re.match(r"- (.+?) \(Part [\d.]+\), (\d+) rows: (.*)$", line)
-        if table:
-            members = []
-            for item in re.findall(r'"([^"]+)" ([a-z, ]+?)(?:;|\.$| \()', table.group(3)):
-                members.append((item[0], [k.strip() for k in item[1].split(",")]))
-            if len(members) != int(table.group(2)):
-                raise SystemExit(f"{table.group(1)}: {len(members)} rows, expected {table.group(2)}")
-            tables[table.group(1)] = members
-    return classes, tables
-
-
-def members_of(name, tables):
-    if name == "Session":
-        return SESSION_MEMBERS
-    if name in ITERATORS:
-        return tables["Each of the four Collection iterators"]
-    return tables.get(name, [])
+def read_classes():
+    classes = table_data.read_table("builtin_classes.tsv", ("name", "factory", "built"))
+    table_data.unique(classes, 0, "builtin_classes.tsv")
+    members = {name: [] for name, _, _ in classes}
+    for cls, member, access in table_data.read_table(
+            "builtin_class_members.tsv", ("class", "member", "access")):
+        if cls not in members:
+            sys.exit(f"builtin_class_members.tsv: unknown class {cls}")
+        kinds = access.split(",")
+        if not set(kinds) <= {"read", "write", "call"}:
+            sys.exit(f"builtin_class_members.tsv: {cls}.{member}: access {access!r}")
+        members[cls].append((member, kinds))
+    for name, factory, built in classes:
+        if built not in ("yes", "no") or (built == "yes") != bool(factory):
+            sys.exit(f"builtin_classes.tsv: {name}: a built class has a factory, no other")
+    return [(name, factory, built == "yes") for name, factory, built in classes], members
 
 
 def main():
-    classes, tables = read_source(sys.argv[1])
-    if [c[0] for c in classes] != list(range(1, EXPECTED_CLASSES + 1)):
-        raise SystemExit("expected class rows 1 to %d" % EXPECTED_CLASSES)
+    root = table_data.output_root("Writes the built-in class table.")
+    classes, members_by_class = read_classes()
     out = []
     decls = []
     rows = []
-    for _, name, factory in classes:
-        members = members_of(name, tables)
-        expected = MEMBER_COUNTS.get(name, 3 if name in ITERATORS else None)
-        if expected is not None and len(members) != expected:
-            raise SystemExit(f"{name}: {len(members)} members, expected {expected}")
-        built = name in BUILT
-        if name == "Session":
-            factory = SESSION_FACTORY
-        if not built:
-            factory = None
+    for name, factory, built in classes:
+        members = members_by_class[name]
         if factory:
             decls.append(f"Object* {factory}(VmStack* stack, Class* cls);")
         table = None
@@ -106,27 +72,28 @@ def main():
             out.append("};")
             out.append("")
         rows.append(f'    {{"{name}", {factory or "nullptr"}, {table or "nullptr"}}},')
-    print("// The built-in classes and their member tables, in registration order.")
-    print("// Generated by tools/transcribe_class_table.py; do not edit.")
-    print('#include "builtins/builtin_class_table.h"')
-    print()
-    print("namespace tarvokit {")
-    print()
-    for d in decls:
-        print(d)
-    print()
-    print("namespace {")
-    print()
-    print("\n".join(out))
-    print("}  // namespace")
-    print()
-    print("builtin_class_st const builtin_class_table[] = {")
-    print("\n".join(rows))
-    print("    {nullptr, nullptr, nullptr},")
-    print("};")
-    print()
-    print("}  // namespace tarvokit")
-
+    text = [
+        "// The built-in classes and their member tables, in registration order.",
+        "// Generated by tools/transcribe_class_table.py; do not edit.",
+        '#include "builtins/builtin_class_table.h"',
+        "",
+        "namespace tarvokit {",
+        "",
+        *decls,
+        "",
+        "namespace {",
+        "",
+        "\n".join(out),
+        "}  // namespace",
+        "",
+        "builtin_class_st const builtin_class_table[] = {",
+        "\n".join(rows),
+        "    {nullptr, nullptr, nullptr},",
+        "};",
+        "",
+        "}  // namespace tarvokit",
+    ]
+    table_data.write_output(root, "src/builtins/builtin_class_table.cpp", "\n".join(text) + "\n")
 
 if __name__ == "__main__":
     main()

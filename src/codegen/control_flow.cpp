@@ -145,13 +145,9 @@ int compile_stmt_endif(StatementIter, StatementIter& pos, CompiledCodeCollection
 int compile_stmt_docase(StatementIter end, StatementIter& pos, CompiledCodeCollection* collection,
                         CodePath& path) {
     document_location_st const at = (*pos)->location;
-    ++pos;
     Compiler* c = path.compiler;
-    BlockDepthGuard depth(c, at);
-    if (!depth.entered()) {
-        pos = end;
-        return 0;
-    }
+    BlockDepthGuard depth(end, pos, c);
+    if (!depth.entered()) return 0;
     AddressLabelRecord* endcase = c->create_addresslabel("label endcase");
     AddressLabelRecord* next_case = nullptr;
     while (pos != end && (*pos)->kind == STMT_CASE) {

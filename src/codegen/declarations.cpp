@@ -260,6 +260,31 @@ Variable const* definition_variable(Definition const* d) {
     return d->name->kind == OPERAND_VARIABLE ? static_cast<Variable const*>(d->name) : nullptr;
 }
 
+// PRIVATE and PUBLIC: each variable named is defined for the compilation
+// (without frame slots its slot is 0: bound by name only), then `declare`
+// makes the operation that declares it when the program runs.
+int compile_memvar_declarations(StatementIter& pos, CompiledCodeCollection* collection,
+                                CodePath& path, VmOp* (*declare)(uint64_t slot, uint32_t symbol)) {
+    auto const* node = take<Cmd_DeclarationList>(pos);
+    for (Definition* d : *node->items) {
+        Variable const* v = definition_variable(d);
+        if (!v) continue;
+        uint32_t symbol = path.symbolize(v->name);
+        uint64_t slot = 0;
+        path.compiler->compile_time_define_memvar(symbol, &slot);
+        collection->push_back(node->location, declare(slot, symbol));
+    }
+    return 0;
+}
+
+VmOp* declare_private(uint64_t, uint32_t symbol) {
+    return new VmOpDefPrivateSymbol(symbol);
+}
+
+VmOp* declare_public(uint64_t slot, uint32_t symbol) {
+    return new VmOpDefPublicOffset(slot, symbol);
+}
+
 }  // namespace
 
 int compile_assign(Operand const* target, Operand const* value,
@@ -368,31 +393,12 @@ int compile_stmt_local(StatementIter, StatementIter& pos, CompiledCodeCollection
 
 int compile_stmt_private(StatementIter, StatementIter& pos, CompiledCodeCollection* collection,
                          CodePath& path) {
-    auto const* node = take<Cmd_DeclarationList>(pos);
-    for (Definition* d : *node->items) {
-        Variable const* v = definition_variable(d);
-        if (!v) continue;
-        uint32_t symbol = path.symbolize(v->name);
-        uint64_t slot = 0;
-        path.compiler->compile_time_define_memvar(symbol, &slot);
-        collection->push_back(node->location, new VmOpDefPrivateSymbol(symbol));
-    }
-    return 0;
+    return compile_memvar_declarations(pos, collection, path, declare_private);
 }
 
 int compile_stmt_public(StatementIter, StatementIter& pos, CompiledCodeCollection* collection,
                         CodePath& path) {
-    auto const* node = take<Cmd_DeclarationList>(pos);
-    for (Definition* d : *node->items) {
-        Variable const* v = definition_variable(d);
-        if (!v) continue;
-        uint32_t symbol = path.symbolize(v->name);
-        // Without frame slots the slot is 0: bound by name only.
-        uint64_t slot = 0;
-        path.compiler->compile_time_define_memvar(symbol, &slot);
-        collection->push_back(node->location, new VmOpDefPublicOffset(slot, symbol));
-    }
-    return 0;
+    return compile_memvar_declarations(pos, collection, path, declare_public);
 }
 
 int compile_stmt_parameters(StatementIter, StatementIter& pos, CompiledCodeCollection* collection,

@@ -75,6 +75,18 @@ CodePath* find_loop(CodePath& path, unsigned kinds) {
     return nullptr;
 }
 
+// Takes the statement at `pos` (ENDDO, ENDFOR, ENDSCAN, EXIT or LOOP), sets
+// `at` to its place and answers the innermost enclosing loop of `kinds`;
+// reports a nesting error and answers null when there is none.
+CodePath* take_loop_statement(StatementIter& pos, CodePath& path, unsigned kinds,
+                              document_location_st& at) {
+    at = (*pos)->location;
+    ++pos;
+    CodePath* loop = find_loop(path, kinds);
+    if (!loop) path.compiler->error(error_nesting, at);
+    return loop;
+}
+
 constexpr unsigned any_loop = (1u << LOOP_WHILE) | (1u << LOOP_FOR) | (1u << LOOP_EACH) |
                               (1u << LOOP_SCAN);
 
@@ -194,12 +206,8 @@ int compile_stmt_dowhile(StatementIter end, StatementIter& pos, CompiledCodeColl
                          CodePath& path) {
     auto const* node = static_cast<Cmd_Condition const*>(*pos);
     document_location_st const at = node->location;
-    ++pos;
-    BlockDepthGuard depth(path.compiler, at);
-    if (!depth.entered()) {
-        pos = end;
-        return 0;
-    }
+    BlockDepthGuard depth(end, pos, path.compiler);
+    if (!depth.entered()) return 0;
     CodePath loop(path);
     make_labels(loop, "do while condition", "do while body", "enddo");
     loop.loop_kind = LOOP_WHILE;
@@ -221,13 +229,9 @@ int compile_stmt_dowhile(StatementIter end, StatementIter& pos, CompiledCodeColl
 
 int compile_stmt_enddo(StatementIter, StatementIter& pos, CompiledCodeCollection* collection,
                        CodePath& path) {
-    document_location_st const at = (*pos)->location;
-    ++pos;
-    CodePath* loop = find_loop(path, 1u << LOOP_WHILE);
-    if (!loop) {
-        path.compiler->error(error_nesting, at);
-        return 0;
-    }
+    document_location_st at;
+    CodePath* loop = take_loop_statement(pos, path, 1u << LOOP_WHILE, at);
+    if (!loop) return 0;
     return compile_dowhile_loop(at, collection, path, loop, true);
 }
 
@@ -235,12 +239,8 @@ int compile_stmt_for(StatementIter end, StatementIter& pos, CompiledCodeCollecti
                      CodePath& path) {
     auto const* node = static_cast<Cmd_For const*>(*pos);
     document_location_st const at = node->location;
-    ++pos;
-    BlockDepthGuard depth(path.compiler, at);
-    if (!depth.entered()) {
-        pos = end;
-        return 0;
-    }
+    BlockDepthGuard depth(end, pos, path.compiler);
+    if (!depth.entered()) return 0;
     CodePath loop(path);
     loop.loop_node = node;
     make_labels(loop, "for condition", "for body", "endfor");
@@ -279,12 +279,8 @@ int compile_stmt_for_each(StatementIter end, StatementIter& pos,
                           CompiledCodeCollection* collection, CodePath& path) {
     auto const* node = static_cast<BasicCommand const*>(*pos);
     document_location_st const at = node->location;
-    ++pos;
-    BlockDepthGuard depth(path.compiler, at);
-    if (!depth.entered()) {
-        pos = end;
-        return 0;
-    }
+    BlockDepthGuard depth(end, pos, path.compiler);
+    if (!depth.entered()) return 0;
     CodePath loop(path);
     loop.loop_node = node;
     make_labels(loop, "for each next", "for each body", "endfor");
@@ -339,13 +335,9 @@ int compile_stmt_for_each(StatementIter end, StatementIter& pos,
 
 int compile_stmt_endfor(StatementIter, StatementIter& pos, CompiledCodeCollection* collection,
                         CodePath& path) {
-    document_location_st const at = (*pos)->location;
-    ++pos;
-    CodePath* loop = find_loop(path, (1u << LOOP_FOR) | (1u << LOOP_EACH));
-    if (!loop) {
-        path.compiler->error(error_nesting, at);
-        return 0;
-    }
+    document_location_st at;
+    CodePath* loop = take_loop_statement(pos, path, (1u << LOOP_FOR) | (1u << LOOP_EACH), at);
+    if (!loop) return 0;
     if (loop->loop_kind == LOOP_FOR) return compile_for_loop(at, collection, path, loop, true);
     return compile_for_each_loop(at, collection, path, loop, true);
 }
@@ -354,12 +346,8 @@ int compile_stmt_scan(StatementIter end, StatementIter& pos, CompiledCodeCollect
                       CodePath& path) {
     auto const* node = static_cast<BasicCommand const*>(*pos);
     document_location_st const at = node->location;
-    ++pos;
-    BlockDepthGuard depth(path.compiler, at);
-    if (!depth.entered()) {
-        pos = end;
-        return 0;
-    }
+    BlockDepthGuard depth(end, pos, path.compiler);
+    if (!depth.entered()) return 0;
     // The area's temporary is made before the loop's path, so that the
     // closing statement reads it as the frame slot it is.
     std::unique_ptr<Variable> area(path.compile_create_temp_memvar(at, "scan", collection));
@@ -429,38 +417,26 @@ int compile_stmt_scan(StatementIter end, StatementIter& pos, CompiledCodeCollect
 
 int compile_stmt_endscan(StatementIter, StatementIter& pos, CompiledCodeCollection* collection,
                          CodePath& path) {
-    document_location_st const at = (*pos)->location;
-    ++pos;
-    CodePath* loop = find_loop(path, 1u << LOOP_SCAN);
-    if (!loop) {
-        path.compiler->error(error_nesting, at);
-        return 0;
-    }
+    document_location_st at;
+    CodePath* loop = take_loop_statement(pos, path, 1u << LOOP_SCAN, at);
+    if (!loop) return 0;
     return compile_scan_loop(at, collection, path, loop, true);
 }
 
 int compile_stmt_exit(StatementIter, StatementIter& pos, CompiledCodeCollection* collection,
                       CodePath& path) {
-    document_location_st const at = (*pos)->location;
-    ++pos;
-    CodePath* loop = find_loop(path, any_loop);
-    if (!loop) {
-        path.compiler->error(error_nesting, at);
-        return 0;
-    }
+    document_location_st at;
+    CodePath* loop = take_loop_statement(pos, path, any_loop, at);
+    if (!loop) return 0;
     push_jump(collection, at, new VmOpJump(), loop->loop_labels[LABEL_END]);
     return 0;
 }
 
 int compile_stmt_loop(StatementIter, StatementIter& pos, CompiledCodeCollection* collection,
                       CodePath& path) {
-    document_location_st const at = (*pos)->location;
-    ++pos;
-    CodePath* loop = find_loop(path, any_loop);
-    if (!loop) {
-        path.compiler->error(error_nesting, at);
-        return 0;
-    }
+    document_location_st at;
+    CodePath* loop = take_loop_statement(pos, path, any_loop, at);
+    if (!loop) return 0;
     switch (loop->loop_kind) {
     case LOOP_WHILE:
     case LOOP_EACH:

@@ -64,6 +64,14 @@ BlockDepthGuard::BlockDepthGuard(Compiler* compiler, document_location_st const&
         compiler->error(error_nesting_level_exceeded, location);
 }
 
+BlockDepthGuard::BlockDepthGuard(StatementIter end, StatementIter& pos, Compiler* compiler)
+    : BlockDepthGuard(compiler, (*pos)->location) {
+    if (entered_)
+        ++pos;
+    else
+        pos = end;
+}
+
 void push_jump(CompiledCodeCollection* collection, document_location_st const& location,
                VmOp* operation, AddressLabelRecord* label) {
     static_cast<VmOpTargetShape*>(operation)->target.label = label->id();

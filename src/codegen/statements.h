@@ -54,6 +54,10 @@ inline constexpr int max_block_depth = 1000;
 class BlockDepthGuard {
 public:
     BlockDepthGuard(Compiler* compiler, document_location_st const& location);
+    // Takes the block statement at `pos` (DO WHILE, FOR, SCAN, DO CASE,
+    // TRY, ...): pos moves past it, or to `end` when the bound is crossed,
+    // so the rest of the list is left uncompiled.
+    BlockDepthGuard(StatementIter end, StatementIter& pos, Compiler* compiler);
     ~BlockDepthGuard() { --compiler_->block_depth; }
     BlockDepthGuard(BlockDepthGuard const&) = delete;
     BlockDepthGuard& operator=(BlockDepthGuard const&) = delete;

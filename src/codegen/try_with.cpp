@@ -48,13 +48,9 @@ Program* compile_when(Cmd_CatchTo const* node, uint32_t symbol, Compiler* enclos
 int compile_stmt_try(StatementIter end, StatementIter& pos, CompiledCodeCollection* collection,
                      CodePath& path) {
     document_location_st const at = (*pos)->location;
-    ++pos;
     Compiler* c = path.compiler;
-    BlockDepthGuard depth(c, at);
-    if (!depth.entered()) {
-        pos = end;
-        return 0;
-    }
+    BlockDepthGuard depth(end, pos, c);
+    if (!depth.entered()) return 0;
     AddressLabelRecord* begin_label = c->create_addresslabel("try_code_begin");
     AddressLabelRecord* end_label = c->create_addresslabel("try_code_end");
     AddressLabelRecord* endtry = c->create_addresslabel("endtry");

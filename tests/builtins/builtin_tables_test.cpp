@@ -135,8 +135,8 @@ TEST(BuiltinTables, RowsKeepTheirFamilySignatures) {
         char const* args;
         char const* result;
     };
-    // One row of each way the families write them (fdate and sys as
-    // tools/builtin_row_overrides.txt settles them).
+    // A row of each family, among them rows whose signatures follow their
+    // handlers (fdate, sys; see tools/data/builtin_functions.tsv).
     Case const cases[] = {
         {"substr", "C?I?|I?", "C?"},    {"alias", "|.", "C"},   {"pi", "", "N"},
         {"proper", "C", "C"},           {"sec", "T?", "I?"},    {"hour", "T?", "I?"},

@@ -416,6 +416,7 @@ TEST_F(Statements, BlockErrors) {
         {"LOOP", "compile 2/96@1:1"},
         {"ENDDO", "compile 2/96@1:1"},
         {"ENDFOR", "compile 2/96@1:1"},
+        {"ENDSCAN", "compile 2/96@1:1"},
         {"ENDWITH", "compile 2/1940@1:1"},
         {"TEXT\nabc", "compile 2/10@1:1 2/10@1:1"},
         // A WHEN condition's compile errors fail the build.
@@ -425,11 +426,36 @@ TEST_F(Statements, BlockErrors) {
 }
 
 TEST_F(Statements, DeepNestingIsBounded) {
-    std::string text;
-    for (int i = 0; i < 2000; ++i) text += "IF .T.\n";
-    for (int i = 0; i < 2000; ++i) text += "ENDIF\n";
-    std::string outcome = run(text.c_str(), AS_COMMAND);
-    EXPECT_EQ(outcome.rfind("compile 2/103@1001:1", 0), 0u) << outcome.substr(0, 80);
+    // Every kind of block counts toward the bound; the block that crosses
+    // it is reported where it starts.
+    // (DO WHILE meets the parser's stack limit, 9013, before the bound.)
+    struct Case {
+        char const* opener;
+        char const* closer;
+        int first_line_beyond;
+        size_t errors;  // the 103, then one for each block left unclosed
+    };
+    Case const cases[] = {
+        {"IF .T.\n", "ENDIF\n", 1001, 1001},
+        {"FOR i = 1 TO 2\n", "ENDFOR\n", 1001, 1001},
+        {"FOR EACH x IN a\n", "ENDFOR\n", 1001, 1001},
+        {"SCAN\n", "ENDSCAN\n", 1001, 1001},
+        {"TRY\n", "ENDTRY\n", 1001, 1},
+        {"DO CASE\nCASE .T.\n", "ENDCASE\n", 2001, 1001},
+    };
+    for (Case const& c : cases) {
+        std::string text;
+        for (int i = 0; i < 2000; ++i) text += c.opener;
+        for (int i = 0; i < 2000; ++i) text += c.closer;
+        std::string outcome = run(text.c_str(), AS_COMMAND);
+        std::string expected = "compile 2/103@" + std::to_string(c.first_line_beyond) + ":1";
+        EXPECT_EQ(outcome.rfind(expected, 0), 0u) << c.opener << outcome.substr(0, 80);
+        // The closers are never compiled: the blocks entered stay unclosed.
+        size_t errors = 0;
+        for (size_t at = outcome.find(" 2/"); at != std::string::npos; at = outcome.find(" 2/", at + 1))
+            ++errors;
+        EXPECT_EQ(errors, c.errors) << c.opener;
+    }
 }
 
 }  // namespace

@@ -120,6 +120,25 @@ bool expression_reads(String const& expression, Symtable& symbols, unsigned fiel
     return false;
 }
 
+// Called inside the catch handler of a table being built: raises the
+// language error of the failure. A name already taken is reported as `path`.
+[[noreturn]] void raise_build_error(char const* operation, DbfFile const* table,
+                                    std::string const& path) {
+    try {
+        throw;
+    } catch (RuntimeError const&) {
+        throw;
+    } catch (dbf_error_field_name_dup_or_inv const&) {
+        throw RuntimeError(error_invalid_field_name);
+    } catch (file_error_exists const&) {
+        throw RuntimeError(error_file_already_exists, String(path.c_str()));
+    } catch (dbf_error_cannot_create_fpt const&) {
+        throw RuntimeError(error_file_already_exists, String(path.c_str()));
+    } catch (...) {
+        raise_engine_error(operation, table);
+    }
+}
+
 }  // namespace
 
 // ---- checks and descriptions ----
@@ -217,19 +236,7 @@ void Table_Object_TarvoDbf::rebuild(VmStack* stack, DataSession_Object* session,
             delete rebuilt;
         }
         if (!in_memory) remove_table_files(made);
-        try {
-            throw;
-        } catch (RuntimeError const&) {
-            throw;
-        } catch (dbf_error_field_name_dup_or_inv const&) {
-            throw RuntimeError(error_invalid_field_name);
-        } catch (file_error_exists const&) {
-            throw RuntimeError(error_file_already_exists, String(temp_path.c_str()));
-        } catch (dbf_error_cannot_create_fpt const&) {
-            throw RuntimeError(error_file_already_exists, String(temp_path.c_str()));
-        } catch (...) {
-            raise_engine_error("rebuild", dbf_);
-        }
+        raise_build_error("rebuild", dbf_, temp_path);
     }
     takeover(stack, session, rebuilt);
     movefirst(stack);
@@ -389,19 +396,7 @@ void Table_Object_TarvoDbf::copyto(VmStack* stack, String const& path, bool with
         }
         remove_table_files(made);
         restore_position(stack, order, at_eof, record);
-        try {
-            throw;
-        } catch (RuntimeError const&) {
-            throw;
-        } catch (dbf_error_field_name_dup_or_inv const&) {
-            throw RuntimeError(error_invalid_field_name);
-        } catch (file_error_exists const&) {
-            throw RuntimeError(error_file_already_exists, String(target.c_str()));
-        } catch (dbf_error_cannot_create_fpt const&) {
-            throw RuntimeError(error_file_already_exists, String(target.c_str()));
-        } catch (...) {
-            raise_engine_error("copyto", dbf_);
-        }
+        raise_build_error("copyto", dbf_, target);
     }
     restore_position(stack, order, at_eof, record);
     std::string aside = aside_table_path(dir.string());

@@ -10,7 +10,6 @@ the other SIGINT: each must end within a few seconds with exit status 1 and
 a report naming the lock wait, and neither may print what follows its wait.
 """
 import os
-import shutil
 import signal
 import subprocess
 import sys
@@ -18,6 +17,8 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+import table_processes  # noqa: E402
 
 
 def main():
@@ -26,22 +27,15 @@ def main():
     procs = []
 
     def start(program, **env):
-        procs.append(subprocess.Popen([tarsh, os.path.join(HERE, program)], cwd=folder,
-                                      env=dict(os.environ, **env), stdout=subprocess.PIPE,
-                                      stderr=subprocess.PIPE))
+        procs.append(table_processes.start(tarsh, os.path.join(HERE, program), folder, **env))
         return procs[-1]
 
     def wait_for(name):
-        deadline = time.monotonic() + 30
-        while not os.path.exists(os.path.join(folder, name)):
-            if time.monotonic() > deadline or any(p.poll() is not None for p in procs):
-                return False
-            time.sleep(0.01)
-        return True
+        return table_processes.wait_for(os.path.join(folder, name), procs, 30)
 
     try:
-        subprocess.run([tarsh, os.path.join(HERE, 'setup.prg')], cwd=folder, check=True,
-                       capture_output=True, timeout=60)
+        if not table_processes.set_up(tarsh, os.path.join(HERE, 'setup.prg'), folder):
+            return 1
         start('holder.prg')
         if not wait_for('held'):
             print('the holder did not lock the records')
@@ -72,12 +66,7 @@ def main():
         print('SIGTERM and SIGINT each ended a lock wait with the error report')
         return 0
     finally:
-        open(os.path.join(folder, 'release'), 'w').close()
-        for p in procs:
-            if p.poll() is None:
-                p.kill()
-                p.wait()
-        shutil.rmtree(folder, ignore_errors=True)
+        table_processes.stop_and_clear(folder, procs, flag='release')
 
 
 if __name__ == '__main__':

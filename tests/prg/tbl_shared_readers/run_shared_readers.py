@@ -11,12 +11,13 @@ key after each walk. Every reader must report every walk in key order, no
 walk shorter than RECCOUNT() when it began, every seek found and no error.
 """
 import os
-import shutil
-import subprocess
 import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+from table_processes import set_up, start, stop_and_clear  # noqa: E402
+
 WRITERS = 3
 READERS = 4
 
@@ -24,22 +25,15 @@ READERS = 4
 def main():
     tarsh = sys.argv[1]
     folder = tempfile.mkdtemp(prefix='tarvo-shared-readers-')
-    writers = []
+    writers, readers = [], []
     try:
-        done = subprocess.run([tarsh, os.path.join(HERE, 'setup.prg')], cwd=folder,
-                              capture_output=True, timeout=60)
-        if done.returncode != 0 or done.stderr:
-            print('setup failed:\n' + done.stdout.decode() + done.stderr.decode())
+        if not set_up(tarsh, os.path.join(HERE, 'setup.prg'), folder):
             return 1
-        for n in range(WRITERS):
-            env = dict(os.environ, TBL_WORKER=str(n + 1))
-            writers.append(subprocess.Popen([tarsh, os.path.join(HERE, 'writer.prg')], cwd=folder,
-                                            env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE))
-        readers = []
-        for n in range(READERS):
-            env = dict(os.environ, TBL_NOUPDATE='1' if n % 2 else '0')
-            readers.append(subprocess.Popen([tarsh, os.path.join(HERE, 'reader.prg')], cwd=folder,
-                                            env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE))
+        writers = [start(tarsh, os.path.join(HERE, 'writer.prg'), folder, TBL_WORKER=str(n + 1))
+                   for n in range(WRITERS)]
+        readers = [start(tarsh, os.path.join(HERE, 'reader.prg'), folder,
+                         TBL_NOUPDATE='1' if n % 2 else '0')
+                   for n in range(READERS)]
         failed = False
         for r in readers:
             out, err = r.communicate(timeout=120)
@@ -58,12 +52,7 @@ def main():
         print(f'{READERS} readers walked and sought the tag 24 times each beside {WRITERS} writers')
         return 0
     finally:
-        open(os.path.join(folder, 'stop'), 'w').close()
-        for w in writers:
-            if w.poll() is None:
-                w.kill()
-                w.wait()
-        shutil.rmtree(folder, ignore_errors=True)
+        stop_and_clear(folder, writers + readers)
 
 
 if __name__ == '__main__':

@@ -11,12 +11,14 @@ number of bad autoincrement keys (outside 1..count or repeated). All must
 be exact.
 """
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+from table_processes import start, stop_and_clear  # noqa: E402
+
 WORKERS = 2
 PER_WORKER = 5000
 
@@ -34,14 +36,11 @@ def run(tarsh, program, folder, env=None):
 def main():
     tarsh = sys.argv[1]
     folder = tempfile.mkdtemp(prefix='tarvo-two-process-')
+    workers = []
     try:
         run(tarsh, 'setup.prg', folder)
-        workers = []
-        for n in range(1, WORKERS + 1):
-            env = dict(os.environ, TBL_WORKER=str(n))
-            workers.append(subprocess.Popen([tarsh, os.path.join(HERE, 'worker.prg')], cwd=folder,
-                                            env=env, stdout=subprocess.PIPE,
-                                            stderr=subprocess.PIPE))
+        workers = [start(tarsh, os.path.join(HERE, 'worker.prg'), folder, TBL_WORKER=str(n))
+                   for n in range(1, WORKERS + 1)]
         for w in workers:
             out, err = w.communicate(timeout=600)
             if w.returncode != 0 or err or out.split() != [str(PER_WORKER).encode()]:
@@ -56,7 +55,7 @@ def main():
         print(f'{total} records, counters sum to {total}, keys 1..{total}')
         return 0
     finally:
-        shutil.rmtree(folder, ignore_errors=True)
+        stop_and_clear(folder, workers, flag=None)
 
 
 if __name__ == '__main__':

@@ -18,19 +18,11 @@ import sys
 import tempfile
 import time
 
-from workers import HERE, set_up, start, stop_and_clear
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+from table_processes import set_up, start, stop_and_clear, wait_for  # noqa: E402
 
 MARK = b'TVK~'
-
-
-
-def wait_for(path, process, seconds):
-    deadline = time.monotonic() + seconds
-    while not os.path.exists(path):
-        if process.poll() is not None or time.monotonic() > deadline:
-            return False
-        time.sleep(0.002)
-    return True
 
 
 def marked(folder):
@@ -49,20 +41,21 @@ def main():
     folder = tempfile.mkdtemp(prefix='tarvo-repair-readers-')
     walkers = []
     try:
-        if not set_up(args.tarsh, folder, args.seed_records):
+        if not set_up(args.tarsh, os.path.join(HERE, 'setup.prg'), folder,
+                      TBL_SEED_RECORDS=str(args.seed_records)):
             return 1
-        walkers = [start(args.tarsh, 'walker.prg', folder, TBL_WORKER=str(n + 1))
+        walkers = [start(args.tarsh, os.path.join(HERE, 'walker.prg'), folder, TBL_WORKER=str(n + 1))
                    for n in range(args.walkers)]
         for n, w in enumerate(walkers):
-            if not wait_for(os.path.join(folder, f'walker{n + 1}'), w, 30):
+            if not wait_for(os.path.join(folder, f'walker{n + 1}'), [w], 30):
                 print('a walker did not start:\n' + w.communicate()[0].decode())
                 return 1
         for round_ in range(args.rounds):
             inside = os.path.join(folder, 'inside')
             if os.path.exists(inside):
                 os.remove(inside)
-            writer = start(args.tarsh, 'stuck_writer.prg', folder)
-            reached = wait_for(inside, writer, 30)
+            writer = start(args.tarsh, os.path.join(HERE, 'stuck_writer.prg'), folder)
+            reached = wait_for(inside, [writer], 30)
             writer.kill()
             out, err = writer.communicate()
             if not reached or not marked(folder):

@@ -19,10 +19,11 @@ import sys
 import tempfile
 import time
 
-from workers import HERE, set_up, start, stop_and_clear
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+from table_processes import set_up, start, stop_and_clear  # noqa: E402
 
 TOTALS = ('walks', 'short', 'disagree', 'misses', 'errors')
-
 
 
 def main():
@@ -36,11 +37,12 @@ def main():
     folder = tempfile.mkdtemp(prefix='tarvo-whole-statements-')
     workers = []
     try:
-        if not set_up(args.tarsh, folder, args.seed_records):
+        if not set_up(args.tarsh, os.path.join(HERE, 'setup.prg'), folder,
+                      TBL_SEED_RECORDS=str(args.seed_records)):
             return 1
-        writers = [start(args.tarsh, 'writer.prg', folder, TBL_WORKER=str(n + 1))
+        writers = [start(args.tarsh, os.path.join(HERE, 'writer.prg'), folder, TBL_WORKER=str(n + 1))
                    for n in range(args.writers)]
-        readers = [start(args.tarsh, 'reader.prg', folder, TBL_WORKER=str(n + 1),
+        readers = [start(args.tarsh, os.path.join(HERE, 'reader.prg'), folder, TBL_WORKER=str(n + 1),
                          TBL_NOUPDATE='1' if n % 2 else '0')
                    for n in range(args.readers)]
         workers = writers + readers
