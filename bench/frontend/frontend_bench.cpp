@@ -35,7 +35,7 @@
 
 #include "codegen/build_input.h"
 #include "codegen/linker.h"
-#include "objects/user_class.h"
+#include "vm/objects/user_class.h"
 #include "module_text.h"
 #include "services/runtime.h"
 #include "engine/runtime_data.h"

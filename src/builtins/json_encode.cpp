@@ -21,7 +21,7 @@
 
 #include "builtins/json.h"
 #include "tarvokit/value_interface.h"
-#include "objects/object.h"
+#include "vm/objects/object.h"
 #include "services/runtime.h"
 #include "vm/vm_state.h"
 #include "tarvokit/array.h"

@@ -5,10 +5,10 @@
 // INIT with the arguments after the fixed ones; the slot of the last fixed
 // argument serves as THIS. DODEFAULT continues the member being run in the
 // parent class.
-#include "objects/class.h"
-#include "objects/member_scope.h"
-#include "objects/object.h"
-#include "objects/object_creation.h"
+#include "vm/objects/class.h"
+#include "vm/objects/member_scope.h"
+#include "vm/objects/object.h"
+#include "vm/objects/object_creation.h"
 #include "services/runtime.h"
 #include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"

@@ -8,7 +8,7 @@
 #include "codegen/module_files.h"
 #include "codegen/module_items.h"
 #include "program/program.h"
-#include "objects/class.h"
+#include "vm/objects/class.h"
 #include "services/runtime.h"
 #include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"

@@ -9,7 +9,7 @@
 #include "codegen/module_items.h"
 #include "program/program.h"
 #include "codegen/silent_screen.h"
-#include "objects/user_class.h"
+#include "vm/objects/user_class.h"
 #include "services/runtime.h"
 #include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"

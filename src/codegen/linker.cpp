@@ -7,8 +7,8 @@
 
 #include "program/program.h"
 #include "frontend/ast_declaration.h"
-#include "objects/class.h"
-#include "objects/user_class.h"
+#include "vm/objects/class.h"
+#include "vm/objects/user_class.h"
 #include "services/runtime.h"
 #include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"

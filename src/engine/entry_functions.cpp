@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include "objects/class.h"
+#include "vm/objects/class.h"
 #include "platform/system_name.h"
 #include "services/runtime.h"
 #include "engine/runtime_data.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "objects/class_registry.h"
+#include "vm/objects/class_registry.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/trace.h"
 

@@ -9,7 +9,7 @@
 #include "platform/reserved_memory.h"
 #include "services/file_handle_table.h"
 #include "services/runtime.h"
-#include "objects/object_creation.h"
+#include "vm/objects/object_creation.h"
 #include "tarvokit/object.h"
 #include "tarvokit/concat.h"
 #include "tarvokit/trace.h"

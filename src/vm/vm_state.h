@@ -15,7 +15,7 @@
 #include <mutex>
 #include <vector>
 
-#include "objects/class_registry.h"
+#include "vm/objects/class_registry.h"
 #include "services/service_state.h"
 #include "text/symtable.h"
 #include "vm/module_cache.h"

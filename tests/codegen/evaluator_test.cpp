@@ -11,7 +11,7 @@
 #include "frontend/tokenizer.h"
 #include "support/temp_dir.h"
 #include "tarvokit/charset.h"
-#include "objects/object.h"
+#include "vm/objects/object.h"
 #include "tarvokit/object.h"
 #include "vm/module.h"
 

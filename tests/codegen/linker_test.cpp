@@ -5,7 +5,7 @@
 
 #include "codegen_harness.h"
 #include "frontend/ast_declaration.h"
-#include "objects/class.h"
+#include "vm/objects/class.h"
 #include "vm/module.h"
 
 namespace tarvokit::test {

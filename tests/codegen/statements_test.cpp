@@ -10,7 +10,7 @@
 #include "codegen/statements.h"
 #include "tables/data_session.h"
 #include "tarvokit/table_defs.h"
-#include "objects/member_stack.h"
+#include "vm/objects/member_stack.h"
 #include "support/temp_dir.h"
 #include "tarvokit/value_interface.h"
 #include "text/symtable.h"

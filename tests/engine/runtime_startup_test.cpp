@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "objects/class_registry.h"
+#include "vm/objects/class_registry.h"
 #include "platform/digest.h"
 #include "platform/shared_object.h"
 #include "builtins/builtin_library.h"

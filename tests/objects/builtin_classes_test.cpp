@@ -9,8 +9,8 @@
 
 #include "object_fixture.h"
 #include "tarvokit/charset.h"
-#include "objects/exception_object.h"
-#include "objects/operand_object.h"
+#include "vm/objects/exception_object.h"
+#include "vm/objects/operand_object.h"
 #include "tables/data_session.h"
 
 namespace tarvokit::test {

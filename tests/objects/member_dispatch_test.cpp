@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "object_fixture.h"
-#include "objects/member_scope.h"
+#include "vm/objects/member_scope.h"
 #include "tables/data_session.h"
 
 namespace tarvokit::test {

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "builtins/builtin_class_table.h"
-#include "objects/class.h"
-#include "objects/class_registry.h"
-#include "objects/member_stack.h"
-#include "objects/object.h"
+#include "vm/objects/class.h"
+#include "vm/objects/class_registry.h"
+#include "vm/objects/member_stack.h"
+#include "vm/objects/object.h"
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
 #include "vm/vm_state.h"

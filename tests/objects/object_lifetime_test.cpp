@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "object_fixture.h"
-#include "objects/member_scope.h"
+#include "vm/objects/member_scope.h"
 #include "tarvokit/trace.h"
 
 namespace tarvokit::test {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "program/vm_op.h"
-#include "objects/thread_object.h"
+#include "vm/objects/thread_object.h"
 #include "tarvokit/screen.h"
 #include "user_class_fixture.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "program/program.h"
-#include "objects/object_creation.h"
-#include "objects/user_class.h"
+#include "vm/objects/object_creation.h"
+#include "vm/objects/user_class.h"
 #include "object_fixture.h"
 #include "vm/vm_harness.h"
 

@@ -15,7 +15,7 @@
 
 #include "program/program.h"
 #include "builtins/builtin_class_table.h"
-#include "objects/class_registry.h"
+#include "vm/objects/class_registry.h"
 #include "services/runtime.h"
 #include "engine/runtime_data.h"
 #include "vm/vm_state.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <system_error>
 
-#include "objects/object_creation.h"
+#include "vm/objects/object_creation.h"
 #include "services/file.h"
 #include "services/runtime.h"
 #include "services/whole_file.h"

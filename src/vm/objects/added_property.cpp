@@ -7,17 +7,17 @@
 // copies its class's member tables before its first one; from then on its
 // tables, its added map and the values of added properties are guarded by
 // its lock, and values leaving a property are released after the lock.
-#include "objects/added_property.h"
+#include "vm/objects/added_property.h"
 
 #include <algorithm>
 #include <memory>
 #include <mutex>
 
 #include "frontend/operand.h"
-#include "objects/member_scope.h"
-#include "objects/member_stack.h"
-#include "objects/object.h"
-#include "objects/property_item.h"
+#include "vm/objects/member_scope.h"
+#include "vm/objects/member_stack.h"
+#include "vm/objects/object.h"
+#include "vm/objects/property_item.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 #include "text/symtable.h"

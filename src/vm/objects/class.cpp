@@ -1,10 +1,10 @@
 // Class: members by name and by symbol, compilation, instances.
-#include "objects/class.h"
+#include "vm/objects/class.h"
 
 #include <atomic>
 
 #include "frontend/ast_declaration.h"
-#include "objects/object.h"
+#include "vm/objects/object.h"
 #include "services/runtime.h"
 #include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "objects/class_member.h"
+#include "vm/objects/class_member.h"
 #include "tarvokit/object.h"
 #include "text/name_map.h"
 #include "text/symtable.h"

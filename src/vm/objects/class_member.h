@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "objects/symbol_map.h"
+#include "vm/objects/symbol_map.h"
 #include "tarvokit/object.h"
 #include "tarvokit/string.h"
 #include "tarvokit/variant.h"

@@ -1,10 +1,10 @@
 // The runtime's class registry and the registration of a library's class
 // table.
-#include "objects/class_registry.h"
+#include "vm/objects/class_registry.h"
 
 #include <mutex>
 
-#include "objects/class.h"
+#include "vm/objects/class.h"
 #include "services/runtime.h"
 #include "vm/vm_state.h"
 #include "tarvokit/charset.h"

@@ -1,14 +1,14 @@
 // Collection: its entries, keys and members.
-#include "objects/collection_object.h"
+#include "vm/objects/collection_object.h"
 
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
 
-#include "objects/class.h"
-#include "objects/member_part.h"
-#include "objects/member_scope.h"
+#include "vm/objects/class.h"
+#include "vm/objects/member_part.h"
+#include "vm/objects/member_scope.h"
 #include "services/runtime.h"
 #include "tarvokit/array.h"
 #include "tarvokit/charset.h"

@@ -11,7 +11,7 @@
 #include <map>
 #include <vector>
 
-#include "objects/object.h"
+#include "vm/objects/object.h"
 #include "text/name_map.h"
 
 namespace tarvokit {

@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "objects/com_object.h"
-#include "objects/member_stack.h"
+#include "vm/objects/com_object.h"
+#include "vm/objects/member_stack.h"
 #include "platform/automation/auto_date.h"
 #include "platform/automation/safe_array.h"
 #include "tarvokit/charset.h"

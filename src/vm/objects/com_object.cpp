@@ -1,11 +1,11 @@
 // Automation classes: the class of a ProgID, interface classes built from
 // type information, and the objects that hold a server.
-#include "objects/com_object.h"
+#include "vm/objects/com_object.h"
 
 #include <set>
 #include <string>
 
-#include "objects/class_registry.h"
+#include "vm/objects/class_registry.h"
 #include "platform/automation/server_registry.h"
 #include "services/runtime.h"
 #include "vm/vm_state.h"

@@ -14,8 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "objects/class.h"
-#include "objects/object.h"
+#include "vm/objects/class.h"
+#include "vm/objects/object.h"
 #include "platform/automation/dispatch.h"
 
 namespace tarvokit {

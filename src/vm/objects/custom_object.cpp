@@ -1,9 +1,9 @@
 // Custom: its factory and member callbacks. The callbacks take no lock:
 // each works on the part that holds the member.
-#include "objects/custom_object.h"
+#include "vm/objects/custom_object.h"
 
-#include "objects/class.h"
-#include "objects/member_part.h"
+#include "vm/objects/class.h"
+#include "vm/objects/member_part.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/trace.h"
 

@@ -1,6 +1,6 @@
 // Empty: a plain object without members, filled by ADDPROPERTY, SCATTER
 // NAME or JSON decoding.
-#include "objects/object.h"
+#include "vm/objects/object.h"
 
 namespace tarvokit {
 

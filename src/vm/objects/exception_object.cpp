@@ -1,7 +1,7 @@
 // Exception: factory, destroy step and the four read-only members.
-#include "objects/exception_object.h"
+#include "vm/objects/exception_object.h"
 
-#include "objects/member_part.h"
+#include "vm/objects/member_part.h"
 
 namespace tarvokit {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "objects/object.h"
+#include "vm/objects/object.h"
 
 namespace tarvokit {
 

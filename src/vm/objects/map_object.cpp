@@ -1,14 +1,14 @@
 // Map: key order, members, and the forward iterator.
-#include "objects/map_object.h"
+#include "vm/objects/map_object.h"
 
 #include <limits>
 #include <memory>
 #include <shared_mutex>
 
-#include "objects/class.h"
-#include "objects/class_registry.h"
-#include "objects/member_part.h"
-#include "objects/object_creation.h"
+#include "vm/objects/class.h"
+#include "vm/objects/class_registry.h"
+#include "vm/objects/member_part.h"
+#include "vm/objects/object_creation.h"
 #include "services/runtime.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"

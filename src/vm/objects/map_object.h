@@ -13,7 +13,7 @@
 #include <map>
 #include <mutex>
 
-#include "objects/object.h"
+#include "vm/objects/object.h"
 
 namespace tarvokit {
 

@@ -5,11 +5,11 @@
 // The cost of one member operation is the lookups of the symbol in each
 // part until one holds it (without a lock while the part reads its class's
 // tables), a few copies of the context into locals and the callback.
-#include "objects/class.h"
-#include "objects/member_scope.h"
-#include "objects/object.h"
-#include "objects/session_rule.h"
-#include "objects/user_class.h"
+#include "vm/objects/class.h"
+#include "vm/objects/member_scope.h"
+#include "vm/objects/object.h"
+#include "vm/objects/session_rule.h"
+#include "vm/objects/user_class.h"
 #include "services/runtime.h"
 #include "vm/vm_state.h"
 #include "vm/session_core.h"

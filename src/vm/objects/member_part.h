@@ -2,7 +2,7 @@
 // context) and its arguments.
 #pragma once
 
-#include "objects/member_stack.h"
+#include "vm/objects/member_stack.h"
 #include "tarvokit/runtime_error.h"
 
 namespace tarvokit {

@@ -1,9 +1,9 @@
 // Pushing and popping the value slots around member operations.
-#include "objects/member_stack.h"
+#include "vm/objects/member_stack.h"
 
 #include <exception>
 
-#include "objects/object.h"
+#include "vm/objects/object.h"
 #include "services/runtime.h"
 #include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"

@@ -1,16 +1,16 @@
 // Object: construction and deletion of parts, member lookup along the
 // chain, the copy on write of member tables, destroy steps and the DESTROY
 // event.
-#include "objects/object.h"
+#include "vm/objects/object.h"
 
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#include "objects/class.h"
-#include "objects/member_scope.h"
-#include "objects/member_stack.h"
+#include "vm/objects/class.h"
+#include "vm/objects/member_scope.h"
+#include "vm/objects/member_stack.h"
 #include "tarvokit/trace.h"
 
 namespace tarvokit {

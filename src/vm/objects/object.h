@@ -15,8 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "objects/class_member.h"
-#include "objects/part_lock.h"
+#include "vm/objects/class_member.h"
+#include "vm/objects/part_lock.h"
 #include "tarvokit/object.h"
 #include "tarvokit/string.h"
 #include "values/object_link.h"

@@ -1,14 +1,14 @@
 // CreateObject, createobject_internal and the lookup of classes by name.
-#include "objects/object_creation.h"
+#include "vm/objects/object_creation.h"
 
 #include <memory>
 
 #include "program/program.h"
-#include "objects/class.h"
-#include "objects/class_registry.h"
-#include "objects/com_object.h"
-#include "objects/member_stack.h"
-#include "objects/object.h"
+#include "vm/objects/class.h"
+#include "vm/objects/class_registry.h"
+#include "vm/objects/com_object.h"
+#include "vm/objects/member_stack.h"
+#include "vm/objects/object.h"
 #include "services/runtime.h"
 #include "vm/vm_state.h"
 #include "vm/session_core.h"

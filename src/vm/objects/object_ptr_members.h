@@ -4,7 +4,7 @@
 // for Object, the table engine for its sessions and cursors.
 #pragma once
 
-#include "objects/object.h"
+#include "vm/objects/object.h"
 #include "tarvokit/object.h"
 #include "tarvokit/trace.h"
 

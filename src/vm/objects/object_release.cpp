@@ -10,7 +10,7 @@
 // 1 to 0 and destroys the object.
 #include <exception>
 
-#include "objects/object.h"
+#include "vm/objects/object.h"
 #include "tarvokit/trace.h"
 
 namespace tarvokit {

@@ -1,7 +1,7 @@
 // Operand: factory, destroy step, Expression and evaluate().
-#include "objects/operand_object.h"
+#include "vm/objects/operand_object.h"
 
-#include "objects/member_part.h"
+#include "vm/objects/member_part.h"
 #include "program/program.h"
 #include "tarvokit/trace.h"
 #include "vm/compiler_host.h"

@@ -5,7 +5,7 @@
 // Unrelated to the syntax-tree node class Operand.
 #pragma once
 
-#include "objects/object.h"
+#include "vm/objects/object.h"
 
 namespace tarvokit {
 

@@ -1,8 +1,8 @@
 // Subscripted reads and writes of property values.
-#include "objects/property_item.h"
+#include "vm/objects/property_item.h"
 
-#include "objects/member_stack.h"
-#include "objects/object.h"
+#include "vm/objects/member_stack.h"
+#include "vm/objects/object.h"
 #include "tarvokit/array.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"

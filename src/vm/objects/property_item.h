@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <mutex>
 
-#include "objects/part_lock.h"
+#include "vm/objects/part_lock.h"
 #include "tarvokit/variant.h"
 
 namespace tarvokit {

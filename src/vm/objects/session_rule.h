@@ -4,7 +4,7 @@
 // one. The usual case, asked inline by the member operations.
 #pragma once
 
-#include "objects/object.h"
+#include "vm/objects/object.h"
 #include "vm/session_core.h"
 #include "vm/vm_stack.h"
 

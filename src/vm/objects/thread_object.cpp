@@ -1,10 +1,10 @@
 // Thread: the VmThread record, Start, Join and the body of a new thread.
-#include "objects/thread_object.h"
+#include "vm/objects/thread_object.h"
 
 #include <system_error>
 
-#include "objects/class.h"
-#include "objects/member_part.h"
+#include "vm/objects/class.h"
+#include "vm/objects/member_part.h"
 #include "services/runtime.h"
 #include "vm/vm_state.h"
 #include "tarvokit/runtime.h"

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <thread>
 
-#include "objects/object.h"
+#include "vm/objects/object.h"
 #include "services/thread_registry.h"
 
 namespace tarvokit {

@@ -1,14 +1,14 @@
 // UserClass: compilation (hooks, methods, generic callbacks), the chain and
 // the creation of the parts of an object; UserObject: the part of one user
 // class with its property values.
-#include "objects/user_class.h"
+#include "vm/objects/user_class.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "program/program.h"
-#include "objects/custom_object.h"
+#include "vm/objects/custom_object.h"
 #include "services/runtime.h"
 #include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"

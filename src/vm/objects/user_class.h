@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "objects/class.h"
-#include "objects/object.h"
+#include "vm/objects/class.h"
+#include "vm/objects/object.h"
 
 namespace tarvokit {
 

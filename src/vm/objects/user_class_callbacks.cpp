@@ -10,10 +10,10 @@
 #include <shared_mutex>
 
 #include "program/program.h"
-#include "objects/member_part.h"
-#include "objects/member_scope.h"
-#include "objects/property_item.h"
-#include "objects/user_class.h"
+#include "vm/objects/member_part.h"
+#include "vm/objects/member_scope.h"
+#include "vm/objects/property_item.h"
+#include "vm/objects/user_class.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 
