@@ -29,7 +29,7 @@ struct Linker : CodegenFixture {
         b.add<VmOpReturnValue>();
         return b.build();
     }
-    LinkerInfo info() { return LinkerInfo{rt}; }
+    LinkerInfo info() { return LinkerInfo{rt->vm}; }
 };
 
 TEST_F(Linker, CallsBindToOwnFunctionsAndDirectImports) {

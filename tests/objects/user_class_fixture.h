@@ -38,7 +38,7 @@ struct UserClassFixture : ObjectFixture {
         std::vector<Class*> chain{cls};
         for (char const* p : parents) chain.push_back(class_named(p));
         cls->set_chain(chain);
-        cls->compile(&runtime);
+        cls->compile(runtime.vm);
     }
 
     // CREATEOBJECT(name, args...): the holder slot, the arguments, INIT.

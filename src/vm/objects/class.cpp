@@ -5,7 +5,6 @@
 
 #include "frontend/ast_declaration.h"
 #include "vm/objects/object.h"
-#include "services/runtime.h"
 #include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
@@ -37,10 +36,10 @@ ClassMember* Class::define(String const& member_name) {
     return m;
 }
 
-void Class::compile(Runtime* runtime) {
+void Class::compile(VmState* vm) {
     TARVOKIT_TRACE();
     compiled = true;
-    Symtable& table = runtime->vm->symbols;
+    Symtable& table = vm->symbols;
     for (ClassMember* m : members) {
         m->symbol = table.symbolize(m->name);
         symbols.insert(m->symbol, m);  // the first member keeps a symbol

@@ -18,7 +18,7 @@
 namespace tarvokit {
 
 class Module;
-class Runtime;
+struct VmState;
 struct AsClause;
 
 class Class {
@@ -30,7 +30,7 @@ public:
     virtual ~Class();
 
     // Symbols for every member (the first member keeps a symbol).
-    virtual void compile(Runtime* runtime);
+    virtual void compile(VmState* vm);
     // One part made by the factory; 9005 without one.
     virtual void create_instance(VmStack* stack, Object** out);
 

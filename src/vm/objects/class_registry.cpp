@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include "vm/objects/class.h"
-#include "services/runtime.h"
 #include "vm/vm_state.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/trace.h"
@@ -18,9 +17,9 @@ ClassRegistry::~ClassRegistry() = default;
 namespace {
 
 // A class of a table row, its members defined and compiled.
-std::unique_ptr<Class> build_class(Runtime* runtime, builtin_class_st const* row) {
+std::unique_ptr<Class> build_class(VmState* vm, builtin_class_st const* row) {
     auto cls = std::make_unique<Class>(
-        SymbolName(String::fromBytes(row->name, Charset::ascii), &runtime->vm->symbols), nullptr);
+        SymbolName(String::fromBytes(row->name, Charset::ascii), &vm->symbols), nullptr);
     for (builtin_member_st const* m = row->members; m != nullptr && m->name != nullptr; ++m) {
         ClassMember* member = cls->define(String::fromBytes(m->name, Charset::ascii));
         member->kind = MEMBER_PROPERTY;  // methods of built-in classes too
@@ -30,7 +29,7 @@ std::unique_ptr<Class> build_class(Runtime* runtime, builtin_class_st const* row
         member->call = m->call;
     }
     cls->factory = row->factory;
-    cls->compile(runtime);
+    cls->compile(vm);
     return cls;
 }
 
@@ -68,25 +67,25 @@ Class* ClassRegistry::add(std::unique_ptr<Class> cls) {
     return by_symbol.emplace(added->name.id, added).first->second;
 }
 
-void ClassRegistry::defer(Runtime* runtime, builtin_class_st const* table) {
-    Symtable* symbols = &runtime->vm->symbols;
+void ClassRegistry::defer(VmState* vm, builtin_class_st const* table) {
+    Symtable* symbols = &vm->symbols;
     std::unique_lock guard(lock);
-    deferred_for = runtime;
+    deferred_for = vm;
     for (builtin_class_st const* row = table; row->name != nullptr; ++row) {
         uint32_t symbol = symbols->symbolize(String::fromBytes(row->name, Charset::ascii));
         if (by_symbol.find(symbol) == by_symbol.end()) deferred.emplace(symbol, row);
     }
 }
 
-void register_class_table(Runtime* runtime, builtin_class_st const* table) {
+void register_class_table(VmState* vm, builtin_class_st const* table) {
     TARVOKIT_TRACE();
     for (builtin_class_st const* row = table; row->name != nullptr; ++row)
-        runtime->vm->classes.add(build_class(runtime, row));
+        vm->classes.add(build_class(vm, row));
 }
 
-void defer_class_table(Runtime* runtime, builtin_class_st const* table) {
+void defer_class_table(VmState* vm, builtin_class_st const* table) {
     TARVOKIT_TRACE();
-    runtime->vm->classes.defer(runtime, table);
+    vm->classes.defer(vm, table);
 }
 
 }  // namespace tarvokit

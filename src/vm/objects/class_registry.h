@@ -15,7 +15,7 @@
 
 namespace tarvokit {
 
-class Runtime;
+struct VmState;
 
 class ClassRegistry {
 public:
@@ -33,7 +33,7 @@ public:
     // Registers the rows of a class table under their names, to be built
     // (for `runtime`) when first found; a name registered first keeps its
     // class, as with add.
-    void defer(Runtime* runtime, builtin_class_st const* table);
+    void defer(VmState* vm, builtin_class_st const* table);
 
 private:
     // The class deferred under the symbol, built now (exclusive lock held).
@@ -42,13 +42,13 @@ private:
     mutable std::shared_mutex lock;  // exclusive only while a class is added
     std::unordered_map<uint32_t, Class*> by_symbol;
     std::unordered_map<uint32_t, builtin_class_st const*> deferred;
-    Runtime* deferred_for = nullptr;
+    VmState* deferred_for = nullptr;
     std::vector<std::unique_ptr<Class>> owned;
 };
 
 // Builds, compiles and registers every class of a library's class table.
-void register_class_table(Runtime* runtime, builtin_class_st const* table);
+void register_class_table(VmState* vm, builtin_class_st const* table);
 // Registers a class table whose classes are built on first lookup.
-void defer_class_table(Runtime* runtime, builtin_class_st const* table);
+void defer_class_table(VmState* vm, builtin_class_st const* table);
 
 }  // namespace tarvokit

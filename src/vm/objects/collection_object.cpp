@@ -9,7 +9,8 @@
 #include "vm/objects/class.h"
 #include "vm/objects/member_part.h"
 #include "vm/objects/member_scope.h"
-#include "services/runtime.h"
+#include "services/service_state.h"
+#include "vm/vm_state.h"
 #include "tarvokit/array.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
@@ -225,7 +226,7 @@ void collection_GetKey_call(VmStack* stack, size_t argc, Variant* result) {
     if (is_number(arg)) {
         collection_entry_st* e = c->at(static_cast<int64_t>(*arg) - 1);
         if (e != nullptr) return result->set(e->key);
-        Charset const* cs = stack->runtime != nullptr ? stack->runtime->default_charset : nullptr;
+        Charset const* cs = stack->vm != nullptr ? stack->services->default_charset : nullptr;
         return result->set(String::fromBytes("", cs != nullptr ? cs : Charset::ascii));
     }
     if (arg->type != type_string) throw RuntimeError(error_invalid_argument);

@@ -7,7 +7,6 @@
 
 #include "vm/objects/class_registry.h"
 #include "platform/automation/server_registry.h"
-#include "services/runtime.h"
 #include "vm/vm_state.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
@@ -112,7 +111,7 @@ void COM_Interface::add_interface(VmStack* stack, Guid const& iid, TypeInfo* inf
     com_type_st type{info, attr};
     kept_.push_back(type);
     type_infos.emplace(iid, type);
-    Symtable* symbols = &stack->runtime->vm->symbols;
+    Symtable* symbols = &stack->vm->symbols;
     for (uint32_t i = 0; i < attr->function_count; ++i) {
         FuncDesc* fd = nullptr;
         if (info->get_func_desc(i, &fd) != S_OK) continue;
@@ -167,7 +166,7 @@ int COM_Interface::marshal_com_interface(VmStack* stack, Dispatch* dispatch, COM
         info->release();
         return error_class_definition_not_found;
     }
-    VmState* vm = stack->runtime->vm;
+    VmState* vm = stack->vm;
     SymbolName name(String(guid_to_text(attr->guid).c_str()), &vm->symbols);
     if (auto* known = dynamic_cast<COM_Interface*>(vm->classes.find(name.id))) {
         info->release_type_attr(attr);
@@ -201,7 +200,7 @@ int COM_Interface::marshal_com_interface(VmStack* stack, Dispatch* dispatch, COM
         Guid id = other_attr->kind == TKIND_INTERFACE ? other_attr->guid : iid_dispatch;
         iface->add_interface(stack, id, other, other_attr);
     }
-    iface->compile(stack->runtime);
+    iface->compile(stack->vm);
     // Another thread may have registered the same interface meanwhile: the
     // registry keeps the first, and owns this one too.
     Class* registered = vm->classes.add(std::move(iface));
@@ -232,8 +231,8 @@ int COM_Class::create_class_from_prog_id(VmStack* stack, String const& prog_id, 
     }
     probe->release();
     if (rc != 0) return rc;
-    auto cls = std::make_unique<COM_Class>(SymbolName(prog_id, &stack->runtime->vm->symbols), iface, clsid);
-    cls->compile(stack->runtime);
+    auto cls = std::make_unique<COM_Class>(SymbolName(prog_id, &stack->vm->symbols), iface, clsid);
+    cls->compile(stack->vm);
     *out = cls.release();
     return 0;
 }

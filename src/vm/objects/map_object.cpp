@@ -9,7 +9,7 @@
 #include "vm/objects/class_registry.h"
 #include "vm/objects/member_part.h"
 #include "vm/objects/object_creation.h"
-#include "services/runtime.h"
+#include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 
@@ -142,7 +142,7 @@ void map_Remove_call(VmStack* stack, size_t argc, Variant*) {
 void map_get_enumerator_call(VmStack* stack, size_t, Variant* result) {
     TARVOKIT_TRACE();
     String name(map_iterator_name);
-    if (getclass(stack, name) == nullptr) register_class_table(stack->runtime, map_iterator_class_table);
+    if (getclass(stack, name) == nullptr) register_class_table(stack->vm, map_iterator_class_table);
     object_ptr<Object> it = CreateObject(stack, name, nullptr, 0);
     Variant self;
     self.set(stack->this_object);

@@ -10,7 +10,6 @@
 #include "vm/objects/object.h"
 #include "vm/objects/session_rule.h"
 #include "vm/objects/user_class.h"
-#include "services/runtime.h"
 #include "vm/vm_state.h"
 #include "vm/session_core.h"
 #include "tarvokit/runtime_error.h"
@@ -21,8 +20,8 @@ namespace tarvokit {
 namespace {
 
 [[noreturn]] void throw_not_found(VmStack* stack, unsigned symbol) {
-    if (stack->runtime == nullptr) throw RuntimeError(error_property_not_found);
-    throw RuntimeError(error_property_not_found, stack->runtime->vm->symbols.resolve(symbol));
+    if (stack->vm == nullptr) throw RuntimeError(error_property_not_found);
+    throw RuntimeError(error_property_not_found, stack->vm->symbols.resolve(symbol));
 }
 
 bool visible(VmStack const* stack, Object const* self, member_view_st const& m) {

@@ -4,7 +4,6 @@
 #include <exception>
 
 #include "vm/objects/object.h"
-#include "services/runtime.h"
 #include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
@@ -21,8 +20,8 @@ Memvar* next_slot(VmStack* stack) {
 }  // namespace
 
 Symtable& object_symbols(VmStack* stack) {
-    TARVOKIT_ASSERT(stack->runtime != nullptr);
-    return stack->runtime->vm->symbols;
+    TARVOKIT_ASSERT(stack->vm != nullptr);
+    return stack->vm->symbols;
 }
 
 void push_copy(VmStack* stack, Variant const* value) {

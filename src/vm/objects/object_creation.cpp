@@ -9,7 +9,6 @@
 #include "vm/objects/com_object.h"
 #include "vm/objects/member_stack.h"
 #include "vm/objects/object.h"
-#include "services/runtime.h"
 #include "vm/vm_state.h"
 #include "vm/session_core.h"
 #include "tarvokit/runtime_error.h"
@@ -34,8 +33,8 @@ Class* module_class(VmStack* stack, uint32_t symbol) {
 
 Class* getclass(VmStack* stack, String const& name) {
     TARVOKIT_TRACE();
-    if (stack->runtime == nullptr) return nullptr;
-    VmState* vm = stack->runtime->vm;
+    if (stack->vm == nullptr) return nullptr;
+    VmState* vm = stack->vm;
     uint32_t symbol = vm->symbols.symbolize(name);
     if (Class* cls = module_class(stack, symbol)) return cls;
     if (Class* cls = vm->classes.find(symbol)) return cls;

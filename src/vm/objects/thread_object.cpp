@@ -5,9 +5,8 @@
 
 #include "vm/objects/class.h"
 #include "vm/objects/member_part.h"
-#include "services/runtime.h"
+#include "services/service_state.h"
 #include "vm/vm_state.h"
-#include "tarvokit/runtime.h"
 #include "tarvokit/screen.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
@@ -32,7 +31,7 @@ void run(std::shared_ptr<VmThread> vm, object_ptr<Object> object) {
         push_object(stack, object.get());
         Variant result;
         try {
-            uint32_t symbol = stack->runtime->vm->symbols.symbolize(String("run"));
+            uint32_t symbol = stack->vm->symbols.symbolize(String("run"));
             object->virtual_call(stack, symbol, 0, &result);
         } catch (...) {
             result.release(nullptr);
@@ -54,8 +53,8 @@ void run(std::shared_ptr<VmThread> vm, object_ptr<Object> object) {
 
 }  // namespace
 
-VmThread::VmThread(Runtime* runtime, int64_t id)
-    : stack(std::make_unique<VmStack>(runtime, thread_stack_slots, thread_undo_entries)), id(id) {}
+VmThread::VmThread(VmState* vm, int64_t id)
+    : stack(std::make_unique<VmStack>(vm, thread_stack_slots, thread_undo_entries)), id(id) {}
 
 VmThread::~VmThread() {
     if (!thread.joinable()) return;
@@ -118,9 +117,9 @@ Thread_Object::~Thread_Object() = default;
 
 Object* create_thread(VmStack* stack, Class* cls) {
     TARVOKIT_TRACE();
-    ThreadRegistry& registry = stack->runtime->services->threads;
+    ThreadRegistry& registry = stack->services->threads;
     std::unique_lock guard(registry.lock);
-    auto vm = std::make_shared<VmThread>(stack->runtime, registry.next_id);
+    auto vm = std::make_shared<VmThread>(stack->vm, registry.next_id);
     ++registry.next_id;
     registry.threads.emplace(vm->id, vm);
     return new Thread_Object(cls, std::move(vm));
@@ -144,7 +143,7 @@ void thread_Join_call(VmStack* stack, size_t, Variant*) {
     TARVOKIT_TRACE();
     auto* part = member_part<Thread_Object>(stack);
     part->vm->join_from_program();
-    ThreadRegistry& registry = stack->runtime->services->threads;
+    ThreadRegistry& registry = stack->services->threads;
     std::shared_ptr<RegisteredThread> leaving;
     {
         std::unique_lock guard(registry.lock);

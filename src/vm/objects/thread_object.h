@@ -19,11 +19,11 @@
 
 namespace tarvokit {
 
-class Runtime;
+struct VmState;
 
 class VmThread : public RegisteredThread {
 public:
-    VmThread(Runtime* runtime, int64_t id);
+    VmThread(VmState* vm, int64_t id);
     ~VmThread() override;
 
     // Begins `run` of `object` on a new thread unless one was begun before;

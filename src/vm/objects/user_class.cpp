@@ -9,7 +9,6 @@
 
 #include "program/program.h"
 #include "vm/objects/custom_object.h"
-#include "services/runtime.h"
 #include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
@@ -63,9 +62,9 @@ void UserClass::set_chain(std::vector<Class*> const& classes) {
     chain_ = classes;
 }
 
-void UserClass::compile(Runtime* runtime) {
+void UserClass::compile(VmState* vm) {
     TARVOKIT_TRACE();
-    Symtable& table = runtime->vm->symbols;
+    Symtable& table = vm->symbols;
     for (auto const& entry : owned_methods_) {
         String const& program_name = entry->function->program->name;
         std::string bytes = program_name.u8str();
@@ -101,7 +100,7 @@ void UserClass::compile(Runtime* runtime) {
     class_name->kind = MEMBER_PROPERTY;
     class_name->access = custom_Class_read;
     factory = create_user_object;
-    Class::compile(runtime);
+    Class::compile(vm);
 }
 
 void UserClass::create_instance(VmStack* stack, Object** out) {

@@ -34,7 +34,7 @@ public:
     // Connects properties and procedures to the generic callbacks: name +
     // "_access" / "_assign" procedures become hooks of the property name,
     // every other procedure a method; "Class" answers the class's name.
-    void compile(Runtime* runtime) override;
+    void compile(VmState* vm) override;
     // The whole chain of parts; 9005 with the name of a class of the chain
     // that cannot make parts.
     void create_instance(VmStack* stack, Object** out) override;
