@@ -16,7 +16,7 @@
 
 #include "entries/entries.h"
 #include "entries/quiet_screen.h"
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
 #include "tables/cursor/table_object.h"
 #include "tables/dbf/dbf_tags.h"
 #include "tarvokit/runtime_error.h"

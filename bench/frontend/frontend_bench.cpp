@@ -35,9 +35,9 @@
 
 #include "codegen/build_input.h"
 #include "codegen/linker.h"
-#include "objects/user_class.h"
+#include "vm/objects/user_class.h"
 #include "module_text.h"
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
 #include "engine/runtime_data.h"
 #include "vm/vm_state.h"
 #include "tarvokit/charset.h"
@@ -138,7 +138,7 @@ Run compile(VmStack* stack, String const& path, std::string const& text, size_t 
         BuildInput input(stack);
         try {
             Module* module = input.build_module(path, source, &loaded);
-            LinkerInfo info{stack->runtime};
+            LinkerInfo info{stack->vm};
             link_module(info, module);
             run.programs = count_programs(module);
         } catch (RuntimeError const& e) {

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "builtins/json.h"
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/screen.h"
 

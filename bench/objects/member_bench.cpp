@@ -6,10 +6,10 @@
 #include <cstdio>
 
 #include "builtins/builtin_class_table.h"
-#include "objects/class_registry.h"
-#include "objects/member_stack.h"
-#include "objects/object.h"
-#include "services/runtime.h"
+#include "vm/objects/class_registry.h"
+#include "vm/objects/member_stack.h"
+#include "vm/objects/object.h"
+#include "tarvokit/runtime.h"
 #include "engine/runtime_data.h"
 #include "vm/vm_state.h"
 #include "tarvokit/object.h"
@@ -34,8 +34,8 @@ void measure(char const* what, Fn fn) {
 
 int main() {
     Runtime runtime(nullptr);
-    register_class_table(&runtime, builtin_class_table);
-    VmStack stack(&runtime, 1024, 64);
+    register_class_table(runtime.vm, builtin_class_table);
+    VmStack stack(runtime.vm, 1024, 64);
     Symtable& symbols = runtime.vm->symbols;
     object_ptr<Object> custom = CreateObject(&stack, String("Custom"), nullptr, 0);
     object_ptr<Object> empty = CreateObject(&stack, String("Empty"), nullptr, 0);

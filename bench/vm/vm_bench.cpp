@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "program/program.h"
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
 #include "engine/runtime_data.h"
 #include "vm/vm_state.h"
 #include "tarvokit/value_interface.h"
@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
     }
 
     Runtime runtime(nullptr);
-    VmStack stack(&runtime);
+    VmStack stack(runtime.vm);
     Symtable& symbols = runtime.vm->symbols;
     std::vector<Bench> benches;
     benches.push_back(fib_bench(symbols));

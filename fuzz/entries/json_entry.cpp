@@ -6,7 +6,7 @@
 #include "builtins/json.h"
 #include "entries.h"
 #include "quiet_screen.h"
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/screen.h"

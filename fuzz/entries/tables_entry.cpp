@@ -28,7 +28,7 @@
 
 #include "entries.h"
 #include "quiet_screen.h"
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
 #include "tables/cursor/table_object.h"
 #include "tables/cursor/table_object_dbf.h"
 #include "tables/dbf/dbf_file.h"

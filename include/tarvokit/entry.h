@@ -28,6 +28,12 @@ TARVOKIT_API Runtime* CreateRuntime(Screen* screen);
 // stays.
 TARVOKIT_API void ReleaseRuntime(Runtime* runtime);
 
+// Runtime::find_file on the name's UTF-8 path ("\" read as "/"): the name
+// under the current directory, else under each SET PATH entry; `found`
+// receives the canonical path, and stays unchanged when nothing is found.
+TARVOKIT_API bool FindFile(Runtime* runtime, String const& name, String& found, bool flag1,
+                           bool flag2);
+
 // A new stack of `slots` value slots and as many undo entries; the caller
 // releases it with ReleaseStack.
 TARVOKIT_API int CreateStack(Runtime* runtime, size_t slots, VmStack** out);

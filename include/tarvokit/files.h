@@ -1,5 +1,6 @@
-// The engine's exported file helpers: finding a file along the search path
-// and reading or writing a whole file as a String.
+// The engine's exported file helpers: reading or writing a whole file as a
+// String (FindFile, which finds a file along a runtime's search path, is
+// among the entry functions).
 #pragma once
 
 #include <cstddef>
@@ -10,12 +11,6 @@
 namespace tarvokit {
 
 class Charset;
-class Runtime;
-
-// Runtime::find_file on the name's UTF-8 path ("\" read as "/"); `found`
-// receives the canonical path, and stays unchanged when nothing is found.
-TARVOKIT_API bool FindFile(Runtime* runtime, String const& name, String& found, bool flag1,
-                           bool flag2);
 
 // The whole file labelled `charset`: with `detect`, relabelled with the
 // detected Unicode charset when there is one; otherwise with the charset's

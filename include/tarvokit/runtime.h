@@ -1,18 +1,17 @@
-// Runtime: the object a host holds for the engine.
+// Runtime: the object a host holds for the engine, the engine's facade.
 //
-// It carries the host's Screen, the default character set, the asserts
-// switch, the system's regional formats and first day of the week, and owns
-// the engine's private state, one part per layer: ServiceState (the search
-// path, the environment, the arguments, the thread registry), VmState (the
-// symbol table, the classes, the libraries, the program caches, the
-// interfaces to the layers above the interpreter) and RuntimeData (the main
-// stack).
+// It owns the engine's state, one part per layer: ServiceState (the host's
+// screen, the default character set, the regional formats, the search path,
+// the environment, the arguments, the thread registry), VmState (the symbol
+// table, the classes, the libraries, the program caches, the interfaces to
+// the layers above the interpreter) and RuntimeData (the main stack). Its
+// members forward to those parts; it is defined in src/engine, and the
+// layers below reach their own part through their stack, never through it.
 // A host creates it with create_instance, hands it the module path, the
 // environment and the arguments, runs commands and programs, and releases
 // it with shutdown followed by delete.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 
@@ -21,11 +20,6 @@
 
 namespace tarvokit {
 
-struct date_format_st;      // engine-internal formatter handles
-struct datetime_format_st;
-enum DateTimeFormat : int32_t;
-
-class Charset;
 class Library;
 class Module;
 class Screen;
@@ -34,24 +28,7 @@ struct RuntimeData;
 struct ServiceState;
 struct VmState;
 
-// The regional formats of the system (SET SYSFORMATS ON copies them into the
-// data session as one block). The locale's decimal point, thousands
-// separator and first weekday are read into them when SET SYSFORMATS or
-// SET("SYSFORMATS") first needs them; until then they hold these defaults.
-struct SystemFormats {
-    char point_bytes[5] = ".";    // decimal point as bytes, NUL-terminated
-    int32_t point_char = U'.';    // decimal point as a code point
-    bool point_is_ascii = true;   // the point is one ASCII byte
-    int32_t separator_char = U',';  // thousands separator
-    int32_t decimals = 2;         // SET DECIMALS
-    int32_t date_format = 0;      // SET DATE kind (DateTimeFormat)
-    char mark[5] = "/";           // SET MARK
-    bool century = false;         // SET CENTURY
-    int32_t hours = 12;           // SET HOURS
-    bool seconds = true;          // SET SECONDS
-};
-
-class TARVOKIT_API Runtime : public SystemFormats {
+class TARVOKIT_API Runtime {
 public:
     explicit Runtime(Screen* screen);
     // The libraries are unloaded after every registered thread has been
@@ -134,20 +111,6 @@ public:
     // neither the password database nor HOMEDRIVE and HOMEPATH give one.
     bool create_home_dir(String& dir);
 
-    // Used by the engine (hosts have no need of them). A formatter for dates
-    // in the order of `kind`, two-digit day and month, four-digit years with
-    // `century`, `mark` between the parts (at most 7 bytes). Cached for the
-    // life of the runtime; callers never close it. RuntimeError 1001 for a
-    // kind outside the table or when ICU fails.
-    date_format_st dateFormat(DateTimeFormat kind, bool century, char const* mark);
-
-    // The same date part, the date-time separator, then hours (12 with an
-    // AM/PM marker, else 24), the time separator, minutes and, with
-    // `seconds`, the time separator and seconds.
-    datetime_format_st dateTimeFormat(DateTimeFormat kind, bool century, char const* mark,
-                                      int hours, bool seconds, char const* date_time_separator,
-                                      char const* time_separator);
-
     // The canonical path of an existing file or directory: `name` under the
     // current directory, else under each SET PATH entry in order (relative
     // entries under the current directory of this moment). Components are
@@ -157,14 +120,9 @@ public:
     bool find_file(std::filesystem::path const& name, std::filesystem::path& result, bool flag1,
                    bool flag2);
 
-    Screen* screen;                           // output and input of the host; not owned
-    Charset const* default_charset = nullptr;  // program files, tables of code page 0
-    std::atomic<bool> asserts{false};         // ASSERT statements run while set; any thread
-    int32_t system_first_weekday = 1;         // of the locale, 1 = Sunday (see SystemFormats)
-    std::atomic<int32_t> fdow{1};             // SET FDOW; read by DOW on any thread
-    ServiceState* services;                   // private state of the services; owned
-    VmState* vm;                              // private state of the interpreter; owned
-    RuntimeData* data;                        // private state of the engine's top; owned
+    ServiceState* services;  // private state of the services; owned
+    VmState* vm;             // private state of the interpreter; owned
+    RuntimeData* data;       // private state of the engine's top; owned
 };
 
 class VmStack;

@@ -247,7 +247,7 @@ public:
     // The first part of the object; 1924 unless an object value of an object
     // that still exists. The one checked way from a value to an object: the
     // value layer checks (live_object), the object model's header
-    // (objects/object.h) defines the two inline forms giving an Object.
+    // (vm/objects/object.h) defines the two inline forms giving an Object.
     ObjectCore* live_object() const;
     inline void val_object(Object** out) const;
     inline operator Object*() const;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "services/runtime.h"
+#include "services/service_state.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
@@ -22,7 +22,7 @@ void set_ascii(Variant* result, std::string const& text) {
 }
 
 Charset const* current_charset(VmStack* stack) {
-    Charset const* cs = stack->runtime->default_charset;
+    Charset const* cs = stack->services->default_charset;
     return cs ? cs : Charset::utf8;
 }
 

@@ -27,7 +27,7 @@
 #include "text/name_map.h"
 #include "values/date.h"
 #include "tarvokit/charset.h"
-#include "tarvokit/runtime.h"
+#include "services/service_state.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 #include "tarvokit/value_interface.h"
@@ -168,7 +168,7 @@ void alias(VmStack* stack, uint64_t argc, Variant* result) {
     Table_Object* cursor = selected_cursor(stack, argc, 1);
     if (cursor == nullptr) return VarSetString(result, String(""));
     String name = cursor->alias.name;
-    Charset const* cs = stack->runtime != nullptr ? stack->runtime->default_charset : nullptr;
+    Charset const* cs = stack->vm != nullptr ? stack->services->default_charset : nullptr;
     if (cs != nullptr && name.get_charset() != cs) name.convert(cs);
     VarSetString(result, name);
 }

@@ -18,7 +18,7 @@
 
 #include "builtins/date_text.h"
 #include "builtins/null_argument.h"
-#include "services/runtime.h"
+#include "services/service_state.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
@@ -309,7 +309,7 @@ void dtoc(VmStack* stack, uint64_t argc, Variant* result) {
         set_utf8(result, buffer, n);
         return;
     }
-    date_format_st format = stack->runtime->dateFormat(layout.kind, layout.century, layout.mark);
+    date_format_st format = stack->services->dateFormat(layout.kind, layout.century, layout.mark);
     n = format_date(d.day, buffer, sizeof buffer, &format);
     set_utf8(result, buffer, n);
 }
@@ -345,7 +345,7 @@ void ttoc(VmStack* stack, uint64_t argc, Variant* result) {
         return;
     }
     datetime_format_st format =
-        stack->runtime->dateTimeFormat(layout.kind, layout.century, layout.mark, layout.hours,
+        stack->services->dateTimeFormat(layout.kind, layout.century, layout.mark, layout.hours,
                                        layout.seconds, pattern_separator, layout.time_separator);
     n = format_datetime(t, buffer, sizeof buffer, &format);
     set_utf8(result, buffer, n);
@@ -357,7 +357,7 @@ void dow(VmStack* stack, uint64_t argc, Variant* result) {
     date_st d = date_argument(stack, 1);
     int64_t first = argc >= 2 ? VarGetInt64(Param(stack, 2)) : 1;
     if (static_cast<uint64_t>(first) > 7) throw RuntimeError(error_invalid_argument);
-    if (first == 0) first = stack->runtime->fdow.load(std::memory_order_relaxed);
+    if (first == 0) first = stack->services->fdow.load(std::memory_order_relaxed);
     result->set_integer(day_of_week(d, first));
 }
 

@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-#include "services/runtime.h"
+#include "services/service_state.h"
 #include "tables/data_session.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
@@ -104,7 +104,7 @@ void void_stackcall_set_fdow_to(VmStack* stack, uint64_t) {
     int64_t day = VarGetInt64(Param(stack, 1));
     if (day < 1 || day > 7)
         throw RuntimeError(error_invalid_argument);
-    stack->runtime->fdow = static_cast<int32_t>(day);
+    stack->services->fdow = static_cast<int32_t>(day);
 }
 
 void void_stackcall_set_point_to(VmStack* stack, uint64_t) {
@@ -132,22 +132,22 @@ void void_stackcall_set_sysformats_to(VmStack* stack, uint64_t) {
     TARVOKIT_TRACE();
     if (!bool(*Param(stack, 1)))
         return;
-    Runtime* rt = stack->runtime;
-    read_system_formats(rt);
+    ServiceState* services = stack->services;
+    read_system_formats(services);
     SessionSettings& s = session(stack);
     std::memset(s.point_bytes, 0, sizeof s.point_bytes);
-    std::memcpy(s.point_bytes, rt->point_bytes, sizeof rt->point_bytes);
-    s.point = static_cast<char32_t>(rt->point_char);
-    s.point_is_ascii = rt->point_is_ascii;
-    s.separator = static_cast<char32_t>(rt->separator_char);
-    s.decimals = rt->decimals;
-    s.date_format = static_cast<DateTimeFormat>(rt->date_format);
+    std::memcpy(s.point_bytes, services->point_bytes, sizeof services->point_bytes);
+    s.point = static_cast<char32_t>(services->point_char);
+    s.point_is_ascii = services->point_is_ascii;
+    s.separator = static_cast<char32_t>(services->separator_char);
+    s.decimals = services->decimals;
+    s.date_format = static_cast<DateTimeFormat>(services->date_format);
     std::memset(s.mark, 0, sizeof s.mark);
-    std::memcpy(s.mark, rt->mark, sizeof rt->mark);
-    s.century = rt->century;
-    s.hours = rt->hours;
-    s.seconds = rt->seconds;
-    rt->fdow = rt->system_first_weekday;
+    std::memcpy(s.mark, services->mark, sizeof services->mark);
+    s.century = services->century;
+    s.hours = services->hours;
+    s.seconds = services->seconds;
+    services->fdow = services->system_first_weekday;
 }
 
 }  // namespace tarvokit

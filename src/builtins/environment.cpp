@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "platform/system_name.h"
-#include "services/runtime.h"
 #include "services/service_state.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
@@ -29,7 +28,7 @@ namespace tarvokit {
 namespace {
 
 Charset const* default_charset(VmStack* stack) {
-    Charset const* cs = stack->runtime->default_charset;
+    Charset const* cs = stack->services->default_charset;
     return cs ? cs : Charset::utf8;
 }
 
@@ -53,7 +52,7 @@ int64_t steady_now() {
 void _getenv(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
     String value;
-    if (!stack->runtime->getenv(VarGetString(Param(stack, 1)), &value))
+    if (!stack->services->getenv(VarGetString(Param(stack, 1)), &value))
         value = String::fromBytes("", 0, default_charset(stack));
     VarSetString(result, value);
 }
@@ -64,7 +63,7 @@ void _setenv(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
     String name = VarGetString(Param(stack, 1));
     String value = VarGetString(Param(stack, 2));
-    ServiceState* services = stack->runtime->services;
+    ServiceState* services = stack->services;
     {
         std::unique_lock lock(services->environment_lock);
         auto found = services->environment.find(name);
@@ -80,7 +79,7 @@ void _setenv(VmStack* stack, uint64_t, Variant* result) {
 void _unsetenv(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
     String name = VarGetString(Param(stack, 1));
-    ServiceState* services = stack->runtime->services;
+    ServiceState* services = stack->services;
     {
         std::unique_lock lock(services->environment_lock);
         services->environment.erase(name);
@@ -94,7 +93,7 @@ void aenv(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
     std::vector<std::pair<String, String>> entries;
     {
-        ServiceState* services = stack->runtime->services;
+        ServiceState* services = stack->services;
         std::shared_lock lock(services->environment_lock);
         entries.reserve(services->environment.size());
         for (auto const& [name, value] : services->environment) entries.emplace_back(name, value);

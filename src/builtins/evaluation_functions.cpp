@@ -12,7 +12,6 @@
 
 #include "codegen/build_input.h"
 #include "program/program.h"
-#include "services/runtime.h"
 #include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
@@ -57,7 +56,7 @@ void evaluate_text(VmStack* stack, String const& text, Variant* result) {
     try {
         BuildInput input(stack);
         input.set_module_context_from_frame(stack);
-        input.import_library(stack->runtime->vm->builtin_library);
+        input.import_library(stack->vm->builtin_library);
         Program const* compiled = nullptr;
         input.build_expression(text, &compiled);
         std::unique_ptr<Program> program(const_cast<Program*>(compiled));
@@ -114,7 +113,7 @@ void execscript(VmStack* stack, uint64_t argc, Variant* result) {
     String text = text_argument(stack, 1);
     BuildInput input(stack);
     input.set_module_context_from_frame(stack);
-    input.import_library(stack->runtime->vm->builtin_library);
+    input.import_library(stack->vm->builtin_library);
     std::unique_ptr<Program> program(input.build_script(text, nullptr));
     execute_program(stack, argc - 1, false, program.get(), result);
 }

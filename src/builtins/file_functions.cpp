@@ -21,7 +21,7 @@
 #include "builtins/file_status.h"
 #include "platform/path_resolve.h"
 #include "services/canonical_path.h"
-#include "services/runtime.h"
+#include "services/service_state.h"
 #include "services/whole_file.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
@@ -133,7 +133,7 @@ void fdate(VmStack* stack, uint64_t argc, Variant* result) {
     std::string path;
     std::filesystem::path found;
     if (!file_system_name(name, &path) ||
-        !stack->runtime->find_file(std::filesystem::path(path), found, false, false))
+        !stack->services->find_file(std::filesystem::path(path), found, false, false))
         throw RuntimeError(error_file_does_not_exist, name);
     std::time_t t = write_time_or_raise(found.native());
     int64_t kind = argc >= 2 ? int32_argument(Param(stack, 2)) : 0;

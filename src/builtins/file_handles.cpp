@@ -21,7 +21,7 @@
 #include "services/canonical_path.h"
 #include "services/file_handle.h"
 #include "services/file_handle_table.h"
-#include "services/runtime.h"
+#include "services/service_state.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/string_path.h"
@@ -42,13 +42,13 @@ enum FileErrorCode : int {
 };
 
 FileHandleTable* table_of(VmStack* stack) {
-    FileHandleTable* table = file_handle_table_of(stack->runtime);
+    FileHandleTable* table = file_handle_table_of(runtime_handle(stack));
     if (!table) throw RuntimeError(error_feature_not_available, String("file handles"));
     return table;
 }
 
 Charset const* default_charset(VmStack* stack) {
-    Charset const* cs = stack->runtime->default_charset;
+    Charset const* cs = stack->services->default_charset;
     return cs ? cs : Charset::utf8;
 }
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "services/canonical_path.h"
-#include "services/runtime.h"
+#include "services/service_state.h"
 #include "services/whole_file.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/concat.h"
@@ -29,7 +29,7 @@ constexpr size_t stdin_block_bytes = 65536;
 // The character set an optional argument names; "auto" asks for detection
 // over the default set. RuntimeError 9003 for any other unknown name.
 Charset const* charset_argument(VmStack* stack, uint64_t argc, bool* detect) {
-    Charset const* fallback = stack->runtime->default_charset;
+    Charset const* fallback = stack->services->default_charset;
     *detect = false;
     if (argc < 2)
         return fallback;
@@ -64,9 +64,9 @@ void _filetostr(VmStack* stack, uint64_t argc, Variant* result) {
     String name = file_name_text(VarGetString(Param(stack, 1)));
     bool detect = false;
     Charset const* charset = charset_argument(stack, argc, &detect);
-    Runtime* rt = stack->runtime;
-    String text = name.u8str() == "tarvo://stdin" ? read_screen_input(rt->screen, charset)
-                                                  : filetostr(rt, name, charset, detect);
+    ServiceState* services = stack->services;
+    String text = name.u8str() == "tarvo://stdin" ? read_screen_input(services->screen, charset)
+                                                  : filetostr(services, name, charset, detect);
     VarSetString(result, text);
 }
 

@@ -1,7 +1,7 @@
 // HTTP.HEADER(line [, replace]): hands a header line to the host's screen.
 // The console screen ignores it; the CGI screen keeps one line per header
 // name and sends them before the first output. The result stays .F..
-#include "services/runtime.h"
+#include "services/service_state.h"
 #include "tarvokit/screen.h"
 #include "tarvokit/trace.h"
 #include "tarvokit/value_interface.h"
@@ -13,7 +13,7 @@ void http_header(VmStack* stack, uint64_t argc, Variant* result) {
     TARVOKIT_TRACE();
     String line = VarGetString(Param(stack, 1));
     bool replace = argc < 2 || bool(*Param(stack, 2));
-    stack->runtime->screen->header(ScrHeaderLine, line, replace);
+    stack->services->screen->header(ScrHeaderLine, line, replace);
     VarSetFalse(result);
 }
 

@@ -24,10 +24,9 @@
 #include "builtins/builtin_arguments.h"
 #include "builtins/json.h"
 #include "builtins/json_lex.h"
-#include "objects/class.h"
-#include "objects/class_registry.h"
-#include "objects/object.h"
-#include "services/runtime.h"
+#include "vm/objects/class.h"
+#include "vm/objects/class_registry.h"
+#include "vm/objects/object.h"
 #include "vm/vm_state.h"
 #include "tarvokit/array.h"
 #include "tarvokit/charset.h"
@@ -125,7 +124,7 @@ struct Decoder {
     Decoder& operator=(Decoder const&) = delete;
     ~Decoder() {
         for (Variant& v : values) v.release(stack);
-        Symtable& table = stack->runtime->vm->symbols;
+        Symtable& table = stack->vm->symbols;
         for (unsigned id : held) table.release(id);
     }
 
@@ -192,7 +191,7 @@ unsigned Decoder::symbol() {
     char const* e;
     valid_token_bytes(&b, &e);
     if (held.size() == held.capacity()) held.reserve(held.empty() ? 16 : 2 * held.size());
-    unsigned id = stack->runtime->vm->symbols.acquire(
+    unsigned id = stack->vm->symbols.acquire(
         String::fromBytes(b, static_cast<size_t>(e - b), Charset::utf8));
     held.push_back(id);
     if (b == token.start) symbols.emplace(name, id);
@@ -259,7 +258,7 @@ bool Decoder::object(Variant* out) {
         kind = next();
         if (kind == ',') kind = next();
     }
-    Class* empty = stack->runtime->vm->classes.find(symbol_empty);
+    Class* empty = stack->vm->classes.find(symbol_empty);
     Object* object = nullptr;
     empty->create_instance(stack, &object);
     out->set_new_object(object);

@@ -21,8 +21,7 @@
 
 #include "builtins/json.h"
 #include "tarvokit/value_interface.h"
-#include "objects/object.h"
-#include "services/runtime.h"
+#include "vm/objects/object.h"
 #include "vm/vm_state.h"
 #include "tarvokit/array.h"
 #include "tarvokit/charset.h"
@@ -206,7 +205,7 @@ void Encoder::object(Object* o) {
     if (++depth > json_max_depth) throw RuntimeError(error_nesting_level_exceeded);
     std::vector<unsigned> members;
     o->virtual_enum_properties(collect_member, &members);
-    Symtable const& symbols = stack->runtime->vm->symbols;
+    Symtable const& symbols = stack->vm->symbols;
     out.push_back('{');
     bool first = true;
     for (unsigned symbol : members) {

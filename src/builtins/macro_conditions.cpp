@@ -8,7 +8,7 @@
 #include "frontend/statement.h"
 #include "frontend/statement_types.h"
 #include "program/program.h"
-#include "objects/operand_object.h"
+#include "vm/objects/operand_object.h"
 #include "tarvokit/object.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"

@@ -2,10 +2,10 @@
 // enumerator through its GET_ENUMERATOR member; arrays are walked by an
 // ArrayIterator object. The FOXOBJECT form reaches the same handler.
 #include "builtins/null_argument.h"
-#include "objects/collection_object.h"
-#include "objects/member_stack.h"
-#include "objects/object_creation.h"
-#include "objects/object.h"
+#include "vm/objects/collection_object.h"
+#include "vm/objects/member_stack.h"
+#include "vm/objects/object_creation.h"
+#include "vm/objects/object.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 #include "tarvokit/value_interface.h"

@@ -5,11 +5,10 @@
 // INIT with the arguments after the fixed ones; the slot of the last fixed
 // argument serves as THIS. DODEFAULT continues the member being run in the
 // parent class.
-#include "objects/class.h"
-#include "objects/member_scope.h"
-#include "objects/object.h"
-#include "objects/object_creation.h"
-#include "services/runtime.h"
+#include "vm/objects/class.h"
+#include "vm/objects/member_scope.h"
+#include "vm/objects/object.h"
+#include "vm/objects/object_creation.h"
 #include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
@@ -36,9 +35,9 @@ Class* class_by_name(VmStack* stack, String const& name) {
 // The class `name` of the program file `file`, loaded through the program
 // cache.
 Class* try_find_class_in_module(VmStack* stack, String const& name, String const& file) {
-    uint32_t symbol = stack->runtime->vm->symbols.symbolize(name);
+    uint32_t symbol = stack->vm->symbols.symbolize(name);
     Module const* module = nullptr;
-    stack->runtime->load_module(file, stack, &module);
+    stack->vm->load_module(file, stack, &module);
     auto found = module->classes.find(symbol);
     if (found == module->classes.end()) throw RuntimeError(error_class_definition_not_found, name);
     return found->second;

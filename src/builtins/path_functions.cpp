@@ -9,7 +9,6 @@
 
 #include "builtins/null_argument.h"
 #include "builtins/path_text.h"
-#include "services/runtime.h"
 #include "services/service_state.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
@@ -24,7 +23,7 @@ namespace {
 String argument(VmStack* stack, size_t i) { return VarGetString(Param(stack, i)); }
 
 Charset const* default_charset(VmStack* stack) {
-    Charset const* cs = stack->runtime->default_charset;
+    Charset const* cs = stack->services->default_charset;
     return cs ? cs : Charset::utf8;
 }
 
@@ -122,7 +121,7 @@ void curdir(VmStack*, uint64_t, Variant* result) {
 // CUREXE(): the host program's file, as the host set it.
 void curexe(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
-    VarSetString(result, utf16_of(stack->runtime->services->module_file_name.native()));
+    VarSetString(result, utf16_of(stack->services->module_file_name.native()));
 }
 
 // USERHOMEDIR(): the user's home directory, made when missing; .NULL. when
@@ -130,7 +129,7 @@ void curexe(VmStack* stack, uint64_t, Variant* result) {
 void userhomedir(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
     String dir;
-    if (stack->runtime->create_home_dir(dir))
+    if (stack->services->create_home_dir(dir))
         VarSetString(result, dir);
     else
         VarSetNull(result);

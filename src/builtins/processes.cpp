@@ -5,7 +5,7 @@
 
 #include "services/console_command.h"
 #include "services/file_handle.h"
-#include "services/runtime.h"
+#include "services/service_state.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/trace.h"
 #include "tarvokit/value_interface.h"
@@ -38,7 +38,7 @@ void set_last_line(VmStack* stack, std::list<String> const& lines, Variant* resu
         VarSetString(result, lines.back());
         return;
     }
-    Charset const* cs = stack->runtime->default_charset;
+    Charset const* cs = stack->services->default_charset;
     VarSetString(result, String::fromBytes("", 0, cs ? cs : Charset::utf8));
 }
 
@@ -54,7 +54,7 @@ void store_lines(VmStack* stack, Variant* v, std::list<String> const& lines) {
 // RUN command: the child shares the console; its exit code is dropped.
 void void_stackcall_run(VmStack* stack, uint64_t) {
     TARVOKIT_TRACE();
-    run_console_command(stack->runtime, stack->screen(), VarGetString(Param(stack, 1)));
+    run_console_command(stack->services, stack->screen(), VarGetString(Param(stack, 1)));
 }
 
 // SYSTEM(command [, @exitcode [, charset]]): every line echoed, the last
@@ -62,7 +62,7 @@ void void_stackcall_run(VmStack* stack, uint64_t) {
 void system(VmStack* stack, uint64_t argc, Variant* result) {
     TARVOKIT_TRACE();
     std::list<String> lines;
-    int code = run_capture_console_command(stack->runtime, stack->screen(),
+    int code = run_capture_console_command(stack->services, stack->screen(),
                                            VarGetString(Param(stack, 1)), lines,
                                            LinesSkipEmpty | LinesKeepLast,
                                            charset_argument(stack, argc, 3));
@@ -75,7 +75,7 @@ void system(VmStack* stack, uint64_t argc, Variant* result) {
 void exec(VmStack* stack, uint64_t argc, Variant* result) {
     TARVOKIT_TRACE();
     std::list<String> lines;
-    int code = run_capture_console_command(stack->runtime, stack->screen(),
+    int code = run_capture_console_command(stack->services, stack->screen(),
                                            VarGetString(Param(stack, 1)), lines, LinesNoEcho,
                                            charset_argument(stack, argc, 4));
     if (argc >= 2) store_lines(stack, Param(stack, 2), lines);

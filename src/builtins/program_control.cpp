@@ -7,7 +7,7 @@
 
 #include "builtins/null_argument.h"
 #include "builtins/regex.h"
-#include "tarvokit/runtime.h"
+#include "services/service_state.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/screen.h"
 #include "tarvokit/trace.h"
@@ -57,7 +57,7 @@ void void_stackcall_assert(VmStack* stack, uint64_t) {
 }
 
 void test_asserts_on(VmStack* stack, uint64_t, Variant* result) {
-    result->set_bool(stack->runtime->asserts);
+    result->set_bool(stack->services->asserts);
 }
 
 // private(LIKE pattern, EXCEPT pattern): both anchored regular expressions.

@@ -4,7 +4,6 @@
 // and the statement's return option, then the WITH arguments (variables by
 // reference), which the procedure receives as its parameters.
 #include "program/program.h"
-#include "services/runtime.h"
 #include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
@@ -27,7 +26,7 @@ Function const* find_function(Module const* module, uint32_t symbol) {
 // What DO calls: a procedure of the IN file, else one of the running
 // module, else the main part of the file the name names.
 Function const* procedure_to_do(VmStack* stack, String const& name, Variant const* in_file) {
-    VmState* vm = stack->runtime->vm;
+    VmState* vm = stack->vm;
     uint32_t symbol = vm->symbols.symbolize(name);
     if (in_file->type != type_null) {
         Module const* module =

@@ -10,7 +10,7 @@
 #include "frontend/option.h"
 #include "frontend/statement.h"
 #include "frontend/statement_types.h"
-#include "objects/operand_object.h"
+#include "vm/objects/operand_object.h"
 #include "tables/cursor/table_object.h"
 #include "tarvokit/object.h"
 #include "tarvokit/runtime_error.h"

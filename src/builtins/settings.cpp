@@ -15,7 +15,7 @@
 #include "frontend/token.h"
 #include "frontend/token_numbers.h"
 #include "platform/system_name.h"
-#include "services/runtime.h"
+#include "services/service_state.h"
 #include "vm/vm_state.h"
 #include "tables/data_session.h"
 #include "tarvokit/charset.h"
@@ -44,14 +44,18 @@ void set_ascii(Variant* result, char const* text) {
 }
 
 // The flags of the runtime that other threads may change while SET() reads.
-bool runtime_asserts(Runtime* rt) { return rt->asserts.load(std::memory_order_relaxed); }
-int32_t runtime_fdow(Runtime* rt) { return rt->fdow.load(std::memory_order_relaxed); }
+bool runtime_asserts(ServiceState const* services) {
+    return services->asserts.load(std::memory_order_relaxed);
+}
+int32_t runtime_fdow(ServiceState const* services) {
+    return services->fdow.load(std::memory_order_relaxed);
+}
 
 using reader_fn = void (*)(VmStack*, Variant*);
 
 SessionSettings const& session(VmStack* stack) { return session_settings(stack); }
 
-void read_asserts(VmStack* s, Variant* r) { set_on_off(r, runtime_asserts(s->runtime)); }
+void read_asserts(VmStack* s, Variant* r) { set_on_off(r, runtime_asserts(s->services)); }
 void read_century(VmStack* s, Variant* r) { set_on_off(r, session(s).century); }
 void read_datasession(VmStack* s, Variant* r) { r->set_integer(current_session(s)->id); }
 void read_blocksize(VmStack* s, Variant* r) {
@@ -62,7 +66,7 @@ void read_exclusive(VmStack* s, Variant* r) { set_on_off(r, current_session(s)->
 void read_near(VmStack* s, Variant* r) { set_on_off(r, current_session(s)->near); }
 void read_decimals(VmStack* s, Variant* r) { r->set_integer(session(s).decimals); }
 void read_exact(VmStack* s, Variant* r) { set_on_off(r, session(s).exact); }
-void read_fdow(VmStack* s, Variant* r) { r->set_integer(runtime_fdow(s->runtime)); }
+void read_fdow(VmStack* s, Variant* r) { r->set_integer(runtime_fdow(s->services)); }
 void read_hours(VmStack* s, Variant* r) { r->set_integer(session(s).hours); }
 void read_seconds(VmStack* s, Variant* r) { set_on_off(r, session(s).seconds); }
 void read_space(VmStack* s, Variant* r) { set_on_off(r, s->space_on); }
@@ -96,26 +100,26 @@ void read_separator(VmStack* s, Variant* r) {
 // The SET PATH entries joined by ";", in the runtime's default set.
 void read_path(VmStack* s, Variant* r) {
     std::string joined;
-    for (auto const& entry : s->runtime->services->search_path_entries()) {
+    for (auto const& entry : s->services->search_path_entries()) {
         if (!joined.empty()) joined += ';';
         joined += entry.string();
     }
-    Charset const* cs = s->runtime->default_charset ? s->runtime->default_charset : Charset::utf8;
+    Charset const* cs = s->services->default_charset ? s->services->default_charset : Charset::utf8;
     VarSetString(r, text_in(joined, cs));
 }
 
 // ON while the session's regional settings are the system's, one by one.
 void read_sysformats(VmStack* s, Variant* r) {
     SessionSettings const& set = session(s);
-    read_system_formats(s->runtime);
-    Runtime const* rt = s->runtime;
-    bool same = static_cast<int32_t>(set.point) == rt->point_char &&
-                static_cast<int32_t>(set.separator) == rt->separator_char &&
-                set.decimals == rt->decimals &&
-                static_cast<int32_t>(set.date_format) == rt->date_format &&
-                std::strcmp(set.mark, rt->mark) == 0 && set.century == rt->century &&
-                set.hours == rt->hours && set.seconds == rt->seconds &&
-                runtime_fdow(s->runtime) == rt->system_first_weekday;
+    read_system_formats(s->services);
+    ServiceState const* services = s->services;
+    bool same = static_cast<int32_t>(set.point) == services->point_char &&
+                static_cast<int32_t>(set.separator) == services->separator_char &&
+                set.decimals == services->decimals &&
+                static_cast<int32_t>(set.date_format) == services->date_format &&
+                std::strcmp(set.mark, services->mark) == 0 && set.century == services->century &&
+                set.hours == services->hours && set.seconds == services->seconds &&
+                runtime_fdow(s->services) == services->system_first_weekday;
     set_on_off(r, same);
 }
 
@@ -125,8 +129,8 @@ void read_sysformats(VmStack* s, Variant* r) {
 void read_procedure(VmStack* s, Variant* r) {
     std::string joined;
     {
-        ServiceState const* services = s->runtime->services;
-        VmState const* vm = s->runtime->vm;
+        ServiceState const* services = s->services;
+        VmState const* vm = s->vm;
         std::shared_lock lock(services->lists_lock);
         for (auto const& entry : vm->procedure_cache.domains) {
             if (!joined.empty()) joined += ';';

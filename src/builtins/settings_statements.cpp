@@ -6,7 +6,8 @@
 // session, SPACE and STEP on the stack, ASSERTS on the runtime.
 #include "builtins/null_argument.h"
 #include "services/canonical_path.h"
-#include "services/runtime.h"
+#include "services/service_state.h"
+#include "vm/vm_state.h"
 #include "tables/data_session.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
@@ -80,7 +81,7 @@ void void_stackcall_set(VmStack* stack, uint64_t argc) {
     case SetSpace: stack->space_on = bool(*value); return;
     case SetDecimals: session->decimals = static_cast<int>(static_cast<uint32_t>(VarGetInt64(value))); return;
     case SetBlocksize: session->blocksize = memo_block_size(static_cast<uint64_t>(VarGetInt64(value))); return;
-    case SetAsserts: stack->runtime->asserts = bool(*value); return;
+    case SetAsserts: stack->services->asserts = bool(*value); return;
     case SetNear: session->near = bool(*value); return;
     default: throw RuntimeError(error_feature_not_available);
     }
@@ -88,27 +89,27 @@ void void_stackcall_set(VmStack* stack, uint64_t argc) {
 
 void void_stackcall_set_path_to(VmStack* stack, uint64_t argc) {
     TARVOKIT_TRACE();
-    Runtime* rt = stack->runtime;
+    ServiceState* services = stack->services;
     if (!list_is_additive(stack, argc))
-        rt->set_path_to_null();
-    for_each_listed_name(stack, argc, [&](String name) { rt->set_path_to(name, true); });
+        services->set_path_to_null();
+    for_each_listed_name(stack, argc, [&](String name) { services->set_path_to(name, true); });
 }
 
 void void_stackcall_set_procedure_to(VmStack* stack, uint64_t argc) {
     TARVOKIT_TRACE();
-    Runtime* rt = stack->runtime;
+    VmState* vm = stack->vm;
     if (!list_is_additive(stack, argc))
-        rt->set_procedure_to_null();
+        vm->set_procedure_to_null();
     for_each_listed_name(stack, argc,
-                         [&](String name) { rt->set_procedure_to(stack, name, true); });
+                         [&](String name) { vm->set_procedure_to(stack, name, true); });
 }
 
 void void_stackcall_set_library_to(VmStack* stack, uint64_t argc) {
     TARVOKIT_TRACE();
-    Runtime* rt = stack->runtime;
+    VmState* vm = stack->vm;
     if (!list_is_additive(stack, argc))
-        rt->set_library_to_null();
-    for_each_listed_name(stack, argc, [&](String name) { rt->set_library_to(stack, name, true); });
+        vm->set_library_to_null();
+    for_each_listed_name(stack, argc, [&](String name) { vm->set_library_to(stack, name, true); });
 }
 
 }  // namespace tarvokit

@@ -20,7 +20,6 @@
 
 #include "codegen/build_input.h"
 #include "program/program.h"
-#include "services/runtime.h"
 #include "vm/vm_state.h"
 #include "tables/cursor/table_context.h"
 #include "tables/index/split_trace.h"
@@ -63,7 +62,7 @@ void trace_idx_split_after_write_right_left(void*, index_node_st const*,
     VmStack* stack = TableContext::current_stack();
     if (stack == nullptr) return;
     std::shared_ptr<TraceProgram const> trace = trace_program.load();
-    if (!trace || trace->runtime != stack->runtime) return;
+    if (!trace || trace->runtime != runtime_handle(stack)) return;
     Memvar* entry = stack->esp;
     Variant value;
     try {
@@ -85,11 +84,11 @@ void __debug_set_trace_callback(VmStack* stack, uint64_t, Variant* result) {
     std::string call = name + "()";
     BuildInput input(stack);
     input.set_module_context_from_frame(stack);
-    input.import_library(stack->runtime->vm->builtin_library);
+    input.import_library(stack->vm->builtin_library);
     Program const* compiled = nullptr;
     input.build_expression(String::fromBytes(call.data(), call.size(), Charset::utf8), &compiled);
     auto trace = std::make_shared<TraceProgram>();
-    trace->runtime = stack->runtime;
+    trace->runtime = runtime_handle(stack);
     trace->program.reset(const_cast<Program*>(compiled));
     trace_program.store(std::move(trace));
     split_trace().hooks[split_after_halves] = trace_idx_split_after_write_right_left;

@@ -19,7 +19,7 @@
 #include "tarvokit/string.h"
 #include "tarvokit/trace.h"
 #include "vm/vm_stack.h"
-#include "services/runtime.h"
+#include "services/service_state.h"
 
 namespace tarvokit {
 namespace {
@@ -431,7 +431,7 @@ void space(VmStack* stack, uint64_t argc, Variant* result) {
     TARVOKIT_TRACE();
     if (is_null_argument(Param(stack, 1))) return result->set_null();
     int64_t n = count_argument(stack, 1);
-    Charset const* cs = stack->runtime->default_charset;
+    Charset const* cs = stack->services->default_charset;
     if (argc >= 2) {
         cs = get_charset_by_name(text_argument(stack, 2));
         if (cs == nullptr) throw RuntimeError(error_charset_not_supported);

@@ -17,7 +17,7 @@
 #include "builtins/sys.h"
 #include "builtins/null_argument.h"
 #include "program/program.h"
-#include "services/runtime.h"
+#include "services/service_state.h"
 #include "services/whole_file.h"
 #include "tables/cursor/table_object.h"
 #include "tables/data_session.h"
@@ -50,7 +50,7 @@ void set_ascii(Variant* result, std::string const& text) {
 }
 
 Charset const* default_charset(VmStack* stack) {
-    Charset const* cs = stack->runtime->default_charset;
+    Charset const* cs = stack->services->default_charset;
     return cs ? cs : Charset::utf8;
 }
 

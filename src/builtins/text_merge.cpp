@@ -8,7 +8,7 @@
 #include "builtins/text_merge.h"
 
 #include "builtins/null_argument.h"
-#include "services/runtime.h"
+#include "services/service_state.h"
 #include "vm/vm_state.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/concat.h"
@@ -50,7 +50,7 @@ void close_textmerge_target(VmStack* stack) {
     Concat* capture = stack->textmerge_capture;
     if (!capture)
         return;
-    uint32_t symbol = stack->runtime->vm->symbols.symbolize(stack->textmerge_target);
+    uint32_t symbol = stack->vm->symbols.symbolize(stack->textmerge_target);
     Memvar* variable = nullptr;
     stack->alloc_undefined_memvar(symbol, &variable);
     String text = capture->to_string(false);
@@ -104,7 +104,7 @@ void void_stackcall_set_textmerge_to(VmStack* stack, uint64_t argc) {
         return;
     if (stack->textmerge_capture)
         throw RuntimeError(error_textmerge_recursive);
-    stack->textmerge_capture = new Concat(stack->runtime->default_charset);
+    stack->textmerge_capture = new Concat(stack->services->default_charset);
     stack->textmerge_target = VarGetString(Param(stack, 2));
 }
 

@@ -15,10 +15,9 @@
 #include "builtins/builtin_arguments.h"
 #include "builtins/digest.h"
 #include "builtins/json.h"
-#include "objects/class.h"
-#include "objects/class_registry.h"
-#include "objects/collection_object.h"
-#include "services/runtime.h"
+#include "vm/objects/class.h"
+#include "vm/objects/class_registry.h"
+#include "vm/objects/collection_object.h"
 #include "vm/vm_state.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/collation.h"
@@ -104,7 +103,7 @@ void http_url_decode(VmStack* stack, uint64_t, Variant* result) {
 void http_parse_query_string(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
     String query = in(text_argument(stack, 1), Charset::utf8);
-    Class* cls = stack->runtime->vm->classes.find(symbol_collection);
+    Class* cls = stack->vm->classes.find(symbol_collection);
     Object* object = nullptr;
     cls->create_instance(stack, &object);
     result->set_new_object(object);
@@ -298,7 +297,7 @@ void hash(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
     if (any_null_argument(stack, 2)) return result->set_null();
     String const& text = text_argument(stack, 1);
-    unsigned algorithm = stack->runtime->vm->symbols.symbolize(text_argument(stack, 2));
+    unsigned algorithm = stack->vm->symbols.symbolize(text_argument(stack, 2));
     struct Row {
         unsigned symbol;
         uint32_t id;

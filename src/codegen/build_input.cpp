@@ -16,7 +16,7 @@
 #include "frontend/parser.h"
 #include "frontend/token_numbers.h"
 #include "frontend/tokenizer.h"
-#include "services/runtime.h"
+#include "services/service_state.h"
 #include "vm/vm_state.h"
 #include "services/whole_file.h"
 #include "tarvokit/charset.h"
@@ -121,7 +121,7 @@ void BuildInput::log_compiler_errors(Compiler& compiler) {
 }
 
 void BuildInput::link(Program* program) {
-    LinkerInfo info{stack->runtime};
+    LinkerInfo info{stack->vm};
     if (context)
         link_program(info, program, context);
     else
@@ -164,7 +164,7 @@ void BuildInput::build_operand(token_st*& begin, token_st* end, bool partial,
 void compile_expression(VmStack* stack, String text, Program const** out) {
     BuildInput input(stack);
     input.set_module_context_from_frame(stack);
-    input.import_library(stack->runtime->vm->builtin_library);
+    input.import_library(stack->vm->builtin_library);
     input.build_expression(text, out);
 }
 
@@ -174,7 +174,7 @@ namespace {
 // built-in library, output silenced; the value lands in *value.
 void evaluate_expression(VmStack* stack, String const& text, Variant* value) {
     BuildInput input(stack);
-    input.import_library(stack->runtime->vm->builtin_library);
+    input.import_library(stack->vm->builtin_library);
     Program const* program = nullptr;
     input.build_expression(text, &program);
     std::unique_ptr<Program const> owned(program);
@@ -212,7 +212,7 @@ void evaluate_expression_string(VmStack* stack, String text, String* out) {
 }
 
 String read_source_file(VmStack* stack, String const& path) {
-    return filetostr(stack->runtime, path, stack->runtime->default_charset, true);
+    return filetostr(stack->services, path, stack->services->default_charset, true);
 }
 
 }  // namespace tarvokit

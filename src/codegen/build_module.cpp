@@ -8,8 +8,7 @@
 #include "codegen/module_files.h"
 #include "codegen/module_items.h"
 #include "program/program.h"
-#include "objects/class.h"
-#include "services/runtime.h"
+#include "vm/objects/class.h"
 #include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"
 #include "vm/module.h"
@@ -28,7 +27,7 @@ String path_stem(String const& path) {
 void compile_main_part(StatementIter end, StatementIter& pos, Module* module, String const& path,
                        CodePath& root) {
     Compiler* compiler = root.compiler;
-    SymbolName name(path_stem(path), &compiler->stack->runtime->vm->symbols);
+    SymbolName name(path_stem(path), &compiler->stack->vm->symbols);
     compiler->reset(MODE_FUNCTION, false);
     compile_program(end, pos, nullptr, root);
     Program* program = Compiler::create_program(name.name, &compiler->code, compiler->locals,
@@ -54,10 +53,10 @@ Module* BuildInput::build_module(String const& path, String const& text, module_
     ParseModuleResult parsed;
     parse_module(text, &parsed);
 
-    Runtime* runtime = stack->runtime;
+    VmState* vm = stack->vm;
     Compiler compiler(stack, MODE_FUNCTION);
     compiler.module_path = &path;
-    compiler.libraries.push_back(runtime->vm->builtin_library);
+    compiler.libraries.push_back(vm->builtin_library);
     auto module = std::make_unique<Module>(path);
 
     StatementList& statements = parsed.statements;

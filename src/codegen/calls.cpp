@@ -6,7 +6,6 @@
 
 #include "codegen/codegen.h"
 #include "vm/library.h"
-#include "services/runtime.h"
 #include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
@@ -23,7 +22,7 @@ constexpr compiler_type_info_st fresh_info{0, false, -1};
 using intrinsic_fn = void (*)(document_location_st const&, Operand const* const*, size_t,
                               CompiledCodeCollection*, CodePath&, compiler_type_info_st*);
 
-Library* builtin_library(CodePath& path) { return path.compiler->stack->runtime->vm->builtin_library; }
+Library* builtin_library(CodePath& path) { return path.compiler->stack->vm->builtin_library; }
 
 // A built-in function the compiler itself needs: it must be there.
 library_func_def_st const& builtin_function(CodePath& path, char const* name) {

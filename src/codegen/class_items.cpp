@@ -9,8 +9,7 @@
 #include "codegen/module_items.h"
 #include "program/program.h"
 #include "codegen/silent_screen.h"
-#include "objects/user_class.h"
-#include "services/runtime.h"
+#include "vm/objects/user_class.h"
 #include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/value_interface.h"
@@ -67,7 +66,7 @@ int compile_class_item_assign(StatementIter, StatementIter& pos, UserClass* cls,
     ClassMember* member = define_property(cls, target->name);
     member->default_value.release(stack);
     try {
-        LinkerInfo info{stack->runtime};
+        LinkerInfo info{stack->vm};
         link_program(info, program.get(), cls->module);
         SilentScreen silent;
         ScreenSwap swap(stack, &silent);
@@ -181,7 +180,7 @@ void compile_module_stmt_define(StatementIter end, StatementIter& pos, Module* m
                                 CodePath& path) {
     auto* statement = static_cast<Cmd_DefineClass*>(*pos);
     ++pos;
-    SymbolName name(statement->class_name, &path.compiler->stack->runtime->vm->symbols);
+    SymbolName name(statement->class_name, &path.compiler->stack->vm->symbols);
     auto cls = std::make_unique<UserClass>(name, statement->parent);
     statement->parent = nullptr;
     cls->module = module;

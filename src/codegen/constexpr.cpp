@@ -40,7 +40,7 @@ void ____compiletime_eval_constexpr(document_location_st const& location,
     SilentScreen silent;
     ScreenSwap swap(stack, &silent);
     try {
-        LinkerInfo info{stack->runtime};
+        LinkerInfo info{stack->vm};
         link_program(info, program, module);
         execute_program(stack, 0, false, program, value);
         compile_const_generic(location, value, target, path, result);

@@ -15,7 +15,6 @@
 #include "frontend/scanner.h"
 #include "frontend/statement_types.h"
 #include "vm/library.h"
-#include "services/runtime.h"
 #include "vm/vm_state.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/collation.h"
@@ -73,7 +72,7 @@ bool slot_of(uint32_t symbol, CodePath& path, uint64_t* slot) {
 }
 
 library_var_def_st const* system_variable_setter(CodePath& path, String const& name) {
-    Library* lib = path.compiler->stack->runtime->vm->builtin_library;
+    Library* lib = path.compiler->stack->vm->builtin_library;
     if (!lib) return nullptr;
     auto it = lib->setters().find(name);
     if (it == lib->setters().end() || !it->second.setter) return nullptr;

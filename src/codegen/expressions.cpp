@@ -6,7 +6,7 @@
 
 #include "codegen/codegen.h"
 #include "vm/library.h"
-#include "services/runtime.h"
+#include "services/service_state.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 #include "tarvokit/variant.h"

@@ -12,7 +12,8 @@
 #include "codegen/silent_screen.h"
 #include "platform/path_resolve.h"
 #include "services/canonical_path.h"
-#include "services/runtime.h"
+#include "services/service_state.h"
+#include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/string_path.h"
 #include "tarvokit/variant.h"
@@ -37,7 +38,7 @@ bool import_target(Operand const* operand, Compiler* outer, String* out) {
     }
     std::unique_ptr<Program> program(compiler.finish_program());
     // Calls left in the operand run by name: an unlinked call cannot run.
-    LinkerInfo info{stack->runtime};
+    LinkerInfo info{stack->vm};
     link_anonymous_program(info, program.get());
     Variant value;
     try {
@@ -72,7 +73,7 @@ void evaluate_import(StatementIter& pos, CodePath& path) {
     if (!import_target(statement->operand, compiler, &text)) return;
 
     std::filesystem::path name(file_name_text(text).u8str());
-    if (Library* library = compiler->stack->runtime->load_library(name)) {
+    if (Library* library = compiler->stack->vm->load_library(name)) {
         compiler->libraries.push_back(library);
         return;
     }
@@ -87,7 +88,7 @@ void evaluate_import(StatementIter& pos, CodePath& path) {
     }
     if (!joined) {
         std::filesystem::path result;
-        if (!compiler->stack->runtime->find_file(name, result, false, false) ||
+        if (!compiler->stack->services->find_file(name, result, false, false) ||
             !canonical_if_exists(result, &found)) {
             compiler->error(error_invalid_path, statement->location);
             return;

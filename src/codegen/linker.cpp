@@ -7,9 +7,8 @@
 
 #include "program/program.h"
 #include "frontend/ast_declaration.h"
-#include "objects/class.h"
-#include "objects/user_class.h"
-#include "services/runtime.h"
+#include "vm/objects/class.h"
+#include "vm/objects/user_class.h"
 #include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/string_path.h"
@@ -35,7 +34,7 @@ UserFunction* resolve(Module const* module, uint32_t symbol) {
 }
 
 void resolve_calls(LinkerInfo& info, Program* program, Module const* module) {
-    Symtable& symbols = info.runtime->vm->symbols;
+    Symtable& symbols = info.vm->symbols;
     for (uint64_t i = 0; i < program->count; ++i) {
         VmOp* op = program->code[i];
         if (op->opcode != OP_UNRESOLVED_CALL) continue;
@@ -92,7 +91,7 @@ void link_module(LinkerInfo& info, Module* module) {
         return;
     }
     String stem = string_from_path(to_path(module->name).stem());
-    uint32_t symbol = info.runtime->vm->symbols.symbolize(stem);
+    uint32_t symbol = info.vm->symbols.symbolize(stem);
     auto it = module->functions.find(symbol);
     module->entry = it == module->functions.end() ? nullptr : it->second;
 }
@@ -100,7 +99,7 @@ void link_module(LinkerInfo& info, Module* module) {
 void link_userclass(LinkerInfo& info, UserClass* cls, Module const* module) {
     for (auto const& method : cls->methods())
         link_program(info, method->function->program, module);
-    if (!cls->compiled) cls->compile(info.runtime);
+    if (!cls->compiled) cls->compile(info.vm);
     std::vector<Class*> chain;
     build_class_chain(info, cls, module, &chain);
     cls->set_chain(chain);
@@ -110,7 +109,7 @@ void build_class_chain(LinkerInfo& info, Class* cls, Module const* module,
                        std::vector<Class*>* chain) {
     chain->clear();
     chain->push_back(cls);
-    Symtable& symbols = info.runtime->vm->symbols;
+    Symtable& symbols = info.vm->symbols;
     while (AsClause const* parent = chain->back()->parent) {
         uint32_t symbol = symbols.symbolize(parent->type_name);
         Class* found = nullptr;
@@ -118,7 +117,7 @@ void build_class_chain(LinkerInfo& info, Class* cls, Module const* module,
             auto it = module->classes.find(symbol);
             if (it != module->classes.end()) found = it->second;
         }
-        if (!found) found = info.runtime->vm->classes.find(symbol);
+        if (!found) found = info.vm->classes.find(symbol);
         // A parent already in the chain would make it endless.
         if (!found || std::find(chain->begin(), chain->end(), found) != chain->end())
             throw RuntimeError(error_class_definition_not_found, parent->type_name);

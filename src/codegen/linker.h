@@ -10,11 +10,11 @@ namespace tarvokit {
 class Class;
 class Module;
 class Program;
-class Runtime;
+struct VmState;
 class UserClass;
 
 struct LinkerInfo {
-    Runtime* runtime;
+    VmState* vm;
 };
 
 // Sets the program's module and resolves its unresolved calls against the

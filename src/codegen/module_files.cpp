@@ -7,7 +7,7 @@
 
 #include "codegen/build_input.h"
 #include "codegen/linker.h"
-#include "services/runtime.h"
+#include "services/service_state.h"
 #include "services/whole_file.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/screen.h"
@@ -22,18 +22,18 @@ void load_module_file(String const& name, Module const** out, VmStack* stack, mo
         *out = found->second;
         return;
     }
-    Runtime* runtime = stack->runtime;
-    String text = filetostr(runtime, key, runtime->default_charset, true);
+    ServiceState* services = stack->services;
+    String text = filetostr(services, key, services->default_charset, true);
     BuildInput input(stack);
     Module* module = nullptr;
     try {
         module = input.build_module(key, text, loaded);
     } catch (RuntimeError const&) {
-        input.print_errors(text, runtime->screen);
+        input.print_errors(text, services->screen);
         throw;
     }
     // The module is in `loaded` (which owns it) from here on.
-    LinkerInfo info{runtime};
+    LinkerInfo info{stack->vm};
     link_module(info, module);
     *out = module;
 }

@@ -17,7 +17,7 @@ void Operand::val(VmStack* stack, Variant* result) const {
     std::unique_ptr<Program> program(compiler.finish_program());
     // Calls are bound by name when they run, so the operand may call
     // anything the running program could.
-    LinkerInfo info{stack->runtime};
+    LinkerInfo info{stack->vm};
     link_anonymous_program(info, program.get());
     if (stack->frame)
         run_program_code(stack, program.get(), result);

@@ -13,7 +13,6 @@
 #include "codegen/statement_compilers.h"
 #include "frontend/statement_types.h"
 #include "vm/library.h"
-#include "services/runtime.h"
 #include "vm/vm_state.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
@@ -85,7 +84,7 @@ void push_jump_unlocated(CompiledCodeCollection* collection, VmOp* operation,
 }
 
 native_function builtin_function_handler(CodePath& path, char const* name) {
-    Library* lib = path.compiler->stack->runtime->vm->builtin_library;
+    Library* lib = path.compiler->stack->vm->builtin_library;
     if (!lib) throw assert_failed_exception();
     auto it = lib->functions().find(String(name));
     if (it == lib->functions().end()) throw assert_failed_exception();
@@ -93,7 +92,7 @@ native_function builtin_function_handler(CodePath& path, char const* name) {
 }
 
 native_statement builtin_statement_handler(CodePath& path, char const* name) {
-    Library* lib = path.compiler->stack->runtime->vm->builtin_library;
+    Library* lib = path.compiler->stack->vm->builtin_library;
     if (!lib) throw assert_failed_exception();
     auto it = lib->statements().find(String(name));
     if (it == lib->statements().end()) throw assert_failed_exception();

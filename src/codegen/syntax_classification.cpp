@@ -8,7 +8,6 @@
 #include "codegen/build_input.h"
 #include "frontend/token.h"
 #include "vm/library.h"
-#include "services/runtime.h"
 #include "vm/vm_state.h"
 #include "vm/vm_stack.h"
 
@@ -23,7 +22,7 @@ void append_tokens(std::vector<syntax_info_st>* spans, std::vector<token_st> con
 // Full names only: the function map holds no abbreviations, and plug-in
 // libraries are not consulted.
 bool is_builtin_function(VmStack* stack, String const& name) {
-    Library const* builtins = stack->runtime->vm->builtin_library;
+    Library const* builtins = stack->vm->builtin_library;
     return builtins && builtins->functions().count(name) != 0;
 }
 

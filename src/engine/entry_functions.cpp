@@ -9,9 +9,12 @@
 #include <cstring>
 #include <new>
 
-#include "objects/class.h"
+#include "vm/objects/class.h"
 #include "platform/system_name.h"
-#include "services/runtime.h"
+#include "platform/path_name.h"
+#include "services/service_state.h"
+#include "tarvokit/runtime.h"
+#include "tarvokit/string_path.h"
 #include "engine/runtime_data.h"
 #include "vm/vm_state.h"
 #include "tarvokit/charset.h"
@@ -28,12 +31,21 @@ void ReleaseRuntime(Runtime* runtime) {
     delete runtime;
 }
 
+bool FindFile(Runtime* runtime, String const& name, String& found, bool flag1, bool flag2) {
+    std::string path = name.u8str();
+    os_path_name(&path);
+    std::filesystem::path result;
+    if (!runtime->find_file(std::filesystem::path(path), result, flag1, flag2)) return false;
+    found = string_from_path(result);
+    return true;
+}
+
 // A size whose room cannot be reserved is refused by the result, as the
 // other failures of the entry functions are.
 int CreateStack(Runtime* runtime, size_t slots, VmStack** out) {
     *out = nullptr;
     try {
-        *out = new VmStack(runtime, slots, slots);
+        *out = new VmStack(runtime->vm, slots, slots);
     } catch (std::bad_alloc const&) {
         return error_not_enough_memory;
     }
@@ -56,7 +68,7 @@ void RunScript(Runtime* runtime, String const& text) { runtime->run_command(text
 
 void RunProgram(Runtime* runtime, String const& name) { runtime->run_program(name, 0, nullptr); }
 
-void SetRuntimeAsserts(Runtime* runtime, bool on) { runtime->asserts = on; }
+void SetRuntimeAsserts(Runtime* runtime, bool on) { runtime->services->asserts = on; }
 
 int AllocArgsW(wchar_t const* const* argv, int argc, char*** out) {
     size_t count = argc > 0 ? static_cast<size_t>(argc) : 0;
@@ -87,7 +99,7 @@ int FreeArgsW(char* args) {
 }
 
 int CollectPrintSysinfo(Runtime* runtime) {
-    Screen* screen = runtime->screen;
+    Screen* screen = runtime->services->screen;
     char const* locale = uloc_getDefault();
     char language[ULOC_LANG_CAPACITY] = "";
     char country[ULOC_COUNTRY_CAPACITY] = "";
@@ -97,7 +109,7 @@ int CollectPrintSysinfo(Runtime* runtime) {
     uloc_getCountry(locale, country, sizeof country, &status);
     char line[128];
     std::snprintf(line, sizeof line, "LOCALE: %s_%s", language, country);
-    Charset const* cs = runtime->default_charset;
+    Charset const* cs = runtime->services->default_charset;
     String codepage = String("CODEPAGE: ");
     codepage.add(String(cs ? cs->get_row().name : ""));
 
@@ -115,8 +127,8 @@ int CollectPrintSysinfo(Runtime* runtime) {
 }
 
 Class* GetClass(VmStack* stack, String const* name) {
-    uint32_t symbol = stack->runtime->vm->symbols.symbolize(*name);
-    Class* found = stack->runtime->vm->classes.find(symbol);
+    uint32_t symbol = stack->vm->symbols.symbolize(*name);
+    Class* found = stack->vm->classes.find(symbol);
     if (!found) throw RuntimeError(error_class_definition_not_found, *name);
     return found;
 }

@@ -18,7 +18,7 @@
 #include "platform/stop_request.h"
 #include "services/canonical_path.h"
 #include "services/file_handle.h"
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
 #include "engine/runtime_data.h"
 #include "services/service_state.h"
 #include "vm/vm_state.h"
@@ -155,9 +155,9 @@ int print_disassembly(Runtime* rt, std::string const& script) {
                 functions.emplace(symbols->resolve(symbol).u8str(), user->program);
         for (auto const& [name, program] : functions)
             text += "\n" + name + ":\n" + disassemble(*program, symbols);
-        PrintScreenUtf8(rt->screen, text.c_str());
+        PrintScreenUtf8(rt->services->screen, text.c_str());
     } catch (RuntimeError const& e) {
-        rt->screen->errendl(e.message);
+        rt->services->screen->errendl(e.message);
         return e.number;
     }
     return 0;
@@ -168,13 +168,13 @@ int print_disassembly(Runtime* rt, std::string const& script) {
 int RunInteractiveShell(Runtime* rt) {
     TARVOKIT_TRACE();
     FileHandle* input = nullptr;
-    __fopen(String("tarvo://stdin"), rt->screen, 0, nullptr, &input);
+    __fopen(String("tarvo://stdin"), rt->services->screen, 0, nullptr, &input);
     if (!input)
         return 0;
     for (;;) {
         if (input->eof())
             break;
-        rt->screen->out(prompt_text());
+        rt->services->screen->out(prompt_text());
         String line;
         input->fgets(&line);
         if (line.size() == 0)
@@ -195,24 +195,24 @@ int RunTarsh(Runtime* rt) {
     // SIGTERM and SIGINT also end a lock wait, which would not end else.
     os_install_stop_handlers();
     ShellOptions o = parse_command_line(rt->services->argc, rt->services->argv);
-    rt->asserts = o.assert_lines;
-    rt->screen->set_interactive(o.script.empty() || o.interactive);
+    rt->services->asserts = o.assert_lines;
+    rt->services->screen->set_interactive(o.script.empty() || o.interactive);
     // --sysinfo reports the code page the script would run with.
     if (o.has_codepage && !apply_codepage(rt, o.codepage)) {
-        rt->screen->err(String("--codepage not supported"));
+        rt->services->screen->err(String("--codepage not supported"));
         return 1;
     }
     if (o.sysinfo)
         return CollectPrintSysinfo(rt);
     if (o.has_cstdout)
-        SetOutputCharset(rt->screen, o.cstdout.c_str());
+        SetOutputCharset(rt->services->screen, o.cstdout.c_str());
     if (o.has_cstdin)
-        SetInputCharset(rt->screen, o.cstdin.c_str());
+        SetInputCharset(rt->services->screen, o.cstdin.c_str());
     if (o.disassemble && !o.script.empty())
         return print_disassembly(rt, o.script.front());
     if (!o.script.empty())
         return run_script(rt, o.script);
-    PrintScreenUtf8(rt->screen, startup_text);
+    PrintScreenUtf8(rt->services->screen, startup_text);
     return RunInteractiveShell(rt);
 }
 

@@ -10,7 +10,8 @@
 
 #include "codegen/build_input.h"
 #include "program/program.h"
-#include "services/runtime.h"
+#include "services/service_state.h"
+#include "tarvokit/runtime.h"
 #include "engine/runtime_data.h"
 #include "vm/vm_state.h"
 #include "tarvokit/array.h"
@@ -61,7 +62,7 @@ private:
 // cover it; *depth becomes the number of argument slots.
 Memvar* find_procedure_variable(char const* name, VmStack* stack, Program const* program,
                                 Memvar* base, size_t* depth) {
-    uint32_t symbol = stack->runtime->vm->symbols.symbolize(name);
+    uint32_t symbol = stack->vm->symbols.symbolize(name);
     auto found = program->locals.find(symbol);
     if (found == program->locals.end() || found->second > program->parameters) return nullptr;
     Memvar* slot = base - found->second;
@@ -110,8 +111,9 @@ int Runtime::run_command(String text) {
     } catch (RuntimeError const& e) {
         // A compile report names the kind and number of each error; a run-
         // time error is named the way a program's report names it.
-        input.print_errors(text, screen);
-        screen->errendl(input.errors.empty() ? error_report_line(e.number, e.message) : e.message);
+        input.print_errors(text, services->screen);
+        services->screen->errendl(input.errors.empty() ? error_report_line(e.number, e.message)
+                                                       : e.message);
         stack->pop_to(saved);
         return e.number;
     }
@@ -131,7 +133,7 @@ int run_module(Runtime* runtime, LoadModule load, int argc, char const* const* a
     } catch (RuntimeQuit const&) {
         return 0;
     } catch (RuntimeError const& e) {
-        runtime->screen->errendl(e.message);
+        runtime->services->screen->errendl(e.message);
         return e.number;
     }
     return 0;

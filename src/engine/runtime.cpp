@@ -7,7 +7,7 @@
 // CompilerHost, and the interpreter reaches the fields of cursors through
 // TableHost and the targets of late calls through LateCallResolver. All are
 // connected when the runtime is made, before any stack.
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
 
 #include "builtins/builtin_library.h"
 #include "codegen/compiler_door.h"
@@ -23,8 +23,10 @@
 
 namespace tarvokit {
 
-Runtime::Runtime(Screen* screen_)
-    : screen(screen_), services(new ServiceState), vm(new VmState), data(new RuntimeData) {
+Runtime::Runtime(Screen* screen)
+    : services(new ServiceState(screen)),
+      vm(new VmState(this, services)),
+      data(new RuntimeData) {
     TARVOKIT_TRACE();
     vm->compiler = &code_generator();
     vm->tables = &table_engine_host();
@@ -44,9 +46,9 @@ void Runtime::init() {
     init_builtin_library(&builtin->description);
     vm->builtin_library = builtin;
     // Its name maps are built as the compiler first reads them.
-    builtin->register_builtin_module(this);
-    read_locale_charset(this);
-    date_format = 10;  // SHORT
+    builtin->register_builtin_module(vm);
+    read_locale_charset(services);
+    services->date_format = 10;  // SHORT
 }
 
 void Runtime::shutdown() {
@@ -54,8 +56,8 @@ void Runtime::shutdown() {
     Library* builtin = vm->builtin_library;
     if (builtin && builtin->description.detach)
         builtin->description.detach(this);
-    if (screen)
-        screen->set_interactive(false);
+    if (services->screen)
+        services->screen->set_interactive(false);
     delete data->main_stack;
     data->main_stack = nullptr;
 }
@@ -85,8 +87,10 @@ Runtime::~Runtime() {
 
 VmStack* Runtime::get_main_stack() {
     if (!data->main_stack)
-        data->main_stack = new VmStack(this, 65536, 8192);
+        data->main_stack = new VmStack(vm, 65536, 8192);
     return data->main_stack;
 }
+
+Runtime* GetRuntime(VmStack* stack) { return runtime_handle(stack); }
 
 }  // namespace tarvokit

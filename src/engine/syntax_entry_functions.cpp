@@ -12,7 +12,9 @@
 #include "codegen/syntax_classification.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/string.h"
+#include "tarvokit/runtime.h"
 #include "vm/vm_stack.h"
+#include "vm/vm_state.h"
 
 namespace tarvokit {
 namespace {
@@ -29,7 +31,8 @@ int SyntaxClassifyString(Runtime* runtime, char const* text, size_t length, Char
     std::unique_ptr<SyntaxClassification, void (*)(SyntaxClassification*) noexcept> result(
         nullptr, delete_syntax_classification);
     {
-        VmStack stack(runtime, classify_slots, classify_undo_entries);
+        VmState* vm = runtime != nullptr ? runtime->vm : nullptr;
+        VmStack stack(vm, classify_slots, classify_undo_entries);
         String source = String::fromBytes(length ? text : "", length,
                                           charset ? charset : Charset::utf8);
         BuildInput input(&stack);

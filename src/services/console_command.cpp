@@ -15,7 +15,6 @@
 #include "platform/file_io.h"
 #include "platform/process.h"
 #include "services/file_handle.h"
-#include "services/runtime.h"
 #include "services/service_state.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
@@ -41,8 +40,8 @@ struct ArgumentVector {
 // The runtime's environment as the block of create_envp in UTF-8 and the
 // null-terminated pointers into it.
 struct EnvironmentBlock {
-    explicit EnvironmentBlock(Runtime* runtime) {
-        size_t size = create_envp(runtime, Charset::utf8, &block);
+    explicit EnvironmentBlock(ServiceState* services) {
+        size_t size = create_envp(services, Charset::utf8, &block);
         for (size_t at = 0; at < size && block[at] != 0;) {
             pointers.push_back(block + at);
             at += std::strlen(block + at) + 1;
@@ -83,14 +82,14 @@ struct Descriptor {
 
 }  // namespace
 
-size_t create_envp(Runtime* runtime, Charset const* charset, char** out) {
+size_t create_envp(ServiceState* services, Charset const* charset, char** out) {
     size_t unit = charset->get_row().min_bytes ? charset->get_row().min_bytes : 1;
     String equals = in_charset(String("="), charset);
     std::vector<String> parts;
     size_t size = unit;
     {
-        std::shared_lock lock(runtime->services->environment_lock);
-        for (auto const& [name, value] : runtime->services->environment) {
+        std::shared_lock lock(services->environment_lock);
+        for (auto const& [name, value] : services->environment) {
             parts.push_back(in_charset(name, charset));
             parts.push_back(in_charset(value, charset));
             size += parts[parts.size() - 2].size() + equals.size() + parts.back().size() + unit;
@@ -110,16 +109,16 @@ size_t create_envp(Runtime* runtime, Charset const* charset, char** out) {
     return size;
 }
 
-int run_console_command(Runtime* runtime, Screen* screen, String command) {
-    return run_console_command_passthrough(runtime, screen, command);
+int run_console_command(ServiceState* services, Screen* screen, String command) {
+    return run_console_command_passthrough(services, screen, command);
 }
 
-int run_console_command_passthrough(Runtime* runtime, Screen* screen, String command) {
+int run_console_command_passthrough(ServiceState* services, Screen* screen, String command) {
     refuse_nul(command);
     ArgumentVector argv(command);
     // Output the engine still holds goes out before the child writes.
     if (screen) screen->flush();
-    EnvironmentBlock env(runtime);
+    EnvironmentBlock env(services);
     pid_t pid = 0;
     int r = os_spawn(argv.pointers.data(), env.pointers.data(), os_spawn_io{}, &pid);
     if (r == ENOENT)
@@ -133,12 +132,12 @@ int run_console_command_passthrough(Runtime* runtime, Screen* screen, String com
     return os_wait_child(pid);
 }
 
-int run_capture_console_command(Runtime* runtime, Screen* screen, String command,
+int run_capture_console_command(ServiceState* services, Screen* screen, String command,
                                 std::list<String>& lines, int flags, Charset const* charset) {
-    return run_console_command_sync_direct(runtime, screen, command, lines, flags, charset);
+    return run_console_command_sync_direct(services, screen, command, lines, flags, charset);
 }
 
-int run_console_command_sync_direct(Runtime* runtime, Screen* screen, String command,
+int run_console_command_sync_direct(ServiceState* services, Screen* screen, String command,
                                     std::list<String>& lines, int flags, Charset const* charset) {
     refuse_nul(command);
     ArgumentVector argv(command);
@@ -149,7 +148,7 @@ int run_console_command_sync_direct(Runtime* runtime, Screen* screen, String com
     pid_t pid = 0;
     int r;
     {
-        EnvironmentBlock env(runtime);
+        EnvironmentBlock env(services);
         os_spawn_io io;
         io.output_fd = write_end.fd;
         r = os_spawn(argv.pointers.data(), env.pointers.data(), io, &pid);

@@ -1,4 +1,4 @@
-// Runtime::dateFormat and Runtime::dateTimeFormat: building, caching and
+// ServiceState::dateFormat and ServiceState::dateTimeFormat: building, caching and
 // handing out the ICU formatters of the language's date settings, with the
 // blank template printed for an empty date or datetime.
 //
@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include "services/runtime.h"
 #include "services/service_state.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
@@ -223,34 +222,24 @@ CachedFormat::~CachedFormat() {
     if (formatter) udat_close(formatter);
 }
 
-date_format_st Runtime::dateFormat(DateTimeFormat kind, bool century, char const* mark) {
+date_format_st ServiceState::dateFormat(DateTimeFormat kind, bool century, char const* mark) {
     TARVOKIT_TRACE();
     DateFormatKey key = date_key(kind, century, mark);
-    CachedFormat& entry = services->date_formats.find_or_build(
+    CachedFormat& entry = date_formats.find_or_build(
         key, [&] { return build_date_format(kind, century, key.mark); });
     return date_format_st{entry.formatter, entry.blank, &entry.lock};
 }
 
-datetime_format_st Runtime::dateTimeFormat(DateTimeFormat kind, bool century, char const* mark,
+datetime_format_st ServiceState::dateTimeFormat(DateTimeFormat kind, bool century, char const* mark,
                                            int hours, bool seconds,
                                            char const* date_time_separator,
                                            char const* time_separator) {
     TARVOKIT_TRACE();
     DateTimeFormatKey key{date_key(kind, century, mark), hours, seconds, date_time_separator,
                           time_separator};
-    CachedFormat& entry = services->datetime_formats.find_or_build(
+    CachedFormat& entry = datetime_formats.find_or_build(
         key, [&] { return build_datetime_format(key, kind); });
     return datetime_format_st{entry.formatter, entry.blank, &entry.lock};
-}
-
-String* field_type_name(String* out, uint8_t code) {
-    TARVOKIT_TRACE();
-    static char const* const names[] = {
-        "?",       "Blob",   "Char",   "Integer", "Currency", "Date",      "Datetime", "Double",
-        "General", "Logical", "Memo",  "Numeric", "Float",    "Varbinary", "Varchar",
-    };
-    *out = String(code < std::size(names) ? names[code] : "?");
-    return out;
 }
 
 }  // namespace tarvokit

@@ -1,7 +1,7 @@
 // The runtime's caches of ICU date and datetime formatters.
 //
 // One formatter is built per combination of the inputs of
-// Runtime::dateFormat and Runtime::dateTimeFormat and kept until the runtime
+// ServiceState::dateFormat and ServiceState::dateTimeFormat and kept until the runtime
 // is destroyed, together with its blank template. Language threads share the
 // runtime, so lookups and insertions take the cache's mutex, and each entry
 // carries the lock under which its formatter is used.

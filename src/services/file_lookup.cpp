@@ -6,12 +6,9 @@
 
 #include <cerrno>
 
-#include "platform/path_name.h"
 #include "platform/path_resolve.h"
-#include "services/runtime.h"
 #include "services/service_state.h"
 #include "tarvokit/charset.h"
-#include "tarvokit/string_path.h"
 
 namespace tarvokit {
 
@@ -61,7 +58,7 @@ bool exists_ci(std::filesystem::path const& path, bool, bool, std::error_code& e
     return true;
 }
 
-bool Runtime::find_file(std::filesystem::path const& name, std::filesystem::path& result, bool,
+bool ServiceState::find_file(std::filesystem::path const& name, std::filesystem::path& result, bool,
                         bool) {
     // No path holds a zero byte; a name cut short there would find another file.
     if (name.native().find('\0') != std::string::npos) return false;
@@ -70,21 +67,12 @@ bool Runtime::find_file(std::filesystem::path const& name, std::filesystem::path
     if (ec) return false;
     // An absolute name replaces the directory it is joined to.
     if (try_candidate(here / name, result)) return true;
-    for (auto const& entry : services->search_path_entries()) {
+    for (auto const& entry : search_path_entries()) {
         if (entry.native().find('\0') != std::string::npos) continue;
         std::filesystem::path dir = is_absolute(entry) ? entry : here / entry;
         if (try_candidate(dir / name, result)) return true;
     }
     return false;
-}
-
-bool FindFile(Runtime* runtime, String const& name, String& found, bool flag1, bool flag2) {
-    std::string path = name.u8str();
-    os_path_name(&path);
-    std::filesystem::path result;
-    if (!runtime->find_file(std::filesystem::path(path), result, flag1, flag2)) return false;
-    found = string_from_path(result);
-    return true;
 }
 
 }  // namespace tarvokit

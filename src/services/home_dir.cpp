@@ -1,4 +1,4 @@
-// Runtime::create_home_dir: the password database's home directory, made
+// ServiceState::create_home_dir: the password database's home directory, made
 // when missing, else HOMEDRIVE and HOMEPATH of the runtime's environment.
 #include "services/home_dir.h"
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/user_home.h"
-#include "services/runtime.h"
+#include "services/service_state.h"
 #include "tarvokit/charset.h"
 
 namespace tarvokit {
@@ -27,11 +27,11 @@ bool choose_home_dir(char const* profile, NameHashMap<String> const& environment
     return true;
 }
 
-bool Runtime::create_home_dir(String& dir) {
+bool ServiceState::create_home_dir(String& dir) {
     std::string home;
     bool have = user_home_directory(&home) && ensure_private_directory(home);
-    std::shared_lock lock(services->environment_lock);
-    return choose_home_dir(have ? home.c_str() : nullptr, services->environment, dir);
+    std::shared_lock lock(environment_lock);
+    return choose_home_dir(have ? home.c_str() : nullptr, environment, dir);
 }
 
 }  // namespace tarvokit

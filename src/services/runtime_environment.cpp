@@ -7,7 +7,6 @@
 #include <shared_mutex>
 #include <string>
 
-#include "services/runtime.h"
 #include "services/service_state.h"
 #include "tarvokit/charset.h"
 
@@ -61,47 +60,47 @@ void store_arguments(ServiceState* services, int argc, Copy copy) {
 
 }  // namespace
 
-bool Runtime::getenv(String const& name, String* value) const {
-    std::shared_lock lock(services->environment_lock);
-    auto found = services->environment.find(name);
-    if (found == services->environment.end())
+bool ServiceState::getenv(String const& name, String* value) const {
+    std::shared_lock lock(environment_lock);
+    auto found = environment.find(name);
+    if (found == environment.end())
         return false;
     *value = found->second;
     return true;
 }
 
 // The environment's locale chooses the default character set anew.
-void Runtime::pass_environment(char const* const* envp) {
+void ServiceState::pass_environment(char const* const* envp) {
     {
-        std::unique_lock lock(services->environment_lock);
-        services->environment.clear();
+        std::unique_lock lock(environment_lock);
+        environment.clear();
         for (; envp && *envp; ++envp)
-            add_environment_entry(services->environment, *envp, std::strlen(*envp));
+            add_environment_entry(environment, *envp, std::strlen(*envp));
     }
     read_locale_charset(this);
 }
 
-void Runtime::pass_environment(wchar_t const* const* envp) {
+void ServiceState::pass_environment(wchar_t const* const* envp) {
     {
-        std::unique_lock lock(services->environment_lock);
-        services->environment.clear();
+        std::unique_lock lock(environment_lock);
+        environment.clear();
         for (; envp && *envp; ++envp) {
             std::string entry = utf8_of(*envp);
-            add_environment_entry(services->environment, entry.data(), entry.size());
+            add_environment_entry(environment, entry.data(), entry.size());
         }
     }
     read_locale_charset(this);
 }
 
-void Runtime::pass_arguments(int argc, char const* const* argv) {
-    store_arguments(services, argc, [argv](int i) {
+void ServiceState::pass_arguments(int argc, char const* const* argv) {
+    store_arguments(this, argc, [argv](int i) {
         char const* a = argv[i] ? argv[i] : "";
         return copy_text(a, std::strlen(a));
     });
 }
 
-void Runtime::pass_arguments(int argc, wchar_t const* const* argv) {
-    store_arguments(services, argc, [argv](int i) {
+void ServiceState::pass_arguments(int argc, wchar_t const* const* argv) {
+    store_arguments(this, argc, [argv](int i) {
         std::string a = argv[i] ? utf8_of(argv[i]) : std::string();
         return copy_text(a.data(), a.size());
     });
@@ -109,14 +108,14 @@ void Runtime::pass_arguments(int argc, wchar_t const* const* argv) {
 
 // Stored canonical when it names an existing file, so that a link such as
 // /proc/self/exe gives the program's real directory.
-void Runtime::set_module_file_name(char const* name) {
+void ServiceState::set_module_file_name(char const* name) {
     std::filesystem::path given = name ? std::filesystem::path(name) : std::filesystem::path();
     std::error_code error;
     std::filesystem::path real = given.empty() ? given : std::filesystem::canonical(given, error);
-    services->module_file_name = error || real.empty() ? given : real;
+    module_file_name = error || real.empty() ? given : real;
 }
 
-void Runtime::set_module_file_name(wchar_t const* name) {
+void ServiceState::set_module_file_name(wchar_t const* name) {
     set_module_file_name(name ? utf8_of(name).c_str() : nullptr);
 }
 

@@ -21,7 +21,6 @@
 #include <string>
 #include <mutex>
 
-#include "services/runtime.h"
 #include "services/service_state.h"
 #include "tarvokit/charset.h"
 
@@ -30,14 +29,14 @@ namespace {
 
 // The first weekday depends on the locale's region alone: the calendar is
 // opened in UTC, which spares ICU finding and loading the host's time zone.
-void read_first_weekday(Runtime* runtime, char const* locale) {
+void read_first_weekday(ServiceState* services, char const* locale) {
     static UChar const utc[] = u"UTC";
     UErrorCode status = U_ZERO_ERROR;
     UCalendar* calendar = ucal_open(utc, -1, locale, UCAL_DEFAULT, &status);
     if (!calendar)
         return;
     if (U_SUCCESS(status))
-        runtime->system_first_weekday = ucal_getAttribute(calendar, UCAL_FIRST_DAY_OF_WEEK);
+        services->system_first_weekday = ucal_getAttribute(calendar, UCAL_FIRST_DAY_OF_WEEK);
     ucal_close(calendar);
 }
 
@@ -55,24 +54,24 @@ bool first_code_point(UNumberFormat const* format, UNumberFormatSymbol symbol, U
 }
 
 // The point as bytes: one ASCII byte when it is ASCII, else its UTF-8.
-void set_point(Runtime* runtime, UChar32 c) {
-    runtime->point_char = c;
-    std::memset(runtime->point_bytes, 0, sizeof runtime->point_bytes);
+void set_point(ServiceState* services, UChar32 c) {
+    services->point_char = c;
+    std::memset(services->point_bytes, 0, sizeof services->point_bytes);
     if (c < 0x80) {
-        runtime->point_bytes[0] = static_cast<char>(c);
-        runtime->point_is_ascii = true;
+        services->point_bytes[0] = static_cast<char>(c);
+        services->point_is_ascii = true;
         return;
     }
     int32_t n = 0;
     UBool error = false;
-    U8_APPEND(reinterpret_cast<uint8_t*>(runtime->point_bytes), n, 4, c, error);
+    U8_APPEND(reinterpret_cast<uint8_t*>(services->point_bytes), n, 4, c, error);
     if (error)
-        runtime->point_bytes[0] = '.';
-    runtime->point_is_ascii = false;
+        services->point_bytes[0] = '.';
+    services->point_is_ascii = false;
 }
 
 // The number symbols of the locale's decimal format.
-void read_separators(Runtime* runtime, char const* locale) {
+void read_separators(ServiceState* services, char const* locale) {
     UErrorCode status = U_ZERO_ERROR;
     UNumberFormat* format = unum_open(UNUM_DECIMAL, nullptr, 0, locale, nullptr, &status);
     if (U_FAILURE(status)) {
@@ -81,9 +80,9 @@ void read_separators(Runtime* runtime, char const* locale) {
     }
     UChar32 c;
     if (first_code_point(format, UNUM_DECIMAL_SEPARATOR_SYMBOL, &c)) {
-        set_point(runtime, c);
+        set_point(services, c);
         if (first_code_point(format, UNUM_GROUPING_SEPARATOR_SYMBOL, &c))
-            runtime->separator_char = c;
+            services->separator_char = c;
     }
     unum_close(format);
 }
@@ -91,9 +90,9 @@ void read_separators(Runtime* runtime, char const* locale) {
 // The locale that rules character classification in the runtime's
 // environment: LC_ALL, else LC_CTYPE, else LANG, the first that is set
 // and not empty (as the C library chooses); false when none is.
-bool character_locale(Runtime const* runtime, String* locale) {
+bool character_locale(ServiceState const* services, String* locale) {
     for (char const* name : {"LC_ALL", "LC_CTYPE", "LANG"})
-        if (runtime->getenv(String(name), locale) && locale->size() > 0)
+        if (services->getenv(String(name), locale) && locale->size() > 0)
             return true;
     return false;
 }
@@ -110,23 +109,23 @@ bool names_utf8_codeset(std::string const& locale) {
 
 }  // namespace
 
-void read_locale_charset(Runtime* runtime) {
+void read_locale_charset(ServiceState* services) {
     Charset const* regional = get_charset_by_country_lang(uloc_getDefault());
-    runtime->services->regional_charset = regional;
+    services->regional_charset = regional;
     String locale;
-    bool utf8 = character_locale(runtime, &locale) && names_utf8_codeset(locale.u8str());
-    runtime->default_charset = utf8 ? Charset::utf8 : regional;
+    bool utf8 = character_locale(services, &locale) && names_utf8_codeset(locale.u8str());
+    services->default_charset = utf8 ? Charset::utf8 : regional;
 }
 
-Charset const* regional_charset(Runtime const* runtime) {
-    return runtime->services->regional_charset;
+Charset const* regional_charset(ServiceState const* services) {
+    return services->regional_charset;
 }
 
-void read_system_formats(Runtime* runtime) {
-    std::call_once(runtime->services->system_formats_read, [runtime] {
+void read_system_formats(ServiceState* services) {
+    std::call_once(services->system_formats_read, [services] {
         char const* locale = uloc_getDefault();
-        read_first_weekday(runtime, locale);
-        read_separators(runtime, locale);
+        read_first_weekday(services, locale);
+        read_separators(services, locale);
     });
 }
 

@@ -1,7 +1,6 @@
 // Settings kept by the runtime: the default character set and SET PATH.
 #include <string>
 
-#include "services/runtime.h"
 #include "services/service_state.h"
 #include "tarvokit/charset.h"
 
@@ -21,7 +20,7 @@ std::filesystem::path without_trailing_separators(String const& text) {
 
 }  // namespace
 
-bool Runtime::set_codepage_by_id(int code_page) {
+bool ServiceState::set_codepage_by_id(int code_page) {
     Charset const* cs = get_charset_by_codepage(code_page, false);
     if (!cs)
         return false;
@@ -29,7 +28,7 @@ bool Runtime::set_codepage_by_id(int code_page) {
     return true;
 }
 
-bool Runtime::set_codepage_by_name(char const* name) {
+bool ServiceState::set_codepage_by_name(char const* name) {
     Charset const* cs = name ? get_charset_by_name(name) : nullptr;
     if (!cs)
         return false;
@@ -37,21 +36,21 @@ bool Runtime::set_codepage_by_name(char const* name) {
     return true;
 }
 
-void Runtime::set_path_to(String path, bool additive) {
+void ServiceState::set_path_to(String path, bool additive) {
     std::filesystem::path entry = without_trailing_separators(path);
-    std::unique_lock lock(services->lists_lock);
+    std::unique_lock lock(lists_lock);
     if (!additive)
-        services->search_path.clear();
-    for (auto const& existing : services->search_path) {
+        search_path.clear();
+    for (auto const& existing : search_path) {
         if (existing == entry)
             return;
     }
-    services->search_path.push_back(std::move(entry));
+    search_path.push_back(std::move(entry));
 }
 
-void Runtime::set_path_to_null() {
-    std::unique_lock lock(services->lists_lock);
-    services->search_path.clear();
+void ServiceState::set_path_to_null() {
+    std::unique_lock lock(lists_lock);
+    search_path.clear();
 }
 
 }  // namespace tarvokit

@@ -5,7 +5,7 @@
 
 namespace tarvokit {
 
-ServiceState::ServiceState() = default;
+ServiceState::ServiceState(Screen* screen_) : screen(screen_) {}
 
 ServiceState::~ServiceState() {
     if (argv == nullptr) return;

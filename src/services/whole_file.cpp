@@ -9,7 +9,7 @@
 
 #include "platform/file_io.h"
 #include "services/file.h"
-#include "services/runtime.h"
+#include "services/service_state.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/string_path.h"
@@ -134,9 +134,9 @@ size_t StrToFile(String const& text, String const& name, int flags) {
     return mark.size() + body.size();
 }
 
-String filetostr(Runtime* runtime, String name, Charset const* charset, bool detect) {
+String filetostr(ServiceState* services, String name, Charset const* charset, bool detect) {
     std::filesystem::path found;
-    if (!runtime->find_file(std::filesystem::path(name.u8str()), found, false, false))
+    if (!services->find_file(std::filesystem::path(name.u8str()), found, false, false))
         throw RuntimeError(error_file_does_not_exist, std::move(name));
     return FileToString(string_from_path(found), charset, detect);
 }

@@ -12,11 +12,11 @@
 namespace tarvokit {
 
 class Charset;
-class Runtime;
+struct ServiceState;
 
 // FileToString of the file find_file finds for `name`; RuntimeError 1
 // ("File '<name>' does not exist.") when it finds none.
-String filetostr(Runtime* runtime, String name, Charset const* charset, bool detect);
+String filetostr(ServiceState* services, String name, Charset const* charset, bool detect);
 
 // The RuntimeError of a failed file operation, from errno: a missing file or
 // directory 1102, denied access 1705, anything else 1; `name` is the

@@ -3,8 +3,8 @@
 // session's end, which closes its tables.
 #include "tables/data_session.h"
 
-#include "objects/member_part.h"
-#include "objects/object_ptr_members.h"
+#include "vm/objects/member_part.h"
+#include "vm/objects/object_ptr_members.h"
 #include "vm/vm_stack.h"
 
 namespace tarvokit {

@@ -2,7 +2,7 @@
 //
 // The runtime builds one formatter per combination of the date settings
 // (SET DATE, CENTURY, MARK, HOURS, SECONDS and the separators) and caches it
-// (Runtime::dateFormat). A formatter is shared by every thread that
+// (ServiceState::dateFormat). A formatter is shared by every thread that
 // runs language code, and ICU formatters are not safe for concurrent use, so
 // each comes with the lock that serialises its use.
 #pragma once

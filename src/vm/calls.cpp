@@ -6,7 +6,6 @@
 #include "tarvokit/trace.h"
 #include "vm/interpreter.h"
 #include "vm/late_call.h"
-#include "services/runtime.h"
 #include "vm/vm_state.h"
 
 namespace tarvokit {
@@ -160,7 +159,7 @@ void call_by_name(VmStack* stack, uint32_t symbol, size_t argc, Memvar* result_s
     TARVOKIT_TRACE();
     String name = vm_symbol_name(stack, symbol);
     late_call_target_st target;
-    LateCallResolver* resolver = stack->runtime != nullptr ? stack->runtime->vm->late_calls : nullptr;
+    LateCallResolver* resolver = stack->vm != nullptr ? stack->vm->late_calls : nullptr;
     if (resolver == nullptr || !resolver->resolve(stack, name, &target))
         throw RuntimeError(error_file_does_not_exist, name);
     if (target.function != nullptr) {

@@ -1,6 +1,6 @@
 // The Exception objects of the error handling: one per handled error, with
 // ErrorNo, Message and Detail, and one per THROW, with UserValue.
-#include "objects/exception_object.h"
+#include "vm/objects/exception_object.h"
 #include "tarvokit/object.h"
 #include "vm/error_handling.h"
 

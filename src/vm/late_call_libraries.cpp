@@ -4,7 +4,7 @@
 #include <shared_mutex>
 
 #include "vm/library.h"
-#include "services/runtime.h"
+#include "services/service_state.h"
 #include "vm/vm_state.h"
 #include "vm/late_call.h"
 #include "vm/module_cache.h"
@@ -18,8 +18,8 @@ namespace {
 // live as long as the runtime, and a procedure file SET PROCEDURE drops is
 // retired, not freed.
 bool resolve_in_libraries(VmStack* stack, String const& name, late_call_target_st* out) {
-    std::shared_lock lock(stack->runtime->services->lists_lock);
-    for (Library* library : stack->runtime->vm->active_libraries) {
+    std::shared_lock lock(stack->services->lists_lock);
+    for (Library* library : stack->vm->active_libraries) {
         library_func_def_st const* f = library->find_function(name);
         if (!f)
             continue;
@@ -32,10 +32,10 @@ bool resolve_in_libraries(VmStack* stack, String const& name, late_call_target_s
         out->function = nullptr;
         return true;
     }
-    ModuleCache const& procedures = stack->runtime->vm->procedure_cache;
+    ModuleCache const& procedures = stack->vm->procedure_cache;
     if (procedures.domains.empty())
         return false;
-    uint32_t symbol = stack->runtime->vm->symbols.symbolize(name);
+    uint32_t symbol = stack->vm->symbols.symbolize(name);
     for (auto const& entry : procedures.domains) {
         auto const& functions = entry.second->main->functions;
         auto found = functions.find(symbol);

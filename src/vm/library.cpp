@@ -1,12 +1,13 @@
 // Library: registering a description's rows into the name maps, at once
 // for a plug-in, on first read for the built-in library.
 #include "vm/library.h"
+#include "vm/vm_state.h"
 
 #include <cstring>
 #include <utility>
 #include <vector>
 
-#include "objects/class_registry.h"
+#include "vm/objects/class_registry.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/trace.h"
 
@@ -123,7 +124,7 @@ Library::~Library() {
     delete file;
 }
 
-bool Library::register_module(Runtime* runtime) {
+bool Library::register_module(VmState* vm) {
     TARVOKIT_TRACE();
     PreparedRows rows;
     if (!prepare_functions(description.functions, &rows) ||
@@ -134,20 +135,20 @@ bool Library::register_module(Runtime* runtime) {
     enter_hooks();
     enter_statements(rows);
     if (description.classes)
-        register_class_table(runtime, description.classes);
+        register_class_table(vm, description.classes);
     enter_variables(rows);
     if (description.attach)
-        description.attach(runtime);
+        description.attach(vm != nullptr ? vm->owner : nullptr);
     return true;
 }
 
-void Library::register_builtin_module(Runtime* runtime) {
+void Library::register_builtin_module(VmState* vm) {
     TARVOKIT_TRACE();
     maps_deferred = true;
     if (description.classes)
-        defer_class_table(runtime, description.classes);
+        defer_class_table(vm, description.classes);
     if (description.attach)
-        description.attach(runtime);
+        description.attach(vm != nullptr ? vm->owner : nullptr);
 }
 
 void Library::enter_functions(PreparedRows& rows) {

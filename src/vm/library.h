@@ -23,6 +23,8 @@
 
 namespace tarvokit {
 
+struct VmState;
+
 struct library_func_def_st {
     char const* name;
     native_function_fn handler;
@@ -87,7 +89,7 @@ public:
     // attach hook. Every signature is read before anything is entered: a
     // signature outside the notation, or a row without one, refuses the
     // library, and false is returned with the maps left empty.
-    bool register_module(Runtime* runtime);
+    bool register_module(VmState* vm);
 
     // The engine's own library: the attach hook runs now, but each name map
     // is built, its signatures read, the first time it is read, and each
@@ -95,7 +97,7 @@ public:
     // kinds of names it uses. The tables are the engine's own: a signature
     // outside the notation is a broken build and fails an assertion there
     // (the start-up test reads every map).
-    void register_builtin_module(Runtime* runtime);
+    void register_builtin_module(VmState* vm);
 
     // The function a call by this name or abbreviation reaches; null when
     // there is none.

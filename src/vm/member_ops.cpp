@@ -21,8 +21,8 @@
 #include <typeinfo>
 
 #include "program/program.h"
-#include "objects/object.h"
-#include "objects/user_class.h"
+#include "vm/objects/object.h"
+#include "vm/objects/user_class.h"
 #include "tarvokit/trace.h"
 #include "text/symtable.h"
 #include "vm/interpreter.h"

@@ -9,10 +9,10 @@
 
 #include <cstddef>
 
-#include "objects/class.h"
-#include "objects/member_scope.h"
-#include "objects/object.h"
-#include "objects/session_rule.h"
+#include "vm/objects/class.h"
+#include "vm/objects/member_scope.h"
+#include "vm/objects/object.h"
+#include "vm/objects/session_rule.h"
 #include "program/vm_op.h"
 #include "vm/interpreter.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "objects/class.h"
+#include "vm/objects/class.h"
 #include "platform/path_resolve.h"
 #include "program/program.h"
 #include "services/whole_file.h"

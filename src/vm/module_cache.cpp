@@ -9,7 +9,7 @@
 
 #include "platform/path_resolve.h"
 #include "services/canonical_path.h"
-#include "services/runtime.h"
+#include "services/service_state.h"
 #include "services/whole_file.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/screen.h"
@@ -69,7 +69,7 @@ private:
 // policy; the screen is told of it either way.
 Module const* load_found(ModuleCache* cache, VmStack* stack, String const& key,
                          CachePolicy policy, std::shared_mutex* guard) {
-    stack->runtime->screen->on_load_module(stack, key);
+    stack->services->screen->on_load_module(stack, key);
     {
         OptionalLock lock(guard);
         if (auto at = cache->domains.find(key); at != cache->domains.end()) {
@@ -99,7 +99,7 @@ Module const* ModuleCache::load_from_disk(VmStack* stack, String const& given,
                                           CachePolicy policy, std::shared_mutex* guard) {
     String name = file_name_text(given);
     std::filesystem::path found;
-    if (!stack->runtime->find_file(std::filesystem::path(name.u8str()), found, false, false))
+    if (!stack->services->find_file(std::filesystem::path(name.u8str()), found, false, false))
         throw RuntimeError(error_file_does_not_exist, name);
     return load_found(this, stack, module_canonical_path(string_from_path(found)), policy, guard);
 }
@@ -111,20 +111,20 @@ Module const* load_module_exactly(ModuleCache* cache, VmStack* stack, String con
     return load_found(cache, stack, String(canonical.c_str()), policy, nullptr);
 }
 
-// ---- the runtime's caches: NEWOBJECT's program files, SET PROCEDURE ----
+// ---- the interpreter's caches: NEWOBJECT's program files, SET PROCEDURE ----
 
-void Runtime::load_module(String const& name, VmStack* stack, Module const** out) {
-    *out = vm->program_cache.load_from_disk(stack, name, CACHE_REUSE_UNCHANGED);
+void VmState::load_module(String const& name, VmStack* stack, Module const** out) {
+    *out = program_cache.load_from_disk(stack, name, CACHE_REUSE_UNCHANGED);
 }
 
-void Runtime::set_procedure_to(VmStack* stack, String name, bool additive) {
+void VmState::set_procedure_to(VmStack* stack, String name, bool additive) {
     if (!additive) set_procedure_to_null();
-    vm->procedure_cache.load_from_disk(stack, name, CACHE_REUSE_UNCHANGED, &services->lists_lock);
+    procedure_cache.load_from_disk(stack, name, CACHE_REUSE_UNCHANGED, &services->lists_lock);
 }
 
-void Runtime::set_procedure_to_null() {
+void VmState::set_procedure_to_null() {
     std::unique_lock lock(services->lists_lock);
-    vm->procedure_cache.retire_all();
+    procedure_cache.retire_all();
 }
 
 }  // namespace tarvokit

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "services/runtime.h"
 #include "vm/vm_state.h"
 #include "tarvokit/trace.h"
 #include "values/arith_muldiv.h"
@@ -42,7 +41,7 @@ void set_null(VmStack* stack, Variant* a) {
 
 // The table engine, as the stack's runtime connected it; null without one.
 TableHost* table_host(VmStack const* stack) {
-    return stack->runtime != nullptr ? stack->runtime->vm->tables : nullptr;
+    return stack->vm != nullptr ? stack->vm->tables : nullptr;
 }
 
 }  // namespace
@@ -372,7 +371,7 @@ void op_try(VmStack* stack, VmOpTry const* op) {
 
 void op_unresolved_call(VmStack* stack, VmOpUnresolvedCall const* op) {
     TARVOKIT_TRACE();
-    uint32_t symbol = stack->runtime->vm->symbols.symbolize(op->name);
+    uint32_t symbol = stack->vm->symbols.symbolize(op->name);
     call_by_name(stack, symbol, op->argc, stack->esp + op->argc);
     pop_arguments(stack, op->argc);
 }

@@ -1,4 +1,4 @@
-// The runtime's plug-in libraries: loading by name, SET LIBRARY, and the
+// The interpreter's plug-in libraries: loading by name, SET LIBRARY, and the
 // exported lookup of a library file on the search path.
 //
 // A bare name (no directory, no extension) is first "tarvokit-NAME.so"
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "vm/library.h"
-#include "services/runtime.h"
+#include "services/service_state.h"
 #include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/string_path.h"
@@ -38,12 +38,12 @@ LibraryFile* open_library_file(ServiceState const* services, std::filesystem::pa
 
 }  // namespace
 
-Library* Runtime::load_library(std::filesystem::path const& name) {
+Library* VmState::load_library(std::filesystem::path const& name) {
     TARVOKIT_TRACE();
     String key = string_from_path(name);
-    std::lock_guard loading(vm->library_load_lock);
-    auto cached = vm->library_cache.find(key);
-    if (cached != vm->library_cache.end())
+    std::lock_guard loading(library_load_lock);
+    auto cached = library_cache.find(key);
+    if (cached != library_cache.end())
         return cached->second;
     LibraryFile* file = open_library_file(services, name);
     if (!file)
@@ -66,11 +66,11 @@ Library* Runtime::load_library(std::filesystem::path const& name) {
         delete library;
         return nullptr;
     }
-    vm->library_cache.emplace(key, library);
+    library_cache.emplace(key, library);
     return library;
 }
 
-void Runtime::set_library_to(VmStack*, String name, bool additive) {
+void VmState::set_library_to(VmStack*, String name, bool additive) {
     TARVOKIT_TRACE();
     if (!additive)
         set_library_to_null();
@@ -78,15 +78,15 @@ void Runtime::set_library_to(VmStack*, String name, bool additive) {
     if (!library)
         throw RuntimeError(error_file_does_not_exist, name);
     std::unique_lock lock(services->lists_lock);
-    vm->active_libraries.push_back(library);
+    active_libraries.push_back(library);
 }
 
-void Runtime::set_library_to_null() {
+void VmState::set_library_to_null() {
     std::unique_lock lock(services->lists_lock);
-    vm->active_libraries.clear();
+    active_libraries.clear();
 }
 
-bool Runtime::find_library(std::filesystem::path const& name, std::filesystem::path& result) {
+bool VmState::find_library(std::filesystem::path const& name, std::filesystem::path& result) {
     TARVOKIT_TRACE();
     std::filesystem::path here = std::filesystem::current_path();
     result = here / name;

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <map>
 
-#include "objects/object.h"
+#include "vm/objects/object.h"
 #include "values/session_settings.h"
 #include "vm/table_host.h"
 

@@ -7,9 +7,9 @@
 // time, parts below the first, values that are counted, threads.
 #pragma once
 
-#include "objects/member_scope.h"
-#include "objects/object.h"
-#include "objects/user_class.h"
+#include "vm/objects/member_scope.h"
+#include "vm/objects/object.h"
+#include "vm/objects/user_class.h"
 #include "program/member_site.h"
 #include "vm/method_frames.h"
 #include "vm/vm_stack.h"

@@ -3,7 +3,8 @@
 // settings themselves the stack's value context points at directly.
 #include "values/session_settings.h"
 
-#include "services/runtime.h"
+#include "services/service_state.h"
+#include "vm/vm_state.h"
 #include "tarvokit/trace.h"
 #include "vm/vm_stack.h"
 
@@ -14,13 +15,13 @@ namespace {
 class RuntimeDateFormats final : public SessionDateFormats {
 public:
     date_format_st date_format(VmStack* stack, SessionSettings const& s) const override {
-        TARVOKIT_ASSERT(stack->runtime != nullptr);
-        return stack->runtime->dateFormat(s.date_format, s.century, s.mark);
+        TARVOKIT_ASSERT(stack->vm != nullptr);
+        return stack->services->dateFormat(s.date_format, s.century, s.mark);
     }
 
     datetime_format_st datetime_format(VmStack* stack, SessionSettings const& s) const override {
-        TARVOKIT_ASSERT(stack->runtime != nullptr);
-        return stack->runtime->dateTimeFormat(s.date_format, s.century, s.mark, s.hours,
+        TARVOKIT_ASSERT(stack->vm != nullptr);
+        return stack->services->dateTimeFormat(s.date_format, s.century, s.mark, s.hours,
                                               s.seconds, ", ", ":");
     }
 };

@@ -8,8 +8,8 @@
 
 #include "platform/reserved_memory.h"
 #include "services/file_handle_table.h"
-#include "services/runtime.h"
-#include "objects/object_creation.h"
+#include "services/service_state.h"
+#include "vm/objects/object_creation.h"
 #include "tarvokit/object.h"
 #include "tarvokit/concat.h"
 #include "tarvokit/trace.h"
@@ -63,8 +63,8 @@ object_ptr<Object>* make_own_session(VmStack* stack) {
 
 }  // namespace
 
-VmStack::VmStack(Runtime* runtime_, size_t slot_count_, size_t undo_count_)
-    : id(runtime_ != nullptr ? runtime_->create_stack_id() : 0),
+VmStack::VmStack(VmState* vm_, size_t slot_count_, size_t undo_count_)
+    : id(vm_ != nullptr ? vm_->create_stack_id() : 0),
       slots(reserved_array<Memvar>(slot_count_)),
       frame_base(slots + slot_count_),
       frame_bottom(slots + slot_count_),
@@ -75,7 +75,8 @@ VmStack::VmStack(Runtime* runtime_, size_t slot_count_, size_t undo_count_)
       undo_count(undo_count_),
       data_session(*this, this),
       pending_throw(nullptr, 0, 0),
-      runtime(runtime_) {
+      vm(vm_),
+      services(vm_ != nullptr ? vm_->services : nullptr) {
     TARVOKIT_TRACE();
     TARVOKIT_ASSERT(value_context(this) == static_cast<ValueContext*>(this));
     date_formats = &runtime_date_formats;
@@ -85,7 +86,7 @@ VmStack::VmStack(Runtime* runtime_, size_t slot_count_, size_t undo_count_)
 
 VmStack::~VmStack() {
     TARVOKIT_TRACE();
-    forget_last_file_error(runtime, this);
+    forget_last_file_error(runtime_handle(this), this);
     // Heap variables still reachable: the publics, and at the prompt the
     // bindings no frame took back (visible, or hidden by an undo entry).
     // Slot variables are released with the slots, frame-privates below.
@@ -167,7 +168,7 @@ Table_Object* VmStack::current_table(Variant const* alias, bool required) {
 
 Screen* VmStack::screen() const {
     if (screen_override != nullptr) return screen_override;
-    return runtime != nullptr ? runtime->screen : nullptr;
+    return services != nullptr ? services->screen : nullptr;
 }
 
 FrameTryEntry* VmStack::take_try_entry() {
@@ -193,13 +194,15 @@ void VmStack::give_try_entries(FrameTryEntry* list) noexcept {
     }
 }
 
-Symtable* vm_symbol_table(VmStack* stack) { return &stack->runtime->vm->symbols; }
+Symtable* vm_symbol_table(VmStack* stack) { return &stack->vm->symbols; }
 
 String vm_symbol_name(VmStack* stack, uint32_t symbol) {
-    if (stack->runtime == nullptr) return String();
+    if (stack->vm == nullptr) return String();
     return vm_symbol_table(stack)->resolve(symbol);
 }
 
-Runtime* GetRuntime(VmStack* stack) { return stack->runtime; }
+Runtime* runtime_handle(VmStack const* stack) {
+    return stack->vm != nullptr ? stack->vm->owner : nullptr;
+}
 
 }  // namespace tarvokit

@@ -38,6 +38,8 @@ class SessionCore;
 class Object;
 class Runtime;
 class Screen;
+struct ServiceState;
+struct VmState;
 class Symtable;
 class Table_Object;
 struct CursorLayout;
@@ -136,8 +138,9 @@ public:
     static constexpr size_t default_undo_count = 8192;
 
     // A stack of `slot_count` value slots and `undo_count` undo entries, with
-    // a data session of its own as the current one.
-    explicit VmStack(Runtime* runtime, size_t slot_count = default_slot_count,
+    // a data session of its own as the current one, running on `vm` (null:
+    // a stack of no runtime, for tests of the layers alone).
+    explicit VmStack(VmState* vm, size_t slot_count = default_slot_count,
                      size_t undo_count = default_undo_count);
     ~VmStack();
     VmStack(VmStack const&) = delete;
@@ -237,7 +240,8 @@ public:
     uint32_t member_symbol = 0;
     member_access_mode access_mode = 0;
     memvar_map* frame_privates = nullptr;
-    Runtime* runtime;
+    VmState* vm;              // the interpreter's state; null for a stack of no runtime
+    ServiceState* services;   // vm's services (null with it)
     object_ptr<Object>* session_holder = nullptr;  // keeps the stack's own session
 
     // Run-time state of the interpreter itself.
@@ -301,6 +305,10 @@ inline VmFrame::~VmFrame() { restore(); }
 // The runtime's date formatters, which every stack's value context offers
 // (stack_settings.cpp).
 extern SessionDateFormats const& runtime_date_formats;
+
+// The host's handle of the runtime the stack runs in (VmState::owner), null
+// for a stack of no runtime: the key of the per-runtime registries.
+Runtime* runtime_handle(VmStack const* stack);
 
 // The runtime's symbol table (names in error messages).
 Symtable* vm_symbol_table(VmStack* stack);

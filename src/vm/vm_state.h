@@ -1,22 +1,25 @@
-// VmState: the interpreter's part of a Runtime's private state: the symbol
-// table of the programs run here, the classes, the libraries and the caches
-// of program files, and the interfaces through which the interpreter reaches
+// VmState: the interpreter's part of the engine's state: the symbol table
+// of the programs run here, the classes, the libraries and the caches of
+// program files, and the interfaces through which the interpreter reaches
 // the layers above it (CompilerHost, TableHost) and finds the targets of
-// late calls (LateCallResolver).
+// late calls (LateCallResolver); with the functions that work on them
+// (program and procedure files, libraries, stack ids).
 //
-// The Runtime owns it (Runtime::vm) and connects the interfaces when it is
-// made (engine/runtime.cpp). A stack without a runtime has none: a macro
-// statement or an Operand's expression raises 1001 there, a late call finds
-// nothing, and no name is a field.
+// The engine's Runtime owns it (Runtime::vm) and connects the interfaces
+// when it is made (engine/runtime.cpp). A stack without a VmState has none:
+// a macro statement or an Operand's expression raises 1001 there, a late
+// call finds nothing, and no name is a field.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
-#include "objects/class_registry.h"
+#include "vm/objects/class_registry.h"
 #include "services/service_state.h"
+#include "tarvokit/string.h"
 #include "text/symtable.h"
 #include "vm/module_cache.h"
 
@@ -25,14 +28,38 @@ namespace tarvokit {
 class CompilerHost;
 class LateCallResolver;
 class Library;
+class Module;
+class Runtime;
 class TableHost;
+class VmStack;
 
 struct VmState {
-    VmState();
+    // `owner` is the host's handle that owns this state; `services` the
+    // services' part beside it.
+    VmState(Runtime* owner, ServiceState* services);
     ~VmState();
     VmState(VmState const&) = delete;
     VmState& operator=(VmState const&) = delete;
 
+    // The next stack id (1, 2, ...); every VmStack takes one.
+    uint64_t create_stack_id();
+
+    // ---- program files and libraries ----
+    // The Runtime forwards its members of the same names here; the public
+    // header (tarvokit/runtime.h) says what each does.
+    void load_module(String const& name, VmStack* stack, Module const** out);
+    void set_procedure_to(VmStack* stack, String name, bool additive);  // SET PROCEDURE
+    void set_procedure_to_null();
+    void set_library_to(VmStack* stack, String name, bool additive);  // SET LIBRARY
+    void set_library_to_null();
+    Library* load_library(std::filesystem::path const& name);
+    bool find_library(std::filesystem::path const& name, std::filesystem::path& result);
+
+    // The host's handle that owns this state: handed to the libraries'
+    // attach and detach hooks and back to plug-ins (GetRuntime), and the key
+    // of the per-runtime registries of the layers above; never entered here.
+    Runtime* owner;
+    ServiceState* services;                // the services' part; not owned
     Symtable symbols;                      // names of the programs run here
     std::atomic<uint64_t> next_stack_id{1};
     ClassRegistry classes;                 // classes by the symbol of their name

@@ -11,7 +11,8 @@
 
 #include "builtins/array_sort.h"
 #include "builtins/row_value.h"
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
+#include "vm/vm_state.h"
 #include "tarvokit/array.h"
 #include "support/builtin_rows.h"
 #include "tables/data_session.h"

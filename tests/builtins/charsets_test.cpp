@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "services/runtime.h"
+#include "services/service_state.h"
 #include "runtime_rows.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/value_interface.h"

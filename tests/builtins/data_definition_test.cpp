@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "builtins/display_structure.h"
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
 #include "engine/runtime_data.h"
 #include "vm/vm_state.h"
 #include "support/builtin_rows.h"

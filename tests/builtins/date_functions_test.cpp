@@ -11,7 +11,8 @@
 #include "builtins/builtin_tables.h"
 #include "builtins/date_text.h"
 #include "builtins/row_value.h"
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
+#include "vm/vm_state.h"
 #include "support/builtin_rows.h"
 #include "tables/data_session.h"
 #include "tarvokit/screen.h"
@@ -187,7 +188,7 @@ TEST_F(DateFunctions, DayOfWeekAndNames) {
     EXPECT_EQ(call("dow", {sunday, I(2)}), "I:7");
     EXPECT_EQ(call("dow", {Date(2024, 12, 28)}), "I:7");
     EXPECT_EQ(call("dow", {Date(2000, 2, 29), I(1)}), "I:3");
-    rt->fdow.store(2);
+    rt->services->fdow.store(2);
     EXPECT_EQ(call("dow", {Date(2024, 12, 30), I(0)}), "I:1");
     EXPECT_EQ(call("dow", {sunday, I(8)}), "error 11");
     EXPECT_EQ(call("dow", {sunday, I(-1)}), "error 11");
@@ -246,7 +247,7 @@ TEST_F(DateFunctions, ClockReadings) {
 TEST_F(DateFunctions, FieldTextsEqualIcuTexts) {
     auto expect_same = [&](DateTimeFormat kind, bool century, char const* mark, int32_t first,
                            int32_t last, int32_t step) {
-        date_format_st format = rt->dateFormat(kind, century, mark);
+        date_format_st format = rt->services->dateFormat(kind, century, mark);
         DateTextLayout layout{kind, century, mark, 12, true, ", ", ":"};
         char ours[128], icu[128];
         for (int32_t day = first; day <= last; day += step) {
@@ -284,7 +285,7 @@ TEST_F(DateFunctions, DatetimeFieldTextsEqualIcuTexts) {
             for (int hours : {12, 24})
                 for (bool seconds : {false, true}) {
                     datetime_format_st format =
-                        rt->dateTimeFormat(kind, century, ".", hours, seconds, ", ", ":");
+                        rt->services->dateTimeFormat(kind, century, ".", hours, seconds, ", ", ":");
                     DateTextLayout layout{kind, century, ".", hours, seconds, ", ", ":"};
                     char ours[256], icu[256];
                     for (int32_t day = first, k = 0; day <= last; day += 101, ++k) {

@@ -11,7 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
+#include "services/service_state.h"
 #include "engine/runtime_data.h"
 #include "vm/vm_state.h"
 #include "runtime_rows.h"

@@ -66,7 +66,7 @@ TEST_F(EvaluationTest, Regression1AnswersItsSecondArgument) {
 // The counter is per stack (a thread's stack counts its own texts): the
 // level past the limit raises 103 and leaves the stack as it was.
 TEST_F(RowFixture, NestingLimitIsCountedPerStack) {
-    VmStack other(rt);
+    VmStack other(rt->vm);
     Memvar* top = other.esp;
     other.statement_text_depth = 127;
     EXPECT_EQ(call_function_row(rt, &other, "evaluate", {C("1+2")}), "I:3");

@@ -190,7 +190,7 @@ TEST_F(FileHandles, Positions) {
 }
 
 TEST_F(FileHandles, EachStackHasItsOwnError) {
-    VmStack* other = new VmStack(rt, 1024, 256);
+    VmStack* other = new VmStack(rt->vm, 1024, 256);
     EXPECT_EQ(function("fopen", {C(strdup_kept(path("missing")))}), "I:-1");
     EXPECT_EQ(ferror(), "I:2");
     EXPECT_EQ(call_function_row(rt, other, "ferror", {}), "I:0");
@@ -232,7 +232,7 @@ TEST_F(FileHandles, ThreadsShareHandles) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&, t] {
-            VmStack* own = new VmStack(rt, 1024, 256);
+            VmStack* own = new VmStack(rt->vm, 1024, 256);
             for (int i = 0; i < 200; ++i) {
                 // The shared handle: whole operations never interleave.
                 std::string pos = call_function_row(rt, own, "fseek", {I(1), I(0)});

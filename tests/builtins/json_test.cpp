@@ -13,9 +13,8 @@
 #include "builtins/json.h"
 #include "builtins/row_fixture.h"
 #include "builtins/row_value.h"
-#include "objects/class.h"
-#include "objects/object.h"
-#include "services/runtime.h"
+#include "vm/objects/class.h"
+#include "vm/objects/object.h"
 #include "engine/runtime_data.h"
 #include "vm/vm_state.h"
 #include "tarvokit/array.h"
@@ -49,7 +48,7 @@ std::string describe(VmStack* stack, Variant const& v) {
         for (size_t i = 0; i < members.size(); ++i) {
             Variant m;
             payload_object(v)->virtual_access(stack, members[i], 0, &m);
-            s += (i ? "," : "") + stack->runtime->vm->symbols.resolve(members[i]).u8str() + "=" +
+            s += (i ? "," : "") + stack->vm->symbols.resolve(members[i]).u8str() + "=" +
                  describe(stack, m);
             m.release(stack);
         }
@@ -252,7 +251,7 @@ TEST_F(Json, EncodedNumbersAreJsonThatReadsBackToTheSameDouble) {
 }
 
 TEST_F(Json, MemberNamesOfDecodedDocumentsGoWithTheirObjects) {
-    Symtable& symbols = stack->runtime->vm->symbols;
+    Symtable& symbols = stack->vm->symbols;
     unsigned kept = symbols.symbolize("kept_by_code");
     size_t before = symbols.size();
     // Distinct names in many documents: none stays once its objects go.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "builtins/row_value.h"
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
 #include "support/builtin_rows.h"
 #include "tarvokit/screen.h"
 

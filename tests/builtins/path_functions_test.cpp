@@ -160,7 +160,7 @@ TEST_F(PathFunctions, ResultsCarryTheirCharacterSets) {
     EXPECT_EQ(charset_of("forcepath", {In("b", latin), C("x")}), Charset::utf16le);
     EXPECT_EQ(charset_of("defaultext", {In("b", latin), C("x")}), Charset::utf16le);
     EXPECT_EQ(charset_of("defaultext", {In("b.txt", latin), C("x")}), latin);
-    EXPECT_EQ(charset_of("forceext", {In("d\\", latin), C("x")}), rt->default_charset);
+    EXPECT_EQ(charset_of("forceext", {In("d\\", latin), C("x")}), rt->services->default_charset);
     EXPECT_EQ(charset_of("curdir", {}), Charset::utf16le);
     EXPECT_EQ(charset_of("curexe", {}), Charset::utf16le);
 }

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
 #include "support/temp_dir.h"
 #include "tarvokit/screen.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "builtins/row_value.h"
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
 #include "support/builtin_rows.h"
 #include "support/child_process.h"
 #include "tarvokit/screen.h"

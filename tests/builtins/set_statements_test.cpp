@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
+#include "services/service_state.h"
 #include "engine/runtime_data.h"
 #include "vm/vm_state.h"
 #include "support/builtin_rows.h"
@@ -135,21 +136,21 @@ TEST_F(SetStatements, PointSeparatorAndFirstWeekday) {
 
     for (int bad : {0, 8}) EXPECT_EQ(statement("set_fdow_to", {I(bad)}), "error 11");
     ASSERT_EQ(statement("set_fdow_to", {I(2)}), "done");
-    EXPECT_EQ(rt->fdow, 2);
+    EXPECT_EQ(rt->services->fdow, 2);
 }
 
 TEST_F(SetStatements, SysformatsOnCopiesTheSystemBlock) {
-    rt->century = true;
-    rt->date_format = DateFormatGerman;
-    std::strcpy(rt->mark, ".");
-    rt->decimals = 4;
-    rt->fdow = 5;
+    rt->services->century = true;
+    rt->services->date_format = DateFormatGerman;
+    std::strcpy(rt->services->mark, ".");
+    rt->services->decimals = 4;
+    rt->services->fdow = 5;
     ASSERT_EQ(statement("set_sysformats_to", {L(false)}), "done");
     EXPECT_EQ(session().decimals, 2);  // OFF changes nothing
     ASSERT_EQ(statement("set_sysformats_to", {L(true)}), "done");
     EXPECT_EQ(session().decimals, 4);
     EXPECT_EQ(date_text(), "31.12.2024");
-    EXPECT_EQ(rt->fdow, rt->system_first_weekday);
+    EXPECT_EQ(rt->services->fdow, rt->services->system_first_weekday);
 }
 
 TEST_F(SetStatements, FiletostrReadsFilesAndStandardInput) {
@@ -184,7 +185,7 @@ TEST_F(SetStatements, SetOptionCodesReachTheirSettings) {
     ASSERT_EQ(set(32, I(5)), "done");
     EXPECT_EQ(current_session(stack)->decimals, 5);
     ASSERT_EQ(set(128, L(true)), "done");
-    EXPECT_TRUE(rt->asserts);
+    EXPECT_TRUE(rt->services->asserts);
     ASSERT_EQ(set(256, L(true)), "done");
     EXPECT_TRUE(current_session(stack)->near);
     // BLOCKSIZE: 0 is one byte, 1-32 count 512-byte blocks, more are bytes.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "builtins/builtin_tables.h"
-#include "services/runtime.h"
+#include "services/service_state.h"
 #include "engine/runtime_data.h"
 #include "vm/vm_state.h"
 #include "runtime_rows.h"
@@ -37,8 +37,8 @@ TEST_F(Settings, EachKeywordReadsItsSetting) {
     session().seconds = false;
     stack->space_on = false;
     stack->textmerge_on = true;
-    rt->asserts = true;
-    rt->fdow = 3;
+    rt->services->asserts = true;
+    rt->services->fdow = 3;
     struct Case {
         char const* name;
         char const* shown;
@@ -81,27 +81,27 @@ TEST_F(Settings, PointAndSeparatorKeepTheirCharacters) {
 
 TEST_F(Settings, SysformatsComparesEverySettingWithTheSystems) {
     auto copy_system = [&] {
-        read_system_formats(rt);
-        session().point = static_cast<char32_t>(rt->point_char);
-        session().separator = static_cast<char32_t>(rt->separator_char);
-        session().decimals = rt->decimals;
-        session().date_format = static_cast<DateTimeFormat>(rt->date_format);
-        std::strcpy(session().mark, rt->mark);
-        session().century = rt->century;
-        session().hours = rt->hours;
-        session().seconds = rt->seconds;
-        rt->fdow = rt->system_first_weekday;
+        read_system_formats(rt->services);
+        session().point = static_cast<char32_t>(rt->services->point_char);
+        session().separator = static_cast<char32_t>(rt->services->separator_char);
+        session().decimals = rt->services->decimals;
+        session().date_format = static_cast<DateTimeFormat>(rt->services->date_format);
+        std::strcpy(session().mark, rt->services->mark);
+        session().century = rt->services->century;
+        session().hours = rt->services->hours;
+        session().seconds = rt->services->seconds;
+        rt->services->fdow = rt->services->system_first_weekday;
     };
     copy_system();
     EXPECT_EQ(set("SYSFORMATS"), "C:ON");
-    session().hours = rt->hours == 12 ? 24 : 12;
+    session().hours = rt->services->hours == 12 ? 24 : 12;
     EXPECT_EQ(set("SYSFORMATS"), "C:OFF");
     copy_system();
-    rt->fdow = rt->system_first_weekday % 7 + 1;
+    rt->services->fdow = rt->services->system_first_weekday % 7 + 1;
     EXPECT_EQ(set("SYSFORMATS"), "C:OFF");
     copy_system();
     std::strcpy(session().mark, "-");
-    if (std::strcmp(rt->mark, "-") != 0) {
+    if (std::strcmp(rt->services->mark, "-") != 0) {
         EXPECT_EQ(set("SYSFORMATS"), "C:OFF");
     }
 }
@@ -172,7 +172,7 @@ TEST_F(Settings, ListsChangeWhileOtherThreadsReadThem) {
     std::atomic<bool> done{false};
     std::atomic<int> bad{0};
     std::thread writer([&] {
-        VmStack own(rt);
+        VmStack own(rt->vm);
         for (int i = 0; i < 300; ++i) {
             rt->set_path_to(String(first.c_str()), false);
             rt->set_path_to(String(second.c_str()), true);
@@ -186,7 +186,7 @@ TEST_F(Settings, ListsChangeWhileOtherThreadsReadThem) {
     std::vector<std::thread> readers;
     for (int t = 0; t < 3; ++t)
         readers.emplace_back([&] {
-            VmStack own(rt);
+            VmStack own(rt->vm);
             std::set<std::string> paths = {"C:", "C:" + first, "C:" + first + ";" + second,
                                            "C:" + first + ";" + second + ";" + third};
             std::set<std::string> procs = {"C:", "C:" + proc};

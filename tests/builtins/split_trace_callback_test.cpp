@@ -154,7 +154,7 @@ TEST_F(SplitTraceCallback, ThreadsReplaceTheProgramWhileOthersRunIt) {
     std::atomic<int> splits{0};
     auto work = [&](int which) {
         SplitHooksReset thread_hooks;
-        VmStack stack(runtime);
+        VmStack stack(runtime->vm);
         object_ptr<Table_Object> t = indexed_table(&stack, "t" + std::to_string(which));
         split_trace().hooks[split_before_parent] = [](void*, index_node_st const*,
                                                       key_iterator_st const*) { ++splits_seen; };

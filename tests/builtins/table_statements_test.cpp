@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "objects/object_creation.h"
+#include "vm/objects/object_creation.h"
 #include "support/builtin_rows.h"
 #include "tables/cursor_harness.h"
 #include "tarvokit/array.h"

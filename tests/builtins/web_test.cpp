@@ -12,7 +12,7 @@
 #include "builtins/json.h"
 #include "builtins/row_fixture.h"
 #include "builtins/row_value.h"
-#include "objects/collection_object.h"
+#include "vm/objects/collection_object.h"
 
 using namespace tarvokit;
 using namespace tarvokit::test;

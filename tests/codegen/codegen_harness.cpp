@@ -98,7 +98,7 @@ CodegenFixture::CodegenFixture()
     lib->description.functions = functions;
     lib->description.result_type_hooks = hooks;
     lib->description.system_variables = variables;
-    EXPECT_TRUE(lib->register_module(rt));
+    EXPECT_TRUE(lib->register_module(rt->vm));
     library = lib.get();
     rt->vm->library_cache.emplace(String("codegen-test"), lib.release());
 }

@@ -10,7 +10,7 @@
 #include "codegen/build_input.h"
 #include "codegen/codegen.h"
 #include "vm/library.h"
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
 #include "engine/runtime_data.h"
 #include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"

@@ -18,7 +18,7 @@ struct Disassembler : CodegenFixture {
         BuildInput input(stack);
         input.import_library(rt->vm->builtin_library);
         Module* module = input.build_module(str(path), str(text), &loaded);
-        LinkerInfo info{rt};
+        LinkerInfo info{rt->vm};
         link_module(info, module);
         return module;
     }

@@ -11,7 +11,7 @@
 #include "frontend/tokenizer.h"
 #include "support/temp_dir.h"
 #include "tarvokit/charset.h"
-#include "objects/object.h"
+#include "vm/objects/object.h"
 #include "tarvokit/object.h"
 #include "vm/module.h"
 
@@ -171,7 +171,7 @@ TEST_F(OperandValue, FoldingOnTwoStacksLeavesTheSharedScreenAlone) {
     constexpr int rounds = 200;
     std::atomic<int> failures{0};
     auto compile_many = [&] {
-        VmStack own(rt, 4096, 256);
+        VmStack own(rt->vm, 4096, 256);
         for (int i = 0; i < rounds; ++i) {
             BuildInput input(&own);
             input.import_library(rt->vm->builtin_library);
@@ -201,11 +201,11 @@ TEST_F(OperandValue, FoldingOnTwoStacksLeavesTheSharedScreenAlone) {
     a.join();
     b.join();
     printer.join();
-    rt->screen->flush();
+    rt->services->screen->flush();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(screen.out, std::string(rounds, 'x'));
     EXPECT_EQ(stack->screen_override, nullptr);
-    EXPECT_EQ(rt->screen, static_cast<Screen*>(&screen));
+    EXPECT_EQ(rt->services->screen, static_cast<Screen*>(&screen));
 }
 
 }  // namespace

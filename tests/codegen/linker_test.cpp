@@ -5,7 +5,7 @@
 
 #include "codegen_harness.h"
 #include "frontend/ast_declaration.h"
-#include "objects/class.h"
+#include "vm/objects/class.h"
 #include "vm/module.h"
 
 namespace tarvokit::test {
@@ -29,7 +29,7 @@ struct Linker : CodegenFixture {
         b.add<VmOpReturnValue>();
         return b.build();
     }
-    LinkerInfo info() { return LinkerInfo{rt}; }
+    LinkerInfo info() { return LinkerInfo{rt->vm}; }
 };
 
 TEST_F(Linker, CallsBindToOwnFunctionsAndDirectImports) {

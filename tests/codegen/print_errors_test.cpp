@@ -5,7 +5,7 @@
 #include <string>
 
 #include "codegen/build_input.h"
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
 #include "tarvokit/screen.h"
 #include "vm/vm_stack.h"
 

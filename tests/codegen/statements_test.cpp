@@ -10,7 +10,7 @@
 #include "codegen/statements.h"
 #include "tables/data_session.h"
 #include "tarvokit/table_defs.h"
-#include "objects/member_stack.h"
+#include "vm/objects/member_stack.h"
 #include "support/temp_dir.h"
 #include "tarvokit/value_interface.h"
 #include "text/symtable.h"
@@ -112,12 +112,12 @@ TEST_F(Statements, TryWithAndAssert) {
 }
 
 TEST_F(Statements, AssertRunsNothingWhileOff) {
-    rt->asserts = false;
+    rt->services->asserts = false;
     EXPECT_EQ(run("ASSERT nosuch()\n?? 'off'", AS_COMMAND), "off");
-    rt->asserts = true;
+    rt->services->asserts = true;
     EXPECT_EQ(run("ASSERT 1 = 2", AS_COMMAND), "ASSERT FAILED: 1 = 2\n | error 1098");
     EXPECT_EQ(run("ASSERT 1 = 1\n?? 'on'", AS_SCRIPT), "on");
-    rt->asserts = false;
+    rt->services->asserts = false;
 }
 
 TEST_F(Statements, Declarations) {
@@ -242,10 +242,10 @@ struct FieldNReader final : TableHost {
 // The tables of the stack's runtime answer through FieldNReader while the
 // fixture lives.
 struct FieldNTables : StatementFixture {
-    FieldNTables() : reader(stack), saved_tables(stack->runtime->vm->tables) {
-        stack->runtime->vm->tables = &reader;
+    FieldNTables() : reader(stack), saved_tables(stack->vm->tables) {
+        stack->vm->tables = &reader;
     }
-    ~FieldNTables() override { stack->runtime->vm->tables = saved_tables; }
+    ~FieldNTables() override { stack->vm->tables = saved_tables; }
     FieldNReader reader;
     TableHost* saved_tables;
 };

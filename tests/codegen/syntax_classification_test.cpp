@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
 #include "support/temp_dir.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/screen.h"

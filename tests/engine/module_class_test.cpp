@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
 #include "engine/runtime_data.h"
 #include "vm/vm_state.h"
 #include "support/temp_dir.h"

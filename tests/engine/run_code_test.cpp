@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/shared_object.h"
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
 #include "engine/runtime_data.h"
 #include "vm/vm_state.h"
 #include "support/temp_dir.h"

@@ -8,14 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "objects/class_registry.h"
+#include "vm/objects/class_registry.h"
 #include "platform/digest.h"
 #include "platform/shared_object.h"
 #include "builtins/builtin_library.h"
 #include "services/file_handle_table.h"
 #include "services/home_dir.h"
 #include "vm/library.h"
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
+#include "services/service_state.h"
 #include "engine/runtime_data.h"
 #include "vm/vm_state.h"
 #include "tarvokit/charset.h"
@@ -60,15 +61,15 @@ std::string env(Runtime* rt, char const* name) {
 TEST(RuntimeStartup, EnglishUnitedStatesFormats) {
     LocaleGuard locale("en_US");
     RuntimeHolder h;
-    read_system_formats(h.rt);
-    EXPECT_STREQ(h.rt->point_bytes, ".");
-    EXPECT_EQ(h.rt->point_char, '.');
-    EXPECT_TRUE(h.rt->point_is_ascii);
-    EXPECT_EQ(h.rt->separator_char, ',');
-    EXPECT_EQ(h.rt->system_first_weekday, 1);
-    EXPECT_EQ(h.rt->date_format, 10);
-    ASSERT_NE(h.rt->default_charset, nullptr);
-    EXPECT_STREQ(h.rt->default_charset->get_row().name, "windows-1252");
+    read_system_formats(h.rt->services);
+    EXPECT_STREQ(h.rt->services->point_bytes, ".");
+    EXPECT_EQ(h.rt->services->point_char, '.');
+    EXPECT_TRUE(h.rt->services->point_is_ascii);
+    EXPECT_EQ(h.rt->services->separator_char, ',');
+    EXPECT_EQ(h.rt->services->system_first_weekday, 1);
+    EXPECT_EQ(h.rt->services->date_format, 10);
+    ASSERT_NE(h.rt->services->default_charset, nullptr);
+    EXPECT_STREQ(h.rt->services->default_charset->get_row().name, "windows-1252");
     // The built-in library is registered before anything else runs.
     ASSERT_NE(h.rt->vm->builtin_library, nullptr);
     EXPECT_EQ(h.rt->vm->builtin_library->functions().size(), 252u);
@@ -81,19 +82,19 @@ TEST(RuntimeStartup, OtherLocalesGiveTheirSeparatorsAndWeekday) {
     {
         LocaleGuard locale("de_DE");
         RuntimeHolder h;
-        read_system_formats(h.rt);
-        EXPECT_STREQ(h.rt->point_bytes, ",");
-        EXPECT_EQ(h.rt->separator_char, '.');
-        EXPECT_EQ(h.rt->system_first_weekday, 2);  // Monday
+        read_system_formats(h.rt->services);
+        EXPECT_STREQ(h.rt->services->point_bytes, ",");
+        EXPECT_EQ(h.rt->services->separator_char, '.');
+        EXPECT_EQ(h.rt->services->system_first_weekday, 2);  // Monday
     }
     {
         // Arabic (Egypt) writes the Arabic decimal separator U+066B.
         LocaleGuard locale("ar_EG");
         RuntimeHolder h;
-        read_system_formats(h.rt);
-        EXPECT_FALSE(h.rt->point_is_ascii);
-        EXPECT_EQ(h.rt->point_char, 0x066B);
-        EXPECT_STREQ(h.rt->point_bytes, "\xD9\xAB");
+        read_system_formats(h.rt->services);
+        EXPECT_FALSE(h.rt->services->point_is_ascii);
+        EXPECT_EQ(h.rt->services->point_char, 0x066B);
+        EXPECT_STREQ(h.rt->services->point_bytes, "\xD9\xAB");
     }
 }
 
@@ -103,23 +104,23 @@ TEST(RuntimeStartup, OtherLocalesGiveTheirSeparatorsAndWeekday) {
 TEST(RuntimeStartup, SystemFormatsAreReadOnFirstUse) {
     LocaleGuard locale("de_DE");
     RuntimeHolder h;
-    EXPECT_STREQ(h.rt->point_bytes, ".");
-    EXPECT_EQ(h.rt->separator_char, ',');
-    EXPECT_EQ(h.rt->system_first_weekday, 1);
+    EXPECT_STREQ(h.rt->services->point_bytes, ".");
+    EXPECT_EQ(h.rt->services->separator_char, ',');
+    EXPECT_EQ(h.rt->services->system_first_weekday, 1);
     EXPECT_EQ(h.rt->run_command(String("x = SET(\"SYSFORMATS\")")), 0);
-    EXPECT_STREQ(h.rt->point_bytes, ",");
-    EXPECT_EQ(h.rt->separator_char, '.');
-    EXPECT_EQ(h.rt->system_first_weekday, 2);
-    h.rt->point_char = '!';  // a second read would restore the locale's point
-    read_system_formats(h.rt);
-    EXPECT_EQ(h.rt->point_char, '!');
+    EXPECT_STREQ(h.rt->services->point_bytes, ",");
+    EXPECT_EQ(h.rt->services->separator_char, '.');
+    EXPECT_EQ(h.rt->services->system_first_weekday, 2);
+    h.rt->services->point_char = '!';  // a second read would restore the locale's point
+    read_system_formats(h.rt->services);
+    EXPECT_EQ(h.rt->services->point_char, '!');
 }
 
 TEST(RuntimeStacks, MainStackIsMadeOnceAndAgainAfterShutdown) {
     RuntimeHolder h;
     VmStack* first = h.rt->get_main_stack();
     EXPECT_EQ(h.rt->get_main_stack(), first);
-    EXPECT_EQ(first->runtime, h.rt);
+    EXPECT_EQ(GetRuntime(first), h.rt);
     first->window_count = 7;  // marks this stack
     h.rt->shutdown();
     EXPECT_EQ(h.rt->data->main_stack, nullptr);
@@ -130,7 +131,7 @@ TEST(RuntimeStacks, MainStackIsMadeOnceAndAgainAfterShutdown) {
 TEST(RuntimeStacks, StackIdsCountFromOneWhoeverCreatesThem) {
     RuntimeHolder h;
     EXPECT_EQ(h.rt->get_main_stack()->id, 1u);
-    VmStack other(h.rt, 64, 8);
+    VmStack other(h.rt->vm, 64, 8);
     EXPECT_EQ(other.id, 2u);
     EXPECT_EQ(h.rt->create_stack_id(), 3u);
     h.rt->shutdown();
@@ -219,18 +220,18 @@ TEST(RuntimeEnvironment, LocaleCodesetChoosesTheDefaultCharset) {
         h.rt->pass_environment(envp.data());
         std::string shown;
         for (char const* entry : c.env) shown += std::string(entry) + " ";
-        EXPECT_STREQ(h.rt->default_charset->get_row().name, c.charset) << shown;
-        EXPECT_STREQ(regional_charset(h.rt)->get_row().name, "windows-1252");
+        EXPECT_STREQ(h.rt->services->default_charset->get_row().name, c.charset) << shown;
+        EXPECT_STREQ(regional_charset(h.rt->services)->get_row().name, "windows-1252");
     }
     // The wide form reads the same names; passing another environment
     // chooses again.
     RuntimeHolder h;
     wchar_t const* wide[] = {L"LANG=C.UTF-8", nullptr};
     h.rt->pass_environment(wide);
-    EXPECT_EQ(h.rt->default_charset, Charset::utf8);
+    EXPECT_EQ(h.rt->services->default_charset, Charset::utf8);
     char const* plain[] = {"LANG=C", nullptr};
     h.rt->pass_environment(plain);
-    EXPECT_STREQ(h.rt->default_charset->get_row().name, "windows-1252");
+    EXPECT_STREQ(h.rt->services->default_charset->get_row().name, "windows-1252");
 }
 
 TEST(RuntimeEnvironment, WideEntriesAndArgumentsAreStoredAsUtf8) {
@@ -293,14 +294,14 @@ TEST(RuntimeSettings, SetPathKeepsOneEntryPerDirectoryInOrder) {
 TEST(RuntimeSettings, UnknownCodePagesLeaveTheDefaultCharset) {
     RuntimeHolder h;
     ASSERT_TRUE(h.rt->set_codepage_by_id(1251));
-    Charset const* cyrillic = h.rt->default_charset;
+    Charset const* cyrillic = h.rt->services->default_charset;
     EXPECT_STREQ(cyrillic->get_row().name, "windows-1251");
     EXPECT_FALSE(h.rt->set_codepage_by_id(12345));
     EXPECT_FALSE(h.rt->set_codepage_by_name("no-such-charset"));
     EXPECT_FALSE(h.rt->set_codepage_by_name(nullptr));
-    EXPECT_EQ(h.rt->default_charset, cyrillic);
+    EXPECT_EQ(h.rt->services->default_charset, cyrillic);
     ASSERT_TRUE(h.rt->set_codepage_by_name("utf-8"));
-    EXPECT_EQ(h.rt->default_charset, Charset::utf8);
+    EXPECT_EQ(h.rt->services->default_charset, Charset::utf8);
 }
 
 TEST(RuntimeHomeDir, ProfileElseHomeDriveAndHomePath) {

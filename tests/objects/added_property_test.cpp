@@ -222,7 +222,7 @@ TEST_F(Added, ConcurrentReadsWhileTheTablesChange) {
     std::vector<std::thread> readers;
     for (int t = 0; t < 4; ++t) {
         readers.emplace_back([&] {
-            VmStack own(&runtime, 64, 8);
+            VmStack own(runtime.vm, 64, 8);
             ++reading;
             while (!stop.load()) {
                 Variant result;
@@ -275,7 +275,7 @@ TEST_F(Added, SubscriptsOnAHeldObjectGoToItsDefaultMember) {
     ClassMember* index = box.define(String("[]"));
     index->access = box_read;
     index->assign = box_write;
-    box.compile(&runtime);
+    box.compile(runtime.vm);
     Variant held;
     held.set_new_object(new Object(&box));
     Variant holder = make("Empty");

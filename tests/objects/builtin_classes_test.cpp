@@ -9,8 +9,8 @@
 
 #include "object_fixture.h"
 #include "tarvokit/charset.h"
-#include "objects/exception_object.h"
-#include "objects/operand_object.h"
+#include "vm/objects/exception_object.h"
+#include "vm/objects/operand_object.h"
 #include "tables/data_session.h"
 
 namespace tarvokit::test {
@@ -71,7 +71,7 @@ TEST_F(Builtins, DefineIsCaseInsensitiveAndCompileKeepsPredefinedIds) {
     ClassMember* fresh = cls.define(String("NeverSeenBefore"));
     EXPECT_EQ(cls.members.size(), 3u);
     EXPECT_EQ(text_of(count->name), "Count");
-    cls.compile(&runtime);
+    cls.compile(runtime.vm);
     EXPECT_TRUE(cls.compiled);
     EXPECT_EQ(count->symbol, unsigned{SYM_COUNT});
     EXPECT_EQ(cls.members[1]->symbol, unsigned{SYM_ADD});
@@ -84,7 +84,7 @@ TEST_F(Builtins, AFirstRegisteredNameKeepsItsClass) {
     Class* custom = class_named("Custom");
     builtin_member_st const none[] = {{nullptr, 0, nullptr, nullptr, nullptr}};
     builtin_class_st const again[] = {{"CUSTOM", nullptr, none}, {nullptr, nullptr, nullptr}};
-    register_class_table(&runtime, again);
+    register_class_table(runtime.vm, again);
     EXPECT_EQ(class_named("custom"), custom);
 }
 
@@ -93,7 +93,7 @@ TEST_F(Builtins, AFirstRegisteredNameKeepsItsClass) {
 // later under a deferred name does not take it over.
 TEST_F(Builtins, DeferredClassesAreBuiltOnceAtTheFirstLookupAndKeepTheirNames) {
     ClassRegistry registry;
-    registry.defer(&runtime, builtin_class_table);
+    registry.defer(runtime.vm, builtin_class_table);
     registry.add(std::make_unique<Class>(SymbolName(String("COLLECTION"), &runtime.vm->symbols),
                                          nullptr));
     EXPECT_EQ(registry.find(sym("NoSuchClass")), nullptr);

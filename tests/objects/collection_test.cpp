@@ -7,7 +7,7 @@
 #include <string>
 
 #include "program/vm_op.h"
-#include "objects/collection_object.h"
+#include "vm/objects/collection_object.h"
 #include "tarvokit/array.h"
 #include "user_class_fixture.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "objects/com_object.h"
-#include "objects/object_creation.h"
+#include "vm/objects/com_object.h"
+#include "vm/objects/object_creation.h"
 #include "platform/automation/member_table.h"
 #include "platform/automation/safe_array.h"
 #include "platform/automation/server_registry.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "object_fixture.h"
-#include "objects/member_scope.h"
+#include "vm/objects/member_scope.h"
 #include "tables/data_session.h"
 
 namespace tarvokit::test {
@@ -27,7 +27,7 @@ TaggedPart* running_part(VmStack* stack) { return static_cast<TaggedPart*>(stack
 // Answers "tag.NAME" of the part and member that run.
 void answer(VmStack* stack, size_t, Variant* result) {
     std::string text = running_part(stack)->tag + "." +
-                       text_of(stack->runtime->vm->symbols.resolve(stack->member_symbol));
+                       text_of(stack->vm->symbols.resolve(stack->member_symbol));
     result->set(String(text.c_str()));
 }
 
@@ -101,8 +101,8 @@ struct Dispatch : ObjectFixture {
         member(inner, "Y", VISIBLE_PUBLIC);
         member(inner, "Z", VISIBLE_PUBLIC);
         member(inner, "InnerSecret", VISIBLE_HIDDEN);
-        outer->compile(&runtime);
-        inner->compile(&runtime);
+        outer->compile(runtime.vm);
+        inner->compile(runtime.vm);
         first = new TaggedPart(outer, "outer");
         second = new TaggedPart(inner, "inner");
         first->next = second;

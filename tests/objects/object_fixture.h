@@ -8,11 +8,11 @@
 #include <string>
 
 #include "builtins/builtin_class_table.h"
-#include "objects/class.h"
-#include "objects/class_registry.h"
-#include "objects/member_stack.h"
-#include "objects/object.h"
-#include "services/runtime.h"
+#include "vm/objects/class.h"
+#include "vm/objects/class_registry.h"
+#include "vm/objects/member_stack.h"
+#include "vm/objects/object.h"
+#include "tarvokit/runtime.h"
 #include "engine/runtime_data.h"
 #include "vm/vm_state.h"
 #include "support/error_of.h"
@@ -52,8 +52,8 @@ struct ObjectFixture : ::testing::Test {
     VmStack* stack;
 
     ObjectFixture() {
-        register_class_table(&runtime, builtin_class_table);
-        stack = new VmStack(&runtime, 256, 32);
+        register_class_table(runtime.vm, builtin_class_table);
+        stack = new VmStack(runtime.vm, 256, 32);
     }
     ~ObjectFixture() override { delete stack; }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "object_fixture.h"
-#include "objects/member_scope.h"
+#include "vm/objects/member_scope.h"
 #include "tarvokit/trace.h"
 
 namespace tarvokit::test {
@@ -73,9 +73,9 @@ struct Lifetime : ObjectFixture {
         probe = &state;
         derived = new Class(SymbolName(String("ProbeDerived"), &runtime.vm->symbols), nullptr);
         derived->define(String("Destroy"))->call = probe_destroy;
-        derived->compile(&runtime);
+        derived->compile(runtime.vm);
         base = new Class(SymbolName(String("ProbeBase"), &runtime.vm->symbols), nullptr);
-        base->compile(&runtime);
+        base->compile(runtime.vm);
     }
     ~Lifetime() override {
         state.kept_value.release(nullptr);

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "objects/part_lock.h"
+#include "vm/objects/part_lock.h"
 
 namespace tarvokit::test {
 namespace {

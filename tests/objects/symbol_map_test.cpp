@@ -6,7 +6,7 @@
 #include <random>
 #include <unordered_map>
 
-#include "objects/symbol_map.h"
+#include "vm/objects/symbol_map.h"
 
 namespace tarvokit {
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "program/vm_op.h"
-#include "objects/thread_object.h"
+#include "vm/objects/thread_object.h"
 #include "tarvokit/screen.h"
 #include "user_class_fixture.h"
 
@@ -98,7 +98,7 @@ TEST_F(Threads, TheObjectLivesWhileRunWorks) {
 
 void fails(VmStack* stack, size_t) {
     ++runs;
-    throw RuntimeError(1734, stack->runtime != nullptr ? String("nothing") : String());
+    throw RuntimeError(1734, stack->vm != nullptr ? String("nothing") : String());
 }
 
 TEST_F(Threads, AnErrorInRunEndsOnlyTheThread) {
@@ -115,8 +115,8 @@ TEST(ThreadShutdown, ReleasingTheRuntimeJoinsEvenAThreadThatJoinsAnother) {
     test_thread = std::this_thread::get_id();
     {
         Runtime runtime{nullptr};
-        register_class_table(&runtime, builtin_class_table);
-        VmStack* stack = new VmStack(&runtime, 256, 32);
+        register_class_table(runtime.vm, builtin_class_table);
+        VmStack* stack = new VmStack(runtime.vm, 256, 32);
         auto make_class = [&](char const* name, native_statement native) {
             ProgramBuilder b;
             auto cls = std::make_unique<UserClass>(SymbolName(String(name), &runtime.vm->symbols),
@@ -127,7 +127,7 @@ TEST(ThreadShutdown, ReleasingTheRuntimeJoinsEvenAThreadThatJoinsAnother) {
             cls->add_method(runtime.vm->symbols.symbolize(String("run")), 1, new UserFunction(p));
             cls->set_chain({cls.get(), runtime.vm->classes.find(runtime.vm->symbols.symbolize(
                                            String("Thread")))});
-            cls->compile(&runtime);
+            cls->compile(runtime.vm);
             return runtime.vm->classes.add(std::move(cls));
         };
         Class* slow = make_class("Slow", slow_step);
@@ -166,12 +166,12 @@ public:
 TEST(ThreadErrors, AnErrorLeavingRunIsWrittenAndTheProcessGoesOn) {
     ErrorScreen screen;
     Runtime runtime{&screen};
-    register_class_table(&runtime, builtin_class_table);
-    VmStack* stack = new VmStack(&runtime, 256, 32);
+    register_class_table(runtime.vm, builtin_class_table);
+    VmStack* stack = new VmStack(runtime.vm, 256, 32);
     // A class AS Thread without run: the call on the new thread fails.
     auto cls = std::make_unique<UserClass>(SymbolName(String("NoRun"), &runtime.vm->symbols), nullptr);
     cls->set_chain({cls.get(), runtime.vm->classes.find(runtime.vm->symbols.symbolize(String("Thread")))});
-    cls->compile(&runtime);
+    cls->compile(runtime.vm);
     runtime.vm->classes.add(std::move(cls));
     object_ptr<Object> o = CreateObject(stack, String("NoRun"), nullptr, 0);
     for (char const* member : {"start", "join"}) {

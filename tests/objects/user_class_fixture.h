@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "program/program.h"
-#include "objects/object_creation.h"
-#include "objects/user_class.h"
+#include "vm/objects/object_creation.h"
+#include "vm/objects/user_class.h"
 #include "object_fixture.h"
 #include "vm/vm_harness.h"
 
@@ -38,7 +38,7 @@ struct UserClassFixture : ObjectFixture {
         std::vector<Class*> chain{cls};
         for (char const* p : parents) chain.push_back(class_named(p));
         cls->set_chain(chain);
-        cls->compile(&runtime);
+        cls->compile(runtime.vm);
     }
 
     // CREATEOBJECT(name, args...): the holder slot, the arguments, INIT.

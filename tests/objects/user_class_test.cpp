@@ -105,7 +105,7 @@ TEST_F(UserClasses, ChainPartsAnswerTheirOwnMembers) {
     UserClass* derived = new_class("Derived");
     property(derived, "Extra", int_value(2));
     derived->set_chain({derived, base, class_named("Custom")});
-    derived->compile(&runtime);
+    derived->compile(runtime.vm);
     Variant o = create(derived);
     EXPECT_EQ(show(read(o, "class")), "C:Derived");
     EXPECT_EQ(show(read(o, "baseclass")), "C:Custom");

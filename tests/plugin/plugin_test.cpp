@@ -10,7 +10,8 @@
 #include <string>
 
 #include "vm/library.h"
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
+#include "services/service_state.h"
 #include "engine/runtime_data.h"
 #include "vm/vm_state.h"
 #include "services/thread_registry.h"

@@ -15,7 +15,8 @@
 
 #include "services/console_command.h"
 #include "services/file_handle.h"
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
+#include "services/service_state.h"
 #include "support/error_of.h"
 #include "support/redirect.h"
 #include "support/temp_dir.h"
@@ -79,7 +80,7 @@ protected:
         EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);  // no zombie, no child left
     }
     int capture(std::string const& command, int flags, std::list<String>* lines) {
-        return run_capture_console_command(&runtime, &screen, String(command.c_str()), *lines,
+        return run_capture_console_command(runtime.services, &screen, String(command.c_str()), *lines,
                                            flags, nullptr);
     }
     RecordingScreen screen;
@@ -146,14 +147,14 @@ TEST(CommandLine, EnvironmentBlockSizes) {
     char const* one[] = {"A=1", nullptr};
     runtime.pass_environment(one);
     char* block = nullptr;
-    EXPECT_EQ(create_envp(&runtime, Charset::utf16le, &block), 10u);
+    EXPECT_EQ(create_envp(runtime.services, Charset::utf16le, &block), 10u);
     EXPECT_EQ(std::string(block, 10), std::string("A\0=\0" "1\0\0\0\0\0", 10));
     std::free(block);
-    EXPECT_EQ(create_envp(&runtime, Charset::utf8, &block), 5u);
+    EXPECT_EQ(create_envp(runtime.services, Charset::utf8, &block), 5u);
     EXPECT_EQ(std::string(block, 5), std::string("A=1\0\0", 5));
     std::free(block);
     runtime.pass_environment(static_cast<char const* const*>(nullptr));
-    EXPECT_EQ(create_envp(&runtime, Charset::utf8, &block), 1u);
+    EXPECT_EQ(create_envp(runtime.services, Charset::utf8, &block), 1u);
     EXPECT_EQ(block[0], 0);
     std::free(block);
 }
@@ -225,7 +226,7 @@ TEST_F(Commands, StartFailures) {
     };
     for (auto const& c : cases) {
         try {
-            run_console_command(&runtime, &screen, String(c.command.c_str()));
+            run_console_command(runtime.services, &screen, String(c.command.c_str()));
             ADD_FAILURE() << c.command;
         } catch (RuntimeError const& e) {
             EXPECT_EQ(e.number, c.run_error) << c.command;
@@ -242,9 +243,9 @@ TEST_F(Commands, StartFailures) {
     }
     String with_nul = String::fromBytes("echo a\0b", 8, Charset::utf8);
     std::list<String> lines;
-    EXPECT_EQ(error_of([&] { run_console_command(&runtime, &screen, with_nul); }), 11);
+    EXPECT_EQ(error_of([&] { run_console_command(runtime.services, &screen, with_nul); }), 11);
     EXPECT_EQ(error_of([&] {
-                  run_capture_console_command(&runtime, &screen, with_nul, lines, 3, nullptr);
+                  run_capture_console_command(runtime.services, &screen, with_nul, lines, 3, nullptr);
               }),
               11);
 }
@@ -252,10 +253,10 @@ TEST_F(Commands, StartFailures) {
 TEST_F(Commands, RunSharesTheConsoleAfterTheEngineOutput) {
     test::Capture out(1);
     int flushes = screen.flushes;
-    EXPECT_EQ(run_console_command(&runtime, &screen, String("sh -c \"echo child; exit 5\"")), 5);
+    EXPECT_EQ(run_console_command(runtime.services, &screen, String("sh -c \"echo child; exit 5\"")), 5);
     EXPECT_EQ(screen.flushes, flushes + 1);
     EXPECT_EQ(out.text(), "child\n");
-    EXPECT_EQ(run_console_command(&runtime, &screen, String("sh -c \"kill -9 $$\"")), 137);
+    EXPECT_EQ(run_console_command(runtime.services, &screen, String("sh -c \"kill -9 $$\"")), 137);
 }
 
 TEST(CommandOrder, RunOutputFallsBetweenTheEngineOutput) {
@@ -268,7 +269,7 @@ TEST(CommandOrder, RunOutputFallsBetweenTheEngineOutput) {
     {
         test::Capture out(1);
         console->outendl(String("before"));
-        run_console_command(&runtime, console.get(), String("sh -c \"echo child\""));
+        run_console_command(runtime.services, console.get(), String("sh -c \"echo child\""));
         console->outendl(String("after"));
         console->flush();
         shown = out.text();

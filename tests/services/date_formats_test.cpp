@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "platform/shared_object.h"
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
+#include "services/service_state.h"
 #include "engine/runtime_data.h"
 #include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"
@@ -121,7 +122,7 @@ TEST_F(DateFormats, DatePatternsTemplatesAndText) {
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.pattern);
-        date_format_st f = runtime_->dateFormat(c.kind, c.century, c.mark);
+        date_format_st f = runtime_->services->dateFormat(c.kind, c.century, c.mark);
         ASSERT_NE(f.formatter, nullptr);
         ASSERT_NE(f.lock, nullptr);
         EXPECT_EQ(pattern_of(f.formatter), c.pattern);
@@ -162,7 +163,7 @@ TEST_F(DateFormats, DatetimePatternsTemplatesAndText) {
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.pattern);
-        datetime_format_st f = runtime_->dateTimeFormat(c.kind, c.century, c.mark, c.hours,
+        datetime_format_st f = runtime_->services->dateTimeFormat(c.kind, c.century, c.mark, c.hours,
                                                         c.seconds, c.date_time_separator,
                                                         c.time_separator);
         EXPECT_EQ(pattern_of(f.formatter), c.pattern);
@@ -173,17 +174,17 @@ TEST_F(DateFormats, DatetimePatternsTemplatesAndText) {
 }
 
 TEST_F(DateFormats, SameInputsShareAFormatterAnyChangeMakesAnother) {
-    date_format_st a = runtime_->dateFormat(DateFormatAmerican, false, "/");
-    date_format_st b = runtime_->dateFormat(DateFormatAmerican, false, "/");
+    date_format_st a = runtime_->services->dateFormat(DateFormatAmerican, false, "/");
+    date_format_st b = runtime_->services->dateFormat(DateFormatAmerican, false, "/");
     EXPECT_EQ(a.formatter, b.formatter);
     EXPECT_EQ(a.lock, b.lock);
-    EXPECT_NE(runtime_->dateFormat(DateFormatAmerican, true, "/").formatter, a.formatter);
-    EXPECT_NE(runtime_->dateFormat(DateFormatAmerican, false, "-").formatter, a.formatter);
-    EXPECT_NE(runtime_->dateFormat(DateFormatMdy, false, "/").formatter, a.formatter);
+    EXPECT_NE(runtime_->services->dateFormat(DateFormatAmerican, true, "/").formatter, a.formatter);
+    EXPECT_NE(runtime_->services->dateFormat(DateFormatAmerican, false, "-").formatter, a.formatter);
+    EXPECT_NE(runtime_->services->dateFormat(DateFormatMdy, false, "/").formatter, a.formatter);
     EXPECT_EQ(runtime_->services->date_formats.size(), 4u);
 
     auto datetime = [&](int hours, bool seconds, char const* dts, char const* ts) {
-        return runtime_->dateTimeFormat(DateFormatAmerican, false, "/", hours, seconds, dts, ts)
+        return runtime_->services->dateTimeFormat(DateFormatAmerican, false, "/", hours, seconds, dts, ts)
             .formatter;
     };
     UDateFormat* base = datetime(12, true, ", ", ":");
@@ -198,25 +199,25 @@ TEST_F(DateFormats, SameInputsShareAFormatterAnyChangeMakesAnother) {
 TEST_F(DateFormats, Failures) {
     for (int kind : {14, 99, -1}) {
         try {
-            runtime_->dateFormat(static_cast<DateTimeFormat>(kind), false, "/");
+            runtime_->services->dateFormat(static_cast<DateTimeFormat>(kind), false, "/");
             ADD_FAILURE() << "kind " << kind << " accepted";
         } catch (RuntimeError const& e) {
             EXPECT_EQ(e.number, 1001);
             EXPECT_EQ(e.parameter.size(), 0u);
         }
-        EXPECT_THROW(runtime_->dateTimeFormat(static_cast<DateTimeFormat>(kind), false, "/", 12,
+        EXPECT_THROW(runtime_->services->dateTimeFormat(static_cast<DateTimeFormat>(kind), false, "/", 12,
                                               true, ", ", ":"),
                      RuntimeError);
     }
     // The mark is kept in the key as at most 7 bytes.
-    EXPECT_NO_THROW(runtime_->dateFormat(DateFormatAmerican, false, "1234567"));
-    EXPECT_THROW(runtime_->dateFormat(DateFormatAmerican, false, "12345678"), copy_buffer_too_small);
+    EXPECT_NO_THROW(runtime_->services->dateFormat(DateFormatAmerican, false, "1234567"));
+    EXPECT_THROW(runtime_->services->dateFormat(DateFormatAmerican, false, "12345678"), copy_buffer_too_small);
     EXPECT_EQ(runtime_->services->date_formats.size(), 1u);  // nothing cached for a failure
 }
 
 TEST_F(DateFormats, TextIsCutAtWholeCharacters) {
     set_locale("de_DE");
-    date_format_st f = runtime_->dateFormat(DateFormatLong, false, ".");
+    date_format_st f = runtime_->services->dateFormat(DateFormatLong, false, ".");
     int32_t day = day_of(2024, 3, 7);
     EXPECT_EQ(date_text(f, day), "Donnerstag, 7. M\u00e4rz 2024");
     // 17 bytes would end inside the two bytes of the umlaut.
@@ -228,9 +229,9 @@ TEST_F(DateFormats, TextIsCutAtWholeCharacters) {
 TEST_F(DateFormats, CalendarIsProlepticGregorian) {
     // Days that ICU's default calendar skips in October 1582, and weekdays
     // before it, follow the engine's proleptic day numbers.
-    date_format_st american = runtime_->dateFormat(DateFormatAmerican, true, "/");
+    date_format_st american = runtime_->services->dateFormat(DateFormatAmerican, true, "/");
     EXPECT_EQ(date_text(american, day_of(1582, 10, 10)), "10/10/1582");
-    date_format_st full = runtime_->dateFormat(DateFormatLong, false, "/");
+    date_format_st full = runtime_->services->dateFormat(DateFormatLong, false, "/");
     EXPECT_EQ(date_text(full, day_of(1500, 3, 1)), "Thursday, March 1, 1500");
     EXPECT_EQ(date_text(full, day_of(1, 1, 1)), "Monday, January 1, 1");
 }
@@ -274,7 +275,7 @@ TEST_F(DateFormats, ThreadsShareTheCachesAndFormatters) {
         pool.emplace_back([&, t] {
             for (int i = 0; i < 200; ++i) {
                 bool century = (i + t) % 2 == 0;
-                date_format_st f = runtime_->dateFormat(DateFormatAnsi, century, "-");
+                date_format_st f = runtime_->services->dateFormat(DateFormatAnsi, century, "-");
                 int day = 1 + (i * 7 + t) % 28;
                 char out[64];
                 size_t n = format_date(day_of(2001, 2, static_cast<unsigned>(day)), out, sizeof out, &f);
@@ -287,23 +288,6 @@ TEST_F(DateFormats, ThreadsShareTheCachesAndFormatters) {
     for (auto& th : pool) th.join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(runtime_->services->date_formats.size(), 2u);
-}
-
-TEST(FieldTypeName, Names) {
-    struct Case {
-        uint8_t code;
-        char const* name;
-    } const cases[] = {
-        {0, "?"},       {1, "Blob"},     {2, "Char"},     {3, "Integer"},  {4, "Currency"},
-        {5, "Date"},    {6, "Datetime"}, {7, "Double"},   {8, "General"},  {9, "Logical"},
-        {10, "Memo"},   {11, "Numeric"}, {12, "Float"},   {13, "Varbinary"}, {14, "Varchar"},
-        {15, "?"},      {255, "?"},
-    };
-    for (auto const& c : cases) {
-        String out;
-        EXPECT_EQ(field_type_name(&out, c.code), &out);
-        EXPECT_EQ(std::string(out.read(), out.size()), c.name) << int{c.code};
-    }
 }
 
 TEST_F(DateFormats, EveryKindCenturyMarkHoursAndSeconds) {
@@ -330,13 +314,13 @@ TEST_F(DateFormats, EveryKindCenturyMarkHoursAndSeconds) {
                                    : k.order == YMD ? year + m + "11" + m + "05"
                                                     : "05" + m + "11" + m + year;
                 SCOPED_TRACE(date);
-                EXPECT_EQ(date_text(runtime_->dateFormat(k.kind, century, mark), day), date);
+                EXPECT_EQ(date_text(runtime_->services->dateFormat(k.kind, century, mark), day), date);
                 for (int hours : {12, 24}) {
                     for (bool seconds : {false, true}) {
                         std::string time = hours == 12 ? "09:07" : "21:07";
                         if (seconds) time += ":09";
                         if (hours == 12) time += " PM";
-                        datetime_format_st f = runtime_->dateTimeFormat(k.kind, century, mark, hours,
+                        datetime_format_st f = runtime_->services->dateTimeFormat(k.kind, century, mark, hours,
                                                                         seconds, ", ", ":");
                         EXPECT_EQ(datetime_text(f, evening), date + ", " + time);
                     }
@@ -351,6 +335,6 @@ TEST_F(DateFormats, EveryKindCenturyMarkHoursAndSeconds) {
 
 TEST_F(DateFormats, FullDatesLongerThanThirtyTwoUnitsFit) {
     set_locale("pt_BR");
-    date_format_st f = runtime_->dateFormat(DateFormatLong, false, "/");
+    date_format_st f = runtime_->services->dateFormat(DateFormatLong, false, "/");
     EXPECT_EQ(date_text(f, day_of(2024, 11, 6)), "quarta-feira, 6 de novembro de 2024");
 }

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "services/file_lookup.h"
-#include "services/runtime.h"
+#include "tarvokit/entry.h"
+#include "tarvokit/runtime.h"
+#include "services/service_state.h"
 #include "engine/runtime_data.h"
 #include "vm/vm_state.h"
 #include "support/temp_dir.h"

@@ -9,7 +9,8 @@
 #include <set>
 #include <string>
 
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
+#include "services/service_state.h"
 #include "engine/runtime_data.h"
 #include "vm/vm_state.h"
 #include "services/whole_file.h"
@@ -169,9 +170,9 @@ TEST(WholeFile, FiletostrFindsAlongThePath) {
     write_file(dir / "lib/Notes.txt", "found");
     Runtime runtime(nullptr);
     runtime.services->search_path = {dir.path() / "lib"};
-    EXPECT_EQ(bytes_of(filetostr(&runtime, String("notes.TXT"), Charset::utf8, false)), "found");
+    EXPECT_EQ(bytes_of(filetostr(runtime.services, String("notes.TXT"), Charset::utf8, false)), "found");
     try {
-        filetostr(&runtime, String("x"), Charset::utf8, false);
+        filetostr(runtime.services, String("x"), Charset::utf8, false);
         ADD_FAILURE() << "a missing file must raise";
     } catch (RuntimeError const& e) {
         EXPECT_EQ(e.number, 1);

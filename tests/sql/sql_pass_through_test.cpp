@@ -164,7 +164,7 @@ TEST_F(Sql, ParametersAreBoundNeverSpliced) {
     }
     // Text beyond the BMP comes back whole, also past the driver's chunks,
     // into a cursor whose code page holds it.
-    rt->default_charset = Charset::utf8;
+    rt->services->default_charset = Charset::utf8;
     std::string astral;
     for (int i = 0; i < 1500; ++i) astral += "\xF0\x9F\x98\x80";
     variable("p").release(stack);
@@ -293,7 +293,7 @@ TEST_F(Sql, ThreadsUseTheirOwnHandlesWhileAnotherDisconnects) {
     std::atomic<int> failures{0};
     for (int i = 0; i < 4; ++i) {
         workers.emplace_back([&, i] {
-            VmStack* s = new VmStack(rt, 1024, 64);
+            VmStack* s = new VmStack(rt->vm, 1024, 64);
             for (int n = 0; n < 50; ++n) {
                 std::string r = call_function_row(rt, s, "sqlexec",
                                                   {I(handles[i]), C("select 1 as v")});
@@ -304,7 +304,7 @@ TEST_F(Sql, ThreadsUseTheirOwnHandlesWhileAnotherDisconnects) {
         });
     }
     std::thread lister([&] {
-        VmStack* s = new VmStack(rt, 1024, 64);
+        VmStack* s = new VmStack(rt->vm, 1024, 64);
         std::set<int64_t> seen;
         Variant list;
         while (done.load() < 4) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "vm/library.h"
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
 #include "engine/runtime_data.h"
 #include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"

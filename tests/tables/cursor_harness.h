@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
 #include "engine/runtime_data.h"
 #include "vm/vm_state.h"
 #include "support/temp_dir.h"

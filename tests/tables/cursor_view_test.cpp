@@ -283,7 +283,7 @@ TEST_F(CursorView, TheLayoutReaderReadsAsGetValue) {
     EXPECT_EQ(raised([&] { layout->read(layout->cursor, 2, &v); }).number, 11);
     EXPECT_EQ(v.type, type_false);
     uint64_t serial = layout->serial;
-    static_cast<Table_Object_TarvoDbf*>(t.get())->internal_open(rt);
+    static_cast<Table_Object_TarvoDbf*>(t.get())->internal_open(rt->vm);
     EXPECT_NE(t->field_layout()->serial, serial);
     EXPECT_EQ(t->field_layout(), layout);
 }
@@ -348,7 +348,7 @@ TEST_F(CursorView, DirectReadsMatchGetValue) {
     });
     Variant past;
     EXPECT_FALSE(layout->read_direct(static_cast<int>(defs.size()), &past));
-    static_cast<Table_Object_TarvoDbf*>(t.get())->internal_open(rt);
+    static_cast<Table_Object_TarvoDbf*>(t.get())->internal_open(rt->vm);
     t->movefirst(stack);
     same("fields named again");
 }

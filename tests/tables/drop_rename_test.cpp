@@ -4,7 +4,8 @@
 #include <sys/stat.h>
 
 #include "commit_harness.h"
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
+#include "services/service_state.h"
 #include "engine/runtime_data.h"
 #include "vm/vm_state.h"
 #include "support/error_of.h"
@@ -45,7 +46,7 @@ protected:
     TempDir dir;
     fs::path root, saved;
     Runtime runtime{nullptr};
-    VmStack stack{&runtime};
+    VmStack stack{runtime.vm};
 };
 
 // A child that holds `path` open shared (as USE SHARED does) until killed.

@@ -2,7 +2,7 @@
 // aliases, SELECT and its errors, CREATE into a used alias, transactions,
 // the end of a session, and the table context that restores the session.
 #include "cursor_harness.h"
-#include "objects/object_creation.h"
+#include "vm/objects/object_creation.h"
 #include "tables/cursor/table_context.h"
 #include "tarvokit/object.h"
 

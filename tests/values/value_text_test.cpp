@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
 #include "tables/data_session.h"
 #include "support/error_of.h"
 #include "tarvokit/charset.h"
@@ -301,7 +301,7 @@ TEST(VariantText, TypeLetters) {
 
 TEST(VariantText, RegionalTextFollowsTheSession) {
     Runtime runtime(nullptr);
-    VmStack stack(&runtime);
+    VmStack stack(runtime.vm);
     SessionCore& session = *stack.data_session;
 
     Variant n, third, y, d, dt, empty_date, i;

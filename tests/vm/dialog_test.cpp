@@ -42,10 +42,10 @@ void flaky(VmStack*, size_t, Variant* result) {
 
 struct Dialog : VmFixture {
     Dialog() {
-        runtime.screen = &screen;
+        runtime.services->screen = &screen;
         flaky_calls = 0;
     }
-    ~Dialog() override { runtime.screen = nullptr; }
+    ~Dialog() override { runtime.services->screen = nullptr; }
 
     // Statement 1: y = 1; statement 2: z = flaky() (at line 4, column 7);
     // statement 3: RETURN y + 10 (absent with `last`).

@@ -8,7 +8,8 @@
 
 #include "builtins/builtin_tables.h"
 #include "vm/library.h"
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
+#include "services/service_state.h"
 #include "engine/runtime_data.h"
 #include "vm/vm_state.h"
 #include "support/error_of.h"
@@ -43,7 +44,7 @@ struct LateCall : ::testing::Test {
     LateCall() : rt(Runtime::create_instance(nullptr)), stack(rt->get_main_stack()) {
         auto lib = std::make_unique<Library>(nullptr);
         lib->description.functions = rows;
-        EXPECT_TRUE(lib->register_module(rt));
+        EXPECT_TRUE(lib->register_module(rt->vm));
         library = lib.get();
         rt->vm->library_cache.emplace(String("inprocess"), lib.release());
         rt->vm->active_libraries.push_back(library);

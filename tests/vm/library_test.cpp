@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "vm/library.h"
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
 #include "tarvokit/trace.h"
 
 using namespace tarvokit;

@@ -256,7 +256,7 @@ void expect_slots_exhausted(VmStack& small, Program const* p) {
 }
 
 TEST_F(VmFixture, PushBelowTheSlotArrayRaises9010) {
-    VmStack small(&runtime, 4, 4);
+    VmStack small(runtime.vm, 4, 4);
     for (int i = 0; i < 5; ++i) ci(b, i);
     b.add<VmOpReturnValue>();
     std::unique_ptr<Program> p(b.build());
@@ -490,7 +490,7 @@ INSTANTIATE_TEST_SUITE_P(Values, ConstantSequences, ::testing::ValuesIn(variable
 // The sequence needs room for both operands; with room for one the plain
 // operations run and the constant's push raises 9010.
 TEST_F(VmFixture, ConstantArithmeticWithoutRoomRaisesAtTheConstant) {
-    VmStack small(&runtime, 3, 4);
+    VmStack small(runtime.vm, 3, 4);
     uint32_t x = sym("x");
     b.local(x, 1);
     b.add<VmOpDefLocalOffset>(1, x);
@@ -511,7 +511,7 @@ TEST_F(VmFixture, ConstantArithmeticWithoutRoomRaisesAtTheConstant) {
 // would without the sequence.
 TEST_F(VmFixture, ReturnOfASlotNeedsTheRoomOfItsRead) {
     for (size_t slot_count : {1, 2}) {
-        VmStack small(&runtime, slot_count, 4);
+        VmStack small(runtime.vm, slot_count, 4);
         b.local(sym("x"), 1);
         b.add<VmOpReadLocalMemvarByOffset>(1);
         b.add<VmOpReturnValue>();

@@ -1,8 +1,8 @@
 // Variables, elements and members as operations see them: reads and writes
 // by name and by slot, references, STORE, array elements, late calls with
 // their argument conversion, macro statements and member operations.
-#include "objects/exception_object.h"
-#include "objects/object.h"
+#include "vm/objects/exception_object.h"
+#include "vm/objects/object.h"
 #include "tarvokit/array.h"
 #include "tarvokit/object.h"
 #include "tarvokit/value_interface.h"

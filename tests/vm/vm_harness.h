@@ -15,8 +15,8 @@
 
 #include "program/program.h"
 #include "builtins/builtin_class_table.h"
-#include "objects/class_registry.h"
-#include "services/runtime.h"
+#include "vm/objects/class_registry.h"
+#include "tarvokit/runtime.h"
 #include "engine/runtime_data.h"
 #include "vm/vm_state.h"
 #include "tarvokit/charset.h"
@@ -112,7 +112,7 @@ inline std::string show(Variant const& v) {
 }
 
 inline bool register_builtin_classes(Runtime* runtime) {
-    register_class_table(runtime, builtin_class_table);
+    register_class_table(runtime->vm, builtin_class_table);
     return true;
 }
 
@@ -157,7 +157,7 @@ struct VmFixture : ::testing::Test {
 
     Runtime runtime{nullptr};
     bool registered = register_builtin_classes(&runtime);
-    VmStack stack{&runtime, 1024, 64};
+    VmStack stack{runtime.vm, 1024, 64};
     ProgramBuilder b;
 };
 

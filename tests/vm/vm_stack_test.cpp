@@ -2,7 +2,7 @@
 // frame running).
 #include <gtest/gtest.h>
 
-#include "services/runtime.h"
+#include "tarvokit/runtime.h"
 #include "engine/runtime_data.h"
 #include "vm/vm_state.h"
 #include "support/error_of.h"
@@ -14,8 +14,8 @@ namespace {
 
 TEST(VmStackConstruction, RegistersAndArrays) {
     Runtime runtime(nullptr);
-    VmStack a(&runtime, 512, 64);
-    VmStack b(&runtime, 512, 64);
+    VmStack a(runtime.vm, 512, 64);
+    VmStack b(runtime.vm, 512, 64);
     EXPECT_NE(a.id, 0u);
     EXPECT_EQ(b.id, a.id + 1);
     EXPECT_EQ(a.slot_count, 512u);
@@ -39,7 +39,7 @@ TEST(VmStackConstruction, RegistersAndArrays) {
 
 struct PromptStack : ::testing::Test {
     Runtime runtime{nullptr};
-    VmStack stack{&runtime, 256, 8};
+    VmStack stack{runtime.vm, 256, 8};
     uint32_t x = runtime.vm->symbols.symbolize("x");
     uint32_t y = runtime.vm->symbols.symbolize("y");
 };

@@ -13,7 +13,6 @@
 #include "codegen/build_input.h"
 #include "frontend/operand.h"
 #include "frontend/tokenizer.h"
-#include "services/runtime.h"
 #include "vm/vm_state.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
@@ -128,7 +127,7 @@ void _sql_prepare_bind(VmStack* stack, SqlStatement* statement, String const& te
     tokenize(text.read(), text.end(), text.get_charset(), &tokens);
     BuildInput input(stack);
     input.set_module_context_from_frame(stack);
-    input.import_library(stack->runtime->vm->builtin_library);
+    input.import_library(stack->vm->builtin_library);
 
     std::string sql;
     char const* segment = text.read();

@@ -6,7 +6,7 @@
 
 #include "codegen/build_input.h"
 #include "frontend/operand.h"
-#include "services/runtime.h"
+#include "services/service_state.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/error_record.h"
 #include "tarvokit/runtime_error.h"
@@ -118,7 +118,7 @@ void remove_sql_registry(Runtime* runtime) {
 std::shared_ptr<SqlSingleton> sql_registry_of(VmStack* stack) {
     ProcessMap& m = process_map();
     std::shared_lock guard(m.lock);
-    auto at = m.registries.find(stack->runtime);
+    auto at = m.registries.find(runtime_handle(stack));
     if (at == m.registries.end()) throw RuntimeError(error_feature_not_available);
     return at->second;
 }

@@ -9,9 +9,9 @@
 #include <memory>
 #include <system_error>
 
-#include "objects/object_creation.h"
+#include "vm/objects/object_creation.h"
 #include "services/file.h"
-#include "services/runtime.h"
+#include "services/service_state.h"
 #include "services/whole_file.h"
 #include "vm/vm_state.h"
 #include "tables/cursor/engine_errors.h"
@@ -53,7 +53,7 @@ object_ptr<Table_Object> cursor_of(VmStack* stack, DbfFile* table) {
     }
     object_ptr<Table_Object> held(cursor);
     cursor->set_home_stack(stack);
-    cursor->internal_open(stack->runtime);
+    cursor->internal_open(stack->vm);
     return held;
 }
 
@@ -63,9 +63,9 @@ object_ptr<Table_Object> cursor_of(VmStack* stack, DbfFile* table) {
 // disk takes the locale's regional code page instead; a cursor, which no
 // other program reads, keeps UTF-8 and holds any text.
 uint64_t default_table_codepage(VmStack* stack, bool in_memory) {
-    Runtime* runtime = stack->runtime;
-    Charset const* cs = runtime != nullptr ? runtime->default_charset : nullptr;
-    if (cs == Charset::utf8 && !in_memory) cs = regional_charset(runtime);
+    ServiceState const* services = stack->services;
+    Charset const* cs = services != nullptr ? services->default_charset : nullptr;
+    if (cs == Charset::utf8 && !in_memory) cs = regional_charset(services);
     if (cs == nullptr) return 0;
     int cp = cs->get_row().windows_codepage;
     return mark_of_codepage(cp) != 0 ? static_cast<uint64_t>(cp) : 0;
@@ -78,7 +78,7 @@ uint64_t default_table_codepage(VmStack* stack, bool in_memory) {
 void finish_swap_of(VmStack* stack, fs::path const& table) {
     fs::path intent(table_swap_intent(table.string()));
     fs::path found;
-    if (stack->runtime == nullptr || !stack->runtime->find_file(intent, found, false, false))
+    if (stack->vm == nullptr || !stack->services->find_file(intent, found, false, false))
         return;
     finish_table_swap(found.replace_extension().string());
     remove_abandoned_made_files(found.parent_path().string());
@@ -144,7 +144,7 @@ object_ptr<Table_Object> Table_Object_TarvoDbf::use(VmStack* stack, String path,
     if (!wanted.has_extension()) wanted += ".dbf";
     fs::path found;
     finish_swap_of(stack, wanted);
-    if (stack->runtime == nullptr || !stack->runtime->find_file(wanted, found, false, false))
+    if (stack->vm == nullptr || !stack->services->find_file(wanted, found, false, false))
         throw RuntimeError(error_file_does_not_exist, path);
     std::error_code ec;
     if (!fs::is_regular_file(found, ec)) throw RuntimeError(error_file_does_not_exist, path);
@@ -235,7 +235,7 @@ object_ptr<Table_Object> Table_Object_TarvoDbf::create(VmStack* stack, String pa
     return cursor_of(stack, table);
 }
 
-void Table_Object_TarvoDbf::internal_open(Runtime* runtime) {
+void Table_Object_TarvoDbf::internal_open(VmState* vm) {
     // The cursor compiles and runs its table's key and FOR expressions,
     // also for a table it takes over from a rebuild.
     dbf_->set_expression_host(this);
@@ -244,8 +244,8 @@ void Table_Object_TarvoDbf::internal_open(Runtime* runtime) {
     renew_field_layout();
     refresh_direct_reads();
     charset = dbf_->get_charset();
-    if (runtime == nullptr) return;
-    Symtable& symbols = runtime->vm->symbols;
+    if (vm == nullptr) return;
+    Symtable& symbols = vm->symbols;
     for (size_t i = 0, n = dbf_->cnt_fields(); i < n; ++i) {
         unsigned symbol = symbols.symbolize(field_name(dbf_->get_field(i)));
         fields_by_symbol_.emplace(symbol, static_cast<int>(i));  // the first keeps the name

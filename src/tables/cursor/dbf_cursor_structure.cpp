@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "services/file.h"
-#include "services/runtime.h"
+#include "services/service_state.h"
 #include "vm/vm_state.h"
 #include "tables/cursor/engine_errors.h"
 #include "tables/cursor/table_context.h"
@@ -179,7 +179,7 @@ void Table_Object_TarvoDbf::build_tags(VmStack* stack, std::vector<internal_inde
     // cursor of their own; the table stays open when that cursor goes.
     object_ptr<Table_Object> reader(new Table_Object_TarvoDbf(cls, 0, target));
     auto* cursor = static_cast<Table_Object_TarvoDbf*>(reader.get());
-    cursor->internal_open(stack != nullptr ? stack->runtime : nullptr);
+    cursor->internal_open(stack != nullptr ? stack->vm : nullptr);
     struct Detach {
         Table_Object_TarvoDbf* cursor;
         DbfFile* target;
@@ -252,7 +252,7 @@ void Table_Object_TarvoDbf::takeover(VmStack* stack, DataSession_Object* session
         dbf_->close();
         delete dbf_;
         dbf_ = rebuilt;
-        internal_open(stack != nullptr ? stack->runtime : nullptr);
+        internal_open(stack != nullptr ? stack->vm : nullptr);
         if (session != nullptr) session->rename_open_file(old_name, filename());
         return;
     }
@@ -279,7 +279,7 @@ void Table_Object_TarvoDbf::reopen(VmStack* stack, std::string const& path, int 
     refresh_direct_reads();
     dbf_ = engine_call("reopen", nullptr,
                        [&] { return DbfFile::open(open_file(String(path.c_str()), flags)); });
-    internal_open(stack != nullptr ? stack->runtime : nullptr);
+    internal_open(stack != nullptr ? stack->vm : nullptr);
     open_structural_index(stack);
 }
 
@@ -312,7 +312,7 @@ void Table_Object_TarvoDbf::add_column(VmStack* stack, DataSession_Object* sessi
 void Table_Object_TarvoDbf::drop_column(VmStack* stack, DataSession_Object* session,
                                         String const& name) {
     write_checks();
-    Symtable& symbols = stack->runtime->vm->symbols;
+    Symtable& symbols = stack->vm->symbols;
     unsigned wanted = symbols.symbolize(name);
     std::vector<internal_indexdef_st> tags = tag_descriptions(stack);
     std::vector<fielddef_st> defs;

@@ -7,7 +7,7 @@
 #include <atomic>
 
 #include "program/program.h"
-#include "objects/member_part.h"
+#include "vm/objects/member_part.h"
 #include "services/file.h"
 #include "tables/cursor/table_context.h"
 #include "tarvokit/runtime_error.h"

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <map>
 
-#include "objects/object.h"
+#include "vm/objects/object.h"
 #include "tables/index/index.h"
 #include "tarvokit/string.h"
 #include "tarvokit/table_defs.h"

@@ -17,7 +17,7 @@ namespace tarvokit {
 
 class DbfFile;
 struct DbfField;
-class Runtime;
+struct VmState;
 
 // One column a rebuild copies: source field number to target field number.
 struct column_map_st {
@@ -35,7 +35,7 @@ public:
                                            createopts_st const* options, fielddef_st* fields,
                                            size_t count);
     // Rebuilds the field maps and the charset from the DbfFile.
-    void internal_open(Runtime* runtime);
+    void internal_open(VmState* vm);
 
     void get_value(unsigned short field, Variant* out) override;
     void get_old_value(unsigned short field, Variant* out) override;

@@ -20,7 +20,7 @@
 #include "services/file.h"
 #include "services/file_lookup.h"
 #include "tarvokit/charset.h"
-#include "tarvokit/runtime.h"
+#include "services/service_state.h"
 #include "tarvokit/runtime_error.h"
 #include "vm/vm_stack.h"
 
@@ -43,7 +43,7 @@ std::vector<fs::path> table_file_list(VmStack* stack, String const& name) {
     fs::path wanted(name.u8str());
     if (!wanted.has_extension()) wanted += ".dbf";
     fs::path found;
-    if (!stack->runtime->find_file(wanted, found, false, false))
+    if (!stack->services->find_file(wanted, found, false, false))
         throw RuntimeError(error_file_does_not_exist, name);
     if (!is_dbf_extension(found)) throw RuntimeError(error_invalid_argument);
     std::vector<fs::path> files{found};

@@ -1,0 +1,59 @@
+// Class: a class of language objects (name, members by name and by symbol,
+// factory, live instances), and the registration of a library's class table.
+//
+// A class is built (define, callbacks set), compiled once (symbols), and
+// from then on only read, without locks, except its live-instance set.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "vm/objects/class_member.h"
+#include "tarvokit/object.h"
+#include "text/name_map.h"
+#include "text/symtable.h"
+
+namespace tarvokit {
+
+class Module;
+struct VmState;
+struct AsClause;
+
+class Class {
+public:
+    // Takes ownership of `parent` (may be null).
+    Class(SymbolName const& name, AsClause* parent);
+    Class(Class const&) = delete;
+    Class& operator=(Class const&) = delete;
+    virtual ~Class();
+
+    // Symbols for every member (the first member keeps a symbol).
+    virtual void compile(VmState* vm);
+    // One part made by the factory; 9005 without one.
+    virtual void create_instance(VmStack* stack, Object** out);
+
+    // The member with that name (case-insensitive), created when absent.
+    ClassMember* define(String const& name);
+
+    void add_instance(Object* part);
+    void remove_instance(VmStack* stack, Object* part);
+    size_t instance_count();
+
+    std::mutex mutex;  // guards instances
+    std::unordered_set<Object*> instances;
+    member_list members;  // owned, in order of definition
+    std::map<String, size_t, StringLessThan_Unicode_Machine_CI> member_names;
+    member_symbol_map symbols;
+    Module* module = nullptr;
+    // Unique among every class the process ever makes: member sites know a
+    // class by it, never by an address a later class may reuse.
+    uint64_t const serial;
+    SymbolName name;
+    AsClause* parent;
+    class_factory_fn factory = nullptr;
+    bool compiled = false;
+};
+
+}  // namespace tarvokit

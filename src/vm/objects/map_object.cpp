@@ -1,0 +1,236 @@
+// Map: key order, members, and the forward iterator.
+#include "vm/objects/map_object.h"
+
+#include <limits>
+#include <memory>
+#include <shared_mutex>
+
+#include "vm/objects/class.h"
+#include "vm/objects/class_registry.h"
+#include "vm/objects/member_part.h"
+#include "vm/objects/object_creation.h"
+#include "vm/vm_state.h"
+#include "tarvokit/runtime_error.h"
+#include "tarvokit/trace.h"
+
+namespace tarvokit {
+
+namespace {
+// A .NULL. looked up: never equal to a stored .NULL. key.
+constexpr uint64_t null_lookup = std::numeric_limits<uint64_t>::max();
+
+char const map_iterator_name[] = "Map.ForwardIterator";
+
+Map_Object* map_part(VmStack* stack) { return member_part<Map_Object>(stack); }
+
+Variant const* followed(Variant const* v) { return v->type == type_pointer ? v->pointer_target() : v; }
+
+void check_argc(size_t argc, size_t wanted) {
+    if (argc != wanted) throw RuntimeError(error_invalid_argument);
+}
+
+// Inserts copies of key and value under the caller's exclusive lock. The
+// position is sought first, so a key that cannot be compared (107) leaves
+// the map unchanged.
+void insert_entry(Map_Object* m, Variant const* key, Variant const* value) {
+    auto e = std::make_unique<map_entry_st>();
+    key->copy(&e->key);
+    value->copy(&e->value);
+    if (key->type == type_null) e->null_number = ++m->nulls_added;
+    map_key_st k{&e->key, e->null_number};
+    auto hint = m->values.lower_bound(k);
+    m->values.emplace_hint(hint, k, e.get());
+    e.release();
+}
+
+}  // namespace
+
+bool MapKeyLess::operator()(map_key_st const& a, map_key_st const& b) const {
+    bool a_null = a.key->type == type_null;
+    bool b_null = b.key->type == type_null;
+    if (a_null || b_null) return a_null && b_null ? a.null_number < b.null_number : a_null;
+    bool is_null = false;
+    return variant_cmp(a.key, b.key, &is_null, nullptr) < 0;
+}
+
+// ---- Map_Object ----
+
+Map_Object::Map_Object(Class* cls) : Object(cls) {}
+
+Map_Object::~Map_Object() {
+    for (auto& entry : values) delete entry.second;
+}
+
+map_entry_st* Map_Object::find(Variant const* key) const {
+    map_key_st k{key, key->type == type_null ? null_lookup : 0};
+    auto it = values.lower_bound(k);
+    if (it == values.end() || values.key_comp()(k, it->first)) return nullptr;
+    return it->second;
+}
+
+Object* create_map(VmStack*, Class* cls) { return new Map_Object(cls); }
+
+// ---- members ----
+
+void map_index_read(VmStack* stack, size_t argc, Variant* result) {
+    TARVOKIT_TRACE();
+    check_argc(argc, 1);
+    Map_Object* m = map_part(stack);
+    std::shared_lock guard(m->lock);
+    map_entry_st* e = m->find(followed(member_argument(stack, argc, 1)));
+    if (e == nullptr) throw RuntimeError(error_no_collection_member);
+    e->value.copy(result);
+}
+
+void map_Item_call(VmStack* stack, size_t argc, Variant* result) { map_index_read(stack, argc, result); }
+
+void map_index_write(VmStack* stack, size_t argc) {
+    TARVOKIT_TRACE();
+    check_argc(argc, 2);
+    Map_Object* m = map_part(stack);
+    Variant const* key = followed(member_argument(stack, argc, 2));
+    Variant const* value = assigned_value(stack, argc);
+    Variant old;
+    {
+        std::unique_lock guard(m->lock);
+        if (map_entry_st* e = m->find(key)) {
+            move_value(&old, &e->value);
+            value->copy(&e->value);
+        } else {
+            insert_entry(m, key, value);
+        }
+    }
+    old.release(stack);
+}
+
+void map_Add_call(VmStack* stack, size_t argc, Variant*) {
+    TARVOKIT_TRACE();
+    if (argc < 2) throw RuntimeError(error_invalid_argument);
+    Map_Object* m = map_part(stack);
+    Variant const* key = followed(member_argument(stack, argc, 1));
+    Variant const* value = followed(member_argument(stack, argc, 2));
+    std::unique_lock guard(m->lock);
+    if (m->find(key) != nullptr) throw RuntimeError(error_key_already_exists);
+    insert_entry(m, key, value);
+}
+
+// Removes the entry of the key; 2061 when absent. The entry's values are
+// released after the lock.
+void map_Remove_call(VmStack* stack, size_t argc, Variant*) {
+    TARVOKIT_TRACE();
+    check_argc(argc, 1);
+    Map_Object* m = map_part(stack);
+    Variant const* key = followed(member_argument(stack, argc, 1));
+    std::unique_ptr<map_entry_st> gone;
+    {
+        std::unique_lock guard(m->lock);
+        map_entry_st* e = m->find(key);
+        if (e == nullptr) throw RuntimeError(error_no_collection_member);
+        m->values.erase(map_key_st{&e->key, e->null_number});
+        gone.reset(e);
+    }
+    std::exception_ptr failure;
+    try {
+        gone->value.release(stack);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    gone->key.release(stack);
+    if (failure) std::rethrow_exception(failure);
+}
+
+void map_get_enumerator_call(VmStack* stack, size_t, Variant* result) {
+    TARVOKIT_TRACE();
+    String name(map_iterator_name);
+    if (getclass(stack, name) == nullptr) register_class_table(stack->vm, map_iterator_class_table);
+    object_ptr<Object> it = CreateObject(stack, name, nullptr, 0);
+    Variant self;
+    self.set(stack->this_object);
+    static_cast<MapIterator_Object*>(it.get())->attach(&self, map_part(stack));
+    self.release(stack);
+    result->set(it.get());
+    it.release_internal(stack);
+}
+
+// ---- Map.ForwardIterator ----
+
+MapIterator_Object::MapIterator_Object(Class* cls) : Object(cls) {}
+MapIterator_Object::~MapIterator_Object() = default;
+
+void MapIterator_Object::destroy(VmStack* stack) {
+    part = nullptr;
+    current_key.release(stack);
+    map.release(stack);
+}
+
+void MapIterator_Object::attach(Variant const* object, Map_Object* target) {
+    std::lock_guard guard(walk);
+    map.release(nullptr);
+    object->copy(&map);
+    part = target;
+    first = true;
+    on_entry = false;
+}
+
+bool MapIterator_Object::move_next() {
+    TARVOKIT_TRACE();
+    std::lock_guard guard(walk);
+    if (part == nullptr || (!first && !on_entry)) return on_entry = false;
+    std::shared_lock read(part->lock);
+    auto it = first ? part->values.begin()
+                    : part->values.upper_bound(map_key_st{&current_key, current_null});
+    first = false;
+    if (it == part->values.end()) return on_entry = false;
+    current_key.release(nullptr);
+    it->second->key.copy(&current_key);
+    current_null = it->second->null_number;
+    return on_entry = true;
+}
+
+map_entry_st* MapIterator_Object::current() const {
+    if (!on_entry || part == nullptr) return nullptr;
+    auto it = part->values.find(map_key_st{&current_key, current_null});
+    return it != part->values.end() ? it->second : nullptr;
+}
+
+void MapIterator_Object::key(Variant* result) {
+    std::lock_guard guard(walk);
+    if (part == nullptr) throw RuntimeError(error_no_collection_member);
+    std::shared_lock read(part->lock);
+    map_entry_st* e = current();
+    if (e == nullptr) throw RuntimeError(error_no_collection_member);
+    e->key.copy(result);
+}
+
+void MapIterator_Object::value(Variant* result) {
+    std::lock_guard guard(walk);
+    if (part == nullptr) throw RuntimeError(error_no_collection_member);
+    std::shared_lock read(part->lock);
+    map_entry_st* e = current();
+    if (e == nullptr) throw RuntimeError(error_no_collection_member);
+    e->value.copy(result);
+}
+
+namespace {
+Object* create_map_iterator(VmStack*, Class* cls) { return new MapIterator_Object(cls); }
+MapIterator_Object* map_iterator(VmStack* stack) { return member_part<MapIterator_Object>(stack); }
+void map_iterator_key(VmStack* stack, size_t, Variant* r) { map_iterator(stack)->key(r); }
+void map_iterator_value(VmStack* stack, size_t, Variant* r) { map_iterator(stack)->value(r); }
+void map_iterator_move_next(VmStack* stack, size_t, Variant* r) {
+    r->set_bool(map_iterator(stack)->move_next());
+}
+
+builtin_member_st const map_iterator_members[] = {
+    {"Key", 1, map_iterator_key, nullptr, nullptr},
+    {"Value", 1, map_iterator_value, nullptr, nullptr},
+    {"MoveNext", 1, nullptr, nullptr, map_iterator_move_next},
+    {nullptr, 0, nullptr, nullptr, nullptr},
+};
+}  // namespace
+
+builtin_class_st const map_iterator_class_table[] = {
+    {map_iterator_name, create_map_iterator, map_iterator_members},
+    {nullptr, nullptr, nullptr},
+};
+
+}  // namespace tarvokit

@@ -1,0 +1,191 @@
+// Object: construction and deletion of parts, member lookup along the
+// chain, the copy on write of member tables, destroy steps and the DESTROY
+// event.
+#include "vm/objects/object.h"
+
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "vm/objects/class.h"
+#include "vm/objects/member_scope.h"
+#include "vm/objects/member_stack.h"
+#include "tarvokit/trace.h"
+
+namespace tarvokit {
+
+namespace {
+
+member_list const empty_members;
+member_symbol_map const empty_symbols;
+
+member_list const* class_members(Class const* cls) {
+    return cls != nullptr ? &cls->members : &empty_members;
+}
+
+member_symbol_map const* class_symbols(Class const* cls) {
+    return cls != nullptr ? &cls->symbols : &empty_symbols;
+}
+
+void fill_view(Object* part, ClassMember const* m, member_view_st* out) {
+    *out = {part, m->visibility, m->call, m->access, m->access_ref, m->assign};
+}
+
+}  // namespace
+
+Object::Object(Class* cls)
+    : cls(cls), members_in_use(class_members(cls)), symbols_in_use(class_symbols(cls)) {}
+
+Object::~Object() {
+    delete next;
+    added.for_each([](uint32_t, AddedMember* m) { delete m; });  // values released without a stack
+}
+
+void Object::destroy(VmStack* stack) {
+    TARVOKIT_TRACE();
+    // Values leave under the lock and are released after it: DESTROY of an
+    // object they hold must not run under it.
+    std::vector<Variant> leaving;
+    if (has_own_tables()) {
+        std::unique_lock guard(lock);
+        leaving.resize(added.size());
+        size_t k = 0;
+        added.for_each([&](uint32_t, AddedMember* m) { move_value(&leaving[k++], &m->value); });
+    }
+    std::exception_ptr failure;
+    for (Variant& v : leaving) {
+        try {
+            v.release(stack);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (cls != nullptr) cls->remove_instance(stack, this);
+    if (failure) std::rethrow_exception(failure);
+}
+
+// Lookups without a lock while a part reads its class's tables (which never
+// change after compilation); under the part's shared lock once it has its
+// own.
+bool Object::get_member(unsigned symbol, ClassMember const** member, Object** part) {
+    for (Object* p = this; p != nullptr; p = p->next) {
+        if (!p->has_own_tables()) {
+            ClassMember const* m = class_symbols(p->cls)->find(symbol);
+            if (m == nullptr) continue;
+            *member = m;
+        } else {
+            std::shared_lock guard(p->lock);
+            ClassMember const* m = p->own_symbols.find(symbol);
+            if (m == nullptr) continue;
+            *member = m;
+        }
+        *part = p;
+        return true;
+    }
+    return false;
+}
+
+bool Object::find_member(unsigned symbol, member_view_st* out) {
+    for (Object* p = this; p != nullptr; p = p->next) {
+        if (!p->has_own_tables()) {
+            ClassMember const* m = class_symbols(p->cls)->find(symbol);
+            if (m == nullptr) continue;
+            fill_view(p, m, out);
+        } else {
+            std::shared_lock guard(p->lock);
+            ClassMember const* m = p->own_symbols.find(symbol);
+            if (m == nullptr) continue;
+            fill_view(p, m, out);
+        }
+        return true;
+    }
+    return false;
+}
+
+// Called with the part's lock held exclusive.
+void Object::detach_member_tables() {
+    if (has_own_tables()) return;
+    own_members = *class_members(cls);
+    own_symbols = *class_symbols(cls);
+    members_in_use = &own_members;
+    symbols_in_use = &own_symbols;
+    owns_tables.store(true, std::memory_order_release);
+}
+
+int Object::enum_properties(enum_properties_fn fn, void* user) {
+    TARVOKIT_TRACE();
+    if (!has_own_tables()) {
+        for (ClassMember const* m : *class_members(cls)) {
+            if (int r = fn(user, this, m->symbol, *m)) return r;
+        }
+        return 0;
+    }
+    // A snapshot under the lock, since fn may run code that adds or removes
+    // properties: class members are shared and never freed, added ones are
+    // copied (without their values).
+    std::vector<ClassMember const*> snapshot;
+    std::vector<std::unique_ptr<ClassMember>> copies;
+    {
+        std::shared_lock guard(lock);
+        snapshot.reserve(own_members.size());
+        for (ClassMember const* m : own_members) {
+            if (added.find(m->symbol) != m) {
+                snapshot.push_back(m);
+                continue;
+            }
+            auto copy = std::make_unique<ClassMember>();
+            copy->index = m->index;
+            copy->kind = m->kind;
+            copy->name = m->name;
+            copy->symbol = m->symbol;
+            copy->visibility = m->visibility;
+            copy->call = m->call;
+            copy->access = m->access;
+            copy->access_ref = m->access_ref;
+            copy->assign = m->assign;
+            snapshot.push_back(copy.get());
+            copies.push_back(std::move(copy));
+        }
+    }
+    for (ClassMember const* m : snapshot) {
+        if (int r = fn(user, this, m->symbol, *m)) return r;
+    }
+    return 0;
+}
+
+int Object::virtual_enum_properties(enum_properties_fn fn, void* user) {
+    for (Object* p = this; p != nullptr; p = p->next) {
+        if (int r = p->enum_properties(fn, user)) return r;
+    }
+    return 0;
+}
+
+bool Object::get_dispatch(automation::Dispatch**) { return false; }
+
+void Object::call_destroy_event(VmStack* stack) {
+    TARVOKIT_TRACE();
+    member_view_st m;
+    if (!find_member(SYM_DESTROY, &m) || m.call == nullptr) return;
+    Variant result;
+    push_object(stack, this);
+    MemberCallScope scope(stack);
+    scope.set(this, m.part, SYM_DESTROY, ACCESS_CALL);
+    try {
+        m.call(stack, 0, &result);
+    } catch (...) {
+        result.release(nullptr);
+        pop_release(stack);
+        throw;
+    }
+    std::exception_ptr failure;
+    try {
+        pop_release(stack);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    result.release(stack);
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace tarvokit

@@ -1,0 +1,168 @@
+// UserClass: compilation (hooks, methods, generic callbacks), the chain and
+// the creation of the parts of an object; UserObject: the part of one user
+// class with its property values.
+#include "vm/objects/user_class.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "program/program.h"
+#include "vm/objects/custom_object.h"
+#include "vm/vm_state.h"
+#include "tarvokit/runtime_error.h"
+#include "tarvokit/trace.h"
+
+namespace tarvokit {
+
+namespace {
+
+// True when `name` is longer than the suffix and ends with it, ASCII letters
+// compared without case.
+bool ends_with_suffix(std::string const& name, char const* suffix) {
+    size_t n = std::strlen(suffix);
+    if (name.size() <= n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = name[name.size() - n + i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != suffix[i]) return false;
+    }
+    return true;
+}
+
+constexpr size_t hook_suffix_length = 7;  // "_ACCESS", "_ASSIGN"
+
+}  // namespace
+
+// ---- UserClass ----
+
+UserClass::UserClass(SymbolName const& name, AsClause* parent) : Class(name, parent) {}
+
+UserClass::~UserClass() {
+    for (auto& m : owned_methods_) delete m->function;
+}
+
+void UserClass::add_method(uint32_t symbol, int32_t visibility, UserFunction* function) {
+    if (methods_.contains(symbol)) {
+        delete function;
+        return;
+    }
+    auto entry = std::make_unique<UserMethod>();
+    entry->visibility = visibility;
+    entry->function = function;
+    methods_.insert(symbol, entry.get());
+    owned_methods_.push_back(std::move(entry));
+}
+
+void UserClass::set_chain(std::vector<Class*> const& classes) {
+    if (classes.empty() || classes.front() != this) throw RuntimeError(error_nesting);
+    for (size_t i = 1; i < classes.size(); ++i)
+        if (std::find(classes.begin(), classes.begin() + i, classes[i]) != classes.begin() + i)
+            throw RuntimeError(error_nesting);
+    chain_ = classes;
+}
+
+void UserClass::compile(VmState* vm) {
+    TARVOKIT_TRACE();
+    Symtable& table = vm->symbols;
+    for (auto const& entry : owned_methods_) {
+        String const& program_name = entry->function->program->name;
+        std::string bytes = program_name.u8str();
+        bool access = ends_with_suffix(bytes, "_ACCESS");
+        bool assign = !access && ends_with_suffix(bytes, "_ASSIGN");
+        if (access || assign) {
+            String property = String(bytes.substr(0, bytes.size() - hook_suffix_length).c_str());
+            ClassMember* m = define(property);
+            m->kind = MEMBER_PROPERTY;
+            uint32_t symbol = table.symbolize(property);
+            if (access) {
+                m->access = user_class_generic_access;
+                m->access_ref = user_class_generic_access_ref;
+                access_hooks_.insert(symbol, entry.get());
+            } else {
+                m->assign = user_class_generic_assign;
+                assign_hooks_.insert(symbol, entry.get());
+            }
+            continue;
+        }
+        ClassMember* m = define(program_name);
+        m->kind = MEMBER_METHOD;
+        m->visibility = entry->visibility;
+        m->call = user_class_generic_call;
+    }
+    for (ClassMember* m : members) {
+        if (m->kind != MEMBER_PROPERTY) continue;
+        if (m->access == nullptr) m->access = user_class_generic_read;
+        if (m->access_ref == nullptr) m->access_ref = user_class_generic_read_ref;
+        if (m->assign == nullptr) m->assign = user_class_generic_write;
+    }
+    ClassMember* class_name = define(String("Class"));
+    class_name->kind = MEMBER_PROPERTY;
+    class_name->access = custom_Class_read;
+    factory = create_user_object;
+    Class::compile(vm);
+}
+
+void UserClass::create_instance(VmStack* stack, Object** out) {
+    TARVOKIT_TRACE();
+    Object* first = nullptr;
+    Class::create_instance(stack, &first);
+    Object* last = first;
+    try {
+        for (size_t i = 1; i < chain_.size(); ++i) {
+            Class* c = chain_[i];
+            if (c->factory == nullptr) throw RuntimeError(error_class_abstract, c->name.name);
+            Object* part = c->factory(stack, c);
+            last->next = part;
+            last = part;
+        }
+    } catch (...) {
+        delete first;  // deletes the parts linked so far
+        throw;
+    }
+    *out = first;
+}
+
+// ---- UserObject ----
+
+UserObject::UserObject(UserClass* cls) : Object(cls) {
+    value_count_ = cls->members.size();
+    values_ = std::make_unique<Variant[]>(value_count_);
+    cls->add_instance(this);
+    for (ClassMember* m : cls->members) {
+        if (m->kind != MEMBER_PROPERTY) continue;
+        Variant* value = &values_[static_cast<size_t>(m->index)];
+        m->default_value.copy(value);
+        properties_.insert(m->symbol, value);
+    }
+}
+
+UserObject::~UserObject() {
+    // Registered from construction on: a part deleted without destroy (a
+    // creation that failed half way) leaves its class's set too.
+    if (cls != nullptr) cls->remove_instance(nullptr, this);
+}
+
+void UserObject::destroy(VmStack* stack) {
+    TARVOKIT_TRACE();
+    std::exception_ptr failure;
+    try {
+        Object::destroy(stack);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (size_t i = 0; i < value_count_; ++i) {
+        try {
+            values_[i].release(stack);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+Object* create_user_object(VmStack*, Class* cls) {
+    return new UserObject(static_cast<UserClass*>(cls));
+}
+
+}  // namespace tarvokit
