@@ -132,7 +132,8 @@ protected:
         return tag->seek(reinterpret_cast<uint8_t const*>(b.data()), 1, &node, &it, seek_forward, seek_exact);
     }
     // In a child process: rewrite the leaf with key C for record 3 and
-    // raise the tag's version, as a writer under the lock would.
+    // raise the tag's version, as a writer under the lock would (its change
+    // mark and clear move the stamp).
     void change_in_other_process() {
         pid_t pid = fork();
         if (pid == 0) {
@@ -140,12 +141,14 @@ protected:
             Index t(&f, 1024);
             t.bind_key(IndexKeyType::character, false, false);
             f.lock();
+            f.begin_changes();
             index_node_st leaf;
             t.read_node(t.header().root, &leaf);
             TestTag::rewrite_leaf(t, &leaf, {{"C         ", 3}});
             f.write_node(&leaf);
             ++t.header().version;
             f.write_header(&t.header(), 1024);
+            f.end_changes(true);
             f.unlock();
             _exit(0);
         }
