@@ -138,6 +138,40 @@ TEST(IndexRuns, RunLargerThanTheCacheSpillsAndStaysWhole) {
     expect_tags_match(t.get());
 }
 
+// A statement refused before its first index write (a duplicate candidate
+// key) leaves the run as it was: no damage, nothing to build again.
+TEST(IndexRuns, StatementRefusedBeforeItsWritesKeepsTheRun) {
+    TempDir dir;
+    std::string path = dir / "c.dbf";
+    create_disk_table(path, {def(2, "name", 10), def(3, "num")});
+    {
+        auto t = open_table(path, exclusive);
+        createopts_st o{};
+        internal_indexdef_st d = tag_def("num", "num");
+        d.candidate = true;
+        t->create_index_tag(nullptr, &o, &d);
+    }
+    auto t = open_with_tags(path, exclusive);
+    for (int i = 1; i <= 30; ++i) {
+        t->begin_append();
+        set_int(*t, NUM, i);
+        t->update(nullptr);
+    }
+    t->begin_append();
+    set_int(*t, NUM, 7);
+    EXPECT_THROW(t->update(nullptr), dbf_unique_key_violation);
+    EXPECT_FALSE(t->get_index_file()->damaged());
+    EXPECT_TRUE(t->get_index_file()->run_open());
+    set_int(*t, NUM, 31);
+    t->update(nullptr);
+    EXPECT_EQ(t->reccount(), 31u);
+    expect_tags_match(t.get());
+    t.reset();
+    auto again = open_with_tags(path, FileRead);
+    EXPECT_FALSE(again->get_index_file()->damaged());
+    expect_tags_match(again.get());
+}
+
 // The write calls this process makes (a record write is one, a coalesced
 // run of nodes one).
 uint64_t write_calls() {

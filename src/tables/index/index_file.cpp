@@ -54,7 +54,7 @@ void IndexFile::read_header(idx_header_st* header, uint64_t offset) {
 
 // The directory's header holds the mark's place: it is never deferred.
 void IndexFile::write_header(idx_header_st* header, uint64_t offset) {
-    if (in_changes_ && !marked_) mark_changing();
+    if (in_changes_ && !scope_marked_) mark_changing();
     serialise_header(header);
     if (deferred_ && offset != 0) {
         pending_header_st* kept = nullptr;
@@ -131,7 +131,7 @@ index_node_st const* IndexFile::node_view(Index const* tag, uint64_t offset) {
 }
 
 void IndexFile::write_node(index_node_st* node) {
-    if (in_changes_ && !marked_) mark_changing();
+    if (in_changes_ && !scope_marked_) mark_changing();
     serialise_node(node);
     if (node->offset + idx_node_size > end_) end_ = node->offset + idx_node_size;
     if (deferred_) {
@@ -246,10 +246,13 @@ void IndexFile::begin_changes(bool deferred) {
     if (!deferred) end_run();
     in_changes_ = true;
     deferred_ = deferred;
+    scope_marked_ = false;
 }
 
 void IndexFile::mark_changing() {
-    if (!in_changes_ || marked_) return;
+    if (!in_changes_) return;
+    scope_marked_ = true;
+    if (marked_) return;
     if (!mark_known_ && file_->readex(change_mark_offset, mark_bytes_, stamp_size) != stamp_size)
         corrupted();
     std::memcpy(replaced_, mark_bytes_, sizeof replaced_);
@@ -261,7 +264,8 @@ void IndexFile::end_changes(bool clean) {
     bool deferred = deferred_;
     deferred_ = false;
     in_changes_ = false;
-    if (!marked_) return;
+    // A scope that failed before its first write leaves a run as it was.
+    if (!marked_ || (!clean && !scope_marked_)) return;
     if (!clean) {
         drop_pending();
         damaged_ = true;
@@ -385,7 +389,7 @@ void IndexFile::begin_repair() {
     drop_pending();
     in_changes_ = true;
     deferred_ = false;
-    marked_ = true;
+    marked_ = scope_marked_ = true;
     std::memset(replaced_, 0, sizeof replaced_);
 }
 

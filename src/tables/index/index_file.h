@@ -178,7 +178,10 @@ private:
     uint64_t node_reads_ = 0;
     bool damaged_ = false;
     bool in_changes_ = false;
+    // The mark is down (this scope's, or the run's an unshared file keeps).
     bool marked_ = false;
+    // This scope has reached its writes (mark_changing).
+    bool scope_marked_ = false;
     uint8_t replaced_[4] = {};
     // The stamp as this process last read or wrote it under the lock it
     // holds now (mark_known_), so a change need not read it again.
