@@ -190,7 +190,7 @@ void IndexFile::spill(void* self, index_node_st const& node) {
 }
 
 void IndexFile::write_back() {
-    cache_.collect_dirty(&dirty_);
+    cache_.take_dirty(&dirty_);
     std::sort(dirty_.begin(), dirty_.end(),
               [](index_node_st const* a, index_node_st const* b) { return a->offset < b->offset; });
     constexpr size_t run_limit = size_t{256} << 10;
@@ -208,7 +208,6 @@ void IndexFile::write_back() {
     }
     flush();
     dirty_.clear();
-    cache_.mark_clean();
     std::sort(headers_.begin(), headers_.end(),
               [](pending_header_st const& a, pending_header_st const& b) { return a.offset < b.offset; });
     for (pending_header_st const& h : headers_)

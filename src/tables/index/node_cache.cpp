@@ -52,18 +52,17 @@ void NodeCache::drop_all() {
     links_.clear();
     head_ = tail_ = none;
     dirty_count_ = 0;
+    dirty_slots_.clear();
 }
 
-void NodeCache::collect_dirty(std::vector<index_node_st const*>* out) const {
+void NodeCache::take_dirty(std::vector<index_node_st const*>* out) {
     out->clear();
-    if (dirty_count_ == 0) return;
-    for (uint32_t slot = 0; slot < nodes_.size(); ++slot)
-        if (links_[slot].dirty) out->push_back(&nodes_[slot]);
-}
-
-void NodeCache::mark_clean() noexcept {
-    if (dirty_count_ == 0) return;
-    for (Link& l : links_) l.dirty = false;
+    for (uint32_t slot : dirty_slots_) {
+        if (!links_[slot].dirty) continue;
+        links_[slot].dirty = false;
+        out->push_back(&nodes_[slot]);
+    }
+    dirty_slots_.clear();
     dirty_count_ = 0;
 }
 
@@ -168,6 +167,14 @@ void NodeCache::store(index_node_st const& node, bool dirty) {
     if (dirty && !links_[slot].dirty) {
         links_[slot].dirty = true;
         ++dirty_count_;
+        // A long run that spills keeps relisting slots: the list is made
+        // again from the flags before it outgrows the cache.
+        if (dirty_slots_.size() > 2 * nodes_.size() + 64) {
+            dirty_slots_.clear();
+            for (uint32_t s = 0; s < nodes_.size(); ++s)
+                if (links_[s].dirty && s != slot) dirty_slots_.push_back(s);
+        }
+        dirty_slots_.push_back(slot);
     }
     push_front(slot);
 }

@@ -39,10 +39,9 @@ public:
         spill_context_ = context;
     }
     size_t dirty_count() const noexcept { return dirty_count_; }
-    // The dirty nodes, in no particular order; valid until the next store.
-    void collect_dirty(std::vector<index_node_st const*>* out) const;
-    // Every node counts as written.
-    void mark_clean() noexcept;
+    // The dirty nodes, in no particular order, which count as written from
+    // here on; the pointers are valid until the next store.
+    void take_dirty(std::vector<index_node_st const*>* out);
 
     size_t size() const noexcept { return nodes_.size(); }
     size_t capacity() const noexcept { return capacity_; }
@@ -80,6 +79,9 @@ private:
     uint32_t head_ = none;
     uint32_t tail_ = none;
     size_t dirty_count_ = 0;
+    // The slots made dirty since the last take_dirty (some spilled since,
+    // some listed twice): a statement's few, found without a walk of all.
+    std::vector<uint32_t> dirty_slots_;
     spill_function spill_ = nullptr;
     void* spill_context_ = nullptr;
 };
