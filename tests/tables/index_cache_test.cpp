@@ -40,6 +40,39 @@ TEST(NodeCache, EvictsTheLeastRecentlyUsed) {
     EXPECT_EQ(cache.find(1024), nullptr);
 }
 
+// Dirty nodes: a full cache hands the one it evicts to the spill function
+// first; clear keeps them, take_dirty hands each out once, discard drops
+// them.
+TEST(NodeCache, DirtyNodesAreSpilledKeptAndTakenOnce) {
+    NodeCache cache(2);
+    std::vector<uint64_t> spilled;
+    cache.set_spill([](void* to, index_node_st const& n) { static_cast<std::vector<uint64_t>*>(to)->push_back(n.offset); },
+                    &spilled);
+    cache.store(node_at(1024), true);
+    cache.store(node_at(1536), true);
+    cache.store(node_at(1536), false);  // stays dirty: it was not written
+    cache.store(node_at(2048), false);  // evicts 1024, written first
+    EXPECT_EQ(spilled, std::vector<uint64_t>{1024});
+    EXPECT_EQ(cache.dirty_count(), 1u);
+    cache.clear();
+    ASSERT_NE(cache.find(1536), nullptr);
+    EXPECT_EQ(cache.find(2048), nullptr);
+    cache.store(node_at(2560), true);
+    std::vector<index_node_st const*> taken;
+    cache.take_dirty(&taken);
+    std::vector<uint64_t> offsets;
+    for (auto const* n : taken) offsets.push_back(n->offset);
+    std::sort(offsets.begin(), offsets.end());
+    EXPECT_EQ(offsets, (std::vector<uint64_t>{1536, 2560}));
+    cache.take_dirty(&taken);
+    EXPECT_TRUE(taken.empty());
+    cache.store(node_at(1536), true);
+    cache.discard();
+    EXPECT_EQ(cache.dirty_count(), 0u);
+    EXPECT_EQ(cache.find(1536), nullptr);
+    EXPECT_EQ(spilled.size(), 1u);
+}
+
 // Random stores, finds and clears against a model of the use order: the
 // table grows as nodes come, and a clear of a few nodes in a large table
 // (bucket by bucket) or of many (all at once) forgets exactly them.
@@ -132,7 +165,8 @@ protected:
         return tag->seek(reinterpret_cast<uint8_t const*>(b.data()), 1, &node, &it, seek_forward, seek_exact);
     }
     // In a child process: rewrite the leaf with key C for record 3 and
-    // raise the tag's version, as a writer under the lock would.
+    // raise the tag's version, as a writer under the lock would (its change
+    // mark and clear move the stamp).
     void change_in_other_process() {
         pid_t pid = fork();
         if (pid == 0) {
@@ -140,12 +174,14 @@ protected:
             Index t(&f, 1024);
             t.bind_key(IndexKeyType::character, false, false);
             f.lock();
+            f.begin_changes();
             index_node_st leaf;
             t.read_node(t.header().root, &leaf);
             TestTag::rewrite_leaf(t, &leaf, {{"C         ", 3}});
             f.write_node(&leaf);
             ++t.header().version;
             f.write_header(&t.header(), 1024);
+            f.end_changes(true);
             f.unlock();
             _exit(0);
         }

@@ -146,11 +146,23 @@ bool DbfFile::settle_index() {
 // again under a shared hold of the lock byte, from the tag's header as it
 // is then; a mark found under the hold was left by a dead writer and the
 // move raises dbf_index_file_corrupted (a repair under way is waited for).
+//
+// The first try is guarded: tag headers checked since the last look at the
+// stamp are taken as they are, since the look after the move proves that
+// nothing changed since then (one read of the index file per move).
 template <class Move>
 void DbfFile::move_whole(Move&& move) {
     if (!reads_shared_index()) return move(false);
+    struct Guard {
+        IndexFile* file;
+        explicit Guard(IndexFile* f) : file(f) { file->guard_move(true); }
+        ~Guard() { file->guard_move(false); }
+    };
     try {
-        move(false);
+        {
+            Guard guard(cdx_.get());
+            move(false);
+        }
         if (cdx_->stamp_unchanged()) return;
     } catch (dbf_exception const&) {
         if (cdx_->stamp_unchanged()) throw;

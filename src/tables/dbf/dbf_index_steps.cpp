@@ -22,7 +22,7 @@ bool DbfFile::LockAllIndizes() {
     if (!cdx_) return false;
     refuse_unreadable_tags();
     lock_index_for_writing();
-    cdx_->begin_changes();
+    cdx_->begin_changes(true);
     return true;
 }
 

@@ -507,6 +507,7 @@ void DbfFile::delete_all_index_tags() {
     update_dbf_header();
     if (cdx_) {
         File* f = cdx_->file();
+        cdx_->end_run();
         f->close();
         try {
             f->remove();
@@ -532,6 +533,8 @@ void DbfFile::reindex(VmStack* stack) {
         if (!d.key_expression.is_empty()) defs.push_back(d);
     String order = order_ != nullptr ? order_->name() : String();
     bool descending = descending_travel_;
+    // The old file is left whole, should the rebuild fail.
+    if (cdx_) cdx_->end_run();
     if (cdx_ && dynamic_cast<DiskFile*>(cdx_->file()) != nullptr) {
         replace_index_file(stack, defs);
     } else {

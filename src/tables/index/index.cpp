@@ -13,6 +13,7 @@ namespace tarvokit {
 
 Index::Index(IndexFile* file, uint64_t header_offset) : file_(file), header_offset_(header_offset) {
     file_->read_header(&header_, header_offset_);
+    epoch_seen_ = file_->epoch();
     lock_counter_seen_ = file_->lock_counter();
     if (header_offset_ == 0) bind_key(IndexKeyType::character, false, false);
 }
@@ -32,15 +33,23 @@ void Index::read_node(uint64_t offset, index_node_st* node) const {
     file_->read_node(this, offset, node);
 }
 
+// The header checked at the file's current epoch is still the file's while
+// the stamp is proved unchanged: under the lock, under a shared hold, or in
+// a reader's move whose stamp is looked at after it.
 void Index::check_version() {
     if (!file_->shared()) return;
-    if (file_->locked() && file_->lock_counter() == lock_counter_seen_) return;
+    if (epoch_seen_ == file_->epoch() && file_->versions_settled()) {
+        lock_counter_seen_ = file_->lock_counter();
+        return;
+    }
+    uint64_t epoch = file_->epoch();
     // The first words say whether anything changed; the whole header is
     // parsed again only then.
     uint8_t head[12];
     if (file_->file()->readex(static_cast<int64_t>(header_offset_), head, sizeof head) != sizeof head)
         corrupted();
     if (load_le32(head + 8) != header_.version || load_le32(head) != header_.root) reload_header();
+    epoch_seen_ = epoch;
     lock_counter_seen_ = file_->lock_counter();
 }
 

@@ -84,6 +84,7 @@ public:
     bool descending() const noexcept { return header_.descending; }
     uint8_t pad() const noexcept { return pad_; }
     Collation* collation() const noexcept { return collation_; }
+    // The lock count at which the header was last known to be the file's.
     uint64_t version_seen_at() const noexcept { return lock_counter_seen_; }
 
     // ---- keys ----
@@ -266,6 +267,7 @@ private:
     uint64_t header_offset_;
     idx_header_st header_;
     uint64_t lock_counter_seen_ = 0;
+    uint64_t epoch_seen_ = 0;  // the file's epoch when the header was last checked
     uint64_t changes_ = 0;
     uint8_t pad_ = 0;
     Collation* collation_ = nullptr;

@@ -1,7 +1,8 @@
 // IndexFile: block reads with their checks, the node cache in front of
-// them, and the index lock.
+// them, the index lock, and the deferred writing of a commit's nodes.
 #include "tables/index/index_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -16,10 +17,17 @@ namespace tarvokit {
 
 IndexFile::IndexFile(File* file, Charset const* charset)
     : file_(file), charset_(charset), cache_(default_cache_bytes / sizeof(index_node_st)) {
+    cache_.set_spill(&IndexFile::spill, this);
     refresh_end();
 }
 
+// Closing ends the run: a failure leaves the mark, which the next writer
+// repairs. A scope still open (a failure on the way) keeps its mark.
 IndexFile::~IndexFile() {
+    try {
+        end_run();
+    } catch (...) {
+    }
     try {
         unlock();
     } catch (...) {
@@ -44,11 +52,29 @@ void IndexFile::read_header(idx_header_st* header, uint64_t offset) {
     if (!parse_header(header, charset_, offset == 0)) corrupted();
 }
 
+// The directory's header holds the mark's place: it is never deferred.
 void IndexFile::write_header(idx_header_st* header, uint64_t offset) {
-    if (in_changes_ && !marked_) mark_changing();
+    if (in_changes_ && !scope_marked_) mark_changing();
     serialise_header(header);
+    if (deferred_ && offset != 0) {
+        pending_header_st* kept = nullptr;
+        for (pending_header_st& h : headers_)
+            if (h.offset == offset) kept = &h;
+        if (kept == nullptr) {
+            headers_.push_back(pending_header_st{offset, {}});
+            kept = &headers_.back();
+        }
+        std::memcpy(kept->raw, header->raw, idx_header_size);
+        return;
+    }
     file_->writeex(static_cast<int64_t>(offset), header->raw, idx_header_size);
-    if (offset == 0) mark_known_ = false;  // the directory's header holds the mark's place
+    if (offset == 0) mark_known_ = false;
+}
+
+bool IndexFile::header_pending(uint64_t offset) const noexcept {
+    for (pending_header_st const& h : headers_)
+        if (h.offset == offset) return true;
+    return false;
 }
 
 // The block is parsed into a node of its own and copied out only when it
@@ -65,7 +91,7 @@ void IndexFile::read_node(Index const* tag, uint64_t offset, index_node_st* node
         }
         index_node_st fresh = *hit;
         if (!parse_node(&fresh, key_length, compact, binary, tag->pad(), end_)) tag->corrupted();
-        cache_.store(fresh);
+        cache_.store(fresh);  // stays dirty when it was
         *node = fresh;
         return;
     }
@@ -105,49 +131,127 @@ index_node_st const* IndexFile::node_view(Index const* tag, uint64_t offset) {
 }
 
 void IndexFile::write_node(index_node_st* node) {
-    if (in_changes_ && !marked_) mark_changing();
+    if (in_changes_ && !scope_marked_) mark_changing();
     serialise_node(node);
-    file_->writeex(static_cast<int64_t>(node->offset), node->raw, idx_node_size);
     if (node->offset + idx_node_size > end_) end_ = node->offset + idx_node_size;
+    if (deferred_) {
+        cache_.store(*node, true);
+        return;
+    }
+    file_->writeex(static_cast<int64_t>(node->offset), node->raw, idx_node_size);
     cache_.store(*node);
 }
 
+// A file no other process can open takes no byte lock: its mark, end and
+// stamp are this process's own, read once (the mark at open tells a change
+// cut short; one of this process's runs is not damage).
 bool IndexFile::lock() {
     if (locked_) return true;
+    if (shared()) return lock_shared_file();
+    locked_ = true;
+    ++lock_counter_;
+    if (!mark_known_ && !marked_) {
+        mark_known_ = file_->readex(change_mark_offset, mark_bytes_, stamp_size) == stamp_size;
+        damaged_ = damaged_ || (mark_known_ && std::memcmp(mark_bytes_, change_mark, sizeof change_mark) == 0);
+    }
+    return true;
+}
+
+// Under the lock the mark is the whole truth: set, a change was cut short;
+// clear, a damage seen before has been repaired since. The bytes read are
+// kept for the first change under this lock. The stamp this process last
+// saw or wrote proves that nobody changed the file since: the measured end
+// and the tags' headers stay as they are.
+bool IndexFile::lock_shared_file() {
     if (!file_->lock(lock_offset, 1)) throw file_lock_failed();
     locked_ = true;
-    refresh_end();
     ++lock_counter_;
-    // Under the lock the mark is the whole truth: set, a change was cut
-    // short; clear, a damage seen before has been repaired since. The
-    // bytes read are kept for the first change under this lock.
     mark_known_ = file_->readex(change_mark_offset, mark_bytes_, stamp_size) == stamp_size;
     damaged_ = mark_known_ && std::memcmp(mark_bytes_, change_mark, sizeof change_mark) == 0;
-    return locked_;
+    uint64_t epoch = epoch_;
+    if (mark_known_) remember_stamp(mark_bytes_);
+    else ++epoch_;
+    if (epoch_ != epoch) refresh_end();
+    return true;
 }
 
 void IndexFile::unlock() {
     if (!locked_) return;
     locked_ = false;
+    if (!shared()) return;
     mark_known_ = false;
     file_->unlock(lock_offset, 1);
+}
+
+// A dirty node that leaves the cache goes to the file: the mark is down.
+void IndexFile::spill(void* self, index_node_st const& node) {
+    auto* file = static_cast<IndexFile*>(self);
+    file->file_->writeex(static_cast<int64_t>(node.offset), node.raw, idx_node_size);
+}
+
+void IndexFile::write_back() {
+    cache_.take_dirty(&dirty_);
+    std::sort(dirty_.begin(), dirty_.end(),
+              [](index_node_st const* a, index_node_st const* b) { return a->offset < b->offset; });
+    constexpr size_t run_limit = size_t{256} << 10;
+    uint64_t start = 0;
+    auto flush = [&] {
+        if (run_bytes_.empty()) return;
+        file_->writeex(static_cast<int64_t>(start), run_bytes_.data(), run_bytes_.size());
+        run_bytes_.clear();
+    };
+    for (index_node_st const* node : dirty_) {
+        if (!run_bytes_.empty() && (node->offset != start + run_bytes_.size() || run_bytes_.size() >= run_limit))
+            flush();
+        if (run_bytes_.empty()) start = node->offset;
+        run_bytes_.insert(run_bytes_.end(), node->raw, node->raw + idx_node_size);
+    }
+    flush();
+    dirty_.clear();
+    std::sort(headers_.begin(), headers_.end(),
+              [](pending_header_st const& a, pending_header_st const& b) { return a.offset < b.offset; });
+    for (pending_header_st const& h : headers_)
+        file_->writeex(static_cast<int64_t>(h.offset), h.raw, idx_header_size);
+    headers_.clear();
+}
+
+// What a failed scope kept is dropped with every cached node: the tags'
+// trees are built again before the next change.
+void IndexFile::drop_pending() noexcept {
+    cache_.discard();
+    headers_.clear();
 }
 
 }  // namespace tarvokit
 
 namespace tarvokit {
 
+// The stamp written is this process's own: with the mark cleared it is the
+// next look's, since the cache and the headers hold what was written.
 void IndexFile::write_stamp(uint8_t const* mark, uint32_t count) {
     uint8_t bytes[stamp_size];
     std::memcpy(bytes, mark, sizeof change_mark);
     store_le32(bytes + sizeof change_mark, count);
     file_->writeex(change_mark_offset, bytes, stamp_size);
     std::memcpy(mark_bytes_, bytes, stamp_size);
-    mark_known_ = locked_;
+    mark_known_ = locked_ || !shared();
+    if (std::memcmp(bytes, change_mark, sizeof change_mark) != 0) {
+        std::memcpy(seen_, bytes, stamp_size);
+        seen_known_ = true;
+    }
+}
+
+void IndexFile::begin_changes(bool deferred) {
+    if (!deferred) end_run();
+    in_changes_ = true;
+    deferred_ = deferred;
+    scope_marked_ = false;
 }
 
 void IndexFile::mark_changing() {
-    if (!in_changes_ || marked_) return;
+    if (!in_changes_) return;
+    scope_marked_ = true;
+    if (marked_) return;
     if (!mark_known_ && file_->readex(change_mark_offset, mark_bytes_, stamp_size) != stamp_size)
         corrupted();
     std::memcpy(replaced_, mark_bytes_, sizeof replaced_);
@@ -156,16 +260,46 @@ void IndexFile::mark_changing() {
 }
 
 void IndexFile::end_changes(bool clean) {
-    if (marked_ && clean) {
-        if (!mark_known_ &&
-            file_->readex(change_mark_offset, mark_bytes_, stamp_size) != stamp_size)
-            corrupted();
-        write_stamp(replaced_, load_le32(mark_bytes_ + sizeof change_mark) + 1);
-        damaged_ = false;
-    }
-    if (marked_ && !clean) damaged_ = true;
-    marked_ = false;
+    bool deferred = deferred_;
+    deferred_ = false;
     in_changes_ = false;
+    // A scope that failed before its first write leaves a run as it was.
+    if (!marked_ || (!clean && !scope_marked_)) return;
+    if (!clean) {
+        drop_pending();
+        damaged_ = true;
+        marked_ = false;
+        return;
+    }
+    if (deferred && !shared()) return;  // the run goes on
+    clear_mark();
+}
+
+void IndexFile::end_run() {
+    if (!marked_ || in_changes_) return;
+    if (damaged_) {
+        drop_pending();
+        marked_ = false;
+        return;
+    }
+    clear_mark();
+}
+
+// What was kept goes to the file before the mark is cleared.
+void IndexFile::clear_mark() {
+    try {
+        write_back();
+    } catch (...) {
+        drop_pending();
+        damaged_ = true;
+        marked_ = false;
+        throw;
+    }
+    if (!mark_known_ && file_->readex(change_mark_offset, mark_bytes_, stamp_size) != stamp_size)
+        corrupted();
+    write_stamp(replaced_, load_le32(mark_bytes_ + sizeof change_mark) + 1);
+    damaged_ = false;
+    marked_ = false;
 }
 
 bool IndexFile::mark_set() {
@@ -198,6 +332,8 @@ bool IndexFile::mark_set_without_writer() {
 }
 
 void IndexFile::remember_stamp(uint8_t const* bytes) noexcept {
+    bool same = seen_known_ && std::memcmp(bytes, seen_, stamp_size) == 0;
+    if (!same) ++epoch_;
     seen_known_ = std::memcmp(bytes, change_mark, sizeof change_mark) != 0;
     if (seen_known_) std::memcpy(seen_, bytes, stamp_size);
 }
@@ -221,9 +357,13 @@ void IndexFile::hold_shared() {
     }
     remember_stamp(bytes);
     damaged_ = !seen_known_;
+    held_ = true;
 }
 
-void IndexFile::release_shared() noexcept { unlock_byte_shared(); }
+void IndexFile::release_shared() noexcept {
+    held_ = false;
+    unlock_byte_shared();
+}
 
 // Reading the mark and then probing the lock would race a writer that
 // ends its change in between; the shared hold closes that gap.
@@ -238,12 +378,17 @@ bool IndexFile::settle() {
     damaged_ = mark_set_without_writer();
     cache_.clear();
     refresh_end();
+    ++epoch_;
     return !damaged_;
 }
 
+// The nodes and headers a failed scope kept belong to the trees the repair
+// abandons.
 void IndexFile::begin_repair() {
+    drop_pending();
     in_changes_ = true;
-    marked_ = true;
+    deferred_ = false;
+    marked_ = scope_marked_ = true;
     std::memset(replaced_, 0, sizeof replaced_);
 }
 

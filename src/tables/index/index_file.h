@@ -6,10 +6,20 @@
 // exclusive byte at 0x7FFFFFFE that serialises changes between processes,
 // and the change stamp by which readers that take no lock learn whether a
 // change ran while they read.
+//
+// A commit's changes are deferred: the nodes and tag headers it writes stay
+// in memory (dirty nodes in the cache) and go to the file in offset order,
+// runs of adjacent blocks in one call, before the change mark is cleared.
+// In a shared file that happens when the statement ends. A file no other
+// process can open (not FileShared) takes no byte lock, and its mark stays
+// from the first change of a run of statements to the run's end (at close,
+// or before any change of another kind): a process killed in the run leaves
+// the mark, and the next writer builds the tags again from the table.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "tables/index/index_format.h"
 #include "tables/index/node_cache.h"
@@ -38,19 +48,34 @@ public:
     bool shared() const noexcept;
 
     void read_header(idx_header_st* header, uint64_t offset);
+    // Writes the header (kept until the scope's end in a deferred scope).
     void write_header(idx_header_st* header, uint64_t offset);
+    // Whether a deferred scope or run already holds a header for `offset`:
+    // its tag's version has been raised for it.
+    bool header_pending(uint64_t offset) const noexcept;
     // The node at `offset`, parsed with the options of `tag`.
     void read_node(Index const* tag, uint64_t offset, index_node_st* node);
     // The cached node at `offset`, read first on a miss: no copy. The
     // pointer is valid until the next node is read or written.
     index_node_st const* node_view(Index const* tag, uint64_t offset);
-    // Writes the block, then caches the node.
+    // Writes the block, then caches the node; in a deferred scope the node
+    // is cached dirty and written when the scope (or run) ends.
     void write_node(index_node_st* node);
 
     bool lock();
     void unlock();
     bool locked() const noexcept { return locked_; }
     uint64_t lock_counter() const noexcept { return lock_counter_; }
+    // Counts the times the stamp was found changed (by another process) or
+    // unknown: a tag header checked at the same epoch is still the file's
+    // while the stamp is proved unchanged (see versions_settled).
+    uint64_t epoch() const noexcept { return epoch_; }
+    // Whether nothing can have changed since the epoch's stamp without the
+    // stamp showing it: under the lock, under a shared hold, or inside a
+    // guarded reader's move whose stamp is looked at after it.
+    bool versions_settled() const noexcept { return locked_ || held_ || guarded_; }
+    // A reader's move that looks at the stamp after it (stamp_unchanged).
+    void guard_move(bool on) noexcept { guarded_ = on; }
 
     // Where the next block is allocated; the file's size when opened and
     // whenever the lock is taken or another process is seen to grow it.
@@ -77,12 +102,21 @@ public:
     bool damaged() const noexcept { return damaged_; }
     // Starts a writing scope: the mark goes into the directory header before
     // the scope's first write and the bytes it replaced come back at its end.
-    void begin_changes() noexcept { in_changes_ = true; }
-    // Writes the mark now, if this scope has not yet.
+    // A deferred scope keeps its nodes and headers in memory until then; any
+    // other scope first ends an open run.
+    void begin_changes(bool deferred = false);
+    // Writes the mark now, if this scope (or run) has not yet.
     void mark_changing();
-    // The end of the scope: clean puts the old bytes back; a scope left by
-    // a failure after a write keeps the mark.
+    // The end of the scope: clean writes what it kept and puts the old bytes
+    // back (a deferred scope of an unshared file leaves that to the run's
+    // end); a scope left by a failure after a write keeps the mark and
+    // drops what it kept.
     void end_changes(bool clean);
+    // Ends an unshared file's run: its nodes and headers are written, then
+    // the mark is cleared. Nothing when no run is open; a run found damaged
+    // keeps its mark.
+    void end_run();
+    bool run_open() const noexcept { return marked_ && !in_changes_; }
     // Looks for the mark. Under the lock a mark is a change cut short;
     // without it, the lock byte is first waited for and held shared while
     // the mark is read, so a writer still at work is waited out and only a
@@ -123,9 +157,17 @@ private:
     bool mark_set_without_writer();
     void lock_byte_shared();
     void unlock_byte_shared() noexcept;
+    bool lock_shared_file();
+    // Writes the dirty nodes in offset order, adjacent ones in one call,
+    // then the kept headers.
+    void write_back();
+    void drop_pending() noexcept;
+    void clear_mark();
+    static void spill(void* self, index_node_st const& node);
     // The stamp with `count` marks written and the given mark bytes.
     void write_stamp(uint8_t const* mark, uint32_t count);
-    // Takes `bytes` as the last look's stamp when it bears no mark.
+    // Takes `bytes` as the last look's stamp when it bears no mark; a stamp
+    // other than the last look's starts a new epoch.
     void remember_stamp(uint8_t const* bytes) noexcept;
 
     File* file_;
@@ -136,7 +178,10 @@ private:
     uint64_t node_reads_ = 0;
     bool damaged_ = false;
     bool in_changes_ = false;
+    // The mark is down (this scope's, or the run's an unshared file keeps).
     bool marked_ = false;
+    // This scope has reached its writes (mark_changing).
+    bool scope_marked_ = false;
     uint8_t replaced_[4] = {};
     // The stamp as this process last read or wrote it under the lock it
     // holds now (mark_known_), so a change need not read it again.
@@ -145,6 +190,19 @@ private:
     // The stamp of the last look without a mark (seen_known_).
     uint8_t seen_[stamp_size] = {};
     bool seen_known_ = false;
+    uint64_t epoch_ = 0;
+    bool held_ = false;
+    bool guarded_ = false;
+    // Deferred writing: the scope's (or run's) headers, and scratch space
+    // for write_back.
+    bool deferred_ = false;
+    struct pending_header_st {
+        uint64_t offset;
+        uint8_t raw[idx_header_size];
+    };
+    std::vector<pending_header_st> headers_;
+    std::vector<index_node_st const*> dirty_;
+    std::vector<uint8_t> run_bytes_;
     NodeCache cache_;
 };
 

@@ -75,8 +75,10 @@ void Index::need_lock() const {
 
 uint64_t Index::alloc(uint64_t size) { return file_->allocate(size); }
 
+// A deferred scope (or run) raises the version once, however many of its
+// changes rewrite the header it keeps.
 void Index::bump_version() {
-    header_.version = (header_.version + 1) & 0xFFFFFFFFu;
+    if (!file_->header_pending(header_offset_)) header_.version = (header_.version + 1) & 0xFFFFFFFFu;
     ++changes_;
     file_->write_header(&header_, header_offset_);
 }

@@ -18,7 +18,9 @@ NodeCache::NodeCache(size_t capacity) : capacity_(capacity < 1 ? 1 : capacity) {
 
 void NodeCache::set_capacity(size_t nodes) {
     capacity_ = nodes < 1 ? 1 : nodes;
-    clear();
+    for (uint32_t slot = 0; slot < nodes_.size(); ++slot)
+        if (links_[slot].dirty) spill_(spill_context_, nodes_[slot]);
+    drop_all();
     nodes_.shrink_to_fit();
     links_.shrink_to_fit();
     buckets_.clear();
@@ -26,9 +28,21 @@ void NodeCache::set_capacity(size_t nodes) {
     mask_ = 0;
 }
 
+void NodeCache::clear() {
+    if (dirty_count_ == 0) return drop_all();
+    // Rare: a reader's reload inside a writing run. The dirty nodes stay.
+    std::vector<index_node_st> kept;
+    for (uint32_t slot = 0; slot < nodes_.size(); ++slot)
+        if (links_[slot].dirty) kept.push_back(nodes_[slot]);
+    drop_all();
+    for (index_node_st const& node : kept) store(node, true);
+}
+
+void NodeCache::discard() { drop_all(); }
+
 // A cache emptied at every change another process makes holds few nodes
 // in a table sized for many: their buckets are emptied one by one.
-void NodeCache::clear() {
+void NodeCache::drop_all() {
     if (nodes_.size() * 8 < buckets_.size()) {
         for (index_node_st const& node : nodes_) erase_bucket(bucket_of(node.offset));
     } else {
@@ -37,6 +51,19 @@ void NodeCache::clear() {
     nodes_.clear();
     links_.clear();
     head_ = tail_ = none;
+    dirty_count_ = 0;
+    dirty_slots_.clear();
+}
+
+void NodeCache::take_dirty(std::vector<index_node_st const*>* out) {
+    out->clear();
+    for (uint32_t slot : dirty_slots_) {
+        if (!links_[slot].dirty) continue;
+        links_[slot].dirty = false;
+        out->push_back(&nodes_[slot]);
+    }
+    dirty_slots_.clear();
+    dirty_count_ = 0;
 }
 
 size_t NodeCache::bucket_of(uint64_t offset) const noexcept {
@@ -108,7 +135,7 @@ index_node_st const* NodeCache::find(uint64_t offset) {
     return &nodes_[slot];
 }
 
-void NodeCache::store(index_node_st const& node) {
+void NodeCache::store(index_node_st const& node, bool dirty) {
     grow_table();
     size_t b = bucket_of(node.offset);
     uint32_t slot;
@@ -118,11 +145,18 @@ void NodeCache::store(index_node_st const& node) {
     } else if (nodes_.size() < capacity_) {
         slot = static_cast<uint32_t>(nodes_.size());
         nodes_.push_back(node);
-        links_.push_back(Link{none, none});
+        links_.push_back(Link{none, none, false});
         buckets_[b].offset = node.offset;
         buckets_[b].slot = slot;
     } else {
         slot = tail_;
+        // Written before anything moves: a failed write leaves the cache
+        // as it was.
+        if (links_[slot].dirty) {
+            spill_(spill_context_, nodes_[slot]);
+            links_[slot].dirty = false;
+            --dirty_count_;
+        }
         unlink(slot);
         erase_bucket(bucket_of(nodes_[slot].offset));
         b = bucket_of(node.offset);
@@ -130,6 +164,18 @@ void NodeCache::store(index_node_st const& node) {
         buckets_[b].slot = slot;
     }
     nodes_[slot] = node;
+    if (dirty && !links_[slot].dirty) {
+        links_[slot].dirty = true;
+        ++dirty_count_;
+        // A long run that spills keeps relisting slots: the list is made
+        // again from the flags before it outgrows the cache.
+        if (dirty_slots_.size() > 2 * nodes_.size() + 64) {
+            dirty_slots_.clear();
+            for (uint32_t s = 0; s < nodes_.size(); ++s)
+                if (links_[s].dirty && s != slot) dirty_slots_.push_back(s);
+        }
+        dirty_slots_.push_back(slot);
+    }
     push_front(slot);
 }
 

@@ -3,6 +3,11 @@
 // Nodes are found by a hash of their file offset; the least recently used
 // entry is reused once the cache is full. A hit allocates nothing; the
 // pointer it returns stays valid until the next store or clear.
+//
+// A node may be dirty: changed in memory and not yet written (the index
+// file keeps a writing run's nodes here until the run ends). A dirty node
+// that must make room is first handed to the spill function, which writes
+// it; clear keeps dirty nodes and discard drops them.
 #pragma once
 
 #include <cstddef>
@@ -20,9 +25,23 @@ public:
     // The cached node at `offset`, moved to the front; null on a miss.
     index_node_st const* find(uint64_t offset);
     // Puts a copy of `node` in front, over an entry of the same offset or
-    // over the least recently used one when full.
-    void store(index_node_st const& node);
+    // over the least recently used one when full. The entry is dirty when
+    // `dirty` is or when it replaces a dirty one.
+    void store(index_node_st const& node, bool dirty = false);
+    // Drops every clean node.
     void clear();
+    // Drops every node, dirty ones too.
+    void discard();
+
+    using spill_function = void (*)(void* context, index_node_st const& node);
+    void set_spill(spill_function spill, void* context) noexcept {
+        spill_ = spill;
+        spill_context_ = context;
+    }
+    size_t dirty_count() const noexcept { return dirty_count_; }
+    // The dirty nodes, in no particular order, which count as written from
+    // here on; the pointers are valid until the next store.
+    void take_dirty(std::vector<index_node_st const*>* out);
 
     size_t size() const noexcept { return nodes_.size(); }
     size_t capacity() const noexcept { return capacity_; }
@@ -36,6 +55,7 @@ private:
     struct Link {
         uint32_t prev;
         uint32_t next;
+        bool dirty;
     };
 
     void unlink(uint32_t slot);
@@ -45,6 +65,7 @@ private:
     size_t bucket_of(uint64_t offset) const noexcept;
     void erase_bucket(size_t bucket);
     void grow_table();
+    void drop_all();
 
     size_t capacity_;
     std::vector<index_node_st> nodes_;
@@ -57,6 +78,12 @@ private:
     size_t mask_ = 0;
     uint32_t head_ = none;
     uint32_t tail_ = none;
+    size_t dirty_count_ = 0;
+    // The slots made dirty since the last take_dirty (some spilled since,
+    // some listed twice): a statement's few, found without a walk of all.
+    std::vector<uint32_t> dirty_slots_;
+    spill_function spill_ = nullptr;
+    void* spill_context_ = nullptr;
 };
 
 }  // namespace tarvokit

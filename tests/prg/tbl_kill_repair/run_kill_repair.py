@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writers of a shared tagged table killed at random moments.
 
-usage: run_kill_repair.py TARSH [KILLS] [SECONDS]
+usage: run_kill_repair.py TARSH [KILLS] [SECONDS] [--exclusive]
 
 In a fresh temporary folder setup.prg creates the table with three tags.
 Each round starts writer.prg, lets it commit for a random moment and kills
@@ -20,6 +20,11 @@ behind for the next writer: bytes past the header's count (an append cut
 short), the change mark of the index (a tag change cut short), and files
 under made names. Last, sweep.prg makes one more table in the folder, and
 no file may be left under a made name after it.
+
+With --exclusive the writer and the check open the table EXCLUSIVE: the
+writer's index changes stay in memory from its first statement to its
+close under one change mark, so a kill leaves the mark nearly every time
+and the check's open must build the tags again from the records.
 """
 import os
 import random
@@ -140,9 +145,12 @@ def check_round(out, committed):
 
 
 def main():
-    tarsh = os.path.abspath(sys.argv[1])
-    kills = int(sys.argv[2]) if len(sys.argv) > 2 else 25
-    seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 100
+    args = [a for a in sys.argv[1:] if a != '--exclusive']
+    if len(args) != len(sys.argv) - 1:
+        os.environ['KILL_EXCLUSIVE'] = '1'
+    tarsh = os.path.abspath(args[0])
+    kills = int(args[1]) if len(args) > 1 else 25
+    seconds = float(args[2]) if len(args) > 2 else 100
     pick = random.Random(20261215)
     folder = tempfile.mkdtemp(prefix='tarvo-kill-repair-')
     refused = lost_tags = cut_appends = marks = cut_swaps = creates = packs = 0

@@ -1,8 +1,13 @@
 * A writer that runs until it is killed: it appends records and changes
 * random ones under their record locks, and after each append it has seen
-* committed writes "A <id>" to commits.log.
+* committed writes "A <id>" to commits.log. With KILL_EXCLUSIVE=1 in the
+* environment it opens the table EXCLUSIVE.
 LOCAL k, nId
-USE kills SHARED
+IF GETENV("KILL_EXCLUSIVE") == "1"
+  USE kills EXCLUSIVE
+ELSE
+  USE kills SHARED
+ENDIF
 RAND(VAL(GETENV("KILL_SEED")))
 k = 0
 DO WHILE .T.

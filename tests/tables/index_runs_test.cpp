@@ -1,0 +1,223 @@
+// The write protocol of a commit's index changes: an exclusive table's run
+// of statements sets the change mark once and writes its nodes and headers
+// when it ends, leaving the same file as a shared writer making the same
+// changes; a shared statement writes each changed node and tag header once.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "commit_harness.h"
+#include "tables/index/index_file.h"
+
+namespace tarvokit::test {
+namespace {
+
+constexpr size_t NAME = 0, NUM = 1;
+constexpr int exclusive = FileRead | FileWrite;
+constexpr int shared = FileRead | FileWrite | FileShared;
+
+Bytes read_all(std::string const& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string cdx_of(std::string const& dbf) { return dbf.substr(0, dbf.size() - 3) + "cdx"; }
+
+bool marked(std::string const& cdx) {
+    Bytes b = read_all(cdx);
+    return b.size() > 20 && std::memcmp(b.data() + 16, IndexFile::change_mark, 4) == 0;
+}
+
+// How many marks and clears the file's stamp has counted.
+uint32_t stamp_count(std::string const& cdx) { return le32(read_all(cdx), 20); }
+
+// name C(10), num I; tags on both, made while the table is exclusive.
+std::string make_tagged_table(TempDir const& dir, std::string const& file, int records) {
+    std::string path = dir / file;
+    create_disk_table(path, {def(2, "name", 10), def(3, "num")});
+    auto t = open_table(path, exclusive);
+    for (int i = 1; i <= records; ++i) {
+        t->begin_append();
+        t->set_string(NAME, str("N" + std::to_string(i % 37)));
+        set_int(*t, NUM, i * 7 % 101);
+        t->update(nullptr);
+    }
+    createopts_st o{};
+    internal_indexdef_st name = tag_def("name", "name"), num = tag_def("num", "num");
+    t->create_index_tag(nullptr, &o, &name);
+    t->create_index_tag(nullptr, &o, &num);
+    return path;
+}
+
+// The same statements whatever the open: appends, key changes, deletions;
+// enough of them to split leaves and grow a level. `after_first` runs once
+// the first statement has returned.
+template <typename Check>
+void run_statements(DbfFile* t, Check&& after_first) {
+    std::mt19937 rng(29);
+    for (int step = 0; step < 1200; ++step) {
+        if (rng() % 3 != 0) {
+            t->begin_append();
+            t->set_string(NAME, str("A" + std::to_string(rng() % 700)));
+            set_int(*t, NUM, static_cast<int64_t>(rng() % 1000) - 500);
+        } else {
+            t->go_to(nullptr, 1 + rng() % t->reccount());
+            t->set_string(NAME, str("B" + std::to_string(rng() % 700)));
+            set_int(*t, NUM, static_cast<int64_t>(rng() % 1000));
+            if (rng() % 4 == 0) t->delete_record();
+        }
+        t->update(nullptr);
+        if (step == 0) after_first();
+    }
+}
+
+// The version word of every tag header in the file (the one field a run
+// and a series of statements write differently), and the stamp, blanked.
+Bytes without_versions_and_stamp(Bytes b, DbfFile* t) {
+    std::memset(b.data() + 16, 0, IndexFile::stamp_size);
+    for (size_t i = 0; i < t->cnt_tags(); ++i) std::memset(b.data() + t->get_tag(i)->header_offset() + 8, 0, 4);
+    return b;
+}
+
+TEST(IndexRuns, ExclusiveRunMarksOnceAndLeavesTheSharedWritersFile) {
+    TempDir dir;
+    std::string run_path = make_tagged_table(dir, "run.dbf", 200);
+    std::string each_path = make_tagged_table(dir, "each.dbf", 200);
+    uint32_t before = stamp_count(cdx_of(run_path));
+    ASSERT_FALSE(marked(cdx_of(run_path)));
+    {
+        auto t = open_with_tags(run_path, exclusive);
+        run_statements(t.get(), [&] {
+            EXPECT_TRUE(marked(cdx_of(run_path)));
+            EXPECT_EQ(stamp_count(cdx_of(run_path)), before + 1);
+        });
+        // Still the one mark of the first statement.
+        EXPECT_TRUE(marked(cdx_of(run_path)));
+        EXPECT_EQ(stamp_count(cdx_of(run_path)), before + 1);
+        expect_tags_match(t.get());
+    }
+    EXPECT_FALSE(marked(cdx_of(run_path)));
+    EXPECT_EQ(stamp_count(cdx_of(run_path)), before + 2);
+    {
+        auto t = open_with_tags(each_path, shared);
+        run_statements(t.get(), [] {});
+    }
+    auto run = open_with_tags(run_path, FileRead);
+    auto each = open_with_tags(each_path, FileRead);
+    ASSERT_FALSE(run->get_index_file()->damaged());
+    expect_tags_match(run.get());
+    expect_tags_match(each.get());
+    Bytes run_bytes = read_all(cdx_of(run_path)), each_bytes = read_all(cdx_of(each_path));
+    ASSERT_EQ(run_bytes.size(), each_bytes.size());
+    EXPECT_TRUE(without_versions_and_stamp(run_bytes, run.get()) ==
+                without_versions_and_stamp(each_bytes, each.get()));
+    // The run raised each tag's version once; the shared writer once for
+    // each statement that changed the tag.
+    for (size_t i = 0; i < run->cnt_tags(); ++i) {
+        uint64_t at = run->get_tag(i)->header_offset() + 8;
+        EXPECT_EQ(le32(run_bytes, at), 2u) << i;  // the build's, then the run's
+        EXPECT_GT(le32(each_bytes, at), 700u) << i;
+    }
+}
+
+// A run that leaves more nodes than the cache holds writes the oldest on
+// the way (the mark is down) and the rest at its end.
+TEST(IndexRuns, RunLargerThanTheCacheSpillsAndStaysWhole) {
+    TempDir dir;
+    std::string path = make_tagged_table(dir, "t.dbf", 50);
+    {
+        auto t = open_with_tags(path, exclusive);
+        t->get_index_file()->cache().set_capacity(3);
+        run_statements(t.get(), [] {});
+        expect_tags_match(t.get());
+    }
+    auto t = open_with_tags(path, FileRead);
+    ASSERT_FALSE(t->get_index_file()->damaged());
+    expect_tags_match(t.get());
+}
+
+// A statement refused before its first index write (a duplicate candidate
+// key) leaves the run as it was: no damage, nothing to build again.
+TEST(IndexRuns, StatementRefusedBeforeItsWritesKeepsTheRun) {
+    TempDir dir;
+    std::string path = dir / "c.dbf";
+    create_disk_table(path, {def(2, "name", 10), def(3, "num")});
+    {
+        auto t = open_table(path, exclusive);
+        createopts_st o{};
+        internal_indexdef_st d = tag_def("num", "num");
+        d.candidate = true;
+        t->create_index_tag(nullptr, &o, &d);
+    }
+    auto t = open_with_tags(path, exclusive);
+    for (int i = 1; i <= 30; ++i) {
+        t->begin_append();
+        set_int(*t, NUM, i);
+        t->update(nullptr);
+    }
+    t->begin_append();
+    set_int(*t, NUM, 7);
+    EXPECT_THROW(t->update(nullptr), dbf_unique_key_violation);
+    EXPECT_FALSE(t->get_index_file()->damaged());
+    EXPECT_TRUE(t->get_index_file()->run_open());
+    set_int(*t, NUM, 31);
+    t->update(nullptr);
+    EXPECT_EQ(t->reccount(), 31u);
+    expect_tags_match(t.get());
+    t.reset();
+    auto again = open_with_tags(path, FileRead);
+    EXPECT_FALSE(again->get_index_file()->damaged());
+    expect_tags_match(again.get());
+}
+
+// The write calls this process makes (a record write is one, a coalesced
+// run of nodes one).
+uint64_t write_calls() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    uint64_t value = 0;
+    while (io >> name >> value)
+        if (name == "syscw:") return value;
+    return 0;
+}
+
+// One REPLACE that moves the keys of both tags inside their leaves.
+void move_both_keys(DbfFile* t, uint64_t record, int value) {
+    t->go_to(nullptr, record);
+    t->set_string(NAME, str("N" + std::to_string(value % 37) + "x"));
+    set_int(*t, NUM, value * 7 % 101);
+    t->update(nullptr);
+}
+
+TEST(IndexRuns, StatementWritesEachChangedNodeAndHeaderOnce) {
+    TempDir dir;
+    std::string path = make_tagged_table(dir, "t.dbf", 40);  // one leaf per tag
+    {
+        auto t = open_with_tags(path, shared);
+        move_both_keys(t.get(), 3, 3);
+        uint32_t name_version = le32(read_all(cdx_of(path)), t->get_tag(0)->header_offset() + 8);
+        uint64_t before = write_calls();
+        move_both_keys(t.get(), 5, 5);
+        // The record, the mark, a leaf and a header per tag, the clear;
+        // a delete and an insert per tag wrote each leaf and header twice.
+        EXPECT_LE(write_calls() - before, 7u);
+        EXPECT_EQ(le32(read_all(cdx_of(path)), t->get_tag(0)->header_offset() + 8), name_version + 1);
+        expect_tags_match(t.get());
+    }
+    {
+        auto t = open_with_tags(path, exclusive);
+        move_both_keys(t.get(), 3, 4);
+        uint64_t before = write_calls();
+        for (uint64_t r = 6; r <= 15; ++r) move_both_keys(t.get(), r, static_cast<int>(r));
+        // The records at most: the index waits for the run's end.
+        EXPECT_LE(write_calls() - before, 10u);
+        expect_tags_match(t.get());
+    }
+    auto t = open_with_tags(path, FileRead);
+    expect_tags_match(t.get());
+}
+
+}  // namespace
+}  // namespace tarvokit::test
