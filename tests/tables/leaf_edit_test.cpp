@@ -1,9 +1,9 @@
 // Compact leaves edited in place: every insert and delete of a seeded run
 // against encoding the leaf afresh from a model of its entries (bytes,
-// count, free bytes, the iterator left on the entry), for keys of many
-// shapes and orders; and tags changed through their updates, walked
-// against an ordered model after each batch, every leaf as encoding it
-// afresh would store it.
+// count, free bytes, the iterator left on the entry, the last entry as a
+// reader finds it), for keys of many shapes and orders; and tags changed
+// through their updates, walked against an ordered model after each batch,
+// every leaf as encoding it afresh would store it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -118,6 +118,15 @@ void expect_iterator_on(Index const& tag, index_node_st const& leaf, int32_t at,
     EXPECT_EQ(got.trailing, want.trailing);
 }
 
+// The last entry, which a reader builds backwards, is the one the walk
+// forwards reaches.
+void expect_last_entry(Index const& tag, index_node_st const& leaf) {
+    if (leaf.count == 0) return;
+    key_iterator_st last;
+    tag.goto_last_key(&leaf, &last);
+    expect_iterator_on(tag, leaf, leaf.count - 1, last);
+}
+
 class LeafEdits : public ::testing::TestWithParam<LeafCase> {};
 
 TEST_P(LeafEdits, EachEditStoresWhatEncodingAfreshStores) {
@@ -169,6 +178,7 @@ TEST_P(LeafEdits, EachEditStoresWhatEncodingAfreshStores) {
             }
             ASSERT_TRUE(same_compact_area(got, want)) << "at " << at << " of " << model.size();
             expect_iterator_on(tag, got, at, it);
+            expect_last_entry(tag, got);
             leaf = got;
             model = std::move(expected);
         }
@@ -264,6 +274,24 @@ TEST(LeafEdit, LeafFillsToItsLastByte) {
             EXPECT_TRUE(same_compact_area(leaf, encode_afresh(*t.tag, leaf))) << length;
         }
     }
+}
+
+// Another writer may let an entry share bytes that lie in the trailing
+// pad of the key in front of it; the last key, built backwards, has the
+// pad bytes there as a walk forwards has.
+TEST(LeafEdit, LastKeySharingPadBytesOfTheOneBefore) {
+    TestTag t("memory:///leaf_pads.cdx", char_tag());
+    index_node_st leaf;
+    t.tag->init_compact_node(&leaf, 10, 255, 10, 10, true);
+    leaf.raw[idx_node_size - 1] = 'A';
+    write_compact_node_info(&leaf, 0, 1, 0, 9);  // "A", nine pads
+    write_compact_node_info(&leaf, 1, 2, 5, 5);  // five bytes shared, five pads: no tail
+    leaf.count = 2;
+    leaf.free_bytes = idx_compact_area - 2 * leaf.bytes_per_entry - 1;
+    key_iterator_st last;
+    t.tag->goto_last_key(&leaf, &last);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(last.key), 10), t.key("A"));
+    expect_last_entry(*t.tag, leaf);
 }
 
 // A leaf written elsewhere may leave stray bytes in its free gap; an edit

@@ -1,6 +1,7 @@
 // Travel through a tag: the iterator inside one node (compact leaves are
-// decoded forwards in place), descents to the first and last key, and
-// steps across the leaf level through the sibling links.
+// decoded forwards in place, their last entry backwards), descents to the
+// first and last key, and steps across the leaf level through the sibling
+// links.
 #include <cstring>
 
 #include "tables/dbf/byte_order.h"
@@ -9,6 +10,57 @@
 #include "tables/index/index_file.h"
 
 namespace tarvokit {
+
+namespace {
+
+// The last entry of a compact leaf, its key built backwards: its own tail
+// and pads give the bytes from its duplicate count on, and each entry in
+// front gives those from its duplicate count up to the first byte still
+// known, until the first byte is known. On the way only the entries'
+// fields are read, no key is decoded whole: a change of a tag checks the
+// last key of every node on its way.
+void last_compact_entry(index_node_st const* node, key_iterator_st* it, uint8_t pad) {
+    uint32_t const kl = static_cast<uint32_t>(node->key_length), bpe = node->bytes_per_entry;
+    uint8_t const rbits = node->record_bits, dbits = node->duplicate_bits;
+    uint8_t const* raw = node->raw;
+    auto fields = [&](int32_t i) {
+        size_t at = idx_compact_area_offset + static_cast<size_t>(i) * bpe;
+        uint64_t v = 0;
+        if (at + 8 <= idx_node_size) std::memcpy(&v, raw + at, 8);
+        else std::memcpy(&v, raw + at, bpe);
+        return v;
+    };
+    int32_t last = node->count - 1;
+    uint64_t v = fields(last);
+    uint32_t d = static_cast<uint32_t>((v >> rbits) & node->duplicate_mask);
+    uint32_t t = static_cast<uint32_t>((v >> (rbits + dbits)) & node->trailing_mask);
+    uint32_t tail = kl - d - t;
+    uint32_t at = static_cast<uint32_t>(idx_compact_area_offset + idx_compact_area) -
+                  (static_cast<uint32_t>(idx_compact_area) - node->free_bytes - (last + 1) * bpe);
+    it->entry = last;
+    it->record = it->pointer = v & node->record_mask;
+    it->duplicate = d;
+    it->trailing = t;
+    it->tail_length = tail;
+    it->area_offset = at;
+    std::memcpy(it->key + d, raw + at, tail);
+    std::memset(it->key + d + tail, pad, t);
+    uint32_t known = d;
+    for (int32_t i = last - 1; i >= 0 && known > 0; --i) {
+        at += tail;
+        v = fields(i);
+        d = static_cast<uint32_t>((v >> rbits) & node->duplicate_mask);
+        t = static_cast<uint32_t>((v >> (rbits + dbits)) & node->trailing_mask);
+        tail = kl - d - t;
+        if (d >= known) continue;
+        uint32_t end = d + tail < known ? d + tail : known;
+        std::memcpy(it->key + d, raw + at, end - d);
+        if (end < known) std::memset(it->key + end, pad, known - end);
+        known = d;
+    }
+}
+
+}  // namespace
 
 // Fills the iterator's key and pointers for its entry; a compact leaf's
 // entry is decoded on top of the previous key, which the iterator holds.
@@ -77,6 +129,10 @@ void Index::goto_prev_key(index_node_st const* node, key_iterator_st* it) const 
 void Index::goto_last_key(index_node_st const* node, key_iterator_st* it) const {
     if (node->count == 0) {
         it->entry = 0;
+        return;
+    }
+    if (node->compact) {
+        last_compact_entry(node, it, pad_);
         return;
     }
     goto_key(node, it, node->count - 1);
