@@ -21,42 +21,29 @@ namespace {
 // last key of every node on its way.
 void last_compact_entry(index_node_st const* node, key_iterator_st* it, uint8_t pad) {
     uint32_t const kl = static_cast<uint32_t>(node->key_length), bpe = node->bytes_per_entry;
-    uint8_t const rbits = node->record_bits, dbits = node->duplicate_bits;
-    uint8_t const* raw = node->raw;
-    auto fields = [&](int32_t i) {
-        size_t at = idx_compact_area_offset + static_cast<size_t>(i) * bpe;
-        uint64_t v = 0;
-        if (at + 8 <= idx_node_size) std::memcpy(&v, raw + at, 8);
-        else std::memcpy(&v, raw + at, bpe);
-        return v;
-    };
     int32_t last = node->count - 1;
-    uint64_t v = fields(last);
-    uint32_t d = static_cast<uint32_t>((v >> rbits) & node->duplicate_mask);
-    uint32_t t = static_cast<uint32_t>((v >> (rbits + dbits)) & node->trailing_mask);
-    uint32_t tail = kl - d - t;
+    compact_entry_st e = read_compact_key_info(node, last);
+    uint32_t tail = kl - e.duplicate - e.trailing;
     uint32_t at = static_cast<uint32_t>(idx_compact_area_offset + idx_compact_area) -
                   (static_cast<uint32_t>(idx_compact_area) - node->free_bytes - (last + 1) * bpe);
     it->entry = last;
-    it->record = it->pointer = v & node->record_mask;
-    it->duplicate = d;
-    it->trailing = t;
+    it->record = it->pointer = e.record;
+    it->duplicate = e.duplicate;
+    it->trailing = e.trailing;
     it->tail_length = tail;
     it->area_offset = at;
-    std::memcpy(it->key + d, raw + at, tail);
-    std::memset(it->key + d + tail, pad, t);
-    uint32_t known = d;
+    std::memcpy(it->key + e.duplicate, node->raw + at, tail);
+    std::memset(it->key + e.duplicate + tail, pad, e.trailing);
+    uint32_t known = e.duplicate;
     for (int32_t i = last - 1; i >= 0 && known > 0; --i) {
         at += tail;
-        v = fields(i);
-        d = static_cast<uint32_t>((v >> rbits) & node->duplicate_mask);
-        t = static_cast<uint32_t>((v >> (rbits + dbits)) & node->trailing_mask);
-        tail = kl - d - t;
-        if (d >= known) continue;
-        uint32_t end = d + tail < known ? d + tail : known;
-        std::memcpy(it->key + d, raw + at, end - d);
+        e = read_compact_key_info(node, i);
+        tail = kl - e.duplicate - e.trailing;
+        if (e.duplicate >= known) continue;
+        uint32_t end = e.duplicate + tail < known ? e.duplicate + tail : known;
+        std::memcpy(it->key + e.duplicate, node->raw + at, end - e.duplicate);
         if (end < known) std::memset(it->key + end, pad, known - end);
-        known = d;
+        known = e.duplicate;
     }
 }
 
