@@ -210,6 +210,42 @@ public:
     std::unique_ptr<Index> tag;
 };
 
+// The leaves of a tag, left to right.
+inline std::vector<index_node_st> leaves_of(Index& tag) {
+    std::vector<index_node_st> out;
+    index_node_st node;
+    key_iterator_st it;
+    tag.go_top(&node, &it);
+    for (;;) {
+        out.push_back(node);
+        if (node.right == idx_no_sibling) break;
+        tag.read_node(node.right, &node);
+    }
+    return out;
+}
+
+// The leaf as encoding its entries afresh gives it: an empty leaf of the
+// same geometry and compact_append over its entries in order.
+inline index_node_st encode_afresh(Index const& tag, index_node_st const& leaf) {
+    index_node_st fresh;
+    tag.clone_node(&leaf, &fresh);
+    key_iterator_st it;
+    uint8_t prev[idx_max_key];
+    for (int32_t k = 0; k < leaf.count; ++k) {
+        tag.goto_key(&leaf, &it, k);
+        EXPECT_TRUE(compact_append(&fresh, k == 0 ? nullptr : prev, it.key, it.record, tag.pad()));
+        std::memcpy(prev, it.key, leaf.key_length);
+    }
+    return fresh;
+}
+
+// Whether two compact leaves hold the same key area, count and free bytes.
+inline bool same_compact_area(index_node_st const& a, index_node_st const& b) {
+    return a.count == b.count && a.free_bytes == b.free_bytes &&
+           std::memcmp(a.raw + idx_compact_area_offset, b.raw + idx_compact_area_offset,
+                       idx_compact_area) == 0;
+}
+
 // Character keys in a 10-byte MACHINE tag.
 inline TagShape char_tag(uint64_t key_length = 10, bool compact = true) {
     TagShape s;

@@ -219,18 +219,7 @@ struct Fresh {
         std::string k = t->key(text);
         return t->tag->delete_key(reinterpret_cast<uint8_t const*>(k.data()), record);
     }
-    std::vector<index_node_st> leaves() {
-        std::vector<index_node_st> out;
-        index_node_st node;
-        key_iterator_st it;
-        t->tag->go_top(&node, &it);
-        for (;;) {
-            out.push_back(node);
-            if (node.right == idx_no_sibling) break;
-            t->tag->read_node(node.right, &node);
-        }
-        return out;
-    }
+    std::vector<index_node_st> leaves() { return leaves_of(*t->tag); }
     std::unique_ptr<TestTag> t;
 };
 
@@ -264,21 +253,8 @@ TEST(IndexUpdate, AscendingInsertsFillEveryLeafButTheLast) {
     }
     // Keys added in place at a leaf's end are stored as encoding the leaf
     // afresh from its entries would store them.
-    for (size_t i = 0; i < leaves.size(); ++i) {
-        index_node_st fresh;
-        f.tag().clone_node(&leaves[i], &fresh);
-        key_iterator_st it;
-        uint8_t prev[idx_max_key];
-        for (int32_t k = 0; k < leaves[i].count; ++k) {
-            f.tag().goto_key(&leaves[i], &it, k);
-            ASSERT_TRUE(compact_append(&fresh, k == 0 ? nullptr : prev, it.key, it.record,
-                                       f.tag().pad()));
-            std::memcpy(prev, it.key, leaves[i].key_length);
-        }
-        EXPECT_EQ(0, std::memcmp(fresh.raw + idx_compact_area_offset,
-                                 leaves[i].raw + idx_compact_area_offset, idx_compact_area))
-            << i;
-    }
+    for (size_t i = 0; i < leaves.size(); ++i)
+        EXPECT_TRUE(same_compact_area(encode_afresh(f.tag(), leaves[i]), leaves[i])) << i;
     EXPECT_EQ(TreeChecker(f.tag()).run().size(), 3000u);
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "tarvokit/string.h"
 
@@ -115,7 +116,26 @@ struct compact_entry_st {
     uint32_t duplicate;
     uint32_t trailing;
 };
-compact_entry_st read_compact_key_info(index_node_st const* node, int32_t entry);
+// The bits of an entry in the low bits of the value, in one 8-byte load
+// where the node has room (the bits of the entries after it, above, are
+// dropped by the fields' masks).
+inline uint64_t compact_entry_bits(index_node_st const* n, int32_t entry) {
+    size_t at = idx_compact_area_offset + static_cast<size_t>(entry) * n->bytes_per_entry;
+    uint64_t v = 0;
+    if (at + 8 <= idx_node_size) std::memcpy(&v, n->raw + at, 8);
+    else std::memcpy(&v, n->raw + at, n->bytes_per_entry);
+    return v;
+}
+inline compact_entry_st read_compact_key_info(index_node_st const* n, int32_t entry) {
+    uint64_t v = compact_entry_bits(n, entry);
+    compact_entry_st e;
+    e.record = v & n->record_mask;
+    v >>= n->record_bits;
+    e.duplicate = static_cast<uint32_t>(v & n->duplicate_mask);
+    v >>= n->duplicate_bits;
+    e.trailing = static_cast<uint32_t>(v & n->trailing_mask);
+    return e;
+}
 // idx_error_compact_node_geometry_missmatch when a value exceeds its mask.
 void write_compact_node_info(index_node_st* node, int32_t entry, uint64_t record,
                              uint32_t duplicate, uint32_t trailing);

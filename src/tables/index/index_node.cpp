@@ -18,12 +18,6 @@ bool sibling_ok(uint64_t sibling, uint64_t self, uint64_t file_end) {
     return sibling == idx_no_sibling || (sibling != self && node_offset_ok(sibling, file_end));
 }
 
-uint64_t load_entry(uint8_t const* at, uint32_t size) {
-    uint64_t v = 0;
-    std::memcpy(&v, at, size);
-    return v;
-}
-
 // The geometry must describe entries that fit the area, and the keys the
 // walk rebuilds from them must ascend: a leaf whose bytes were damaged
 // would otherwise hand out keys out of order (or make an update insert
@@ -156,18 +150,6 @@ compact_geometry_st calc_compact_node_geometry(uint64_t max_record, uint64_t max
     g.bytes_per_entry = (total + 7) / 8;
     if (g.bytes_per_entry > 8 || g.bytes_per_entry == 0) throw dbf_error_not_impl();
     return g;
-}
-
-compact_entry_st read_compact_key_info(index_node_st const* n, int32_t entry) {
-    uint64_t v = load_entry(n->raw + idx_compact_area_offset + static_cast<size_t>(entry) * n->bytes_per_entry,
-                            n->bytes_per_entry);
-    compact_entry_st e;
-    e.record = v & n->record_mask;
-    v >>= n->record_bits;
-    e.duplicate = static_cast<uint32_t>(v & n->duplicate_mask);
-    v >>= n->duplicate_bits;
-    e.trailing = static_cast<uint32_t>(v & n->trailing_mask);
-    return e;
 }
 
 void write_compact_node_info(index_node_st* n, int32_t entry, uint64_t record, uint32_t duplicate,

@@ -55,7 +55,6 @@ int compare_key(uint8_t const* a, uint8_t const* b, size_t n) noexcept {
 SeekResult Index::seek_compact_leaf(index_node_st const* node, key_iterator_st* it,
                                     uint8_t const* key, size_t length) const {
     uint32_t const kl = static_cast<uint32_t>(node->key_length);
-    uint32_t const bpe = node->bytes_per_entry;
     uint8_t const rbits = node->record_bits, dbits = node->duplicate_bits;
     uint64_t const rmask = node->record_mask, dmask = node->duplicate_mask, tmask = node->trailing_mask;
     uint8_t const* raw = node->raw;
@@ -64,10 +63,7 @@ SeekResult Index::seek_compact_leaf(index_node_st const* node, key_iterator_st* 
     uint32_t area = idx_compact_area_offset + idx_compact_area;
     size_t m = 0;
     for (int32_t i = 0; i < node->count; ++i) {
-        size_t at = idx_compact_area_offset + static_cast<size_t>(i) * bpe;
-        uint64_t v = 0;
-        if (at + 8 <= idx_node_size) std::memcpy(&v, raw + at, 8);
-        else std::memcpy(&v, raw + at, bpe);
+        uint64_t v = compact_entry_bits(node, i);
         uint32_t d = static_cast<uint32_t>((v >> rbits) & dmask);
         uint32_t t = static_cast<uint32_t>((v >> (rbits + dbits)) & tmask);
         uint32_t tail = kl - d - t;

@@ -1,6 +1,7 @@
 // Travel through a tag: the iterator inside one node (compact leaves are
-// decoded forwards in place), descents to the first and last key, and
-// steps across the leaf level through the sibling links.
+// decoded forwards in place, their last entry backwards), descents to the
+// first and last key, and steps across the leaf level through the sibling
+// links.
 #include <cstring>
 
 #include "tables/dbf/byte_order.h"
@@ -9,6 +10,44 @@
 #include "tables/index/index_file.h"
 
 namespace tarvokit {
+
+namespace {
+
+// The last entry of a compact leaf, its key built backwards: its own tail
+// and pads give the bytes from its duplicate count on, and each entry in
+// front gives those from its duplicate count up to the first byte still
+// known, until the first byte is known. On the way only the entries'
+// fields are read, no key is decoded whole: a change of a tag checks the
+// last key of every node on its way.
+void last_compact_entry(index_node_st const* node, key_iterator_st* it, uint8_t pad) {
+    uint32_t const kl = static_cast<uint32_t>(node->key_length), bpe = node->bytes_per_entry;
+    int32_t last = node->count - 1;
+    compact_entry_st e = read_compact_key_info(node, last);
+    uint32_t tail = kl - e.duplicate - e.trailing;
+    uint32_t at = static_cast<uint32_t>(idx_compact_area_offset + idx_compact_area) -
+                  (static_cast<uint32_t>(idx_compact_area) - node->free_bytes - (last + 1) * bpe);
+    it->entry = last;
+    it->record = it->pointer = e.record;
+    it->duplicate = e.duplicate;
+    it->trailing = e.trailing;
+    it->tail_length = tail;
+    it->area_offset = at;
+    std::memcpy(it->key + e.duplicate, node->raw + at, tail);
+    std::memset(it->key + e.duplicate + tail, pad, e.trailing);
+    uint32_t known = e.duplicate;
+    for (int32_t i = last - 1; i >= 0 && known > 0; --i) {
+        at += tail;
+        e = read_compact_key_info(node, i);
+        tail = kl - e.duplicate - e.trailing;
+        if (e.duplicate >= known) continue;
+        uint32_t end = e.duplicate + tail < known ? e.duplicate + tail : known;
+        std::memcpy(it->key + e.duplicate, node->raw + at, end - e.duplicate);
+        if (end < known) std::memset(it->key + end, pad, known - end);
+        known = e.duplicate;
+    }
+}
+
+}  // namespace
 
 // Fills the iterator's key and pointers for its entry; a compact leaf's
 // entry is decoded on top of the previous key, which the iterator holds.
@@ -77,6 +116,10 @@ void Index::goto_prev_key(index_node_st const* node, key_iterator_st* it) const 
 void Index::goto_last_key(index_node_st const* node, key_iterator_st* it) const {
     if (node->count == 0) {
         it->entry = 0;
+        return;
+    }
+    if (node->compact) {
+        last_compact_entry(node, it, pad_);
         return;
     }
     goto_key(node, it, node->count - 1);

@@ -3,16 +3,16 @@
 // growing the tree at the root, unlinking emptied nodes, and keeping every
 // parent entry equal to the last key and record of its child.
 //
-// A compact leaf is changed by re-encoding it from its decoded entries:
-// the tails lie packed from the end of the key area in entry order, so the
-// result is the same as moving bytes in place, and the record-number field
-// is widened (only in this leaf) when a record outgrows it.
+// A compact leaf takes and loses single entries in place (leaf_edit.cpp);
+// it is re-encoded from its decoded entries only when a record outgrows
+// its record-number field, which is then widened (only in this leaf).
 #include <cstring>
 
 #include "tables/dbf/byte_order.h"
 #include "tables/dbf/dbf_exception.h"
 #include "tables/index/index.h"
 #include "tables/index/index_file.h"
+#include "tables/index/leaf_edit.h"
 #include "tarvokit/trace.h"
 #include "tables/index/split_trace.h"
 
@@ -45,18 +45,7 @@ bool compact_append(index_node_st* n, uint8_t const* prev, uint8_t const* key, u
                     uint8_t pad) {
     uint32_t kl = static_cast<uint32_t>(n->key_length);
     if (record > n->record_mask) return false;
-    // The shared prefix never reaches into the trailing pad of either key.
-    uint32_t t = 0;
-    while (t < kl && key[kl - 1 - t] == pad) ++t;
-    if (t > n->trailing_mask) t = n->trailing_mask;
-    uint32_t d = 0;
-    if (prev != nullptr) {
-        uint32_t prev_t = 0;
-        while (prev_t < kl && prev[kl - 1 - prev_t] == pad) ++prev_t;
-        uint32_t limit = kl - (t > prev_t ? t : prev_t);
-        while (d < limit && prev[d] == key[d]) ++d;
-        if (d > n->duplicate_mask) d = n->duplicate_mask;
-    }
+    auto [d, t] = compact_counts(n, prev, key, pad);
     uint32_t tail = kl - d - t;
     if (n->bytes_per_entry + tail > n->free_bytes) return false;
     uint32_t used_tails = static_cast<uint32_t>(idx_compact_area) - n->free_bytes -
@@ -137,11 +126,13 @@ bool Index::rebuild_compact(index_node_st* node, size_t count, uint64_t max_reco
     return true;
 }
 
+// In place unless the record number is wider than the leaf's field.
 bool Index::insert_compact_key(index_node_st* node, key_iterator_st* it, uint8_t const* key,
                                uint64_t record) {
+    int32_t at = it->entry < 0 ? 0 : it->entry > node->count ? node->count : it->entry;
+    if (record <= node->record_mask) return compact_insert_at(node, at, key, record, pad_, it);
     size_t n = decode_to_scratch(node), kl = node->key_length;
-    size_t i = it->entry < 0 ? 0 : static_cast<size_t>(it->entry);
-    if (i > n) i = n;
+    size_t i = static_cast<size_t>(at);
     std::memmove(&scratch_keys_[(i + 1) * kl], &scratch_keys_[i * kl], (n - i) * kl);
     std::memmove(&scratch_records_[i + 1], &scratch_records_[i], (n - i) * sizeof(uint64_t));
     std::memcpy(&scratch_keys_[i * kl], key, kl);
@@ -171,6 +162,7 @@ bool Index::append_compact_key(index_node_st* node, key_iterator_st* it, uint8_t
 }
 
 void Index::delete_compact_key(index_node_st* node, key_iterator_st* it) {
+    if (compact_remove_at(node, it->entry, pad_, it)) return;
     size_t n = decode_to_scratch(node), kl = node->key_length;
     size_t i = static_cast<size_t>(it->entry);
     std::memmove(&scratch_keys_[i * kl], &scratch_keys_[(i + 1) * kl], (n - i - 1) * kl);
