@@ -1,8 +1,13 @@
 * A writer that runs until it is killed: it appends records and changes
 * random ones under their record locks, and after each append it has seen
-* committed writes "A <id>" to commits.log.
+* committed writes "A <id>" to commits.log. With KILL_EXCLUSIVE set to 1
+* it holds the table EXCLUSIVE (its locks then always granted).
 LOCAL k, nId
-USE kills SHARED
+IF GETENV("KILL_EXCLUSIVE") == "1"
+  USE kills EXCLUSIVE
+ELSE
+  USE kills SHARED
+ENDIF
 RAND(VAL(GETENV("KILL_SEED")))
 k = 0
 DO WHILE .T.
