@@ -95,11 +95,10 @@ bool RecordMap::store(uint64_t offset, void const* data, size_t length) noexcept
     return true;
 }
 
-// Doubling the file from a floor of one granule, by at most the cap at a
+// Doubling the file, to one granule at least and by at most the cap at a
 // time; the mapping follows when the file outgrows it.
 bool RecordMap::grow(uint64_t end) noexcept {
-    uint64_t step = std::clamp(length_, map_granule, max_growth_step);
-    uint64_t want = granules(std::max(end, length_ + step));
+    uint64_t want = granules(std::max({end, map_granule, length_ + std::min(length_, max_growth_step)}));
     if (want > SIZE_MAX || want > uint64_t{INT64_MAX}) return false;
     if (want > mapped_) {
         void* moved = os_remap(base_, static_cast<size_t>(mapped_), static_cast<size_t>(want));
