@@ -14,6 +14,7 @@
 #include <ctime>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -158,6 +159,26 @@ TEST_F(TableApi, MoneyReadsAsText) {
     size_t length = sizeof buffer;
     GetFieldMoneyString(t, 2, buffer, &length);
     EXPECT_EQ(std::string(buffer, length), "-.5000");
+    CloseTable(stack, t);
+}
+
+// A table just created is held alone and written through a mapping of its
+// file, grown ahead of its records: the size reported, and the file's size
+// on disk after it, are the true length.
+TEST_F(TableApi, FileSizeIsTheTablesTrueLength) {
+    void* t = people();
+    for (int i = 0; i < 3; ++i) {
+        BeginAppendRecord(t, 0);
+        SetFieldInt32(t, 1, i);
+        TableUpdate(stack, t, 0);
+    }
+    std::string file = dir + "/people.dbf";
+    std::ifstream in(file, std::ios::binary);
+    unsigned char head[12] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    size_t header = head[8] | head[9] << 8, record = head[10] | head[11] << 8;
+    EXPECT_EQ(GetTableFileSize(t), header + 3 * record);
+    EXPECT_EQ(fs::file_size(file), header + 3 * record);
     CloseTable(stack, t);
 }
 

@@ -241,6 +241,13 @@ TEST_F(DiskTable, OpenForWritingCutsOnlyWhatAKilledAppendLeaves) {
         {"count one behind", 2, "", true},
         {"count two behind", 1, "", false},
         {"count zero", 0, "", false},
+        // A writer that grows the file ahead of its records leaves zeros.
+        {"zeros of many records", 3, std::string(1000, '\0'), true},
+        {"a record, then zeros", 3, std::string(" 4abcdefgh") + std::string(95, '\0'), true},
+        {"count one behind, then zeros", 2, std::string(40, '\0'), true},
+        {"zeros, then a byte", 3, std::string(40, '\0') + "\x1a", false},
+        {"a record, zeros, a record", 3,
+         std::string(" 4abcdefgh") + std::string(30, '\0') + " 5abcdefgh", false},
     };
     for (auto const& c : cases) {
         Bytes image = whole;

@@ -1,9 +1,12 @@
-// Records read through the mapping of a table opened exclusively: the map
+// Records read and written through the mapping of a table's file: the map
 // itself (bounds, writes seen at once, cuts, growth past the first
-// mapping), a table's own changes and appends read back through it, and a
-// shared table still seeing another opener's change at the next read.
+// mapping), a table's own changes and appends read back through it, a
+// shared table seeing another opener's changes and appends at the next
+// read, the bytes a mapped table leaves against those of write calls, and
+// what a killed appender leaves.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -117,13 +120,24 @@ TEST(RecordMap, ExclusiveTableReadsItsOwnChangesAndAppends) {
     EXPECT_FALSE(mapped(path));
 }
 
-TEST(RecordMap, SharedTableSeesAnotherOpenersChangeAtTheNextRead) {
+// A shared reader serves counted records from its mapping: another
+// opener's change (a write call), its appends (past the reader's count
+// and past its first mapping), and keys of a tag pointing at them are all
+// seen at the next read, by GO, SKIP and SEEK alike.
+TEST(RecordMap, SharedTableSeesAnotherOpenersChangesAndAppends) {
     TempDir dir;
     std::string path = make_table(dir, 10);
-    auto reader = open_table(path);
-    auto writer = open_table(path);
+    {
+        auto t = open_table(path, exclusive);
+        createopts_st o{};
+        internal_indexdef_st name_tag = tag_def("name", "name");
+        t->create_index_tag(nullptr, &o, &name_tag);
+    }
+    auto reader = open_with_tags(path, FileRead | FileShared);
+    auto writer = open_with_tags(path, FileRead | FileWrite | FileShared);
     reader->go_to(nullptr, 3);
     EXPECT_EQ(int_of(*reader, NUM), 3);
+    EXPECT_TRUE(mapped(path));
     writer->go_to(nullptr, 3);
     ASSERT_TRUE(writer->lock());
     set_int(*writer, NUM, 33);
@@ -131,7 +145,129 @@ TEST(RecordMap, SharedTableSeesAnotherOpenersChangeAtTheNextRead) {
     writer->unlock_record();
     reader->go_to(nullptr, 3);
     EXPECT_EQ(int_of(*reader, NUM), 33);
-    EXPECT_FALSE(mapped(path));  // every read goes to the file
+
+    constexpr int total = 50000;  // about 1.3 MB of records: past the first mapping
+    for (int i = 11; i <= total; ++i) {
+        writer->begin_append();
+        set_int(*writer, NUM, i);
+        writer->set_string(NAME, str("name " + std::to_string(i)));
+        writer->update(nullptr);
+    }
+    reader->go_to(nullptr, 10);
+    reader->go_next();
+    ASSERT_FALSE(reader->eof());
+    EXPECT_EQ(reader->recno(), 11u);
+    EXPECT_EQ(int_of(*reader, NUM), 11);
+    reader->go_to(nullptr, total);
+    EXPECT_EQ(text_at(*reader, NAME), "name " + std::to_string(total));
+    reader->go_top();
+    int seen = 0;
+    while (!reader->eof()) {
+        ++seen;
+        reader->go_next();
+    }
+    EXPECT_EQ(seen, total);
+
+    // Rewritten after the reader has read it through the mapping.
+    writer->go_to(nullptr, 40000);
+    set_int(*writer, NUM, -4);
+    writer->update(nullptr);
+    reader->select_index(nullptr, String("name"), seek_forward);
+    for (int i : {40000, 7, total}) {
+        std::string key = "name " + std::to_string(i);
+        key.resize(20, ' ');
+        ASSERT_TRUE(reader->seek(reinterpret_cast<uint8_t const*>(key.data()), key.size(),
+                                 seek_exact, seek_forward, false))
+            << i;
+        EXPECT_EQ(reader->recno(), static_cast<uint64_t>(i));
+        EXPECT_EQ(int_of(*reader, NUM), i == 40000 ? -4 : i);
+    }
+}
+
+// The bytes a table's file holds after appends (autoincrement values),
+// changes, deletions and a raised autoincrement value, in two openings:
+// the same whether the table was written through its mapping (opened
+// exclusively) or with write calls (opened shared). While open, the
+// mapped file is grown ahead of its records and cut back on demand.
+Bytes written_through(TempDir const& dir, char const* name, int flags, bool* grown_ahead) {
+    std::string path = dir / name;
+    create_disk_table(path, {autoinc("id"), def(2, "name", 20)});
+    *grown_ahead = false;
+    for (int appends : {45000, 300}) {
+        auto t = open_table(path, flags);
+        for (int i = 1; i <= appends; ++i) {
+            t->begin_append();
+            t->set_string(1, str("n" + std::to_string(i)));
+            t->update(nullptr);
+        }
+        for (uint64_t r : {1u, 777u, 44999u}) {
+            t->go_to(nullptr, r);
+            t->set_string(1, str("changed"));
+            t->update(nullptr);
+            t->go_to(nullptr, r + 1);
+            t->delete_record();
+            t->update(nullptr);
+        }
+        t->go_to(nullptr, 5);
+        t->set_autoinc_fields_readwrite();
+        set_int(*t, 0, 90000 + appends);
+        t->update(nullptr);
+        t->set_autoinc_fields_readonly();
+        uint64_t counted = t->header_length() + t->reccount() * t->record_length();
+        if (std::filesystem::file_size(path) > counted) *grown_ahead = true;
+        t->settle_file();
+        EXPECT_EQ(std::filesystem::file_size(path), counted);
+        t->begin_append();
+        t->update(nullptr);
+    }
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(RecordMap, ExclusiveTableLeavesTheBytesWriteCallsLeave) {
+    TempDir dir;
+    bool mapped_grew = false, written_grew = false;
+    Bytes mapped_bytes = written_through(dir, "mapped.dbf", exclusive, &mapped_grew);
+    Bytes written_bytes = written_through(dir, "written.dbf", exclusive | FileShared, &written_grew);
+    EXPECT_TRUE(mapped_grew);
+    EXPECT_FALSE(written_grew);
+    ASSERT_EQ(mapped_bytes.size(), written_bytes.size());
+    EXPECT_TRUE(mapped_bytes == written_bytes);
+}
+
+// A process killed while it appends to a table it holds alone leaves the
+// file grown ahead with zero bytes: every record whose update returned is
+// there, and an open for writing cuts the zeros without complaint.
+TEST(RecordMap, KilledAppenderLeavesEveryCommittedRecord) {
+    TempDir dir;
+    std::string path = make_table(dir, 0);
+    constexpr int committed = 20000;
+    int status = run_guarded([&] {
+        auto t = open_table(path, exclusive);
+        for (int i = 1;; ++i) {
+            t->begin_append();
+            set_int(*t, NUM, i);
+            t->set_string(NAME, str("name " + std::to_string(i)));
+            t->update(nullptr);
+            if (i == committed) raise(SIGKILL);
+        }
+        return 0;
+    });
+    ASSERT_EQ(status, 128 + SIGKILL);
+    uint64_t killed_size = std::filesystem::file_size(path);
+    {
+        auto t = open_table(path, FileRead);
+        EXPECT_EQ(t->reccount(), static_cast<uint64_t>(committed));
+        EXPECT_GT(killed_size, t->header_length() + committed * t->record_length());
+    }
+    auto t = open_table(path, exclusive);
+    ASSERT_EQ(t->reccount(), static_cast<uint64_t>(committed));
+    EXPECT_EQ(std::filesystem::file_size(path), t->header_length() + committed * t->record_length());
+    for (int r : {1, 4321, committed}) {
+        t->go_to(nullptr, static_cast<uint64_t>(r));
+        EXPECT_EQ(int_of(*t, NUM), r);
+        EXPECT_EQ(text_at(*t, NAME), "name " + std::to_string(r));
+    }
 }
 
 }  // namespace

@@ -348,8 +348,7 @@ Charset const* GetTableCharset(void* table) {
 
 size_t GetTableFileSize(void* table) {
     TraceGuard trace("GetTableFileSize");
-    File const* file = cursor(table)->get_file();
-    return file != nullptr ? static_cast<size_t>(const_cast<File*>(file)->size()) : 0;
+    return static_cast<size_t>(cursor(table)->file_length());
 }
 
 int64_t TableCreateTime(void* table) {

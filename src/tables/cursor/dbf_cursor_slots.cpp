@@ -234,6 +234,10 @@ void Table_Object_TarvoDbf::set_field_readonly(unsigned short field, bool readon
 // ---- the table and its records ----
 
 File const* Table_Object_TarvoDbf::get_file() { return dbf_->get_file(); }
+int64_t Table_Object_TarvoDbf::file_length() {
+    dbf_->settle_file();
+    return Table_Object::file_length();
+}
 
 int Table_Object_TarvoDbf::close(bool) {
     engine_call("close", dbf_, [&] { dbf_->close(); });

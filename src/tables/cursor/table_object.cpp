@@ -60,6 +60,11 @@ Table_Object::~Table_Object() {
     delete while_;
 }
 
+int64_t Table_Object::file_length() {
+    File const* file = get_file();
+    return file != nullptr ? const_cast<File*>(file)->size() : 0;
+}
+
 // ---- structure slots a kind of table may not offer ----
 
 namespace {

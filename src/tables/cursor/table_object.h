@@ -70,6 +70,10 @@ public:
     virtual void zap(VmStack* stack, DataSession_Object* session);
     virtual void reindex(VmStack* stack);
     virtual File const* get_file() = 0;
+    // The length of the table's file as other readers of it will find it
+    // (a file grown ahead of its records is cut to its true length first);
+    // 0 without a file.
+    virtual int64_t file_length();
     virtual int close(bool flag) = 0;
     virtual void get_field_info(size_t field, fielddef_st* out) = 0;
     virtual int get_field_type(size_t field) = 0;

@@ -47,6 +47,7 @@ public:
     void drop_all_indizes(VmStack* stack) override;
     void drop_index(VmStack* stack, String const& tag) override;
     File const* get_file() override;
+    int64_t file_length() override;
     int close(bool flag) override;
     void get_field_info(size_t field, fielddef_st* out) override;
     int get_field_type(size_t field) override;

@@ -3,11 +3,13 @@
 // when it differs from the old one or a new record is pending.
 //
 // A new record is written under the append lock, record first and header
-// second, each with one write. A process that dies between the two leaves
-// bytes beyond the header's count: never reported committed, never read
-// as a record, and dropped by the next open for writing. An append that
-// fails with an exception cuts the file back to the count before the
-// append lock is let go, so the file stays consistent.
+// second, each with one write (a store into the mapping of a table open
+// only here, see RecordMap; a write call otherwise). A process that dies
+// between the two leaves bytes beyond the header's count: never reported
+// committed, never read as a record, and dropped by the next open for
+// writing. An append that fails with an exception cuts the file back to
+// the count before the append lock is let go, so the file stays
+// consistent.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -137,10 +139,12 @@ void DbfFile::commit_changed_record() {
     if (took) internal_unlock();
 }
 
-// Removes what a failed append wrote past `count` records. A failure here
-// leaves the extra bytes, which the next write-open reports.
+// Removes what a failed append wrote past `count` records (zeroed in a
+// written mapping, whose file keeps its length). A failure here leaves the
+// extra bytes, which the next write-open reports.
 void DbfFile::cut_back_to(uint64_t count) noexcept {
     records_.cut(data_offset_ + count * record_length_);
+    if (records_.writable()) return;
     try {
         file_->truncate(static_cast<int64_t>(data_offset_ + count * record_length_));
     } catch (...) {
@@ -168,7 +172,7 @@ void DbfFile::read_append_state() {
         return;
     }
     append_head_.resize(append_span());
-    if (file_->readex(0, append_head_.data(), append_head_.size()) < append_head_.size())
+    if (read_at(0, append_head_.data(), append_head_.size()) < append_head_.size())
         throw dbf_error_buffer_underrun();
     if (is_shared()) apply_header(append_head_.data());
     for (DbfField* f : setup_.autoinc_fields) {
@@ -213,7 +217,7 @@ void DbfFile::write_append_header() {
         return;
     }
     store_header(append_head_.data());
-    file_->writeex(0, append_head_.data(), append_head_.size());
+    write_at(0, append_head_.data(), append_head_.size());
     autoinc_assigned_ = false;
 }
 
@@ -223,8 +227,8 @@ void DbfFile::write_assigned_descriptors() noexcept {
     autoinc_assigned_ = false;
     try {
         for (DbfField* f : setup_.autoinc_fields)
-            file_->writeex(static_cast<int64_t>(f->descriptor_position),
-                           &append_head_[f->descriptor_position], dbf_descriptor_size);
+            write_at(f->descriptor_position, &append_head_[f->descriptor_position],
+                     dbf_descriptor_size);
     } catch (...) {
     }
 }
@@ -250,8 +254,7 @@ void DbfFile::autoinc_verify() {
 // the bytes a rewrite keeps.
 void DbfFile::reread_dbf_field_header(DbfField& f) {
     uint8_t bytes[dbf_descriptor_size];
-    if (file_->readex(static_cast<int64_t>(f.descriptor_position), bytes, sizeof bytes) <
-        sizeof bytes)
+    if (read_at(f.descriptor_position, bytes, sizeof bytes) < sizeof bytes)
         throw dbf_error_buffer_underrun();
     std::memcpy(f.descriptor, bytes, sizeof bytes);
     f.autoinc_next = load_le32(bytes + 19);
@@ -261,7 +264,7 @@ void DbfFile::reread_dbf_field_header(DbfField& f) {
 void DbfFile::write_dbf_field_header(DbfField& f) {
     uint8_t bytes[dbf_descriptor_size];
     store_dbf_field_header(f, bytes);
-    file_->writeex(static_cast<int64_t>(f.descriptor_position), bytes, sizeof bytes);
+    write_at(f.descriptor_position, bytes, sizeof bytes);
 }
 
 // The descriptor's bytes, also kept in the field. The name bytes stay as
@@ -281,8 +284,7 @@ void DbfFile::store_dbf_field_header(DbfField& f, uint8_t* bytes) {
 void DbfFile::write_record() {
     if (recno_ == 0) throw dbf_error_record_out_of_range();
     if (fpt_ != nullptr) fpt_->claim_stores();
-    file_->writeex(static_cast<int64_t>(data_offset_ + (recno_ - 1) * record_length_),
-                   current_.get(), record_length_);
+    write_at(data_offset_ + (recno_ - 1) * record_length_, current_.get(), record_length_);
     old_from_current();
     update_buffer(recno_, current_.get());
     last_update_ = dbf_moment_now();
@@ -294,7 +296,24 @@ void DbfFile::update_dbf_header() {
     if (file_->flags & FileTemporary) return;
     uint8_t bytes[dbf_header_size];
     store_header(bytes);
-    file_->writeex(0, bytes, sizeof bytes);
+    write_at(0, bytes, sizeof bytes);
+}
+
+// Into the written mapping when the table has one, else through the file.
+void DbfFile::write_at(uint64_t offset, void const* data, size_t length) {
+    if (records_.writable() && records_.store(offset, data, length)) return;
+    file_->writeex(static_cast<int64_t>(offset), data, length);
+}
+
+// From the written mapping when the table has one (what this process
+// wrote is all there is), else from the file; the bytes read.
+size_t DbfFile::read_at(uint64_t offset, void* out, size_t length) {
+    if (records_.writable())
+        if (uint8_t const* mapped = records_.find(offset, length)) {
+            std::memcpy(out, mapped, length);
+            return length;
+        }
+    return file_->readex(static_cast<int64_t>(offset), out, length);
 }
 
 void DbfFile::store_header(uint8_t* bytes) const {

@@ -69,8 +69,10 @@ DbfFile* DbfFile::open(File* file) {
     return table.release();
 }
 
-// Closing drops the file's byte locks with its descriptor.
+// Closing drops the file's byte locks with its descriptor; a file written
+// through its mapping is cut to its true length first.
 void DbfFile::close() {
+    settle_file();
     records_.reset();
     locked_.clear();
     order_ = nullptr;
@@ -128,6 +130,7 @@ void DbfFile::open() {
     set_fields_readwrite();
     set_autoinc_fields_readonly();
     check_record_count();
+    map_records();
     if (!setup_.memo_fields.empty() && fpt_ == nullptr) open_memo_file();
     ctx_.fpt = fpt_;
 }
@@ -256,19 +259,38 @@ void DbfFile::setup_readahead() {
     window_.reset(new uint8_t[window_capacity_ * record_length_]);
     window_first_ = 0;
     window_count_ = 0;
-    // Nobody else writes a table opened exclusively: its single records
-    // are read through a mapping.
+}
+
+// A disk table's records are read through a mapping of its file. A table
+// open for writing that no other process may open is also written through
+// it, except a cursor's temporary file; a shared table is written through
+// its descriptor, where other processes' byte locks order the writes. A
+// table whose file cannot be mapped is read and written through the file.
+void DbfFile::map_records() {
     records_.reset();
-    if (!is_shared())
-        if (auto* disk = dynamic_cast<DiskFile*>(file_)) records_.attach(disk->descriptor());
+    auto* disk = dynamic_cast<DiskFile*>(file_);
+    if (disk == nullptr) return;
+    bool alone = ctx_.writable && !is_shared() && (file_->flags & FileTemporary) == 0;
+    if (alone && records_.attach_writable(disk->descriptor(), counted_length())) return;
+    records_.attach(disk->descriptor());
+}
+
+uint64_t DbfFile::counted_length() const noexcept {
+    return data_offset_ + record_count_ * record_length_;
+}
+
+void DbfFile::settle_file() noexcept {
+    if (records_.writable()) records_.settle(counted_length());
 }
 
 // The file must hold every record the header counts. Bytes past the
 // counted records are what a writer killed between writing a new record
 // and the header that counts it leaves: at most one record, or part of
-// one (or the end-of-file byte other programs write). An open for writing
-// drops them under the append lock, which no live appender holds then.
-// More than one record past the count is not ours to drop: the header is
+// one (or the end-of-file byte other programs write), followed by nothing
+// but zero bytes where the writer had grown the file ahead of its records
+// (no record begins with a zero byte). An open for writing drops them
+// under the append lock, which no live appender holds then. Anything else
+// past the count (a second record) is not ours to drop: the header is
 // damaged or another program appends without counting, and the open is
 // refused with every byte left as it is. A read-only open reads only the
 // records the header counts.
@@ -279,9 +301,9 @@ void DbfFile::check_record_count() {
         if (file_->readex(0, bytes, sizeof bytes) < sizeof bytes) throw dbf_error_buffer_underrun();
         record_count_ = load_le32(bytes + 4);
         int64_t size = file_->size();
-        uint64_t counted = header_length_ + record_count_ * record_length_;
+        uint64_t counted = counted_length();
         if (size > 0 && static_cast<uint64_t>(size) > counted) {
-            if (static_cast<uint64_t>(size) - counted > record_length_)
+            if (!zero_from(counted + record_length_, static_cast<uint64_t>(size)))
                 throw dbf_invalid_reccount_detected();
             file_->truncate(static_cast<int64_t>(counted));
         }
@@ -291,6 +313,20 @@ void DbfFile::check_record_count() {
     if (size < 0 || static_cast<uint64_t>(size) < header_length_ ||
         (static_cast<uint64_t>(size) - header_length_) / record_length_ < record_count_)
         throw dbf_invalid_reccount_detected();
+}
+
+// Whether the file's bytes from `from` to `end` are all zero (none: true).
+bool DbfFile::zero_from(uint64_t from, uint64_t end) {
+    uint8_t block[64 * 1024];
+    while (from < end) {
+        size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof block, end - from));
+        size_t got = file_->readex(static_cast<int64_t>(from), block, want);
+        if (got == 0) return true;  // cut meanwhile
+        for (size_t i = 0; i < got; ++i)
+            if (block[i] != 0) return false;
+        from += got;
+    }
+    return true;
 }
 
 void DbfFile::open_memo_file() {

@@ -59,6 +59,10 @@ public:
 
     // Closes the table and memo files; memory stays.
     void close();
+    // A table written through its mapping has its file grown ahead of its
+    // records: this cuts it to its true length (close does it too), for
+    // whatever reads or measures the file by name while it stays open.
+    void settle_file() noexcept;
     // Back to the constructed state, keeping the files.
     void free();
     // Deletes the table and memo files by name (neither closed nor checked).
@@ -219,7 +223,14 @@ public:
     uint8_t const* blank_record() const noexcept { return blank_.get(); }
 
     // Readahead flags of go().
-    enum Readahead : int { ReadaheadReset = 1, ReadaheadDirect = 2, ReadaheadWindow = 4 };
+    // ReadaheadFile reads through the file even where the mapping holds
+    // the record.
+    enum Readahead : int {
+        ReadaheadReset = 1,
+        ReadaheadDirect = 2,
+        ReadaheadWindow = 4,
+        ReadaheadFile = 8
+    };
 
 private:
     friend class BusyMark;
@@ -238,6 +249,9 @@ private:
     void check_field_names() const;
     void setup_readahead();
     void check_record_count();
+    bool zero_from(uint64_t from, uint64_t end);
+    void map_records();
+    uint64_t counted_length() const noexcept;
     void open_memo_file();
     void refresh_dbf_header();
 
@@ -268,6 +282,8 @@ private:
     void write_append_header();
     void write_assigned_descriptors() noexcept;
     void write_record();
+    void write_at(uint64_t offset, void const* data, size_t length);
+    size_t read_at(uint64_t offset, void* out, size_t length);
     void update_dbf_header();
     void store_header(uint8_t* bytes) const;
     void cut_back_to(uint64_t count) noexcept;
@@ -372,7 +388,8 @@ private:
     uint64_t window_count_ = 0;
     uint64_t window_capacity_ = 0;
     std::unique_ptr<uint8_t[]> window_;
-    // single records of a table opened exclusively
+    // the file mapped: records read (and, for a table open only here,
+    // written) without a system call each
     RecordMap records_;
 
     // files and images

@@ -1,7 +1,10 @@
 // Moving through a table in file order: top, bottom, next, previous, a
-// record by number, end of file; records are read one at a time (from the
-// mapping of a table opened exclusively, see RecordMap) or, for forward
-// scans, through the read-ahead window.
+// record by number, end of file. Records the header counts are copied from
+// the mapping of the file (see RecordMap), for shared tables too: the
+// mapping shows other processes' writes at once, and a counted record is
+// never cut. What the mapping does not hold is read from the file, one
+// record at a time or, for forward scans, a window of records at a time
+// (a memory table's, or the records past the mapping).
 //
 // A record exists when the header counts it: bytes beyond the count are
 // an append not yet committed (its writer puts the header down last) or
@@ -40,12 +43,23 @@ bool DbfFile::short_read_is_end(uint64_t recno, size_t got) {
     return recno > record_count_;
 }
 
+// A record the header counts is copied from the mapping when it holds it;
+// otherwise it is read from the file, a window of records at a time for a
+// forward scan (ReadaheadWindow), alone for a jump (ReadaheadDirect).
 bool DbfFile::go(uint64_t recno, uint8_t* buffer, int flags) {
     if (flags & ReadaheadReset) window_count_ = 0;
     // A record number whose place no file position can hold does not exist.
     if (recno > (uint64_t{INT64_MAX} - data_offset_) / record_length_) return false;
+    if ((flags & (ReadaheadWindow | ReadaheadDirect)) == 0) throw dbf_error_not_impl();
+    if (recno == 0) throw dbf_error_record_out_of_range();
+    uint64_t at = data_offset_ + (recno - 1) * record_length_;
+    if (recno <= record_count_ && (flags & ReadaheadFile) == 0)
+        if (uint8_t const* mapped = records_.find(at, record_length_)) {
+            std::memcpy(buffer, mapped, record_length_);
+            if (flags & ReadaheadDirect) update_buffer(recno, buffer);
+            return true;
+        }
     if (flags & ReadaheadWindow) {
-        if (recno == 0) throw dbf_error_record_out_of_range();
         for (;;) {
             if (recno >= window_first_ && recno - window_first_ < window_count_) {
                 std::memcpy(buffer, window_.get() + (recno - window_first_) * record_length_,
@@ -53,9 +67,8 @@ bool DbfFile::go(uint64_t recno, uint8_t* buffer, int flags) {
                 return true;
             }
             window_first_ = recno;
-            size_t got = file_->readex(
-                static_cast<int64_t>(data_offset_ + (recno - 1) * record_length_), window_.get(),
-                window_capacity_ * record_length_);
+            size_t got = file_->readex(static_cast<int64_t>(at), window_.get(),
+                                       window_capacity_ * record_length_);
             window_count_ = got / record_length_;
             if (recno - 1 + window_count_ > record_count_) {
                 refresh_dbf_header();
@@ -66,29 +79,29 @@ bool DbfFile::go(uint64_t recno, uint8_t* buffer, int flags) {
                 if (short_read_is_end(recno, got)) return false;
                 throw dbf_error_file_corruption();
             }
+            // Counted records were read: the mapping serves them from now on.
+            records_.found(at + window_count_ * record_length_);
         }
     }
-    if (flags & ReadaheadDirect) {
-        if (recno == 0) throw dbf_error_record_out_of_range();
-        if (recno > record_count_) {
-            refresh_dbf_header();
-            if (recno > record_count_) return false;
-        }
-        uint64_t at = data_offset_ + (recno - 1) * record_length_;
-        if (uint8_t const* mapped = records_.find(at, record_length_)) {
+    if (recno > record_count_) {
+        refresh_dbf_header();
+        if (recno > record_count_) return false;
+        uint8_t const* mapped =
+            (flags & ReadaheadFile) == 0 ? records_.find(at, record_length_) : nullptr;
+        if (mapped != nullptr) {
             std::memcpy(buffer, mapped, record_length_);
-        } else {
-            size_t got = file_->readex(static_cast<int64_t>(at), buffer, record_length_);
-            if (got < record_length_) {
-                if (short_read_is_end(recno, got)) return false;
-                throw dbf_error_file_corruption();
-            }
-            records_.found(at + record_length_);
+            update_buffer(recno, buffer);
+            return true;
         }
-        update_buffer(recno, buffer);
-        return true;
     }
-    throw dbf_error_not_impl();
+    size_t got = file_->readex(static_cast<int64_t>(at), buffer, record_length_);
+    if (got < record_length_) {
+        if (short_read_is_end(recno, got)) return false;
+        throw dbf_error_file_corruption();
+    }
+    records_.found(at + record_length_);
+    update_buffer(recno, buffer);
+    return true;
 }
 
 // The window's copy of a record, when it holds one, becomes `bytes`.
@@ -147,11 +160,16 @@ void DbfFile::go_prev_in_file() {
     }
     window_count_ = 0;
     uint64_t prev = recno_ - 1;
-    size_t got = file_->readex(static_cast<int64_t>(data_offset_ + (prev - 1) * record_length_),
-                               current_.get(), record_length_);
-    if (got < record_length_) {
-        if (got >= 2) throw dbf_error_file_corruption();
-        throw dbf_error_eof();
+    uint64_t at = data_offset_ + (prev - 1) * record_length_;
+    uint8_t const* mapped = prev <= record_count_ ? records_.find(at, record_length_) : nullptr;
+    if (mapped != nullptr) {
+        std::memcpy(current_.get(), mapped, record_length_);
+    } else {
+        size_t got = file_->readex(static_cast<int64_t>(at), current_.get(), record_length_);
+        if (got < record_length_) {
+            if (got >= 2) throw dbf_error_file_corruption();
+            throw dbf_error_eof();
+        }
     }
     recno_ = prev;
     old_from_current();

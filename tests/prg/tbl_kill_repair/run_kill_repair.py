@@ -14,6 +14,10 @@ field over and over (CREATE TABLE, an append, USE); check_created.prg must
 then open that table for writing and find it whole. Every sixth round
 (the second of each six) kills packer.prg instead, which packs the table
 over and over; check.prg then finds every reported commit still there.
+The fifth round of each six runs writer.prg with the table opened
+EXCLUSIVE, where its writes are stores into a mapping of the file grown
+ahead of its records: the kill leaves zero bytes past the count, which
+the check's open for writing must drop without refusing the table.
 The run stops after KILLS rounds (default 25) or SECONDS (default 100),
 whichever comes first. The figures at the end count what the kills left
 behind for the next writer: bytes past the header's count (an append cut
@@ -82,11 +86,13 @@ def made_files(folder):
     return sorted(set(os.listdir(folder)) - EXPECTED_FILES)
 
 
-def kill_at_random(tarsh, program, folder, log, seed, pick):
+def kill_at_random(tarsh, program, folder, log, seed, pick, exclusive=False):
     """Runs `program` until it has logged once more, then a random moment
     more, and kills it. Returns its standard error, or None when it ended
     by itself."""
     env = dict(os.environ, KILL_SEED=str(seed))
+    if exclusive:
+        env['KILL_EXCLUSIVE'] = '1'
     writer = subprocess.Popen([tarsh, os.path.join(HERE, program)], cwd=folder, env=env,
                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     start = os.path.getsize(log) if os.path.exists(log) else 0
@@ -153,7 +159,7 @@ def main():
     seconds = float(args[2]) if len(args) > 2 else 100
     pick = random.Random(20261215)
     folder = tempfile.mkdtemp(prefix='tarvo-kill-repair-')
-    refused = lost_tags = cut_appends = marks = cut_swaps = creates = packs = 0
+    refused = lost_tags = cut_appends = marks = cut_swaps = creates = packs = exclusives = 0
     began = time.monotonic()
     try:
         code, out, err = run(tarsh, 'setup.prg', folder)
@@ -185,7 +191,9 @@ def main():
                                      os.path.join(folder, 'packs.log'), round_ + 1, pick)
                 packs += 1
             else:
-                err = kill_at_random(tarsh, 'writer.prg', folder, log, round_ + 1, pick)
+                exclusive = round_ % 6 == 4
+                exclusives += exclusive
+                err = kill_at_random(tarsh, 'writer.prg', folder, log, round_ + 1, pick, exclusive)
             last_kill = time.monotonic()
             if err is None:
                 print(f'round {round_}: the writer ended by itself')
@@ -208,7 +216,8 @@ def main():
                 return 1
             round_ += 1
         left = made_files(folder)
-        print(f'{round_} kills ({creates} during CREATE TABLE, {packs} during PACK) in '
+        print(f'{round_} kills ({creates} during CREATE TABLE, {packs} during PACK, '
+              f'{exclusives} of an EXCLUSIVE writer) in '
               f'{time.monotonic() - began:.0f} s: {len(reported(folder))} commits reported, '
               f'none lost; {cut_appends} left an append past the count, {marks} left the change '
               f"mark, {cut_swaps} left a PACK's swap cut short; {refused} write-opens refused, {lost_tags} tag losses; {len(left)} files "
