@@ -23,6 +23,12 @@ namespace tarvokit {
 
 namespace {
 
+// check_field without its virtual call: every field read and write passes
+// here; 11 for a field number at or beyond the field count.
+void need_field(DbfFile const* table, size_t field) {
+    if (field >= table->cnt_fields()) throw RuntimeError(error_invalid_argument);
+}
+
 String index_file_name(dbf_index_file_corrupted const& e) {
     return e.file != nullptr && e.file->file() != nullptr ? e.file->file()->name : String();
 }
@@ -61,8 +67,7 @@ Index* Table_Object_TarvoDbf::need_order() const {
 // ---- reading fields ----
 
 void Table_Object_TarvoDbf::get_value(unsigned short field, Variant* out) {
-    // check_field without its virtual call: every field read passes here.
-    if (field >= dbf_->cnt_fields()) throw RuntimeError(error_invalid_argument);
+    need_field(dbf_, field);
     try {
         dbf_->get_variant(field, out);
     } catch (dbf_memo_file_corrupted const& e) {
@@ -106,18 +111,18 @@ void Table_Object_TarvoDbf::refresh_direct_reads() {
 }
 
 void Table_Object_TarvoDbf::get_old_value(unsigned short field, Variant* out) {
-    check_field(field);
+    need_field(dbf_, field);
     engine_call("get_old_value", dbf_, [&] { dbf_->get_old_value(field, out); });
 }
 
 void Table_Object_TarvoDbf::get_blank(unsigned short field, Variant* out) {
-    check_field(field);
+    need_field(dbf_, field);
     engine_call("get_blank", dbf_, [&] { dbf_->get_blank_value(field, out); });
 }
 
 void Table_Object_TarvoDbf::get_chars(unsigned short field, char* buffer, size_t* length,
                                       Charset const** cs) {
-    check_field(field);
+    need_field(dbf_, field);
     try {
         uint64_t n = *length;
         dbf_->get_char(field, buffer, &n, cs);
@@ -140,7 +145,7 @@ void Table_Object_TarvoDbf::get_chars(unsigned short field, char* buffer, size_t
 }
 
 size_t Table_Object_TarvoDbf::get_memo_size(unsigned short field) {
-    check_field(field);
+    need_field(dbf_, field);
     try {
         return dbf_->get_memo_size(field);
     } catch (dbf_error_file_corruption const&) {
@@ -182,47 +187,47 @@ void store(Table_Object_TarvoDbf* t, char const* op, bool autoinc_rule, Fn&& fn)
 }  // namespace
 
 void Table_Object_TarvoDbf::set_field_null(unsigned short field) {
-    check_field(field);
+    need_field(dbf_, field);
     store(this, "set_field_null", false, [&] { dbf_->set_null(field); });
 }
 
 void Table_Object_TarvoDbf::set_field_integer(unsigned short field, integer_type_st value) {
-    check_field(field);
+    need_field(dbf_, field);
     store(this, "set_field_integer", true, [&] { dbf_->set_integer(field, value); });
 }
 
 void Table_Object_TarvoDbf::set_field_numeric(unsigned short field, numeric_type_st value) {
-    check_field(field);
+    need_field(dbf_, field);
     store(this, "set_field_numeric", true, [&] { dbf_->set_numeric(field, value); });
 }
 
 void Table_Object_TarvoDbf::set_field_money(unsigned short field, money_type_st value) {
-    check_field(field);
+    need_field(dbf_, field);
     store(this, "set_field_money", true, [&] { dbf_->set_money(field, value); });
 }
 
 void Table_Object_TarvoDbf::set_field_bool(unsigned short field, bool value) {
-    check_field(field);
+    need_field(dbf_, field);
     store(this, "set_field_bool", false, [&] { dbf_->set_logical(field, value); });
 }
 
 void Table_Object_TarvoDbf::set_field_string(unsigned short field, String value) {
-    check_field(field);
+    need_field(dbf_, field);
     store(this, "set_field_string", false, [&] { dbf_->set_string(field, value); });
 }
 
 void Table_Object_TarvoDbf::set_field_datetime(unsigned short field, datetime_st const& value) {
-    check_field(field);
+    need_field(dbf_, field);
     store(this, "set_field_datetime", false, [&] { dbf_->set_datetime(field, value); });
 }
 
 void Table_Object_TarvoDbf::set_field_date(unsigned short field, date_st const& value) {
-    check_field(field);
+    need_field(dbf_, field);
     store(this, "set_field_date", false, [&] { dbf_->set_date(field, value); });
 }
 
 void Table_Object_TarvoDbf::set_field_readonly(unsigned short field, bool readonly) {
-    check_field(field);
+    need_field(dbf_, field);
     engine_call("set_field_readonly", dbf_, [&] {
         if (readonly)
             dbf_->set_field_readonly(field);
@@ -245,7 +250,7 @@ int Table_Object_TarvoDbf::close(bool) {
 }
 
 int Table_Object_TarvoDbf::get_field_type(size_t field) {
-    check_field(field);
+    need_field(dbf_, field);
     return field_type_code(dbf_->get_field(field)->type);
 }
 
@@ -324,7 +329,9 @@ void Table_Object_TarvoDbf::update(VmStack* stack) {
         throw std::move(error);
     };
     try {
-        TableContext context(stack, this);
+        // Key and FOR expressions of the tags run through evaluate, which
+        // sets the table context; the commit itself needs only the stack.
+        EvaluatingStack evaluating(stack);
         dbf_->update(stack);
     } catch (dbf_illegal_recursion const&) {
         throw RuntimeError(error_rule_recursion);

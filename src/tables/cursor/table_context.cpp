@@ -45,4 +45,10 @@ TableContext::~TableContext() {
 
 VmStack* TableContext::current_stack() noexcept { return thread_stack; }
 
+EvaluatingStack::EvaluatingStack(VmStack* stack) noexcept : saved_(thread_stack) {
+    thread_stack = stack;
+}
+
+EvaluatingStack::~EvaluatingStack() { thread_stack = saved_; }
+
 }  // namespace tarvokit

@@ -36,4 +36,20 @@ private:
     int area_;
 };
 
+// Makes a stack the thread's evaluating stack (TableContext::current_stack)
+// for a scope and changes nothing else: around an engine call whose
+// expressions run through the cursor's evaluate, which opens the full
+// context itself, and only when one runs (a commit of a table whose tags
+// are all on plain fields runs none).
+class EvaluatingStack {
+public:
+    explicit EvaluatingStack(VmStack* stack) noexcept;
+    ~EvaluatingStack();
+    EvaluatingStack(EvaluatingStack const&) = delete;
+    EvaluatingStack& operator=(EvaluatingStack const&) = delete;
+
+private:
+    VmStack* saved_;
+};
+
 }  // namespace tarvokit

@@ -52,6 +52,7 @@ Table_Object::Table_Object(Class* cls, int kind_) : Object(cls), kind(kind_) {
 
 void Table_Object::renew_field_layout() noexcept {
     field_layout_.serial = last_field_layout.fetch_add(1, std::memory_order_relaxed) + 1;
+    for (FieldMemo& memo : field_memo_) memo = FieldMemo{};
 }
 
 Table_Object::~Table_Object() {
@@ -94,8 +95,12 @@ void Table_Object::check_field(size_t field) {
 }
 
 int Table_Object::get_field_by_symbol_id(unsigned symbol) const {
+    FieldMemo& memo = field_memo_[symbol % field_memo_size];
+    if (memo.symbol == symbol) return memo.field;
     auto it = fields_by_symbol_.find(symbol);
-    return it != fields_by_symbol_.end() ? it->second : -1;
+    int field = it != fields_by_symbol_.end() ? it->second : -1;
+    memo = FieldMemo{symbol, field};
+    return field;
 }
 
 unsigned Table_Object::get_symbol_id_by_field(size_t field) const {

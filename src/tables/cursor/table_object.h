@@ -202,6 +202,8 @@ protected:
         return (low.rng == 0 && high.rng == 0 && filter_ == nullptr) ||
                record_in_bounds_and_filter(stack);
     }
+    // The view hides no record: no bounds, no filter, SET DELETED off.
+    bool shows_every_record(VmStack* stack) const noexcept;
     // 11 for a field number at or beyond the field count.
     void check_field(size_t field);
 
@@ -210,6 +212,15 @@ protected:
 
     std::map<unsigned, int> fields_by_symbol_;
     std::map<size_t, unsigned> symbols_by_field_;
+    // The latest answers of get_field_by_symbol_id, by the low bits of the
+    // symbol (symbol 0 names nothing): REPLACE asks for the same few fields
+    // record after record. Emptied with every new field layout.
+    struct FieldMemo {
+        unsigned symbol = 0;
+        int field = -1;
+    };
+    static constexpr unsigned field_memo_size = 8;
+    mutable FieldMemo field_memo_[field_memo_size];
     int buffering_ = 1;
     CursorLayout field_layout_;
 

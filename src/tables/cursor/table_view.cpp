@@ -54,6 +54,12 @@ bool Table_Object::deleted_hidden(VmStack* stack) {
     return session != nullptr && session->deleted && deleted();
 }
 
+bool Table_Object::shows_every_record(VmStack* stack) const noexcept {
+    DataSession_Object const* session = current_session(stack);
+    return low.rng == 0 && high.rng == 0 && filter_ == nullptr &&
+           (session == nullptr || !session->deleted);
+}
+
 bool Table_Object::record_in_bounds_and_filter(VmStack* stack) {
     if (low.rng != 0 || high.rng != 0) {
         uint8_t key[key_buffer];
@@ -110,6 +116,9 @@ void Table_Object::movelast(VmStack* stack) {
 void Table_Object::movenext(VmStack* stack, size_t n) {
     // Starting at EOF is the error; reaching it is not.
     if (eof()) throw RuntimeError(error_end_of_file);
+    // A view that hides no record (SKIP and SCAN mostly): one step of the
+    // file is one step of the view, wherever it lands.
+    if (n == 1 && shows_every_record(stack)) return movenext_lowlevel();
     size_t counted = 0;
     for (;;) {
         movenext_lowlevel();
