@@ -24,7 +24,7 @@ def fail(where, message):
 
 
 def read_rows(name, columns):
-    """The rows of tools/data/NAME as tuples of texts, in file order; the
+    """The rows of tools/data/<name> as tuples of texts, in file order; the
     table's header must name exactly COLUMNS."""
     path = os.path.join(DATA, name)
     header, rows = None, []
