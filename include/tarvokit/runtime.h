@@ -120,6 +120,11 @@ public:
     bool find_file(std::filesystem::path const& name, std::filesystem::path& result, bool flag1,
                    bool flag2);
 
+    // The host's screen, and whether ASSERT statements run (SET ASSERTS,
+    // SetRuntimeAsserts).
+    Screen* screen() const;
+    bool asserts() const;
+
     ServiceState* services;  // private state of the services; owned
     VmState* vm;             // private state of the interpreter; owned
     RuntimeData* data;       // private state of the engine's top; owned

@@ -10,6 +10,10 @@ namespace tarvokit {
 
 // ---- services ----
 
+Screen* Runtime::screen() const { return services->screen; }
+
+bool Runtime::asserts() const { return services->asserts.load(std::memory_order_relaxed); }
+
 bool Runtime::getenv(String const& name, String* value) const {
     return services->getenv(name, value);
 }

@@ -178,9 +178,9 @@ TEST_F(HostTest, SyntaxClassificationReachesTheHost) {
 
 TEST_F(HostTest, AssertsSwitch) {
     SetRuntimeAsserts(runtime, true);
-    EXPECT_TRUE(runtime->services->asserts);
+    EXPECT_TRUE(runtime->asserts());
     SetRuntimeAsserts(runtime, false);
-    EXPECT_FALSE(runtime->services->asserts);
+    EXPECT_FALSE(runtime->asserts());
 }
 
 TEST_F(HostTest, SysinfoPrintsFiveLines) {
@@ -199,7 +199,7 @@ TEST(HostScreen, AConsoleScreenOutlivesItsRuntime) {
     ASSERT_NE(console, nullptr);
     Runtime* runtime = CreateRuntime(console);
     ASSERT_NE(runtime, nullptr);
-    EXPECT_EQ(runtime->services->screen, console);
+    EXPECT_EQ(runtime->screen(), console);
     ReleaseRuntime(runtime);
     ReleaseScreen(console);
 }

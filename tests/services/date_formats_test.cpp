@@ -259,7 +259,8 @@ TEST_F(DateFormats, TimesSkippedByDaylightSavingPrintAsStored) {
     ASSERT_TRUE(U_SUCCESS(status));
 
     Runtime fresh(nullptr);  // formatters created under the new zone
-    datetime_format_st iso = fresh.dateTimeFormat(DateFormatYmd, true, "-", 24, true, "'T'", ":");
+    datetime_format_st iso =
+        fresh.services->dateTimeFormat(DateFormatYmd, true, "-", 24, true, "'T'", ":");
     // 02:30 does not exist in New York on 2024-03-10.
     std::string text = datetime_text(iso, moment(2024, 3, 10, 2, 30, 0));
     status = U_ZERO_ERROR;
