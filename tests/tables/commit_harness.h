@@ -58,7 +58,10 @@ class WatchedFile final : public File {
 public:
     explicit WatchedFile(File* inner) : File(inner->name, inner->flags), inner_(inner) {}
     int64_t seek(int64_t position) override { return inner_->seek(position); }
-    int64_t seek(int64_t offset, int origin) override { return inner_->seek(offset, origin); }
+    int64_t seek(int64_t offset, int origin) override {
+        if (origin == 2) ++seeks_to_end;
+        return inner_->seek(offset, origin);
+    }
     void write(void const* data, size_t size) override {
         note_write(inner_->tell(), data, size);
         inner_->write(data, size);
@@ -90,6 +93,7 @@ public:
     };
     std::vector<write_st> writes;
     std::vector<int64_t> locks;
+    size_t seeks_to_end = 0;  // measurements of the file's length
     // Called with the write's number (from 1), place and bytes.
     std::function<void(size_t, int64_t, void const*, size_t)> before_write;
     File* inner() const { return inner_.get(); }

@@ -219,5 +219,44 @@ TEST(IndexRuns, StatementWritesEachChangedNodeAndHeaderOnce) {
     expect_tags_match(t.get());
 }
 
+// A shared writer measures the table's length (the bound of the record
+// numbers its tags may name) once, and again only after another open has
+// changed the index: then the records that open appended are named by
+// entries beside the changed key, and the change accepts them.
+TEST(IndexRuns, SharedWriterMeasuresTheTableOnlyAfterAnotherChange) {
+    TempDir dir;
+    std::string path = make_tagged_table(dir, "t.dbf", 40);
+    auto* watched = new WatchedFile(open_file(str(path), shared));
+    std::unique_ptr<DbfFile> t(DbfFile::open(watched));
+    t->open_compound_auto_open_index_file(nullptr);
+    auto append = [](DbfFile* table, int value) {
+        table->begin_append();
+        table->set_string(NAME, str("N" + std::to_string(value % 37) + "x"));
+        set_int(*table, NUM, value * 7 % 101);
+        table->update(nullptr);
+    };
+    move_both_keys(t.get(), 3, 3);
+    watched->seeks_to_end = 0;
+    for (int i = 0; i < 5; ++i) {
+        append(t.get(), i);
+        move_both_keys(t.get(), t->recno(), 100 + i);
+        move_both_keys(t.get(), 4 + i, 4 + i);
+    }
+    EXPECT_EQ(watched->seeks_to_end, 0u);
+    {
+        auto other = open_with_tags(path, shared);
+        for (int i = 0; i < 5; ++i) append(other.get(), 20);
+    }
+    EXPECT_NO_THROW(move_both_keys(t.get(), 20, 20));
+    EXPECT_EQ(watched->seeks_to_end, 1u);
+    EXPECT_NO_THROW(move_both_keys(t.get(), 21, 20));
+    EXPECT_EQ(watched->seeks_to_end, 1u);
+    t.reset();
+    auto again = open_with_tags(path, FileRead);
+    EXPECT_EQ(again->reccount(), 50u);
+    EXPECT_FALSE(again->get_index_file()->damaged());
+    expect_tags_match(again.get());
+}
+
 }  // namespace
 }  // namespace tarvokit::test

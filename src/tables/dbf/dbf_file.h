@@ -313,7 +313,7 @@ private:
     void build_tag_keys(Index* tag);
     void sample_expression(Program const* program, Variant* out);
     void check_candidate(Index* tag, uint8_t const* key);
-    uint64_t index_record_bound() const;
+    uint64_t index_record_bound();
     // Drops the blocks of a tag that failed to build, from `end` on.
     void cut_index_back(uint64_t end) noexcept;
     // Unlocks the index after a failure; the change mark stays unless the

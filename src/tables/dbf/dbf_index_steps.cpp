@@ -5,6 +5,7 @@
 //
 // Candidate keys are checked under the index lock and before anything is
 // written, so a duplicate leaves the record and every tag unchanged.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -144,20 +145,29 @@ void DbfFile::check_candidate(Index* tag, uint8_t const* key) {
 
 // The most records index entries may name: the count, and in a shared
 // table also the records another process appended since it was read (an
-// appender writes its record before its keys).
-uint64_t DbfFile::index_record_bound() const {
+// appender writes its record before its keys). Measured from the file's
+// length once, then kept while the index's stamp proves that no other
+// process changed it: entries added since are this process's own, below
+// its count.
+uint64_t DbfFile::index_record_bound() {
     if (!is_shared() || record_length_ == 0) return record_count_;
+    if (uint64_t kept = cdx_->record_bound(); kept != 0) return std::max(kept, record_count_);
     int64_t size = file_seek_end(file_);
     uint64_t physical = size > 0 && static_cast<uint64_t>(size) > data_offset_
                             ? (static_cast<uint64_t>(size) - data_offset_) / record_length_
                             : 0;
-    return physical > record_count_ ? physical : record_count_;
+    uint64_t bound = std::max(physical, record_count_);
+    cdx_->prove_record_bound(bound);
+    return bound;
 }
 
 // Every tag the new record goes into is checked before anything is written
 // (Index::check_update): a damaged one refuses the append as a whole.
+// Under the append lock the count just read is exact: every appender
+// writes its header before it lets the index go, and one that died before
+// that left the mark, whose repair builds the tags from the count.
 void DbfFile::prepare_insert_keys() {
-    uint64_t bound = tags_.empty() ? 0 : index_record_bound();
+    uint64_t bound = record_count_;
     for (auto const& t : tags_) {
         Index* tag = t.get();
         tag->insert_mark = tag->header().binary || tag->eval_filter(this);

@@ -76,6 +76,14 @@ public:
     bool versions_settled() const noexcept { return locked_ || held_ || guarded_; }
     // A reader's move that looks at the stamp after it (stamp_unchanged).
     void guard_move(bool on) noexcept { guarded_ = on; }
+    // The most records the tags' entries may name, as the table measured it
+    // under the lock: kept while the epoch lasts, since no other process
+    // can have added an entry without changing the stamp (0 when unknown).
+    uint64_t record_bound() const noexcept { return bound_epoch_ == epoch_ ? record_bound_ : 0; }
+    void prove_record_bound(uint64_t bound) noexcept {
+        record_bound_ = bound;
+        bound_epoch_ = epoch_;
+    }
 
     // Where the next block is allocated; the file's size when opened and
     // whenever the lock is taken or another process is seen to grow it.
@@ -191,6 +199,8 @@ private:
     uint8_t seen_[stamp_size] = {};
     bool seen_known_ = false;
     uint64_t epoch_ = 0;
+    uint64_t record_bound_ = 0;
+    uint64_t bound_epoch_ = UINT64_MAX;
     bool held_ = false;
     bool guarded_ = false;
     // Deferred writing: the scope's (or run's) headers, and scratch space
