@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstddef>
 
 #include <mutex>
 #include <thread>
@@ -107,17 +108,21 @@ void byte_locks_remove(file_identity_st const& file, int64_t position, int64_t s
     std::lock_guard<std::mutex> guard(t.mutex);
     std::vector<held_range_st>& ranges = ranges_of_this_process(t);
     int64_t end = end_of(position, size);
-    std::vector<held_range_st> kept;
-    for (held_range_st const& r : ranges) {
+    // In place, as a lock call comes with each record change: the kept
+    // ranges move down, the rare tail of a range released in its middle
+    // goes past the end and moves down with the erase.
+    size_t count = ranges.size(), kept = 0;
+    for (size_t i = 0; i < count; ++i) {
+        held_range_st r = ranges[i];
         if (r.owner != owner || !same_file(r.file, file) || r.end <= position || end <= r.start) {
-            kept.push_back(r);
+            ranges[kept++] = r;
             continue;
         }
         // The parts of the range outside the released bytes stay held.
-        if (r.start < position) kept.push_back({r.file, r.start, position, r.owner, r.thread});
-        if (end < r.end) kept.push_back({r.file, end, r.end, r.owner, r.thread});
+        if (r.start < position) ranges[kept++] = {r.file, r.start, position, r.owner, r.thread};
+        if (end < r.end) ranges.push_back({r.file, end, r.end, r.owner, r.thread});
     }
-    ranges.swap(kept);
+    ranges.erase(ranges.begin() + static_cast<ptrdiff_t>(kept), ranges.begin() + static_cast<ptrdiff_t>(count));
 }
 
 void byte_locks_drop_owner(void const* owner) {

@@ -41,6 +41,12 @@ TEST(ByteLocks, SameThreadThroughAnotherFileIsRefused) {
     EXPECT_TRUE(a->unlock(10, 3));
     EXPECT_TRUE(b->lock(10, 2));   // released part
     EXPECT_FALSE(b->lock(13, 1));  // still held part
+    EXPECT_TRUE(a->unlock(16, 2));  // from the middle: both sides stay held
+    EXPECT_TRUE(b->lock(16, 2));
+    EXPECT_FALSE(b->lock(15, 1));
+    EXPECT_FALSE(b->lock(18, 1));
+    EXPECT_FALSE(b->lock(19, 1));
+    EXPECT_TRUE(b->unlock(16, 2));
     EXPECT_TRUE(b->unlock(10, 2));
     a->close();
     EXPECT_TRUE(b->lock(10, 10));
