@@ -5,8 +5,8 @@
 #
 # Each fragment holds declarations, a line "%%", then rules. The joined file
 # is every fragment's declarations, then the keyword tokens, a "%%", every
-# fragment's rules and the any_keyword and member_keyword rules, fragments
-# in name order.
+# fragment's rules and the any_keyword, member_keyword and
+# with_member_keyword rules, fragments in name order.
 
 file(GLOB fragments ${GRAMMAR_DIR}/*.y)
 list(SORT fragments)
@@ -15,9 +15,10 @@ list(SORT fragments)
 file(STRINGS ${TOKEN_HEADER} keyword_lines REGEX "^ *KW_[A-Z0-9_]+ = [0-9]+,")
 set(token_decls "/* ---- keyword tokens (from frontend/token_numbers.h) ---- */\n")
 set(keyword_rules "any_keyword\n")
-set(member_rules "member_keyword\n")
+set(member_rules "member_keyword\n    : with_member_keyword\n")
+set(with_member_rules "with_member_keyword\n")
 set(separator ":")
-set(member_separator ":")
+set(with_member_separator ":")
 set(keyword_count 0)
 foreach(line IN LISTS keyword_lines)
   string(REGEX MATCH "KW_([A-Z0-9_]+) = ([0-9]+)" _ "${line}")
@@ -26,15 +27,21 @@ foreach(line IN LISTS keyword_lines)
   string(APPEND token_decls "%token <text> KW_${keyword} ${number} \"${keyword}\"\n")
   string(APPEND keyword_rules "    ${separator} \"${keyword}\"\n")
   set(separator "|")
-  # Member names are any keyword but the three logical operator words.
-  if(NOT keyword MATCHES "^(AND|OR|NOT)$")
-    string(APPEND member_rules "    ${member_separator} \"${keyword}\"\n")
-    set(member_separator "|")
+  # Member names are any keyword but the three logical operator words; the
+  # first of several members of a WITH path is none of the words of the
+  # constants .T., .F. and .NULL. either. Each keyword reduces one way:
+  # member_keyword is with_member_keyword or one of those three words.
+  if(keyword MATCHES "^(T|F|NULL)$")
+    string(APPEND member_rules "    | \"${keyword}\"\n")
+  elseif(NOT keyword MATCHES "^(AND|OR|NOT)$")
+    string(APPEND with_member_rules "    ${with_member_separator} \"${keyword}\"\n")
+    set(with_member_separator "|")
   endif()
   math(EXPR keyword_count "${keyword_count} + 1")
 endforeach()
 string(APPEND keyword_rules "    ;\n")
 string(APPEND member_rules "    ;\n")
+string(APPEND with_member_rules "    ;\n")
 if(NOT keyword_count EQUAL 231)
   message(FATAL_ERROR "expected 231 keywords in ${TOKEN_HEADER}, found ${keyword_count}")
 endif()
@@ -63,6 +70,6 @@ foreach(fragment IN LISTS fragments)
   string(APPEND rules "/* ---- ${name} ---- */\n${tail}\n")
 endforeach()
 
-file(WRITE ${OUTPUT}.tmp "${declarations}${token_decls}\n%%\n\n${rules}/* ---- keywords as names ---- */\n${keyword_rules}\n${member_rules}")
+file(WRITE ${OUTPUT}.tmp "${declarations}${token_decls}\n%%\n\n${rules}/* ---- keywords as names ---- */\n${keyword_rules}\n${member_rules}\n${with_member_rules}")
 file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
 file(REMOVE ${OUTPUT}.tmp)

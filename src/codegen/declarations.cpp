@@ -261,7 +261,8 @@ Variable const* definition_variable(Definition const* d) {
 
 // PRIVATE and PUBLIC: each variable named is defined for the compilation
 // (without frame slots its slot is 0: bound by name only), then `declare`
-// makes the operation that declares it when the program runs.
+// makes the operation that declares it when the program runs. A name with
+// dimensions (PUBLIC a[2]) then becomes an array of that size, as with LOCAL.
 int compile_memvar_declarations(StatementIter& pos, CompiledCodeCollection* collection,
                                 CodePath& path, VmOp* (*declare)(uint64_t slot, uint32_t symbol)) {
     auto const* node = take<Cmd_DeclarationList>(pos);
@@ -272,6 +273,9 @@ int compile_memvar_declarations(StatementIter& pos, CompiledCodeCollection* coll
         uint64_t slot = 0;
         path.compiler->compile_time_define_memvar(symbol, &slot);
         collection->push_back(node->location, declare(slot, symbol));
+        if (d->dimensions)
+            compile_dimension(node->location, d->name, d->dimensions->items, d->dimensions->count,
+                              collection, path);
     }
     return 0;
 }

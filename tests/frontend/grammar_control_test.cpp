@@ -181,8 +181,15 @@ TEST(GrammarControl, ProgramCalls) {
         {STATEMENT, "DO c:\\app\\start.prg", "DO{FILENAME='c:\\app\\start.prg'}", nullptr},
         {STATEMENT, "DO report WITH 1, x", "DO{FILENAME='report', WITH=[1, x]}",
          "L:report L:1 V:x K:WITH K:DO"},
-        {STATEMENT, "DO proc IN lib", "DO{FILENAME='proc', IN=name:lib}", "L:proc L:lib K:IN K:DO"},
-        {STATEMENT, "DO proc WITH @a IN lib", "DO{FILENAME='proc', IN=name:lib, WITH=[@a]}", nullptr},
+        // The IN file is read like DO's own: a dotted name is a file name, not
+        // an object path.
+        {STATEMENT, "DO proc IN lib", "DO{FILENAME='proc', IN='lib'}", "L:proc L:lib K:IN K:DO"},
+        {STATEMENT, "DO proc IN lib.prg", "DO{FILENAME='proc', IN='lib.prg'}", "L:proc L:lib.prg K:IN K:DO"},
+        {STATEMENT, "DO proc IN lib.prg WITH 1", "DO{FILENAME='proc', IN='lib.prg', WITH=[1]}", nullptr},
+        {STATEMENT, "DO proc IN c:\\app\\lib.prg", "DO{FILENAME='proc', IN='c:\\app\\lib.prg'}", nullptr},
+        {STATEMENT, "DO proc IN \"lib.prg\"", "DO{FILENAME='proc', IN='lib.prg'}", nullptr},
+        {STATEMENT, "DO proc IN (m.f)", "DO{FILENAME='proc', IN=(M.f)}", nullptr},
+        {STATEMENT, "DO proc WITH @a IN lib", "DO{FILENAME='proc', IN='lib', WITH=[@a]}", nullptr},
         {STATEMENT, "DO p WITH 1 WITH 2", "DO{FILENAME='p', WITH=[1]}", nullptr},
     };
     for (auto const& c : cases) expect_accepted(c);

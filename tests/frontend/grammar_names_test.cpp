@@ -40,6 +40,26 @@ TEST(GrammarNames, Paths) {
     expect_rejected({EXPRESSION, "a.and", 1, 10, "and"});
 }
 
+// .T., .F. and .NULL. are constants: a WITH path does not go on from a
+// member named T, F or NULL, which stay reachable alone or through the
+// object; other paths keep them as members anywhere.
+TEST(GrammarNames, WithPathsLeaveTheDottedConstantsAlone) {
+    Accepted cases[] = {
+        {EXPRESSION, ".T.", ".T.", "L:.T."},
+        {EXPRESSION, ".NULL.", ".NULL.", "L:.NULL."},
+        {EXPRESSION, ".T", "path{<with> T}", ""},
+        {EXPRESSION, ".t[1].x", "path{<with> t[1] x}", "L:1"},
+        {EXPRESSION, ".f(1).x", "path{<with> f(1) x}", "L:1"},
+        {EXPRESSION, ".x.t.y", "path{<with> x t y}", ""},
+        {EXPRESSION, ".select.value", "path{<with> select value}", ""},
+        {EXPRESSION, "o.T.x", "path{o T x}", ""},
+        {EXPRESSION, "o.null.f", "path{o null f}", ""},
+    };
+    for (auto const& c : cases) expect_accepted(c);
+    expect_rejected({EXPRESSION, ".T.x", 1, 10, "x"});
+    expect_rejected({EXPRESSION, ".F. x", 1, 10, "x"});
+}
+
 TEST(GrammarNames, ArgumentAndExpressionLists) {
     Accepted cases[] = {
         {EXPRESSION, "f(,)", "f(.F., .F.)", "F:f"},

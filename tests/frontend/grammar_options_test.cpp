@@ -139,3 +139,27 @@ TEST(GrammarOptions, Locations) {
     EXPECT_EQ(option_at(replace, "VALUE"), "x");
     EXPECT_EQ(option_at(replace, "IN"), "a");
 }
+
+// A clause after a .T., .F. or .NULL. constant is a clause of the command:
+// the constant's last dot does not begin a member access (.T.REST).
+TEST(GrammarOptions, ClausesAfterDottedConstants) {
+    Accepted cases[] = {
+        {STATEMENT, "LOCATE FOR x WHILE .T. REST", "LOCATE{FOR='x', REST, WHILE='.T.'}", nullptr},
+        {STATEMENT, "LOCATE FOR .T. REST", "LOCATE{FOR='.T.', REST}", nullptr},
+        {STATEMENT, "LOCATE FOR .T.REST", "LOCATE{FOR='.T.', REST}", nullptr},
+        {STATEMENT, "LOCATE FOR a = .F. NOOPTIMIZE", "LOCATE{FOR='a = .F.', NOOPTIMIZE}", nullptr},
+        {STATEMENT, "LOCATE WHILE .NULL. FOR .T.", "LOCATE{FOR='.T.', WHILE='.NULL.'}", nullptr},
+        {STATEMENT, "SCAN FOR .T. REST", "SCAN{FOR=.T., REST}", nullptr},
+        {STATEMENT, "SCAN WHILE .F. NOOPTIMIZE", "SCAN{NOOPTIMIZE, WHILE=.F.}", nullptr},
+        {STATEMENT, "SCAN FOR .T. WHILE .T. REST", "SCAN{FOR=.T., REST, WHILE=.T.}", nullptr},
+        {STATEMENT, "INDEX ON a TAG t FOR .T. UNIQUE", "INDEX{FOR='.T.', ON='a', TAG='t', UNIQUE}", nullptr},
+        {STATEMENT, "INDEX ON a FOR .F. TAG t ADDITIVE", "INDEX{ADDITIVE, FOR='.F.', ON='a', TAG='t'}",
+         nullptr},
+        {STATEMENT, "INDEX ON a TAG t FOR .T. DESCENDING CANDIDATE",
+         "INDEX{CANDIDATE, DESCENDING, FOR='.T.', ON='a', TAG='t'}", nullptr},
+        {STATEMENT, "SET FILTER TO .T. IN b", "SET_FILTER_TO{IN=name:b, TO='.T.'}", nullptr},
+        {STATEMENT, "TEXT TO s PRETEXT .F. NOSHOW\n", "TEXT{NOSHOW, PRETEXT=.F., TO=s}", nullptr},
+        {STATEMENT, "DO p WITH .T. IN lib", "DO{FILENAME='p', IN='lib', WITH=[.T.]}", nullptr},
+    };
+    for (auto const& c : cases) expect_accepted(c);
+}

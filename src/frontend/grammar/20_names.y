@@ -12,9 +12,10 @@
 }
 
 %type <text> any_keyword keyword_as_identifier identifier this_keyword member_name member_keyword
+%type <text> with_member_name with_member_keyword
 %type <item> member_identifier path_root indexed_path_root indexed_member call_path_root
-%type <item> method_call member index_suffix
-%type <items> path_tail member_access
+%type <item> method_call member with_member index_suffix
+%type <items> path_tail member_access with_access
 %type <expr> object_path store_targets expression_list argument_list argument
 %type <operands> store_target_list expression_list_items argument_list_items
 %type <pieces> member_operator
@@ -87,7 +88,7 @@ object_path
         { ACTION(g::m_path(CTX, OUT($$), @$, $1, $2, $3, $4, $5, $6, $7)); }
     | path_root opt_blank member_access %dprec 1
         { ACTION(g::rooted_path(CTX, OUT($$), @$, $1, $2, $3)); }
-    | member_access
+    | with_access
         { ACTION(g::with_path(CTX, OUT($$), @$, @1, $1)); }
     | indexed_path_root opt_blank path_tail
         { ACTION(g::rooted_path(CTX, OUT($$), @$, $1, $2, $3)); }
@@ -125,6 +126,35 @@ member_access
         { ACTION(g::member_access(OUT($$), $1, $2, $3)); }
     | member_operator opt_blank indexed_member opt_blank path_tail %dprec 2
         { ACTION(g::member_access(OUT($$), $1, $2, $3, $4, $5)); }
+    ;
+
+/* The member accesses that begin a path relative to the WITH object. A
+   member that more members follow is not T, F or NULL: .T., .F. and .NULL.
+   are constants, and with a blank allowed after a member operator a clause
+   after one of them (LOCATE FOR .T. REST) would also read as the path
+   .T.REST, two readings of equal priority. Such members stay reachable
+   alone (.T) or through the object (o.T.x). with_member_keyword lists the
+   keywords but AND, OR, NOT, T, F and NULL (generated with the keyword
+   tokens). */
+with_access
+    : member_operator opt_blank member %dprec 1
+        { ACTION(g::member_access(OUT($$), $1, $2, $3)); }
+    | member_operator opt_blank with_member opt_blank path_tail %dprec 1
+        { ACTION(g::member_access(OUT($$), $1, $2, $3, $4, $5)); }
+    | member_operator opt_blank indexed_member %dprec 2
+        { ACTION(g::member_access(OUT($$), $1, $2, $3)); }
+    | member_operator opt_blank indexed_member opt_blank path_tail %dprec 2
+        { ACTION(g::member_access(OUT($$), $1, $2, $3, $4, $5)); }
+    ;
+
+with_member
+    : with_member_name  { ACTION(g::name_item(CTX, OUT($$), @$, $1)); }
+    | method_call
+    ;
+
+with_member_name
+    : IDENT
+    | with_member_keyword
     ;
 
 path_array_declarator

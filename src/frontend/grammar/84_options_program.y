@@ -27,10 +27,13 @@ scan_options
     | scan_options opt_blank scan_option    { ACTION(g::push_option(CTX, OUT($$), $1, $3)); }
     ;
 
+/* The IN of DO names a program file, read like DO's own file name: a
+   dotted name (lib.prg) is the file's name, not an object path. */
 do_option
     : "WITH" opt_blank argument_list
         { ACTION(g::value_option(CTX, OUT($$), "WITH", @$, @1, $3)); }
-    | in_clause
+    | "IN" opt_blank file_name
+        { ACTION(g::value_option(CTX, OUT($$), "IN", @$, @1, $3)); }
     ;
 
 do_options
