@@ -16,11 +16,9 @@ TEST(GrammarDeclarations, VariableLists) {
          "V:a L:3 V:b L:2 L:3 K:LOCAL K:ARRAY"},
         {STATEMENT, "PUBLIC x AS Custom OF lib.prg", "PUBLIC(M.x as Custom of 'lib.prg')",
          "V:x K:OF K:AS K:PUBLIC"},
-        // PUBLIC takes arrays as LOCAL does, also after ARRAY; a variable
-        // named array stays a variable.
+        // PUBLIC takes dimensions as LOCAL does; a variable named array
+        // stays a variable.
         {STATEMENT, "PUBLIC a[2], b", "PUBLIC(M.a[2], M.b)", "V:a L:2 V:b K:PUBLIC"},
-        {STATEMENT, "PUBLIC ARRAY a[3], b(2,3)", "PUBLIC(M.a[3], M.b[2, 3])",
-         "V:a L:3 V:b L:2 L:3 K:PUBLIC K:ARRAY"},
         {STATEMENT, "PUBLIC array", "PUBLIC(M.array)", "V:array K:PUBLIC"},
         {STATEMENT, "PUBLIC array[2]", "PUBLIC(M.array[2])", "V:array L:2 K:PUBLIC"},
         {STATEMENT, "PARAMETERS p1, p2", "PARAMETERS(M.p1, M.p2)", "V:p1 V:p2 K:PARAMETERS"},
@@ -35,9 +33,8 @@ TEST(GrammarDeclarations, VariableLists) {
         {STATEMENT, "LOCAL MixedCase", "LOCAL(M.MixedCase)", nullptr},
     };
     for (auto const& c : cases) expect_accepted(c);
-    // PRIVATE names variables only; ARRAY needs dimensions.
+    // PRIVATE names variables only.
     expect_rejected({STATEMENT, "PRIVATE a[2]", 1, 10, "["});
-    expect_rejected({STATEMENT, "PUBLIC ARRAY a", 1, 10, "a"});
 }
 
 TEST(GrammarDeclarations, PrivatePatterns) {

@@ -1,9 +1,9 @@
 * PUBLIC with dimensions makes a public array, as LOCAL and DIMENSION make
-* theirs: written name[n], name(n, m) or after ARRAY, in the main program
+* theirs: written name[n] or name(n, m), in the main program
 * and in a procedure, whose array outlives it.
 LOCAL l[2]
 PUBLIC a[2], b(2, 3), s
-PUBLIC ARRAY c[4]
+PUBLIC c[4]
 DIMENSION d[3]
 ? "local:", TYPE("l"), ALEN(l)
 ? "public:", TYPE("a"), ALEN(a), TYPE("a[1]")
@@ -18,7 +18,7 @@ ShowPublic()
 
 PROCEDURE MakeArrays()
     PUBLIC p[3]
-    PUBLIC ARRAY q[2, 2]
+    PUBLIC q[2, 2]
     p[2] = "set inside"
 ENDPROC
 

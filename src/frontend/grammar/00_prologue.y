@@ -86,8 +86,8 @@ static int XBASElex(XBASESTYPE* value, tarvokit::document_location_st* location,
 /* Blanks are symbols and keywords are names, so the LR tables are full of
    conflicts that the GLR engine explores in parallel. The counts are pinned:
    a change that adds conflicts must update them knowingly. */
-%expect 2073
-%expect-rr 3187
+%expect 2072
+%expect-rr 3186
 
 /* Named terminals; the keyword tokens follow from frontend/token_numbers.h. */
 %token <text> END 0

@@ -43,8 +43,6 @@ statement_body
         { ACTION(g::declaration_list(CTX, OUT($$), @$, {@1, @3}, tarvokit::STMT_LOCAL, $5)); }
     | "PUBLIC" opt_blank declaration_list statement_end
         { ACTION(g::declaration_list(CTX, OUT($$), @$, {@1}, tarvokit::STMT_PUBLIC, $3)); }
-    | "PUBLIC" opt_blank "ARRAY" opt_blank array_declarator_list statement_end
-        { ACTION(g::declaration_list(CTX, OUT($$), @$, {@1, @3}, tarvokit::STMT_PUBLIC, $5)); }
     | "PRIVATE" opt_blank private_list statement_end %dprec 1
         { ACTION(g::declaration_list(CTX, OUT($$), @$, {@1}, tarvokit::STMT_PRIVATE, $3)); }
     | "PRIVATE" opt_blank "ALL" statement_end %dprec 2
