@@ -2,10 +2,9 @@
 """scripts/check_layers on small trees: each case writes a few files over a
 sound two-layer tree (base, and text above it) and states the lines the
 check must report, none for a tree it must pass."""
-import os
-import subprocess
 import sys
-import tempfile
+
+from tree_check import run_cases, run_on_tree
 
 BASE_LIST = "tarvokit_layer(base\n  SOURCES\n    a.cpp)\n"
 TEXT_LIST = "tarvokit_layer(text\n  USES base\n  SOURCES\n    b.cpp\n    sub/c.cpp)\n"
@@ -68,38 +67,14 @@ CASES = [
 ]
 
 
-def run_case(script, changes):
-    files = dict(SOUND)
-    files.update(changes)
-    with tempfile.TemporaryDirectory() as root:
-        os.makedirs(os.path.join(root, "include", "tarvokit"))
-        for path, text in files.items():
-            if text is None:
-                continue
-            full = os.path.join(root, path)
-            os.makedirs(os.path.dirname(full), exist_ok=True)
-            with open(full, "w", encoding="utf-8") as f:
-                f.write(text)
-        done = subprocess.run([sys.executable, script, "--root", root],
-                              capture_output=True, text=True, timeout=30)
-        lines = [line for line in done.stdout.splitlines()
-                 if line and not line.startswith("check_layers:")]
-        return done.returncode, lines
-
-
 def main():
     script = sys.argv[1]
-    failures = 0
-    for what, changes, expected in CASES:
-        status, lines = run_case(script, changes)
-        want_status = 1 if expected else 0
-        if status != want_status or sorted(lines) != sorted(expected):
-            failures += 1
-            print(f"FAIL {what}: status {status} (want {want_status})")
-            print("  got:      " + repr(lines))
-            print("  expected: " + repr(expected))
-    print(f"{len(CASES) - failures} of {len(CASES)} cases passed")
-    return 1 if failures else 0
+
+    def run_case(changes):
+        status, lines = run_on_tree(script, {**SOUND, **changes})
+        return status, [line for line in lines if not line.startswith("check_layers:")]
+
+    return run_cases(CASES, run_case)
 
 
 if __name__ == "__main__":
