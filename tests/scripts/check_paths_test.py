@@ -2,10 +2,9 @@
 """scripts/check_paths on small trees: each case writes a few files into a
 fresh folder (not a git work tree, so the check walks it) and states the
 lines the check must report, none for a tree it must pass."""
-import os
-import subprocess
 import sys
-import tempfile
+
+from tree_check import run_cases, run_on_tree
 
 # (what, files {path: text}, the "file:line: ... 'path'" lines expected)
 CASES = [
@@ -41,31 +40,9 @@ CASES = [
 ]
 
 
-def run_case(script, files):
-    with tempfile.TemporaryDirectory() as root:
-        for path, text in files.items():
-            full = os.path.join(root, path)
-            os.makedirs(os.path.dirname(full), exist_ok=True)
-            with open(full, "w", encoding="utf-8") as f:
-                f.write(text)
-        done = subprocess.run([sys.executable, script, "--root", root],
-                              capture_output=True, text=True, timeout=30)
-        return done.returncode, [line for line in done.stdout.splitlines() if line]
-
-
 def main():
     script = sys.argv[1]
-    failures = 0
-    for what, files, expected in CASES:
-        status, lines = run_case(script, files)
-        want_status = 1 if expected else 0
-        if status != want_status or sorted(lines) != sorted(expected):
-            failures += 1
-            print(f"FAIL {what}: status {status} (want {want_status})")
-            print("  got:      " + repr(lines))
-            print("  expected: " + repr(expected))
-    print(f"{len(CASES) - failures} of {len(CASES)} cases passed")
-    return 1 if failures else 0
+    return run_cases(CASES, lambda files: run_on_tree(script, files))
 
 
 if __name__ == "__main__":
