@@ -649,7 +649,7 @@ void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result) 
     // stands for UNUSED_67: a label of its own there moves the loop's code.)
     static void* const labels[] = {
 #define op_UNUSED_67 op_bad
-#define LABEL_OF(name, number) &&op_##name,
+#define LABEL_OF(name, number, effect) &&op_##name,
         TARVOKIT_OPCODES(LABEL_OF)
 #undef LABEL_OF
 #undef op_UNUSED_67
