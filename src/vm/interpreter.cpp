@@ -298,9 +298,15 @@ op_LEAVE:
     }
     return;
 
-// RESET_ESP: drops every operand above the frame's locals.
+// RESET_ESP: drops every operand above the frame's locals (at a CATCH).
+// The arguments of a call an error ended may have been a callee's LOCALs:
+// their state goes back to 0 too, or a later frame's slot there would read
+// as a declared LOCAL.
 op_RESET_ESP:
-    while (sp < stack->frame_bottom) POP();
+    while (sp < stack->frame_bottom) {
+        sp->state = memvar_undefined;
+        POP();
+    }
     NEXT();
 
 // ADD: a, b -> a + b. Two integers whose sum fits add here; anything else
