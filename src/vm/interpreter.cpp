@@ -20,7 +20,8 @@
 // only the value and an empty push (ESP_ALLOC) only moves `sp`; a pop
 // releases what the value owns and writes the tag. The lowest slot is the
 // overflow limit: a push at `sp == limit` raises 9010 before changing
-// anything.
+// anything. The sanitizer tree checks these before every operation, with
+// `base` being the stack's frame base (vm/interpreter_checks.h).
 //
 // Registers. `ip`, `sp` and `base` (the frame base) live in locals. Before
 // anything that reads the stack from outside or can throw, SYNC stores `sp`
@@ -94,6 +95,7 @@
 #include "values/object_link.h"
 #include "values/operators.h"
 #include "vm/fused_sequences.h"
+#include "vm/interpreter_checks.h"
 #include "vm/loop_primitives.h"
 #include "vm/member_ops.h"
 #include "vm/method_frames.h"
@@ -209,7 +211,13 @@ void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result) 
 
 #define SYNC() (stack->esp = sp, *frame_pc = ip)
 #define RELOAD() (sp = stack->esp, base = stack->frame_base)
-#define DISPATCH() goto* labels[(op = *ip)->opcode]
+#define DISPATCH()                                                 \
+    do {                                                           \
+        VM_ASSERT(limit <= sp && sp <= stack->frame_bottom);       \
+        VM_ASSERT(next_slots_released(sp, limit));                 \
+        VM_ASSERT(base == stack->frame_base);                      \
+        goto* labels[(op = *ip)->opcode];                          \
+    } while (0)
 #define NEXT() \
     do {       \
         ++ip;  \
