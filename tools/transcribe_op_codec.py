@@ -51,9 +51,9 @@ def fail(message):
 
 
 def opcode_names():
-    """The names of the X(name, number) lines of the opcode list."""
+    """The names of the X(name, number, effect) lines of the opcode list."""
     text = open(OPCODES, encoding="utf-8").read()
-    names = {name for name, _ in re.findall(r"X\((\w+), (\d+)\)", text)}
+    names = {name for name, _ in re.findall(r'X\((\w+), (\d+), "[^"]*"\)', text)}
     if not names:
         fail("no opcodes in " + OPCODES)
     return names

@@ -18,6 +18,8 @@ namespace {
 // Width of the position and name columns.
 constexpr int position_width = 4;
 constexpr int name_width = 27;  // the longest name and a space
+// Where a stack effect starts, past the operands of most lines.
+constexpr int effect_column = 62;
 
 char const* const fused_names[] = {
     "",
@@ -277,7 +279,8 @@ std::string operands_of(VmOp const* op, Program const& program, Symtable const* 
     return out.text();
 }
 
-std::string disassemble_op(Program const& program, uint64_t position, Symtable const* symbols) {
+std::string disassemble_op(Program const& program, uint64_t position, Symtable const* symbols,
+                           Listing listing) {
     VmOp const* op = program.code[position];
     char const* name = opcode_name(op->opcode);
     std::string line = std::to_string(position);
@@ -289,6 +292,13 @@ std::string disassemble_op(Program const& program, uint64_t position, Symtable c
         line.resize(std::max(line.size() + 1, size_t{position_width + 2 + name_width}), ' ');
         line += operands;
     }
+    char const* effect = opcode_stack_effect(op->opcode);
+    if (listing == Listing::with_stack_effects && effect != nullptr && *effect != '\0') {
+        line.resize(std::max(line.size() + 2, size_t{effect_column}), ' ');
+        line += "( ";
+        line += effect;
+        line += " )";
+    }
     if (op->fused != fused_none && op->fused < std::size(fused_names)) {
         line += "  ; ";
         line += fused_names[op->fused];
@@ -296,9 +306,10 @@ std::string disassemble_op(Program const& program, uint64_t position, Symtable c
     return line;
 }
 
-std::string disassemble(Program const& program, Symtable const* symbols) {
+std::string disassemble(Program const& program, Symtable const* symbols, Listing listing) {
     std::string out;
-    for (uint64_t i = 0; i < program.count; ++i) out += disassemble_op(program, i, symbols) + "\n";
+    for (uint64_t i = 0; i < program.count; ++i)
+        out += disassemble_op(program, i, symbols, listing) + "\n";
     return out;
 }
 

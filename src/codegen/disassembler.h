@@ -14,7 +14,14 @@
 // calls are the symbol table's text (#id without a table); constants are
 // written as the value layer writes them, strings quoted with C escapes.
 // A mark for the operations the interpreter runs as one sequence follows
-// "; " (FusedSequence). Nothing is run and nothing is changed.
+// "; " (FusedSequence). The listing with stack effects (tarsh
+// --disassemble --stack-effects) writes each operation's stack effect from
+// the opcode list between "( " and " )" after its operands, at a column of
+// its own:
+//
+//      3  MUL                                                     ( a, b -> a * b )
+//
+// Nothing is run and nothing is changed.
 #pragma once
 
 #include <cstdint>
@@ -26,12 +33,18 @@ class Program;
 class Symtable;
 class VmOp;
 
+// What a line shows: the operation and its operands, or the stack effect
+// too.
+enum class Listing : uint8_t { operations, with_stack_effects };
+
 // Every operation of `program`, each line ended by "\n".
-std::string disassemble(Program const& program, Symtable const* symbols = nullptr);
+std::string disassemble(Program const& program, Symtable const* symbols = nullptr,
+                        Listing listing = Listing::operations);
 
 // The line of the operation at `position`, without the "\n".
 std::string disassemble_op(Program const& program, uint64_t position,
-                           Symtable const* symbols = nullptr);
+                           Symtable const* symbols = nullptr,
+                           Listing listing = Listing::operations);
 
 // The operands of one operation as they stand in its line ("" for none).
 // Jump targets are positions in `program`.

@@ -44,6 +44,7 @@ struct ShellOptions {
     bool assert_lines = false;
     bool sysinfo = false;
     bool disassemble = false;
+    bool stack_effects = false;
     std::string codepage, cstdout, cstdin;
     bool has_codepage = false, has_cstdout = false, has_cstdin = false;
     std::vector<std::string> script;  // the script name, then its arguments
@@ -90,6 +91,10 @@ ShellOptions parse_command_line(int argc, char** argv) {
                                  "Print the VM operations of the script and its functions "
                                  "instead of running it.",
                                  cmd, false);
+    TCLAP::SwitchArg stack_effects("", "stack-effects",
+                                   "With --disassemble, also print what each operation pops and "
+                                   "pushes.",
+                                   cmd, false);
     TCLAP::UnlabeledMultiArg<std::string> script("arg", "Script-Name and Arguments.", false,
                                                  "argument", cmd);
     std::vector<std::string> args(argv, argv + argc);
@@ -102,6 +107,7 @@ ShellOptions parse_command_line(int argc, char** argv) {
     o.assert_lines = assert_lines.getValue();
     o.sysinfo = sysinfo.getValue();
     o.disassemble = disassemble.getValue();
+    o.stack_effects = stack_effects.getValue();
     o.codepage = codepage.getValue();
     o.has_codepage = codepage.isSet();
     o.cstdout = cstdout.getValue();
@@ -138,9 +144,10 @@ int run_script(Runtime* rt, std::vector<std::string> const& script) {
 }
 
 // --disassemble: the operations of the script's main part, then of each of
-// its functions by name; nothing runs. A compile error is printed and its
-// number returned.
-int print_disassembly(Runtime* rt, std::string const& script) {
+// its functions by name (with --stack-effects, each operation's stack
+// effect too); nothing runs. A compile error is printed and its number
+// returned.
+int print_disassembly(Runtime* rt, std::string const& script, Listing listing) {
     Symtable const* symbols = &rt->vm->symbols;
     try {
         std::unique_ptr<ModuleDomain> domain(
@@ -148,13 +155,13 @@ int print_disassembly(Runtime* rt, std::string const& script) {
         Module const* module = domain->main;
         std::string text;
         if (module->main != nullptr)
-            text += "main:\n" + disassemble(*module->main->program, symbols);
+            text += "main:\n" + disassemble(*module->main->program, symbols, listing);
         std::map<std::string, Program const*> functions;
         for (auto const& [symbol, function] : module->functions)
             if (auto const* user = dynamic_cast<UserFunction const*>(function))
                 functions.emplace(symbols->resolve(symbol).u8str(), user->program);
         for (auto const& [name, program] : functions)
-            text += "\n" + name + ":\n" + disassemble(*program, symbols);
+            text += "\n" + name + ":\n" + disassemble(*program, symbols, listing);
         PrintScreenUtf8(rt->services->screen, text.c_str());
     } catch (RuntimeError const& e) {
         rt->services->screen->errendl(e.message);
@@ -209,7 +216,9 @@ int RunTarsh(Runtime* rt) {
     if (o.has_cstdin)
         SetInputCharset(rt->services->screen, o.cstdin.c_str());
     if (o.disassemble && !o.script.empty())
-        return print_disassembly(rt, o.script.front());
+        return print_disassembly(rt, o.script.front(), o.stack_effects
+                                                           ? Listing::with_stack_effects
+                                                           : Listing::operations);
     if (!o.script.empty())
         return run_script(rt, o.script);
     PrintScreenUtf8(rt->services->screen, startup_text);

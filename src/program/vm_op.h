@@ -32,7 +32,7 @@ using native_statement = void (*)(VmStack* stack, size_t argc);
 
 // The operations by number, OP_<name> (program/vm_opcodes.h).
 enum Opcode : uint8_t {
-#define TARVOKIT_OPCODE_ENUM(name, number) OP_##name = number,
+#define TARVOKIT_OPCODE_ENUM(name, number, effect) OP_##name = number,
     TARVOKIT_OPCODES(TARVOKIT_OPCODE_ENUM)
 #undef TARVOKIT_OPCODE_ENUM
     OPCODE_COUNT

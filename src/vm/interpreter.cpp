@@ -7,10 +7,11 @@
 // through a 256-entry label table on the opcode byte (GCC computed goto), so
 // there is no virtual call, no switch bounds check and no function call for
 // the hot operations. The table comes from the opcode list
-// (program/vm_opcodes.h): the operation NAME runs at label op_NAME, where a
-// comment says what it pops and pushes, bottom to top ("a, b -> r" pops b,
-// then a, and pushes r). The unused opcode 67 and any byte past the last
-// operation land on a label that breaks an invariant.
+// (program/vm_opcodes.h), which gives each operation's stack effect too:
+// the operation NAME runs at label op_NAME, where a comment repeats what it
+// pops and pushes, bottom to top ("a, b -> r" pops b, then a, and pushes
+// r), and says what it does. The unused opcode 67 and any byte past the
+// last operation land on a label that breaks an invariant.
 //
 // Slot stack. Values live in 48-byte Memvar slots (a Variant, then the slot
 // state) that grow toward lower addresses: `sp` is the top operand, frame
@@ -19,7 +20,8 @@
 // only the value and an empty push (ESP_ALLOC) only moves `sp`; a pop
 // releases what the value owns and writes the tag. The lowest slot is the
 // overflow limit: a push at `sp == limit` raises 9010 before changing
-// anything.
+// anything. The sanitizer tree checks these before every operation, with
+// `base` being the stack's frame base (vm/interpreter_checks.h).
 //
 // Registers. `ip`, `sp` and `base` (the frame base) live in locals. Before
 // anything that reads the stack from outside or can throw, SYNC stores `sp`
@@ -69,35 +71,19 @@
 // LOCAL) pushes an empty slot for an object held by a LOCAL, and the write
 // (WRITE_PROPERTY) takes the object from the LOCAL. Array elements with one
 // integer subscript inside the array move scalars in and out of the element
-// (READ_ITEM, READ_LOCAL_ITEM, WRITE_ITEM, WRITE_LOCAL_ITEM). Two sequences
-// the code generator emits in every FOR loop run as one while their values
-// are integers: an integer slot read followed by READ_ADD_WRITE_LOCAL (the
-// step, and `s = s + i`), taking the jump back to the test that follows
-// it, and the test itself (READ_LOCAL, READ_LOCAL, READ_BY_NAME or
-// READ_LOCAL, FOR_COND). They look ahead read-only and fall back to the
-// single operations otherwise, so errors, error positions and results are
-// those of the plain sequence. A loop whose counter is a LOCAL ends with
-// FOR_STEP, the step and the test in one operation while counter and step
-// are integers and the limit a number; otherwise the general step after it
-// runs (and the sequences above with it). A fused addition that ends a loop
-// body runs the FOR_STEP after it at once. Loops over arrays add four
-// marked sequences that follow the same rule: two integer variables
-// compared with the conditional jump after them, an element read by an
-// integer variable subscript (plus an integer constant), and an element
-// write by one; a comparison followed by a conditional jump also takes the
-// jump at once. Recursion and counting add two more: an integer variable
-// with an integer constant added or subtracted (`n - 1`), and one compared
-// with an integer constant with the jump after it (`IF n < 2`); a scalar
-// slot read followed by RETURN_VALUE (`RETURN n`) goes straight into the
-// result. A plain name its site knows as a field of the current cursor is
-// read through the cursor's layout (vm/table_host.h): decoded here when it
-// cannot fail, else by the cursor's reader; straight into the LOCAL of a
-// WRITE_LOCAL after it (`x = field`) while that holds a scalar.
-// The marks
-// are listed with FusedSequence (program/vm_op.h). Whether a frame's
-// private is the visible binding is asked of the stack's memory of the
-// visible map (VisibleCache), exact while the map is unchanged. Everything
-// else calls operations.cpp.
+// (READ_ITEM, READ_LOCAL_ITEM, WRITE_ITEM, WRITE_LOCAL_ITEM).
+//
+// Fused sequences. Operations the code generator emits together (the FOR
+// step and test, comparisons with their jump, element reads and writes by
+// an integer variable, `n - 1`, `RETURN n`, a path root with its property
+// read, a plain name the cursor's layout reads as a field) run as one
+// while their values allow, each a named helper in vm/fused_sequences.h;
+// the loop calls them where the program marked the sequence's first
+// operation (FusedSequence, program/vm_op.h) and otherwise runs the
+// operations one by one, so errors, their positions and results are those
+// of the plain sequence. Whether a frame's private is the visible binding
+// is asked of the stack's memory of the visible map (VisibleCache), exact
+// while the map is unchanged. Everything else calls operations.cpp.
 #include "vm/interpreter.h"
 
 #include <cstring>
@@ -108,6 +94,9 @@
 #include "tarvokit/trace.h"  // throw_assert_failed
 #include "values/object_link.h"
 #include "values/operators.h"
+#include "vm/fused_sequences.h"
+#include "vm/interpreter_checks.h"
+#include "vm/loop_primitives.h"
 #include "vm/member_ops.h"
 #include "vm/method_frames.h"
 #include "vm/site_properties.h"
@@ -117,51 +106,9 @@
 namespace tarvokit {
 namespace {
 
-// The helpers of the hot operations must stay inside the loop's body: the
-// loop is past the compiler's inlining budget, and a call there costs more
-// than the work.
-#define HOT inline __attribute__((always_inline))
-
-inline void copy_bits(Variant* dst, Variant const* src) noexcept {
-    std::memcpy(static_cast<void*>(dst), static_cast<void const*>(src), sizeof(Variant));
-}
-
-// The bytes a scalar (tag below 10) uses: the tag and a payload of at most
-// 16 bytes (a numeric's double and decimals, a currency's 96 bits).
-constexpr size_t scalar_bytes = offsetof(Variant, raw) + 16;
-static_assert(sizeof(numeric_type_st) <= 16 && sizeof(money_type_st) <= 16 &&
-              sizeof(datetime_st) <= 16 && sizeof(integer_type_st) <= 16);
-
-// Copies a scalar value: only the bytes it uses.
-inline void copy_scalar(Variant* dst, Variant const* src) noexcept {
-    std::memcpy(static_cast<void*>(dst), static_cast<void const*>(src), scalar_bytes);
-}
+using namespace loop;  // the loop's steps and fused sequences
 
 inline bool is_logical_or_null(uint8_t t) noexcept { return t <= type_true; }
-
-// The frame slot an operation names by its byte offset (VmOp::frame_offset).
-static_assert(sizeof(Memvar) == frame_slot_bytes);
-HOT Memvar* slot_at(Memvar* base, uint32_t offset) noexcept {
-    return reinterpret_cast<Memvar*>(reinterpret_cast<char*>(base) - offset);
-}
-
-// A plain name is a field of the current table before it is a variable, so
-// the frame slot is read directly only while no table is current: no
-// override and no cursor in the selected work area of the current session
-// (the stack keeps the answer in one word, current_table_layout).
-HOT bool no_current_table(VmStack const* stack) noexcept {
-    return stack->current_table_layout == nullptr;
-}
-
-// Whether the plain name of an operation is no field of the current table:
-// no table is current, or the operation's site remembers that the current
-// cursor's field layout has no field of that name. A table an expression
-// runs against (the override) is asked by name: its layout is one no site
-// knows.
-HOT bool not_a_field(VmStack const* stack, FieldSite const& site) noexcept {
-    CursorLayout const* layout = stack->current_table_layout;
-    return layout == nullptr || site.lookup(layout->serial) == FieldSite::no_field;
-}
 
 // Ends the inline frame of a user function on top when that takes no more
 // than popping its slots: the frame bound no name (the undo array and its
@@ -173,218 +120,12 @@ HOT bool not_a_field(VmStack const* stack, FieldSite const& site) noexcept {
 // must end the general way, with the top at the first slot holding another
 // value (an object's release may run its DESTROY), where that way goes on:
 // the slots it pops again below are released already.
-HOT bool end_function_frame(VmStack* stack, VmFrame* callee) noexcept {
+TARVOKIT_LOOP_INLINE bool end_function_frame(VmStack* stack, VmFrame* callee) noexcept {
     if (stack->undo_top != callee->saved_undo_top || stack->frame_privates != nullptr ||
         !release_plain_slots(stack, stack->frame_base))
         return false;
     callee->restore_call_registers();
     return true;
-}
-
-// Sequences the code generator emits together run as one while their
-// values are integers; anything else takes the operations one by one, so
-// errors and their positions are unchanged. The program marked the first
-// operation of each sequence (FusedSequence) when it was made.
-
-// The loop test's read of a FOR counter by its plain name, found from the
-// FOR step (FOR_STEP, step read, READ_ADD_WRITE_LOCAL, JUMP back to the
-// marked test "step, limit, counter, FOR_COND"); null for another shape.
-HOT VmOpReadByName const* counter_read_of_test(VmOp const* const* ip, uint64_t counter) noexcept {
-    if (ip[2]->opcode != OP_READ_ADD_WRITE_LOCAL || ip[3]->opcode != OP_JUMP) return nullptr;
-    VmOp const* const* test = static_cast<VmOpTargetShape const*>(ip[3])->target.position;
-    if (test[0]->fused != fused_for_test || test[2]->opcode != OP_READ_BY_NAME) return nullptr;
-    auto const* read = static_cast<VmOpReadByName const*>(test[2]);
-    return read->slot == counter ? read : nullptr;
-}
-
-// Whether the counter the FOR test reads by its plain name is no field of
-// the current table, as the test's own site knows it.
-HOT bool counter_not_a_field(VmOp const* const* ip, uint64_t counter,
-                             VmStack const* stack) noexcept {
-    VmOpReadByName const* read = counter_read_of_test(ip, counter);
-    return read != nullptr && not_a_field(stack, read->site);
-}
-
-// The FOR step of a LOCAL counter (FOR_STEP at ip) with integers in the
-// counter and step slots and an integer or numeric limit: the step goes
-// into the counter, the loop test runs (a numeric limit compared as the
-// test compares it) and ip moves to the body or past the loop. False, with
-// nothing changed, when the general step after the operation must run. With
-// `no_table` the caller has just seen no table current.
-[[gnu::always_inline]] inline bool for_step_short(VmOp const* const*& ip, Memvar* base,
-                                                     VmStack const* stack,
-                                                     bool no_table = false) noexcept {
-    auto const* o = static_cast<VmOpForStep const*>(*ip);
-    Memvar* m = base - o->counter;
-    // The test reads the counter by its plain name: a field of the current
-    // table (or a table the test's site does not know yet), or a slot whose
-    // local is gone, take the general path.
-    if (o->test_by_name &&
-        (m->state != memvar_local ||
-         !(no_table || no_current_table(stack) || counter_not_a_field(ip, o->counter, stack))))
-        return false;
-    Variant const* step = &(base - o->step)->value;
-    Variant const* lim = &(base - o->limit)->value;
-    int64_t r;
-    if (m->value.type != type_integer || step->type != type_integer ||
-        __builtin_add_overflow(m->value.i.value, step->i.value, &r))
-        return false;
-    int c;
-    if (lim->type == type_integer)
-        c = (r > lim->i.value) - (r < lim->i.value);
-    else if (lim->type == type_numeric)
-        c = cmp_double_with_tollerance(static_cast<double>(r), lim->n.value);
-    else
-        return false;
-    m->value.i.value = r;
-    int s = (step->i.value > 0) - (step->i.value < 0);
-    if (c == s)
-        ip = o->exit.position;
-    else
-        ip = o->target.position;
-    return true;
-}
-
-// v = v + the integer on top, popped, when both are integers and the sum
-// fits (READ_ADD_WRITE, READ_ADD_WRITE_LOCAL); false, nothing changed,
-// otherwise.
-[[gnu::always_inline]] inline bool add_top_integer(Variant* v, Memvar*& sp) noexcept {
-    int64_t r;
-    if (v->type != type_integer || sp->value.type != type_integer ||
-        __builtin_add_overflow(v->i.value, sp->value.i.value, &r))
-        return false;
-    v->i.value = r;
-    sp->value.type = type_false;
-    ++sp;
-    return true;
-}
-
-// An integer read followed by READ_ADD_WRITE_LOCAL (`s = s + i`, the FOR
-// step): the sum goes straight into the frame slot. False when the pair does not apply.
-// With `no_table` the caller has just seen no table current.
-HOT bool add_to_next_local(VmOp const* const*& ip, Memvar* base, int64_t value,
-                              VmStack const* stack, bool no_table) noexcept {
-    VmOp const* next = ip[1];
-    if (static_cast<VmOpReadAddWriteLocal const*>(next)->plain_read && !no_table &&
-        !not_a_field(stack, static_cast<VmOpReadAddWriteLocal const*>(next)->site))
-        return false;
-    Variant* v = &(base - static_cast<VmOpReadAddWriteLocal const*>(next)->slot)->value;
-    int64_t r;
-    if (v->type != type_integer || __builtin_add_overflow(v->i.value, value, &r)) return false;
-    v->i.value = r;
-    ip += 2;
-    // The FOR step ends with the jump back to the test: take it here.
-    if ((*ip)->opcode == OP_JUMP) ip = static_cast<VmOpTargetShape const*>(*ip)->target.position;
-    return true;
-}
-
-// The integer counter of a FOR test read by READ_BY_NAME (with its slot:
-// the program marks only such names as slot reads) or READ_LOCAL.
-// `no_table`: the caller has just seen no table current.
-HOT Variant const* integer_counter(VmOp const* op, Memvar* base, VmStack* stack,
-                                   bool no_table = false) noexcept {
-    Memvar const* m = slot_at(base, op->frame_offset);
-    if (op->opcode == OP_READ_BY_NAME &&
-        (!(no_table || not_a_field(stack, static_cast<VmOpReadByName const*>(op)->site)) ||
-         m->state != memvar_local))
-        return nullptr;
-    return m->value.type == type_integer ? &m->value : nullptr;
-}
-
-// A slot read followed by RETURN_VALUE (`RETURN n`) with a scalar in the
-// slot, read as integer_counter reads it, and a scalar result slot: the
-// value goes straight into the result. False, nothing changed, when the
-// pair must run as two operations: another value, a name a field may hide,
-// or no room for the push the read makes (which raises).
-HOT bool return_slot_ahead(VmOp const* op, Memvar* base, VmStack* stack, Memvar const* sp,
-                           Memvar const* limit, Variant* result) noexcept {
-    Memvar const* m = slot_at(base, op->frame_offset);
-    if (op->opcode == OP_READ_BY_NAME &&
-        (!not_a_field(stack, static_cast<VmOpReadByName const*>(op)->site) ||
-         m->state != memvar_local))
-        return false;
-    if (m->value.type > 9 || result->type > 9 || sp == limit) return false;
-    copy_scalar(result, &m->value);
-    return true;
-}
-
-// The FOR test "step, limit, counter, FOR_COND" with integers throughout: 1
-// when the loop is finished, 0 when it goes on, -1 when it does not apply.
-HOT int for_test_ahead(VmOp const* const* ip, Memvar* base, VmStack* stack,
-                          int64_t step) noexcept {
-    auto const* limit_op = static_cast<VmOpReadLocalMemvarByOffset const*>(ip[1]);
-    Variant const* limit = &(base - limit_op->slot)->value;
-    if (limit->type != type_integer) return -1;
-    Variant const* counter = integer_counter(ip[2], base, stack);
-    if (counter == nullptr) return -1;
-    int c = (counter->i.value > limit->i.value) - (counter->i.value < limit->i.value);
-    int s = (step > 0) - (step < 0);
-    return c == s;
-}
-
-// After a step that jumped back to a FOR test: runs the test at once when
-// it is marked and its values are integers (ip then moves past it).
-HOT void for_test_here(VmOp const* const*& ip, Memvar* base, VmStack* stack) noexcept {
-    VmOp const* op = *ip;
-    if (op->fused != fused_for_test) return;
-    Variant const* step = &(base - static_cast<VmOpReadLocalMemvarByOffset const*>(op)->slot)->value;
-    if (step->type != type_integer) return;
-    int finished = for_test_ahead(ip, base, stack, step->i.value);
-    if (finished < 0) return;
-    ip = finished ? static_cast<VmOpTargetShape const*>(ip[3])->target.position : ip + 4;
-}
-
-// After a fused addition: the FOR test it jumped back to, or the FOR step
-// of a LOCAL counter that follows a loop body ending with the addition,
-// runs at once when its values allow. `no_table` as for the step.
-[[gnu::always_inline]] inline void loop_end_here(VmOp const* const*& ip, Memvar* base,
-                                                 VmStack* stack, bool no_table) noexcept {
-    if ((*ip)->opcode == OP_FOR_STEP)
-        for_step_short(ip, base, stack, no_table);
-    else
-        for_test_here(ip, base, stack);
-}
-
-// A frame slot that holds a PRIVATE or PARAMETERS variable of this frame is
-// the name's value only while the name's visible binding is that slot
-// (PRIVATE ALL LIKE may hide it). The operation's site remembers the
-// generation of the visible map at which it was (program/binding_site.h);
-// otherwise the binding comes from the stack's memory of the visible map,
-// which is exact while the map is unchanged.
-HOT bool is_visible_binding(VmStack* stack, uint32_t symbol, Memvar const* m,
-                            BindingSite const& site) {
-    if (m->state != memvar_bound) return false;
-    uint64_t generation = stack->visible.generation();
-    if (site.holds(generation)) return true;
-    if (stack->visible_cache.lookup(stack->visible, symbol) != m) return false;
-    site.remember(generation);
-    return true;
-}
-
-// The variable of a name by its frame slot's offset (0: none): a local, or the
-// frame's private that is the visible binding; null when the name must be
-// looked up.
-HOT Memvar* own_variable(VmStack* stack, Memvar* base, uint32_t offset, uint32_t symbol,
-                         BindingSite const& site) {
-    if (offset == 0) return nullptr;
-    Memvar* m = slot_at(base, offset);
-    return m->state == memvar_local || is_visible_binding(stack, symbol, m, site) ? m : nullptr;
-}
-
-// An array value held by a variable, through a reference; null otherwise.
-HOT Array* array_of(Memvar* m) noexcept {
-    Variant* v = &m->value;
-    if (v->type == type_pointer) v = v->p.target;
-    return v->type == type_array ? &v->array() : nullptr;
-}
-
-// The element at 1-based `index` of `a` when the index lies inside the
-// array and the element is a scalar; null otherwise.
-HOT Variant* scalar_element(Array const* a, int64_t index) noexcept {
-    uint64_t n = static_cast<uint64_t>(index);
-    if (n - 1 >= a->count) return nullptr;
-    Variant* element = &a->storage->items[n - 1];
-    return element->type > 9 ? nullptr : element;
 }
 
 // a[i] with one integer subscript inside the array and a scalar element:
@@ -414,217 +155,12 @@ inline bool write_item_fast(Memvar* variable, Memvar* sp) noexcept {
     return true;
 }
 
-// A path root followed by a property read without subscripts: the plain
-// property lands in the result slot at the top, `sp` unchanged, both
-// operations done. A value the site finds is copied here (a scalar by its
-// bits); otherwise the registers are stored first for the visibility check
-// of the full read.
-HOT bool read_root_property(VmStack* stack, Variant const* root, VmOp const* next, Memvar* sp) {
-    if (next->opcode != OP_READ_PROPERTY) return false;
-    auto const* read = static_cast<VmOpReadProperty const*>(next);
-    if (read->count != 0) return false;
-    uint64_t index;
-    UserObject* part = site_property_part(stack, root, read->site, &index);
-    if (part != nullptr && sp->value.type < 10) {
-        Variant const* stored = part->value_at(index);
-        if (stored->type < 10) {
-            copy_scalar(&sp->value, stored);
-        } else {
-            stack->esp = sp;
-            stored->copy(&sp->value);
-        }
-        return true;
-    }
-    stack->esp = sp;
-    return vm_read_root_property(stack, root, read, &sp->value);
-}
-
 // Pushes a copy of an object value (room checked): the object and its
 // block gain a reference, as Variant::copy does, without the calls.
 inline void push_object_value(Memvar*& sp, Variant const* v) noexcept {
     --sp;
     copy_bits(&sp->value, v);
     add_object_reference_inline(v->o.control);
-}
-
-// Where a sequence run as one leaves the registers; `ip` null when the
-// sequence does not apply (nothing changed). Returned by value, so that
-// the loop's registers never have their address taken.
-struct Registers {
-    VmOp const* const* ip;
-    Memvar* sp;
-};
-
-// The outcome of comparison `opcode` (EQ to LTGT) for the order `c` (-1,
-// 0, 1): bit c + 1 of the comparison's mask of the orders it accepts.
-HOT bool compare_outcome(uint8_t opcode, int c) noexcept {
-    static_assert(OP_LT == OP_EQ + 1 && OP_LTEQ == OP_EQ + 2 && OP_GT == OP_EQ + 3 &&
-                  OP_GTEQ == OP_EQ + 4 && OP_LTGT == OP_EQ + 5);
-    //                                     =      <      <=     >      >=     <>
-    static constexpr uint8_t accepts[] = {0b010, 0b001, 0b011, 0b100, 0b110, 0b101};
-    return (accepts[opcode - OP_EQ] >> (c + 1)) & 1;
-}
-
-// Two integer reads from their slots, a comparison and a conditional jump
-// (fused_compare_jump) decided at once: ip moves past the jump or to its
-// target; a taken COND_FALSE_JUMP_KEEP leaves .F. as the one operand.
-// False when a value is not an integer read from its slot or the stack has
-// no room for the two operands: the plain sequence runs (and raises).
-// The comparison (ip[2]) of two integers and the conditional jump after it
-// (ip[3]) of the sequences above, decided at once.
-HOT Registers decide_compare_jump(VmOp const* const* ip, Memvar* sp, int64_t x,
-                                  int64_t y) noexcept {
-    int c = (x > y) - (x < y);
-    bool r = compare_outcome(ip[2]->opcode, c);
-    VmOp const* condition = ip[3];
-    bool jump = condition->opcode == OP_COND_TRUE_JUMP ? r : !r;
-    if (!jump) return {ip + 4, sp};
-    if (condition->opcode == OP_COND_FALSE_JUMP_KEEP) (--sp)->value.type = type_false;
-    return {static_cast<VmOpTargetShape const*>(condition)->target.position, sp};
-}
-
-HOT Registers compare_and_jump(VmOp const* const* ip, Memvar* sp, Memvar* base,
-                                  VmStack* stack, Memvar const* limit) noexcept {
-    if (sp < limit + 2) return {nullptr, sp};
-    bool no_table = no_current_table(stack);
-    Variant const* x = integer_counter(ip[0], base, stack, no_table);
-    if (x == nullptr) return {nullptr, sp};
-    Variant const* y = integer_counter(ip[1], base, stack, no_table);
-    if (y == nullptr) return {nullptr, sp};
-    return decide_compare_jump(ip, sp, x->i.value, y->i.value);
-}
-
-// The same with an integer constant as the right operand
-// (fused_compare_constant_jump): `n < 2`, `ir = 1`.
-HOT Registers compare_constant_and_jump(VmOp const* const* ip, Memvar* sp, Memvar* base,
-                                        VmStack* stack, Memvar const* limit) noexcept {
-    if (sp < limit + 2) return {nullptr, sp};
-    Variant const* x = integer_counter(ip[0], base, stack);
-    if (x == nullptr) return {nullptr, sp};
-    return decide_compare_jump(ip, sp, x->i.value,
-                               static_cast<VmOpReadConstInteger const*>(ip[1])->value);
-}
-
-// An integer read from its slot with an integer constant added or
-// subtracted (fused_constant_arithmetic): `n - 1`, `j + 1`. The result is
-// pushed and ip moves past the three. False when the value is no integer
-// read from its slot, the result leaves the integer range (the value layer
-// widens it) or the stack has no room for the two operands: the plain
-// sequence runs (and raises).
-HOT Registers constant_arithmetic(VmOp const* const* ip, Memvar* sp, Memvar* base,
-                                  VmStack* stack, Memvar const* limit) noexcept {
-    if (sp < limit + 2) return {nullptr, sp};
-    Variant const* x = integer_counter(ip[0], base, stack);
-    if (x == nullptr) return {nullptr, sp};
-    int64_t k = static_cast<VmOpReadConstInteger const*>(ip[1])->value;
-    int64_t r;
-    bool overflow = ip[2]->opcode == OP_ADD ? __builtin_add_overflow(x->i.value, k, &r)
-                                            : __builtin_sub_overflow(x->i.value, k, &r);
-    if (overflow) return {nullptr, sp};
-    --sp;
-    sp->value.type = type_integer;
-    sp->value.i.value = r;
-    return {ip + 3, sp};
-}
-
-// The array of an element operation (READ_ITEM, READ_LOCAL_ITEM, WRITE_ITEM
-// or WRITE_LOCAL_ITEM; the program marks those with one subscript only in
-// the sequences that call this), found as the operation itself
-// finds it while the name is the frame's own; null when the general path
-// must decide.
-template <class ByName, class ByOffset>
-HOT Array* item_array(VmOp const* o, uint8_t by_name, Memvar* base, VmStack* stack) {
-    Memvar* m;
-    if (o->opcode == by_name) {
-        auto const* n = static_cast<ByName const*>(o);
-        m = own_variable(stack, base, n->frame_offset, n->symbol, n->binding);
-        if (m == nullptr) return nullptr;
-    } else {
-        m = base - static_cast<ByOffset const*>(o)->slot;
-    }
-    return array_of(m);
-}
-
-// The scalar element `index` of the array that READ_ITEM or READ_LOCAL_ITEM
-// names; null when the general path must run (it raises the errors).
-HOT Variant const* scalar_item(VmOp const* read, int64_t index, Memvar* base, VmStack* stack) {
-    Array const* a = item_array<VmOpReadMemvarArrayItemByName, VmOpReadLocalMemvarArrayItemByOffset>(
-        read, OP_READ_ITEM, base, stack);
-    return a == nullptr ? nullptr : scalar_element(a, index);
-}
-
-// An empty push, an integer subscript read from its slot (plus an integer
-// constant: CONST_INTEGER, ADD) and the read of one element with one
-// subscript (fused_read_item, fused_read_item_offset): a scalar element
-// inside the array goes straight into the pushed slot and ip moves past the
-// sequence. False otherwise: the plain sequence runs (and raises).
-HOT Registers read_item_ahead(VmOp const* const* ip, Memvar* sp, Memvar* base,
-                                 VmStack* stack, Memvar const* limit, bool offset) {
-    if (sp < limit + 3) return {nullptr, sp};
-    Variant const* index = integer_counter(ip[1], base, stack);
-    if (index == nullptr) return {nullptr, sp};
-    int64_t n = index->i.value;
-    int length = 3;
-    if (offset) {
-        if (__builtin_add_overflow(n, static_cast<VmOpReadConstInteger const*>(ip[2])->value, &n))
-            return {nullptr, sp};
-        length = 5;
-    }
-    Variant const* element = scalar_item(ip[length - 1], n, base, stack);
-    if (element == nullptr) return {nullptr, sp};
-    --sp;
-    copy_scalar(&sp->value, element);
-    return {ip + length, sp};
-}
-
-// An integer subscript read from its slot and the write of one element
-// (fused_write_item, one subscript), the value on top: a scalar
-// value goes into a scalar element of an unshared array, the value is
-// popped and ip moves past both. False otherwise: the plain sequence runs.
-HOT Registers write_item_ahead(VmOp const* const* ip, Memvar* sp, Memvar* base,
-                                  VmStack* stack, Memvar const* limit) {
-    if (sp == limit || sp->value.type > 9) return {nullptr, sp};
-    Variant const* index = integer_counter(ip[0], base, stack);
-    if (index == nullptr) return {nullptr, sp};
-    Array* a = item_array<VmOpWriteMemvarArrayItemByName, VmOpWriteLocalMemvarArrayItemByOffset>(
-        ip[1], OP_WRITE_ITEM, base, stack);
-    if (a == nullptr || a->storage->refs != 1) return {nullptr, sp};
-    Variant* element = scalar_element(a, index->i.value);
-    if (element == nullptr) return {nullptr, sp};
-    copy_scalar(element, &sp->value);
-    sp->value.type = type_false;
-    return {ip + 2, sp + 1};
-}
-
-// A comparison of two scalars (already decided: `r`) followed by a
-// conditional jump that pops: both operations run here, the operands
-// (scalars, nothing to release) are popped and ip moves past the jump or to
-// its target. A jump that keeps the value when it is taken
-// (COND_FALSE_JUMP_KEEP) leaves .F. as the one operand. False when the next
-// operation is no such jump.
-HOT bool take_condition(VmOp const* const*& ip, Memvar*& sp, bool r) noexcept {
-    VmOp const* next = ip[1];
-    bool jump;
-    switch (next->opcode) {
-    case OP_COND_TRUE_JUMP: jump = r; break;
-    case OP_COND_FALSE_JUMP: jump = !r; break;
-    case OP_COND_FALSE_JUMP_KEEP:
-        if (!r) {
-            sp[1].value.type = type_false;
-            sp->value.type = type_false;
-            ++sp;
-            ip = static_cast<VmOpTargetShape const*>(next)->target.position;
-            return true;
-        }
-        jump = false;
-        break;
-    default: return false;
-    }
-    sp[1].value.type = type_false;
-    sp->value.type = type_false;
-    sp += 2;
-    ip = jump ? static_cast<VmOpTargetShape const*>(next)->target.position : ip + 2;
-    return true;
 }
 
 // Releases the top operand; `sp` moves up. Releasing an object may run its
@@ -649,7 +185,7 @@ void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result) 
     // stands for UNUSED_67: a label of its own there moves the loop's code.)
     static void* const labels[] = {
 #define op_UNUSED_67 op_bad
-#define LABEL_OF(name, number) &&op_##name,
+#define LABEL_OF(name, number, effect) &&op_##name,
         TARVOKIT_OPCODES(LABEL_OF)
 #undef LABEL_OF
 #undef op_UNUSED_67
@@ -675,7 +211,13 @@ void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result) 
 
 #define SYNC() (stack->esp = sp, *frame_pc = ip)
 #define RELOAD() (sp = stack->esp, base = stack->frame_base)
-#define DISPATCH() goto* labels[(op = *ip)->opcode]
+#define DISPATCH()                                                 \
+    do {                                                           \
+        VM_ASSERT(limit <= sp && sp <= stack->frame_bottom);       \
+        VM_ASSERT(next_slots_released(sp, limit));                 \
+        VM_ASSERT(base == stack->frame_base);                      \
+        goto* labels[(op = *ip)->opcode];                          \
+    } while (0)
 #define NEXT() \
     do {       \
         ++ip;  \
@@ -764,9 +306,15 @@ op_LEAVE:
     }
     return;
 
-// RESET_ESP: drops every operand above the frame's locals.
+// RESET_ESP: drops every operand above the frame's locals (at a CATCH).
+// The arguments of a call an error ended may have been a callee's LOCALs:
+// their state goes back to 0 too, or a later frame's slot there would read
+// as a declared LOCAL.
 op_RESET_ESP:
-    while (sp < stack->frame_bottom) POP();
+    while (sp < stack->frame_bottom) {
+        sp->state = memvar_undefined;
+        POP();
+    }
     NEXT();
 
 // ADD: a, b -> a + b. Two integers whose sum fits add here; anything else
@@ -1208,31 +756,16 @@ read_by_name_single: {
     bool no_table = layout == nullptr;
     int field = FieldSite::no_field;
     // A field of the current cursor its site knows goes straight into the
-    // slot pushed or, when a WRITE_LOCAL follows and the LOCAL holds a
-    // plain value (no release, no reference to follow), into the LOCAL,
-    // with no slot pushed (so no room needed), as the fused slot reads do.
-    // The layout reads the fields it can without error itself; the others
-    // go through the cursor's reader with the error place saved, which
-    // sets its value only once it is complete, so a read that fails leaves
-    // the LOCAL as it was.
+    // slot pushed or into the LOCAL of a WRITE_LOCAL after it
+    // (field_into_next_local, read_known_field).
     if (!no_table && (field = o->site.lookup(layout->serial)) >= 0) {
-        VmOp const* next = ip[1];
-        if (next->opcode == OP_WRITE_LOCAL) {
-            Memvar* m = base - static_cast<VmOpWriteMemvarByOffset const*>(next)->slot;
-            if (m->value.type < 10) {
-                if (!layout->read_direct(field, &m->value)) {
-                    SYNC();
-                    layout->read(layout->cursor, static_cast<uint16_t>(field), &m->value);
-                }
-                ip += 2;
-                DISPATCH();
-            }
+        if (Memvar* local = field_into_next_local(ip, base)) {
+            read_known_field(layout, field, &local->value, stack, sp, frame_pc, ip);
+            ip += 2;
+            DISPATCH();
         }
         PUSH_ROOM();
-        if (!layout->read_direct(field, &sp[-1].value)) {
-            SYNC();
-            layout->read(layout->cursor, static_cast<uint16_t>(field), &sp[-1].value);
-        }
+        read_known_field(layout, field, &sp[-1].value, stack, sp, frame_pc, ip);
         --sp;
         NEXT();
     }
@@ -1302,10 +835,8 @@ read_local_single: {
                 loop_end_here(ip, base, stack, false);
                 DISPATCH();
             }
-        } else if (int finished = for_test_ahead(ip, base, stack, m->value.i.value);
-                   finished >= 0) {
-            ip = finished ? static_cast<VmOpTargetShape const*>(ip[3])->target.position
-                          : ip + 4;
+        } else if (VmOp const* const* next = for_test_ahead(ip, base, stack, m->value.i.value)) {
+            ip = next;
             DISPATCH();
         }
     }
@@ -1683,6 +1214,5 @@ op_bad:
 #undef PUSH_SLOT_OR_ITS_PROPERTY
 }
 
-#undef HOT
 
 }  // namespace tarvokit

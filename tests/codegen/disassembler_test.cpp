@@ -54,6 +54,26 @@ TEST(OpcodeList, NumbersAndNamesAreFixed) {
     EXPECT_EQ(opcode_name(255), nullptr);
 }
 
+// Every operation says what it pops and pushes ("->" between the two
+// sides, once); the number never compiled says nothing, and a byte past the
+// last operation has no effect at all.
+TEST(OpcodeList, EveryOperationHasAStackEffect) {
+    for (unsigned op = 0; op < OPCODE_COUNT; ++op) {
+        std::string effect = opcode_stack_effect(op);
+        if (op == OP_UNUSED_67) {
+            EXPECT_EQ(effect, "");
+            continue;
+        }
+        size_t arrow = effect.find("->");
+        EXPECT_NE(arrow, std::string::npos) << opcode_name(op) << ": " << effect;
+        EXPECT_EQ(effect.find("->", arrow + 1), std::string::npos) << opcode_name(op);
+    }
+    EXPECT_STREQ(opcode_stack_effect(OP_ADD), "a, b -> a + b");
+    EXPECT_STREQ(opcode_stack_effect(OP_CALL_NATIVE_VOID), "argc args ->");
+    EXPECT_EQ(opcode_stack_effect(OPCODE_COUNT), nullptr);
+    EXPECT_EQ(opcode_stack_effect(255), nullptr);
+}
+
 // A function of a compiled and linked module: the compare with a constant
 // and its jump (marked as one sequence), the parameter's read and its
 // return (another), calls of the function itself, and the jumps' targets
@@ -89,6 +109,27 @@ TEST_F(Disassembler, CompiledFunction) {
               "  16  CALL_USER_FUNCTION         fib, argc 1\n"
               "  17  ADD\n"
               "  18  RETURN_VALUE\n");
+}
+
+// The listing with stack effects: each effect at its own column after the
+// operands (two spaces past operands that reach it); the plain line of the
+// same operation is unchanged.
+TEST_F(Disassembler, StackEffectsColumn) {
+    BuildInput input(stack);
+    std::unique_ptr<Program const> p(
+        build("IIF(n < 2, 'a string constant that reaches past the column', n)", input));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(disassemble(*p, &rt->vm->symbols, Listing::with_stack_effects),
+              "   0  READ_BY_NAME               N                            ( -> v )\n"
+              "   1  CONST_INTEGER              2                            ( -> value )\n"
+              "   2  LT                                                      ( a, b -> a < b )\n"
+              "   3  COND_FALSE_JUMP            -> 6                         ( v -> )\n"
+              "   4  CONST_STRING               \"a string constant that reaches past the "
+              "column\"  ( -> value )\n"
+              "   5  JUMP                       -> 7                         ( -> )\n"
+              "   6  READ_BY_NAME               N                            ( -> v )\n"
+              "   7  RETURN_VALUE                                            ( v -> )\n");
+    EXPECT_EQ(disassemble_op(*p, 2), "   2  LT");
 }
 
 // An expression: a conditional jump over a built-in call with a string

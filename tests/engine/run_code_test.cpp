@@ -353,6 +353,20 @@ TEST_F(RunCodeTest, DisassemblePrintsMainAndFunctionsWithoutRunning) {
     EXPECT_EQ(screen.err, "");
 }
 
+// With --stack-effects each line carries its operation's stack effect.
+TEST_F(RunCodeTest, DisassembleWithStackEffects) {
+    std::string main = file("effects.prg", "? 1 + 2\n");
+    char const* argv[] = {"tarsh", "--disassemble", "--stack-effects", main.c_str()};
+    runtime->pass_arguments(4, argv);
+    EXPECT_EQ(RunTarsh(runtime), 0);
+    EXPECT_EQ(screen.out,
+              "main:\n"
+              "   0  CONST_INTEGER              3                            ( -> value )\n"
+              "   1  CALL_NATIVE_VOID           argc 1                       ( argc args -> )\n"
+              "   2  RETURN                                                  ( -> )\n");
+    EXPECT_EQ(screen.err, "");
+}
+
 // A file that does not compile: its error, and its number as the result.
 TEST_F(RunCodeTest, DisassembleReportsCompileErrors) {
     std::string main = file("broken.prg", "x = (1 +\n");
