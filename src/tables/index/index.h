@@ -221,7 +221,7 @@ private:
     void finish_last_compact_entry(index_node_st const* node, key_iterator_st* it,
                                    int32_t decoded) const;
     SeekResult seek_compact_leaf(index_node_st const* node, key_iterator_st* it, uint8_t const* key,
-                                 size_t length, uint64_t record) const;
+                                 size_t length, bool by_record, uint64_t record) const;
     int32_t basic_lower_bound(index_node_st const* node, uint8_t const* key, size_t length,
                               uint64_t record) const;
     SeekResult seek_first_key(index_node_st const* node, key_iterator_st* it, uint8_t const* key,

@@ -44,8 +44,8 @@ int compare_key(uint8_t const* a, uint8_t const* b, size_t n) noexcept {
 }  // namespace
 
 // The first entry of a compact leaf whose key is not below `key` over
-// `length` bytes and, when the key is equal, whose record is not below
-// `record` (0: any record; a record is only sought with a whole key).
+// `length` bytes and, when `by_record` and the key is equal, whose record
+// is not below `record` (a record is only sought with a whole key).
 // Keys ascend, so while the previous key is below the sought one and
 // shares m bytes with it, an entry that shares more than m bytes with the
 // previous key is below as well: it is passed over without decoding its
@@ -56,7 +56,8 @@ int compare_key(uint8_t const* a, uint8_t const* b, size_t n) noexcept {
 // Past the end the iterator holds the last entry, its key finished from
 // the last one decoded.
 SeekResult Index::seek_compact_leaf(index_node_st const* node, key_iterator_st* it,
-                                    uint8_t const* key, size_t length, uint64_t record) const {
+                                    uint8_t const* key, size_t length, bool by_record,
+                                    uint64_t record) const {
     uint32_t const kl = static_cast<uint32_t>(node->key_length);
     uint8_t const rbits = node->record_bits, dbits = node->duplicate_bits;
     uint64_t const rmask = node->record_mask, dmask = node->duplicate_mask, tmask = node->trailing_mask;
@@ -79,7 +80,7 @@ SeekResult Index::seek_compact_leaf(index_node_st const* node, key_iterator_st* 
         m = d;
         while (m < length && out[m] == key[m]) ++m;
         SeekResult r = seek_none;
-        if (m == length) r = (v & rmask) == record || record == 0 ? seek_found
+        if (m == length) r = !by_record || (v & rmask) == record ? seek_found
                              : (v & rmask) > record              ? seek_nearest
                                                                  : seek_none;
         else if (out[m] > key[m]) r = seek_nearest;
@@ -141,7 +142,7 @@ int32_t Index::basic_lower_bound(index_node_st const* node, uint8_t const* key, 
 
 SeekResult Index::seek_first_key(index_node_st const* node, key_iterator_st* it, uint8_t const* key,
                                   size_t length) const {
-    if (node->compact) return seek_compact_leaf(node, it, key, length, 0);
+    if (node->compact) return seek_compact_leaf(node, it, key, length, false, 0);
     if (!node->bitmap) {
         size_t n = length > node->key_length ? node->key_length : length;
         it->entry = basic_lower_bound(node, key, length, 0);
@@ -166,7 +167,7 @@ SeekResult Index::seek_entry(index_node_st const* node, key_iterator_st* it, uin
                              uint64_t record) const {
     if (node->bitmap) return seek_bitmap_entry(node, it, record);
     size_t kl = node->key_length;
-    if (node->compact) return seek_compact_leaf(node, it, key, kl, record);
+    if (node->compact) return seek_compact_leaf(node, it, key, kl, true, record);
     int32_t at = basic_lower_bound(node, key, kl, record);
     if (at == node->count) {
         if (at > 0) goto_last_key(node, it);
