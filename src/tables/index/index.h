@@ -220,8 +220,10 @@ private:
     // the last entry of a compact leaf.
     void finish_last_compact_entry(index_node_st const* node, key_iterator_st* it,
                                    int32_t decoded) const;
+    template <bool by_record>
     SeekResult seek_compact_leaf(index_node_st const* node, key_iterator_st* it, uint8_t const* key,
-                                 size_t length, bool by_record, uint64_t record) const;
+                                 size_t length, uint64_t record) const;
+    template <bool by_record>
     int32_t basic_lower_bound(index_node_st const* node, uint8_t const* key, size_t length,
                               uint64_t record) const;
     SeekResult seek_first_key(index_node_st const* node, key_iterator_st* it, uint8_t const* key,

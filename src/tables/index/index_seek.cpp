@@ -55,9 +55,9 @@ int compare_key(uint8_t const* a, uint8_t const* b, size_t n) noexcept {
 // from the bytes they share with it; the entry found is decoded whole.
 // Past the end the iterator holds the last entry, its key finished from
 // the last one decoded.
+template <bool by_record>
 SeekResult Index::seek_compact_leaf(index_node_st const* node, key_iterator_st* it,
-                                    uint8_t const* key, size_t length, bool by_record,
-                                    uint64_t record) const {
+                                    uint8_t const* key, size_t length, uint64_t record) const {
     uint32_t const kl = static_cast<uint32_t>(node->key_length);
     uint8_t const rbits = node->record_bits, dbits = node->duplicate_bits;
     uint64_t const rmask = node->record_mask, dmask = node->duplicate_mask, tmask = node->trailing_mask;
@@ -80,10 +80,15 @@ SeekResult Index::seek_compact_leaf(index_node_st const* node, key_iterator_st* 
         m = d;
         while (m < length && out[m] == key[m]) ++m;
         SeekResult r = seek_none;
-        if (m == length) r = !by_record || (v & rmask) == record ? seek_found
-                             : (v & rmask) > record              ? seek_nearest
-                                                                 : seek_none;
-        else if (out[m] > key[m]) r = seek_nearest;
+        if (m == length) {
+            r = seek_found;
+            if constexpr (by_record) {
+                uint64_t found = v & rmask;
+                r = found == record ? seek_found : found > record ? seek_nearest : seek_none;
+            }
+        } else if (out[m] > key[m]) {
+            r = seek_nearest;
+        }
         if (r != seek_none) {
             it->entry = i;
             it->area_offset = area;
@@ -101,19 +106,22 @@ SeekResult Index::seek_compact_leaf(index_node_st const* node, key_iterator_st* 
 
 namespace {
 
-// memcmp's order of a basic entry's key (n bytes) and record against the
-// sought ones.
+// memcmp's order of a basic entry's key (n bytes) and, when `by_record`,
+// record against the sought ones.
+template <bool by_record>
 bool basic_entry_below(uint8_t const* entry, size_t key_length, uint8_t const* key, size_t n,
                        uint64_t record) noexcept {
     int c = compare_key(entry, key, n);
-    return c < 0 || (c == 0 && load_be32(entry + key_length) < record);
+    if constexpr (by_record) return c < 0 || (c == 0 && load_be32(entry + key_length) < record);
+    return c < 0;
 }
 
 }  // namespace
 
 // A binary search over fixed-size entries: the first whose key is not
-// below `key` over `length` bytes and, when equal, whose record is not
-// below `record`; the count when every entry is below.
+// below `key` over `length` bytes and, when `by_record` and equal, whose
+// record is not below `record`; the count when every entry is below.
+template <bool by_record>
 int32_t Index::basic_lower_bound(index_node_st const* node, uint8_t const* key, size_t length,
                                  uint64_t record) const {
     size_t kl = node->key_length;
@@ -127,14 +135,16 @@ int32_t Index::basic_lower_bound(index_node_st const* node, uint8_t const* key, 
             int32_t mid = lo + (hi - lo) / 2;
             uint8_t const* entry = base + mid * size;
             uint32_t k = load_be32(entry);
-            if (k < sought || (k == sought && load_be32(entry + kl) < record)) lo = mid + 1;
+            bool below = k < sought;
+            if constexpr (by_record) below = below || (k == sought && load_be32(entry + kl) < record);
+            if (below) lo = mid + 1;
             else hi = mid;
         }
         return lo;
     }
     while (lo < hi) {
         int32_t mid = lo + (hi - lo) / 2;
-        if (basic_entry_below(base + mid * size, kl, key, n, record)) lo = mid + 1;
+        if (basic_entry_below<by_record>(base + mid * size, kl, key, n, record)) lo = mid + 1;
         else hi = mid;
     }
     return lo;
@@ -142,10 +152,10 @@ int32_t Index::basic_lower_bound(index_node_st const* node, uint8_t const* key, 
 
 SeekResult Index::seek_first_key(index_node_st const* node, key_iterator_st* it, uint8_t const* key,
                                   size_t length) const {
-    if (node->compact) return seek_compact_leaf(node, it, key, length, false, 0);
+    if (node->compact) return seek_compact_leaf<false>(node, it, key, length, 0);
     if (!node->bitmap) {
         size_t n = length > node->key_length ? node->key_length : length;
-        it->entry = basic_lower_bound(node, key, length, 0);
+        it->entry = basic_lower_bound<false>(node, key, length, 0);
         if (it->entry == node->count) return seek_none;
         decode(node, it);
         return compare_key(it->key, key, n) == 0 ? seek_found : seek_nearest;
@@ -167,8 +177,8 @@ SeekResult Index::seek_entry(index_node_st const* node, key_iterator_st* it, uin
                              uint64_t record) const {
     if (node->bitmap) return seek_bitmap_entry(node, it, record);
     size_t kl = node->key_length;
-    if (node->compact) return seek_compact_leaf(node, it, key, kl, true, record);
-    int32_t at = basic_lower_bound(node, key, kl, record);
+    if (node->compact) return seek_compact_leaf<true>(node, it, key, kl, record);
+    int32_t at = basic_lower_bound<true>(node, key, kl, record);
     if (at == node->count) {
         if (at > 0) goto_last_key(node, it);
         it->entry = at;
@@ -195,7 +205,7 @@ SeekResult Index::seek_bitmap_entry(index_node_st const* node, key_iterator_st* 
 // every key is below. Only the child is needed on the way down, so nothing
 // is decoded.
 int32_t Index::interior_entry(index_node_st const* node, uint8_t const* key, size_t length) const {
-    int32_t at = basic_lower_bound(node, key, length, 0);
+    int32_t at = basic_lower_bound<false>(node, key, length, 0);
     return at < node->count ? at : node->count - 1;
 }
 
