@@ -21,7 +21,7 @@ double position_of(double p, double w, int32_t i, int32_t n) {
 // Copies the n bytes of a key tail: small tails as one fixed 16-byte move
 // where both buffers have room for it (the bytes past the tail are
 // overwritten later or lie past the key), others byte-exact.
-void copy_tail(uint8_t* to, size_t to_room, uint8_t const* from, size_t from_room,
+[[gnu::always_inline]] inline void copy_tail(uint8_t* to, size_t to_room, uint8_t const* from, size_t from_room,
                uint32_t n) noexcept {
     if (n <= 16 && to_room >= 16 && from_room >= 16) std::memcpy(to, from, 16);
     else if (n <= 16)
