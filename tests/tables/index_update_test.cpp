@@ -396,5 +396,127 @@ TEST(IndexUpdate, SplitTraceHooksRunInOrder) {
     for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i], static_cast<int>(i % 4)) << i;
 }
 
+// The way down by key and record against the ordered model: every entry is
+// found, and any other (key, record) ends on the first entry above it, or
+// past the last leaf's end holding its last entry. Keys of few values with
+// many records each, growing numbers, and short text with pad bytes.
+TEST(IndexUpdate, SeekByKeyAndRecordAgreesWithTheModel) {
+    struct Shape {
+        char const* name;
+        std::string (*make)(std::mt19937&);
+    };
+    static Shape const shapes[] = {
+        {"few_keys", [](std::mt19937& rng) { return std::string(1, "ABC"[rng() % 3]) + std::string(9, ' '); }},
+        {"numbers", [](std::mt19937& rng) {
+             uint8_t b[10] = {};
+             store_be32(b + 6, static_cast<uint32_t>(rng() % 5000));
+             return std::string(reinterpret_cast<char*>(b), 10);
+         }},
+        {"text", [](std::mt19937& rng) {
+             std::string k;
+             for (size_t n = rng() % 6; n > 0; --n) k += "AB "[rng() % 3];
+             k.resize(10, ' ');
+             return k;
+         }},
+    };
+    for (Shape const& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        Fresh f(shape.name);
+        std::mt19937 rng(5);
+        std::set<Entry> model;
+        for (uint64_t r = 1; r <= 1500; ++r) {
+            std::string k = shape.make(rng);
+            f.tag().insert_key(reinterpret_cast<uint8_t const*>(k.data()), r);
+            model.insert({k, r});
+        }
+        ASSERT_GT(f.leaves().size(), 3u);
+        index_node_st node;
+        key_iterator_st it;
+        auto probe = [&](std::string const& k, uint64_t r) {
+            SeekResult got = f.tag().seek_record(reinterpret_cast<uint8_t const*>(k.data()), r, &node, &it);
+            auto above = model.lower_bound({k, r});
+            Entry want = above == model.end() ? *model.rbegin() : *above;
+            SeekResult expected = above == model.end() ? seek_none
+                                  : *above == Entry{k, r} ? seek_found
+                                                          : seek_nearest;
+            ASSERT_EQ(got, expected) << r;
+            if (got == seek_none) ASSERT_EQ(it.entry, node.count);
+            ASSERT_EQ(std::string(reinterpret_cast<char*>(it.key), 10), want.first) << r;
+            ASSERT_EQ(it.record, want.second);
+        };
+        for (auto const& e : model) probe(e.first, e.second);
+        for (int i = 0; i < 3000; ++i) probe(shape.make(rng), rng() % 1502);
+        probe(std::string(10, '\xFF'), 1);
+    }
+}
+
+// Inserts past the end of the last leaf an insert ended take the remembered
+// entry in place of a scan while that leaf is as it was written; each
+// pattern changes the leaf in between some other way, and the tag must hold
+// the model in leaves encoded as afresh after every step.
+TEST(IndexUpdate, GrowingKeysAfterOtherChangesOfTheLastLeaf) {
+    enum class Between { nothing, last_removed, lower_record_of_last_key, front_insert };
+    struct Pattern {
+        char const* name;
+        Between between;
+    };
+    for (Pattern p : {Pattern{"growing", Between::nothing}, Pattern{"last_removed", Between::last_removed},
+                      Pattern{"lower_record", Between::lower_record_of_last_key},
+                      Pattern{"front_insert", Between::front_insert}}) {
+        SCOPED_TRACE(p.name);
+        Fresh f(p.name);
+        std::set<Entry> model;
+        uint64_t record = 5000;
+        auto insert = [&](std::string const& text, uint64_t r) {
+            f.insert(text, r);
+            model.insert({f.t->key(text), r});
+        };
+        for (int i = 0; i < 1200; ++i) {
+            insert(number_text(10000 + i), record++);
+            switch (i % 7 == 3 ? p.between : Between::nothing) {
+            case Between::nothing: break;
+            case Between::last_removed: {
+                Entry last = *model.rbegin();
+                ASSERT_TRUE(f.tag().delete_key(reinterpret_cast<uint8_t const*>(last.first.data()), last.second));
+                model.erase(last);
+                break;
+            }
+            case Between::lower_record_of_last_key:
+                insert(number_text(10000 + i), record - 3000);
+                break;
+            case Between::front_insert: insert(number_text(i), record++); break;
+            }
+            if (i % 50 == 0 || i > 1150) {
+                ASSERT_EQ(TreeChecker(f.tag()).run(), std::vector<Entry>(model.begin(), model.end())) << i;
+                index_node_st last = f.leaves().back();
+                ASSERT_TRUE(same_compact_area(encode_afresh(f.tag(), last), last)) << i;
+            }
+        }
+    }
+}
+
+// A change's checks, once passed, are not run again on the nodes as cached;
+// a node read again from the file is checked again, and damage found there
+// refuses the change.
+TEST(IndexUpdate, ChecksRunAgainOnANodeReadAgain) {
+    Fresh f("checks_again");
+    for (int i = 0; i < 300; ++i) f.insert(number_text(i), static_cast<uint64_t>(i + 1));
+    f.insert(number_text(400), 4000);  // leaves with room for record numbers past the count
+    std::string k = f.t->key(number_text(401)), widest = f.t->key(number_text(400));
+    auto key = reinterpret_cast<uint8_t const*>(k.data());
+    f.tag().check_update(key, 4001, 4001, false);
+    f.tag().check_update(key, 4001, 4001, false);
+    // A record number past the table's count in that leaf, on disk only.
+    index_node_st node;
+    key_iterator_st it;
+    ASSERT_EQ(f.tag().seek_record(reinterpret_cast<uint8_t const*>(widest.data()), 4000, &node, &it), seek_found);
+    ASSERT_GT(node.record_mask, 4001u);
+    compact_entry_st e = read_compact_key_info(&node, 0);
+    write_compact_node_info(&node, 0, node.record_mask, e.duplicate, e.trailing);
+    f.t->file->file()->writeex(static_cast<int64_t>(node.offset), node.raw, idx_node_size);
+    f.t->file->cache().clear();
+    EXPECT_TRUE(throws<dbf_index_file_corrupted>([&] { f.tag().check_update(key, 4001, 4001, false); }));
+}
+
 }  // namespace
 }  // namespace tarvokit::test

@@ -186,6 +186,9 @@ void DbfFile::insert_keys() {
 
 // Marks the keys a changed record deletes and inserts, from its old and
 // new images; true when some tag must be written (a binary tag always is).
+// The key of a tag on one plain field without a FOR is built from that
+// field alone: when the field is as it was, the entry stays and the key is
+// built once, not twice and compared.
 bool DbfFile::plan_key_updates() {
     bool any = false;
     for (auto const& t : tags_) {
@@ -195,6 +198,14 @@ bool DbfFile::plan_key_updates() {
             tag->eval_key(this, tag->new_key);
             tag->insert_mark = true;
             any = true;
+            continue;
+        }
+        if (tag->key_is_field() && !tag->header().has_for &&
+            !field_differs(ctx_, *visible_[tag->key_field()], current_.get(), old_.get())) {
+            // Built once, so that a tag whose keys cannot be built (damage)
+            // refuses the change as before.
+            tag->eval_key(this, tag->new_key);
+            tag->delete_mark = tag->insert_mark = false;
             continue;
         }
         bool now = tag->eval_filter(this, false), before = tag->eval_filter(this, true);

@@ -128,15 +128,6 @@ void put_bit(uint8_t* record, uint64_t at, uint8_t mask, bool on) {
                     : static_cast<uint8_t>(record[at] & ~mask);
 }
 
-// The field's bytes, its null bit or its varlen bit differ.
-bool field_differs(field_ctx ctx, DbfField const& f, uint8_t const* a, uint8_t const* b) {
-    uint64_t null_at = ctx.nullflags_offset + f.null_byte;
-    uint64_t varlen_at = ctx.nullflags_offset + f.varlen_byte;
-    return std::memcmp(f.at(a), f.at(b), f.width) != 0 ||
-           bit_of(a, null_at, f.null_mask) != bit_of(b, null_at, f.null_mask) ||
-           bit_of(a, varlen_at, f.varlen_mask) != bit_of(b, varlen_at, f.varlen_mask);
-}
-
 }  // namespace
 
 void DbfFile::merge_field(DbfField const& f) {

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "tables/dbf/dbf_format.h"
 #include "tarvokit/string.h"
@@ -128,6 +129,13 @@ inline bool varlen_bit_set(field_ctx ctx, DbfField const& f, uint8_t const* reco
 inline void put_varlen_bit(field_ctx ctx, DbfField const& f, uint8_t* record, bool on) {
     uint8_t& b = record[ctx.nullflags_offset + f.varlen_byte];
     b = on ? static_cast<uint8_t>(b | f.varlen_mask) : static_cast<uint8_t>(b & ~f.varlen_mask);
+}
+// Whether the field's bytes, its null bit or its varlen bit differ between
+// two record buffers.
+inline bool field_differs(field_ctx ctx, DbfField const& f, uint8_t const* a, uint8_t const* b) {
+    return std::memcmp(f.at(a), f.at(b), f.width) != 0 ||
+           null_bit_set(ctx, f, a) != null_bit_set(ctx, f, b) ||
+           varlen_bit_set(ctx, f, a) != varlen_bit_set(ctx, f, b);
 }
 
 }  // namespace tarvokit

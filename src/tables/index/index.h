@@ -216,12 +216,20 @@ private:
                                size_t length);
     void decode(index_node_st const* node, key_iterator_st* it) const;
     void decode_compact_from_start(index_node_st const* node, key_iterator_st* it, int32_t n) const;
+    // From an iterator holding the whole key of entry `decoded` (-1: none),
+    // the last entry of a compact leaf.
+    void finish_last_compact_entry(index_node_st const* node, key_iterator_st* it,
+                                   int32_t decoded) const;
+    template <bool by_record>
     SeekResult seek_compact_leaf(index_node_st const* node, key_iterator_st* it, uint8_t const* key,
-                                 size_t length) const;
+                                 size_t length, uint64_t record) const;
+    template <bool by_record>
+    int32_t basic_lower_bound(index_node_st const* node, uint8_t const* key, size_t length,
+                              uint64_t record) const;
     SeekResult seek_first_key(index_node_st const* node, key_iterator_st* it, uint8_t const* key,
                               size_t length) const;
-    SeekResult seek_first_unique_key(index_node_st const* node, key_iterator_st* it,
-                                     uint8_t const* key, uint64_t record) const;
+    SeekResult seek_entry(index_node_st const* node, key_iterator_st* it, uint8_t const* key,
+                          uint64_t record) const;
     SeekResult seek_bitmap_entry(index_node_st const* node, key_iterator_st* it,
                                  uint64_t record) const;
     int32_t interior_entry(index_node_st const* node, uint8_t const* key, size_t length) const;
@@ -234,6 +242,9 @@ private:
 
     SeekResult internal_seek_record_for_update(uint8_t const* key, uint64_t record,
                                                index_node_st* node, key_iterator_st* it);
+    bool past_remembered_end(index_node_st const* node, uint8_t const* key, uint64_t record,
+                             key_iterator_st* it) const;
+    void remember_end(index_node_st const* node, key_iterator_st const* it);
     bool insert_leaf_key(index_node_st* node, key_iterator_st* it, uint8_t const* key,
                          uint64_t record);
     bool insert_compact_key(index_node_st* node, key_iterator_st* it, uint8_t const* key,
@@ -286,6 +297,14 @@ private:
     uint64_t number_ = 0;
     // The descent of the current update, root first.
     std::vector<index_waypoint_st> path_;
+    // The compact leaf an insert last left its entry at the end of, as it
+    // was written, with that entry (offset idx_no_sibling: none).
+    struct remembered_end_st {
+        uint64_t offset = idx_no_sibling;
+        uint8_t raw[idx_node_size];
+        key_iterator_st last;
+    };
+    remembered_end_st remembered_end_;
     // A compact leaf's entries while it is re-encoded.
     std::vector<uint8_t> scratch_keys_;
     std::vector<uint64_t> scratch_records_;

@@ -8,7 +8,9 @@
 // parse_node), the records the nodes name against the table's count, each
 // child's keys against the entries of its parent around it, and the
 // sibling links of each node. A tag that any read has found damaged is
-// refused outright. Everything here only reads.
+// refused outright. Everything here only reads the file; what passed is
+// marked on the cached nodes, so that the next change on the same way
+// checks only what it has not seen.
 #include <cstring>
 
 #include "tables/dbf/byte_order.h"
@@ -72,6 +74,10 @@ void Index::check_siblings(index_node_st const* node) const {
     }
 }
 
+// The checks of a node this process checked before (marked on its cached
+// copy, see index_node_st) are not run again: it has changed since only
+// through this process's changes, which keep what they found true. The
+// marks go on the cached nodes once the whole way has passed.
 void Index::check_update(uint8_t const* key, uint64_t record, uint64_t max_record, bool present) {
     index_node_st leaf;
     key_iterator_st it;
@@ -79,13 +85,26 @@ void Index::check_update(uint8_t const* key, uint64_t record, uint64_t max_recor
     if (present ? r != seek_found || leaf.bitmap != header_.binary : r == seek_found && !leaf.bitmap)
         corrupted();
     for (size_t d = 0; d < path_.size(); ++d) {
+        index_waypoint_st const& parent = path_[d];
         index_node_st const* child = d + 1 < path_.size() ? &path_[d + 1].node : &leaf;
-        check_path_node(&path_[d].node, max_record);
-        check_siblings(&path_[d].node);
-        check_child(path_[d], child);
+        if (!parent.node.checked) {
+            check_path_node(&parent.node, max_record);
+            check_siblings(&parent.node);
+        }
+        if (child->checked_parent != parent.node.offset || child->checked_entry != parent.it.entry)
+            check_child(parent, child);
     }
-    check_path_node(&leaf, max_record);
-    check_siblings(&leaf);
+    if (!leaf.checked) {
+        check_path_node(&leaf, max_record);
+        check_siblings(&leaf);
+    }
+    for (size_t d = 0; d <= path_.size(); ++d) {
+        index_node_st const* node = d < path_.size() ? &path_[d].node : &leaf;
+        index_node_st const* cached = file_->node_view(this, node->offset);
+        cached->checked = true;
+        cached->checked_parent = d > 0 ? path_[d - 1].node.offset : idx_no_sibling;
+        cached->checked_entry = d > 0 ? path_[d - 1].it.entry : -1;
+    }
 }
 
 }  // namespace tarvokit

@@ -89,6 +89,15 @@ struct index_node_st {
     // bitmap leaves
     uint64_t first_record = 0;
     uint8_t raw[idx_node_size] = {};
+    // What this process's checks before a change (index_check.cpp) found
+    // sound in the node as cached: its records and sibling links
+    // (`checked`), and its keys between the entries around entry
+    // `checked_entry` of the parent at `checked_parent`. The changes of a
+    // tag keep both true of the nodes they write, so the marks travel with
+    // the node's copies; a node parsed from a block starts unmarked.
+    mutable bool checked = false;
+    mutable int32_t checked_entry = -1;
+    mutable uint64_t checked_parent = idx_no_sibling;
 };
 
 // Bit geometry of the entries of a compact leaf.

@@ -79,6 +79,9 @@ bool parse_interior(index_node_st const* n, uint64_t file_end) {
 bool parse_node(index_node_st* n, uint64_t key_length, bool compact_tag, bool binary_tag,
                 uint8_t pad, uint64_t file_end) {
     uint8_t const* r = n->raw;
+    n->checked = false;
+    n->checked_entry = -1;
+    n->checked_parent = idx_no_sibling;
     uint16_t attributes = load_le16(r);
     n->root = (attributes & idx_attr_root) != 0;
     n->leaf = (attributes & idx_attr_leaf) != 0;

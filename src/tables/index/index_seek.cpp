@@ -21,7 +21,7 @@ double position_of(double p, double w, int32_t i, int32_t n) {
 // Copies the n bytes of a key tail: small tails as one fixed 16-byte move
 // where both buffers have room for it (the bytes past the tail are
 // overwritten later or lie past the key), others byte-exact.
-void copy_tail(uint8_t* to, size_t to_room, uint8_t const* from, size_t from_room,
+[[gnu::always_inline]] inline void copy_tail(uint8_t* to, size_t to_room, uint8_t const* from, size_t from_room,
                uint32_t n) noexcept {
     if (n <= 16 && to_room >= 16 && from_room >= 16) std::memcpy(to, from, 16);
     else if (n <= 16)
@@ -44,16 +44,20 @@ int compare_key(uint8_t const* a, uint8_t const* b, size_t n) noexcept {
 }  // namespace
 
 // The first entry of a compact leaf whose key is not below `key` over
-// `length` bytes. Keys ascend, so while the previous key is below the
-// sought one and shares m bytes with it, an entry that shares more than m
-// bytes with the previous key is below as well: it is passed over without
-// decoding its key (the first m + 1 bytes of the iterator's key stay those
-// of every such entry, and an entry that shares m bytes or fewer needs no
-// more of them). The others are decoded on top of the iterator's key and
-// compared from the bytes they share with it; the entry found is decoded
-// whole.
+// `length` bytes and, when `by_record` and the key is equal, whose record
+// is not below `record` (a record is only sought with a whole key).
+// Keys ascend, so while the previous key is below the sought one and
+// shares m bytes with it, an entry that shares more than m bytes with the
+// previous key is below as well: it is passed over without decoding its
+// key (the first m + 1 bytes of the iterator's key stay those of every
+// such entry, and an entry that shares m bytes or fewer needs no more of
+// them). The others are decoded on top of the iterator's key and compared
+// from the bytes they share with it; the entry found is decoded whole.
+// Past the end the iterator holds the last entry, its key finished from
+// the last one decoded.
+template <bool by_record>
 SeekResult Index::seek_compact_leaf(index_node_st const* node, key_iterator_st* it,
-                                    uint8_t const* key, size_t length) const {
+                                    uint8_t const* key, size_t length, uint64_t record) const {
     uint32_t const kl = static_cast<uint32_t>(node->key_length);
     uint8_t const rbits = node->record_bits, dbits = node->duplicate_bits;
     uint64_t const rmask = node->record_mask, dmask = node->duplicate_mask, tmask = node->trailing_mask;
@@ -62,6 +66,7 @@ SeekResult Index::seek_compact_leaf(index_node_st const* node, key_iterator_st* 
     uint8_t const pad = pad_;
     uint32_t area = idx_compact_area_offset + idx_compact_area;
     size_t m = 0;
+    int32_t decoded = -1;
     for (int32_t i = 0; i < node->count; ++i) {
         uint64_t v = compact_entry_bits(node, i);
         uint32_t d = static_cast<uint32_t>((v >> rbits) & dmask);
@@ -71,11 +76,19 @@ SeekResult Index::seek_compact_leaf(index_node_st const* node, key_iterator_st* 
         if (d > m) continue;  // below, like the previous key
         copy_tail(out + d, idx_max_key - d, raw + area, idx_node_size - area, tail);
         for (uint32_t j = d + tail; j < kl; ++j) out[j] = pad;
+        decoded = i;
         m = d;
         while (m < length && out[m] == key[m]) ++m;
         SeekResult r = seek_none;
-        if (m == length) r = seek_found;
-        else if (out[m] > key[m]) r = seek_nearest;
+        if (m == length) {
+            r = seek_found;
+            if constexpr (by_record) {
+                uint64_t found = v & rmask;
+                r = found == record ? seek_found : found > record ? seek_nearest : seek_none;
+            }
+        } else if (out[m] > key[m]) {
+            r = seek_nearest;
+        }
         if (r != seek_none) {
             it->entry = i;
             it->area_offset = area;
@@ -86,57 +99,94 @@ SeekResult Index::seek_compact_leaf(index_node_st const* node, key_iterator_st* 
             return r;
         }
     }
+    if (node->count > 0) finish_last_compact_entry(node, it, decoded);
     it->entry = node->count;
     return seek_none;
+}
+
+namespace {
+
+// memcmp's order of a basic entry's key (n bytes) and, when `by_record`,
+// record against the sought ones.
+template <bool by_record>
+bool basic_entry_below(uint8_t const* entry, size_t key_length, uint8_t const* key, size_t n,
+                       uint64_t record) noexcept {
+    int c = compare_key(entry, key, n);
+    if constexpr (by_record) return c < 0 || (c == 0 && load_be32(entry + key_length) < record);
+    return c < 0;
+}
+
+}  // namespace
+
+// A binary search over fixed-size entries: the first whose key is not
+// below `key` over `length` bytes and, when `by_record` and equal, whose
+// record is not below `record`; the count when every entry is below.
+template <bool by_record>
+int32_t Index::basic_lower_bound(index_node_st const* node, uint8_t const* key, size_t length,
+                                 uint64_t record) const {
+    size_t kl = node->key_length;
+    size_t n = length > kl ? kl : length;
+    size_t size = kl + 8;
+    uint8_t const* base = node->raw + 12;
+    int32_t lo = 0, hi = node->count;
+    if (n == 4) {
+        uint32_t sought = load_be32(key);
+        while (lo < hi) {
+            int32_t mid = lo + (hi - lo) / 2;
+            uint8_t const* entry = base + mid * size;
+            uint32_t k = load_be32(entry);
+            bool below = k < sought;
+            if constexpr (by_record) below = below || (k == sought && load_be32(entry + kl) < record);
+            if (below) lo = mid + 1;
+            else hi = mid;
+        }
+        return lo;
+    }
+    while (lo < hi) {
+        int32_t mid = lo + (hi - lo) / 2;
+        if (basic_entry_below<by_record>(base + mid * size, kl, key, n, record)) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
 }
 
 SeekResult Index::seek_first_key(index_node_st const* node, key_iterator_st* it, uint8_t const* key,
                                   size_t length) const {
-    if (node->compact) return seek_compact_leaf(node, it, key, length);
-    bool in_place = !node->bitmap;
-    if (in_place) {
-        // Fixed-size entries: a binary search for the first key not below.
+    if (node->compact) return seek_compact_leaf<false>(node, it, key, length, 0);
+    if (!node->bitmap) {
         size_t n = length > node->key_length ? node->key_length : length;
-        size_t size = node->key_length + 8;
-        int32_t lo = 0, hi = node->count;
-        while (lo < hi) {
-            int32_t mid = lo + (hi - lo) / 2;
-            if (compare_key(node->raw + 12 + mid * size, key, n) < 0) lo = mid + 1;
-            else hi = mid;
-        }
-        it->entry = lo;
-        if (lo == node->count) return seek_none;
+        it->entry = basic_lower_bound<false>(node, key, length, 0);
+        if (it->entry == node->count) return seek_none;
         decode(node, it);
         return compare_key(it->key, key, n) == 0 ? seek_found : seek_nearest;
     }
     // A binary tag's interior entries carry no key bytes.
-    size_t n = in_place && length > node->key_length ? node->key_length : length;
     for (int32_t i = 0; i < node->count; ++i) {
         it->entry = i;
-        uint8_t const* current = it->key;
-        if (in_place) current = node->raw + 12 + i * (node->key_length + 8);
-        else decode(node, it);
-        int c = std::memcmp(current, key, n);
-        if (c >= 0) {
-            if (in_place) decode(node, it);
-            return c == 0 ? seek_found : seek_nearest;
-        }
+        decode(node, it);
+        int c = std::memcmp(it->key, key, length);
+        if (c >= 0) return c == 0 ? seek_found : seek_nearest;
     }
     it->entry = node->count;
     return seek_none;
 }
 
-SeekResult Index::seek_first_unique_key(index_node_st const* node, key_iterator_st* it,
-                                        uint8_t const* key, uint64_t record) const {
-    for (int32_t i = 0; i < node->count; ++i) {
-        it->entry = i;
-        decode(node, it);
-        int c = std::memcmp(it->key, key, node->key_length);
-        if (c > 0) return seek_nearest;
-        if (c == 0 && it->record >= record) return it->record == record ? seek_found : seek_nearest;
+// The entry of (key, record) in one node, or the first above it; past the
+// end (seek_none) the iterator holds the last entry.
+SeekResult Index::seek_entry(index_node_st const* node, key_iterator_st* it, uint8_t const* key,
+                             uint64_t record) const {
+    if (node->bitmap) return seek_bitmap_entry(node, it, record);
+    size_t kl = node->key_length;
+    if (node->compact) return seek_compact_leaf<true>(node, it, key, kl, record);
+    int32_t at = basic_lower_bound<true>(node, key, kl, record);
+    if (at == node->count) {
+        if (at > 0) goto_last_key(node, it);
+        it->entry = at;
+        return seek_none;
     }
-    it->entry = node->count;
-    return seek_none;
+    it->entry = at;
+    decode(node, it);
+    return it->record == record && compare_key(it->key, key, kl) == 0 ? seek_found : seek_nearest;
 }
 
 SeekResult Index::seek_bitmap_entry(index_node_st const* node, key_iterator_st* it,
@@ -155,26 +205,8 @@ SeekResult Index::seek_bitmap_entry(index_node_st const* node, key_iterator_st* 
 // every key is below. Only the child is needed on the way down, so nothing
 // is decoded.
 int32_t Index::interior_entry(index_node_st const* node, uint8_t const* key, size_t length) const {
-    size_t kl = node->key_length;
-    size_t n = length > kl ? kl : length;
-    size_t size = kl + 8;
-    uint8_t const* base = node->raw + 12;
-    int32_t lo = 0, hi = node->count;
-    if (n == 4) {
-        uint32_t sought = load_be32(key);
-        while (lo < hi) {
-            int32_t mid = lo + (hi - lo) / 2;
-            if (load_be32(base + mid * size) < sought) lo = mid + 1;
-            else hi = mid;
-        }
-    } else {
-        while (lo < hi) {
-            int32_t mid = lo + (hi - lo) / 2;
-            if (compare_key(base + mid * size, key, n) < 0) lo = mid + 1;
-            else hi = mid;
-        }
-    }
-    return lo < node->count ? lo : node->count - 1;
+    int32_t at = basic_lower_bound<false>(node, key, length, 0);
+    return at < node->count ? at : node->count - 1;
 }
 
 SeekResult Index::internal_seek(uint8_t const* key, size_t length, index_node_st* node,
@@ -209,16 +241,12 @@ SeekResult Index::internal_seek_record(uint8_t const* key, uint64_t record, inde
     if (refused_ || file_->damaged()) corrupted();
     check_version();
     read_node(header_.root, node);
-    auto scan = [&] {
-        return node->bitmap ? seek_bitmap_entry(node, it, record)
-                            : seek_first_unique_key(node, it, key, record);
-    };
-    SeekResult r = scan();
+    SeekResult r = seek_entry(node, it, key, record);
     for (int depth = 0; !node->leaf; ++depth) {
         if (depth >= max_depth || node->count == 0) corrupted();
         if (r == seek_none) goto_last_key(node, it);
         read_node(it->pointer, node);
-        r = scan();
+        r = seek_entry(node, it, key, record);
     }
     return r;
 }

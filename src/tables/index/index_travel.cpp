@@ -11,16 +11,18 @@
 
 namespace tarvokit {
 
-namespace {
-
 // The last entry of a compact leaf, its key built backwards: its own tail
 // and pads give the bytes from its duplicate count on, and each entry in
 // front gives those from its duplicate count up to the first byte still
-// known, until the first byte is known. On the way only the entries'
-// fields are read, no key is decoded whole: a change of a tag checks the
-// last key of every node on its way.
-void last_compact_entry(index_node_st const* node, key_iterator_st* it, uint8_t pad) {
+// known, until the first byte is known or the entry `decoded` is reached,
+// whose whole key the iterator holds: the bytes still unknown are shared
+// by every entry from there on, so they stand in the iterator already. On
+// the way only the entries' fields are read, no key is decoded whole: a
+// change of a tag checks the last key of every node on its way.
+void Index::finish_last_compact_entry(index_node_st const* node, key_iterator_st* it,
+                                      int32_t decoded) const {
     uint32_t const kl = static_cast<uint32_t>(node->key_length), bpe = node->bytes_per_entry;
+    uint8_t const pad = pad_;
     int32_t last = node->count - 1;
     compact_entry_st e = read_compact_key_info(node, last);
     uint32_t tail = kl - e.duplicate - e.trailing;
@@ -35,7 +37,7 @@ void last_compact_entry(index_node_st const* node, key_iterator_st* it, uint8_t 
     std::memcpy(it->key + e.duplicate, node->raw + at, tail);
     std::memset(it->key + e.duplicate + tail, pad, e.trailing);
     uint32_t known = e.duplicate;
-    for (int32_t i = last - 1; i >= 0 && known > 0; --i) {
+    for (int32_t i = last - 1; i > decoded && known > 0; --i) {
         at += tail;
         e = read_compact_key_info(node, i);
         tail = kl - e.duplicate - e.trailing;
@@ -46,8 +48,6 @@ void last_compact_entry(index_node_st const* node, key_iterator_st* it, uint8_t 
         known = e.duplicate;
     }
 }
-
-}  // namespace
 
 // Fills the iterator's key and pointers for its entry; a compact leaf's
 // entry is decoded on top of the previous key, which the iterator holds.
@@ -119,7 +119,7 @@ void Index::goto_last_key(index_node_st const* node, key_iterator_st* it) const 
         return;
     }
     if (node->compact) {
-        last_compact_entry(node, it, pad_);
+        finish_last_compact_entry(node, it, -1);
         return;
     }
     goto_key(node, it, node->count - 1);

@@ -219,6 +219,30 @@ bool Index::insert_leaf_key(index_node_st* node, key_iterator_st* it, uint8_t co
 
 // ---- descent ----
 
+// Keys that grow with the records (an autoincrement, a date of entry) go
+// to the end of the last leaf, one after the other. The leaf the last
+// insert ended is remembered with its last entry, and while the leaf holds
+// the very bytes it was written with, an entry past that one needs no scan
+// of the leaf: the iterator is the remembered one, just past the end.
+bool Index::past_remembered_end(index_node_st const* node, uint8_t const* key, uint64_t record,
+                                key_iterator_st* it) const {
+    if (remembered_end_.offset != node->offset || !node->compact ||
+        std::memcmp(remembered_end_.raw, node->raw, idx_node_size) != 0)
+        return false;
+    int c = std::memcmp(key, remembered_end_.last.key, node->key_length);
+    if (c < 0 || (c == 0 && record <= remembered_end_.last.record)) return false;
+    *it = remembered_end_.last;
+    it->entry = node->count;
+    return true;
+}
+
+void Index::remember_end(index_node_st const* node, key_iterator_st const* it) {
+    if (!node->compact || it->entry != node->count - 1) return;
+    remembered_end_.offset = node->offset;
+    std::memcpy(remembered_end_.raw, node->raw, idx_node_size);
+    remembered_end_.last = *it;
+}
+
 SeekResult Index::internal_seek_record_for_update(uint8_t const* key, uint64_t record,
                                                   index_node_st* node, key_iterator_st* it) {
     if (refused_ || file_->damaged()) corrupted();
@@ -227,8 +251,8 @@ SeekResult Index::internal_seek_record_for_update(uint8_t const* key, uint64_t r
     path_.clear();
     read_node(header_.root, node);
     auto scan = [&] {
-        return node->bitmap ? seek_bitmap_entry(node, it, record)
-                            : seek_first_unique_key(node, it, key, record);
+        if (node->leaf && past_remembered_end(node, key, record, it)) return seek_none;
+        return seek_entry(node, it, key, record);
     };
     SeekResult r = scan();
     for (int depth = 0; !node->leaf; ++depth) {
@@ -460,6 +484,7 @@ void Index::insert_key(uint8_t const* key, uint64_t record) {
         depth = split_node_recursive(depth, &node, &it);
     }
     file_->write_node(&node);
+    remember_end(&node, &it);
     parent_nodes_fixup(depth, &node, &it);
     bump_version();
 }
