@@ -20,18 +20,18 @@
 #include <map>
 
 #include "builtins/builtin_arguments.h"
+#include "services/service_state.h"
 #include "tables/cursor/table_object.h"
 #include "tables/data_session.h"
-#include "tables/dbf/dbf_format.h"
 #include "tables/dbf/dbf_tags.h"
-#include "text/name_map.h"
-#include "values/date.h"
+#include "tables/format/dbf_format.h"
 #include "tarvokit/charset.h"
-#include "services/service_state.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 #include "tarvokit/value_interface.h"
 #include "tarvokit/variant.h"
+#include "text/name_map.h"
+#include "values/date.h"
 #include "vm/vm_stack.h"
 
 namespace tarvokit {

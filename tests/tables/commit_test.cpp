@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "commit_harness.h"
-#include "tables/dbf/dbf_format.h"
+#include "tables/format/dbf_format.h"
 
 using namespace tarvokit;
 using namespace tarvokit::test;

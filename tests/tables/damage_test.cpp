@@ -13,8 +13,8 @@
 
 #include "cursor_harness.h"
 #include "tables/dbf/dbf_file.h"
-#include "tables/dbf/dbf_format.h"
 #include "tables/dbf/dbf_tags.h"
+#include "tables/format/dbf_format.h"
 #include "tables/index/index.h"
 
 namespace tarvokit::test {

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "tables/dbf/byte_order.h"
-#include "tables/dbf/dbf_format.h"
+#include "tables/format/byte_order.h"
+#include "tables/format/dbf_format.h"
 #include "tarvokit/trace.h"
 
 namespace tarvokit {

@@ -12,9 +12,9 @@
 #include <random>
 
 #include "cursor_harness.h"
-#include "tables/dbf/byte_order.h"
 #include "tables/dbf/dbf_file.h"
 #include "tables/dbf/dbf_tags.h"
+#include "tables/format/byte_order.h"
 #include "tables/index/index.h"
 
 namespace tarvokit::test {

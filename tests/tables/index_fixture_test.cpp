@@ -6,7 +6,7 @@
 
 #include "index_harness.h"
 #include "support/temp_dir.h"
-#include "tables/dbf/byte_order.h"
+#include "tables/format/byte_order.h"
 
 namespace tarvokit::test {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "services/file.h"
 #include "table_harness.h"
-#include "tables/dbf/dbf_exception.h"
+#include "tables/format/dbf_exception.h"
 #include "tables/index/index.h"
 #include "tables/index/index_file.h"
 #include "tarvokit/charset.h"

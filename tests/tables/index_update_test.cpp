@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "index_harness.h"
-#include "tables/dbf/byte_order.h"
+#include "tables/format/byte_order.h"
 #include "tables/index/split_trace.h"
 
 namespace tarvokit::test {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "services/file.h"
-#include "tables/dbf/dbf_exception.h"
 #include "tables/dbf/dbf_file.h"
+#include "tables/format/dbf_exception.h"
 #include "tarvokit/table_defs.h"
 #include "tarvokit/variant.h"
 

@@ -9,23 +9,23 @@
 #include <memory>
 #include <system_error>
 
-#include "vm/objects/object_creation.h"
 #include "services/file.h"
 #include "services/service_state.h"
 #include "services/whole_file.h"
-#include "vm/vm_state.h"
 #include "tables/cursor/engine_errors.h"
 #include "tables/cursor/table_context.h"
 #include "tables/cursor/table_object_dbf.h"
-#include "tables/dbf/dbf_exception.h"
 #include "tables/dbf/dbf_file.h"
-#include "tables/dbf/dbf_format.h"
 #include "tables/dbf/made_files.h"
 #include "tables/dbf/table_swap.h"
+#include "tables/format/dbf_exception.h"
+#include "tables/format/dbf_format.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "text/symtable.h"
+#include "vm/objects/object_creation.h"
 #include "vm/vm_stack.h"
+#include "vm/vm_state.h"
 
 namespace tarvokit {
 

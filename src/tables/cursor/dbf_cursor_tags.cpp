@@ -8,15 +8,15 @@
 #include "program/program.h"
 #include "services/file.h"
 #include "services/file_lookup.h"
+#include "tables/cursor/engine_errors.h"
 #include "tables/cursor/table_context.h"
 #include "tables/cursor/table_object_dbf.h"
-#include "tables/dbf/dbf_exception.h"
-#include "tables/cursor/engine_errors.h"
 #include "tables/dbf/dbf_file.h"
 #include "tables/dbf/dbf_tags.h"
+#include "tables/format/dbf_exception.h"
 #include "tarvokit/runtime_error.h"
-#include "vm/interpreter.h"
 #include "vm/compiler_host.h"
+#include "vm/interpreter.h"
 #include "vm/vm_stack.h"
 
 namespace tarvokit {

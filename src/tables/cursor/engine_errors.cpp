@@ -10,8 +10,8 @@
 
 #include "platform/stop_request.h"
 #include "services/file.h"
-#include "tables/dbf/dbf_exception.h"
 #include "tables/dbf/dbf_file.h"
+#include "tables/format/dbf_exception.h"
 #include "tables/index/index_file.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"

@@ -3,8 +3,8 @@
 // dbf_illegal_recursion.
 #pragma once
 
-#include "tables/dbf/dbf_exception.h"
 #include "tables/dbf/dbf_file.h"
+#include "tables/format/dbf_exception.h"
 
 namespace tarvokit {
 

@@ -16,11 +16,11 @@
 
 #include "services/file.h"
 #include "tables/dbf/busy_mark.h"
-#include "tables/dbf/byte_order.h"
 #include "tables/dbf/dbf_append_lock.h"
-#include "tables/dbf/dbf_exception.h"
 #include "tables/dbf/dbf_file.h"
 #include "tables/fields/fpt_file.h"
+#include "tables/format/byte_order.h"
+#include "tables/format/dbf_exception.h"
 #include "tarvokit/trace.h"
 #include "tarvokit/variant.h"
 

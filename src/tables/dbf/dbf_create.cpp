@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "services/file.h"
-#include "tables/dbf/byte_order.h"
-#include "tables/dbf/dbf_exception.h"
 #include "tables/dbf/dbf_file.h"
 #include "tables/dbf/uniqify.h"
 #include "tables/fields/fpt_file.h"
+#include "tables/format/byte_order.h"
+#include "tables/format/dbf_exception.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/table_defs.h"

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "services/file.h"
-#include "tables/dbf/byte_order.h"
 #include "tables/dbf/dbf_append_lock.h"
-#include "tables/dbf/dbf_exception.h"
 #include "tables/fields/fpt_file.h"
+#include "tables/format/byte_order.h"
+#include "tables/format/dbf_exception.h"
 #include "tables/index/index_file.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/trace.h"

@@ -19,14 +19,15 @@
 #include <set>
 #include <vector>
 
-#include "tables/dbf/dbf_format.h"
 #include "tables/dbf/dbf_tags.h"
 #include "tables/dbf/record_image.h"
 #include "tables/dbf/record_map.h"
 #include "tables/fields/dbf_field.h"
 #include "tables/fields/field_setup.h"
+#include "tables/format/dbf_format.h"
 #include "tables/index/index.h"
 #include "tables/index/key_sorter.h"
+#include "tables/index/tag_records.h"
 #include "tarvokit/string.h"
 #include "tarvokit/value_types.h"
 
@@ -44,7 +45,7 @@ struct fielddef_st;
 class ExpressionHost;
 class Program;
 
-class DbfFile {
+class DbfFile final : public TagRecords {
 public:
     // Owns `file` from the start; when a step fails the object (and with it
     // the file) is destroyed and the exception passes on.
@@ -151,7 +152,18 @@ public:
     ExpressionHost* expression_host() const noexcept { return host_; }
     // Runs a tag's program on the current record, or with `old` on the
     // record as it was last read.
-    void run_tag_expression(Program const* program, Variant* out, bool old);
+    void run_tag_expression(Program const* program, Variant* out, bool old) override;
+    // What its tags read of it (see tag_records.h).
+    size_t tag_field_count() const noexcept override { return cnt_fields(); }
+    DbfField const* tag_field(size_t n) const noexcept override { return get_field(n); }
+    void tag_field_value(size_t n, Variant* out, bool old) override {
+        if (old) get_old_value(n, out);
+        else get_variant(n, out);
+    }
+    bool tag_records_at_eof() const noexcept override { return eof(); }
+    uint64_t tag_records_recno() const noexcept override { return recno(); }
+    void tag_records_go_to(uint64_t recno) override { go_to(nullptr, recno); }
+    void tag_records_go_eof() override { go_eof(); }
     Index* get_tag(size_t n) const noexcept { return tags_[n].get(); }
     Index* find_tag(String const& name) const;
     IndexFile* get_index_file() const noexcept { return cdx_.get(); }

@@ -14,8 +14,8 @@
 #include <cstring>
 
 #include "tables/dbf/busy_mark.h"
-#include "tables/dbf/dbf_exception.h"
 #include "tables/dbf/dbf_file.h"
+#include "tables/format/dbf_exception.h"
 #include "tables/index/index.h"
 #include "tables/index/index_file.h"
 #include "tarvokit/trace.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "services/file.h"
-#include "tables/dbf/byte_order.h"
-#include "tables/dbf/dbf_exception.h"
 #include "tables/dbf/dbf_file.h"
+#include "tables/format/byte_order.h"
+#include "tables/format/dbf_exception.h"
 #include "tables/index/index.h"
 #include "tables/index/index_file.h"
 

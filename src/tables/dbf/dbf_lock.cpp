@@ -11,8 +11,8 @@
 
 #include "services/file.h"
 #include "tables/dbf/busy_mark.h"
-#include "tables/dbf/dbf_exception.h"
 #include "tables/dbf/dbf_file.h"
+#include "tables/format/dbf_exception.h"
 #include "tarvokit/trace.h"
 
 namespace tarvokit {

@@ -3,9 +3,9 @@
 // the value to the field's bindings; read-only switching of fields.
 #include "services/file.h"
 #include "tables/dbf/busy_mark.h"
-#include "tables/dbf/dbf_exception.h"
 #include "tables/dbf/dbf_file.h"
 #include "tables/fields/field_setup.h"
+#include "tables/format/dbf_exception.h"
 #include "tarvokit/variant.h"
 
 namespace tarvokit {

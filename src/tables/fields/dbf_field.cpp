@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "tables/dbf/byte_order.h"
+#include "tables/format/byte_order.h"
 
 namespace tarvokit {
 

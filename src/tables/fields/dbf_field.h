@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "tables/dbf/dbf_format.h"
+#include "tables/format/dbf_format.h"
 #include "tarvokit/string.h"
 #include "tarvokit/value_types.h"
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstring>
 
-#include "tables/dbf/byte_order.h"
 #include "tables/fields/field_codecs.h"
+#include "tables/format/byte_order.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/variant.h"
 #include "values/date.h"

@@ -3,10 +3,10 @@
 // the value in the memo file.
 #include <cstring>
 
-#include "tables/dbf/byte_order.h"
-#include "tables/dbf/dbf_exception.h"
 #include "tables/fields/field_codecs.h"
 #include "tables/fields/fpt_file.h"
+#include "tables/format/byte_order.h"
+#include "tables/format/dbf_exception.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/variant.h"
 #include "tarvokit/wide_integer.h"

@@ -13,9 +13,9 @@
 #include <cstring>
 #include <locale.h>
 
-#include "tables/dbf/byte_order.h"
-#include "tables/dbf/dbf_exception.h"
 #include "tables/fields/field_codecs.h"
+#include "tables/format/byte_order.h"
+#include "tables/format/dbf_exception.h"
 #include "tarvokit/variant.h"
 #include "tarvokit/wide_integer.h"
 #include "values/numeric.h"

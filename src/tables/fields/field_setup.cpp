@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "tables/dbf/dbf_exception.h"
 #include "tables/fields/field_codecs.h"
+#include "tables/format/dbf_exception.h"
 #include "tarvokit/charset.h"
 
 namespace tarvokit {

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "tables/dbf/dbf_format.h"
 #include "tables/fields/dbf_field.h"
+#include "tables/format/dbf_format.h"
 
 namespace tarvokit {
 

@@ -6,8 +6,8 @@
 // byte; a value filling the field clears the bit.
 #include <cstring>
 
-#include "tables/dbf/dbf_exception.h"
 #include "tables/fields/field_codecs.h"
+#include "tables/format/dbf_exception.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/variant.h"
 

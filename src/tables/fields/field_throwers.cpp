@@ -5,8 +5,8 @@
 // getter and setters wrapped: the wrapper calls the inner binding and then
 // clears the null bit (the getter answers .NULL. while the bit is set).
 // Getters meeting bytes no writer stores raise the damage error here.
-#include "tables/dbf/dbf_exception.h"
 #include "tables/fields/field_codecs.h"
+#include "tables/format/dbf_exception.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/variant.h"
 

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "services/file.h"
-#include "tables/dbf/byte_order.h"
-#include "tables/dbf/dbf_exception.h"
+#include "tables/format/byte_order.h"
+#include "tables/format/dbf_exception.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/trace.h"
 

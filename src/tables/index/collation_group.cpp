@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "tables/dbf/dbf_exception.h"
+#include "tables/format/dbf_exception.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/collation.h"
 #include "tarvokit/string.h"

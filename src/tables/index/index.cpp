@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "services/file.h"
-#include "tables/dbf/byte_order.h"
-#include "tables/dbf/dbf_exception.h"
+#include "tables/format/byte_order.h"
+#include "tables/format/dbf_exception.h"
 #include "tables/index/index_file.h"
 
 namespace tarvokit {

@@ -20,10 +20,10 @@
 namespace tarvokit {
 
 class Collation;
-class DbfFile;
 class IndexFile;
 class KeySorter;
 class Program;
+class TagRecords;
 class Variant;
 
 enum SeekResult : int { seek_found = 0, seek_nearest = 1, seek_none = 2 };
@@ -94,11 +94,11 @@ public:
     void bind_key(IndexKeyType type, bool binary_text, bool nocptrans);
     // Keys read straight from one field of the table: the field's type
     // decides the builder.
-    void bind_field(DbfFile* table, size_t field);
+    void bind_field(TagRecords* table, size_t field);
     // Keys of a compiled key expression. The program that reads one field
     // and returns it is taken as that field (read from the record, without
     // running it); others raise dbf_error_not_impl (see bind_programs).
-    void bind_program(DbfFile* table, Program const* program);
+    void bind_program(TagRecords* table, Program const* program);
     // The compiled key (null when the tag is bound to a field) and FOR
     // (null without one) expressions, run through the table's expression
     // host; the tag owns them. The key's builder is chosen with bind_key.
@@ -110,7 +110,7 @@ public:
     // are compared with the keys built from their records, and a tag that
     // differs is refused (dbf_index_file_corrupted) until it is rebuilt.
     // The table's position is kept.
-    void verify_collated_keys(DbfFile* table);
+    void verify_collated_keys(TagRecords* table);
     bool refused() const noexcept { return refused_; }
     // Refuses the tag from here on, as a damaged one.
     void refuse() noexcept { refused_ = true; }
@@ -118,12 +118,12 @@ public:
     // The full key of the table's current record; of the record as last
     // read with `old`. A tag neither bound to a field nor to a compiled key
     // raises dbf_error_not_impl.
-    size_t eval_key(DbfFile* table, uint8_t* out, bool old = false);
+    size_t eval_key(TagRecords* table, uint8_t* out, bool old = false);
     // Whether the current (old) record belongs in the tag: always without
     // a FOR expression; .T. of the compiled FOR, .F. for .F. and null,
     // dbf_index_filter_must_be_logical for any other value. A FOR that was
     // not compiled raises dbf_error_not_impl.
-    bool eval_filter(DbfFile* table, bool old = false) const;
+    bool eval_filter(TagRecords* table, bool old = false) const;
     bool is_bound() const noexcept { return builder_ != nullptr; }
     size_t key_field() const noexcept { return field_; }
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "services/file.h"
-#include "tables/dbf/byte_order.h"
-#include "tables/dbf/dbf_exception.h"
+#include "tables/format/byte_order.h"
+#include "tables/format/dbf_exception.h"
 #include "tables/index/index.h"
 #include "tables/index/index_file.h"
 #include "tables/index/key_sorter.h"

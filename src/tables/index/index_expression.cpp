@@ -4,7 +4,7 @@
 
 #include "program/program.h"
 #include "program/vm_op.h"
-#include "tables/dbf/dbf_exception.h"
+#include "tables/format/dbf_exception.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/variant.h"
 

@@ -8,8 +8,8 @@
 
 #include "platform/file_io.h"
 #include "services/file.h"
-#include "tables/dbf/byte_order.h"
-#include "tables/dbf/dbf_exception.h"
+#include "tables/format/byte_order.h"
+#include "tables/format/dbf_exception.h"
 #include "tables/index/index.h"
 #include "tarvokit/trace.h"
 

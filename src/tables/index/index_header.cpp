@@ -2,7 +2,7 @@
 // foreign file needs, and serialising the parsed fields back over it.
 #include <cstring>
 
-#include "tables/dbf/byte_order.h"
+#include "tables/format/byte_order.h"
 #include "tables/index/index_format.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/trace.h"

@@ -2,13 +2,14 @@
 // and the choice of builder when a tag opens.
 #include <cstring>
 
-#include "tables/dbf/dbf_exception.h"
-#include "tables/dbf/dbf_file.h"
+#include "tables/fields/dbf_field.h"
+#include "tables/format/dbf_exception.h"
 #include "tables/index/collation_group.h"
 #include "tables/index/index.h"
 #include "tables/index/index_expression.h"
 #include "tables/index/index_file.h"
 #include "tables/index/key_codecs.h"
+#include "tables/index/tag_records.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/collation.h"
 #include "tarvokit/runtime_error.h"
@@ -112,8 +113,8 @@ size_t Index::nullable_key(Index* tag, Variant const* v, bool full, uint8_t* out
     return tag->inner_builder_(tag, v, full, out + 1, length - 1) + 1;
 }
 
-void Index::bind_field(DbfFile* table, size_t field) {
-    DbfField const* f = table->get_field(field);
+void Index::bind_field(TagRecords* table, size_t field) {
+    DbfField const* f = table->tag_field(field);
     IndexKeyType type;
     bool binary = false, nocptrans = false;
     switch (f->type) {
@@ -138,32 +139,32 @@ void Index::bind_field(DbfFile* table, size_t field) {
     field_bound_ = true;
 }
 
-void Index::bind_program(DbfFile* table, Program const* program) {
+void Index::bind_program(TagRecords* table, Program const* program) {
     int64_t field = plain_field_of(program);
     if (field < 0) throw dbf_error_not_impl();
-    if (static_cast<uint64_t>(field) >= table->cnt_fields()) throw dbf_error_invalid_field_number();
+    if (static_cast<uint64_t>(field) >= table->tag_field_count()) throw dbf_error_invalid_field_number();
     bind_field(table, static_cast<size_t>(field));
 }
 
-void Index::verify_collated_keys(DbfFile* table) {
+void Index::verify_collated_keys(TagRecords* table) {
     if (collation_ == nullptr || collation_->get_row()->group == 1) return;
-    bool was_eof = table->eof();
-    uint64_t recno = table->recno();
+    bool was_eof = table->tag_records_at_eof();
+    uint64_t recno = table->tag_records_recno();
     index_node_st node;
     key_iterator_st it;
     uint8_t built[idx_max_key];
     for (bool last : {false, true}) {
         descend_to_edge(&node, &it, last);
         if (node.count == 0) break;
-        table->go_to(nullptr, it.pointer);
+        table->tag_records_go_to(it.pointer);
         eval_key(table, built);
         if (std::memcmp(built, it.key, key_length()) != 0) {
             refused_ = true;
             break;
         }
     }
-    if (was_eof) table->go_eof();
-    else table->go_to(nullptr, recno);
+    if (was_eof) table->tag_records_go_eof();
+    else table->tag_records_go_to(recno);
 }
 
 size_t Index::create_key(Variant const* value, uint8_t* out, size_t size, bool full) {

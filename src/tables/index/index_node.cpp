@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstring>
 
-#include "tables/dbf/byte_order.h"
-#include "tables/dbf/dbf_exception.h"
+#include "tables/format/byte_order.h"
+#include "tables/format/dbf_exception.h"
 #include "tables/index/index_format.h"
 
 namespace tarvokit {

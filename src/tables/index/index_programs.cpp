@@ -3,9 +3,9 @@
 // expressions, which the table runs through its expression host (the
 // cursor, so that field names resolve against this table).
 #include "program/program.h"
-#include "tables/dbf/dbf_exception.h"
-#include "tables/dbf/dbf_file.h"
+#include "tables/format/dbf_exception.h"
 #include "tables/index/index.h"
+#include "tables/index/tag_records.h"
 #include "tarvokit/variant.h"
 
 namespace tarvokit {
@@ -22,7 +22,7 @@ void Index::bind_programs(Program const* key, Program const* filter) noexcept {
     for_program_ = filter;
 }
 
-bool Index::eval_filter(DbfFile* table, bool old) const {
+bool Index::eval_filter(TagRecords* table, bool old) const {
     if (!header_.has_for) return true;
     if (for_program_ == nullptr) throw dbf_error_not_impl();
     Variant value;
@@ -32,11 +32,10 @@ bool Index::eval_filter(DbfFile* table, bool old) const {
     throw dbf_index_filter_must_be_logical();
 }
 
-size_t Index::eval_key(DbfFile* table, uint8_t* out, bool old) {
+size_t Index::eval_key(TagRecords* table, uint8_t* out, bool old) {
     Variant value;
     if (field_bound_) {
-        if (old) table->get_old_value(field_, &value);
-        else table->get_variant(field_, &value);
+        table->tag_field_value(field_, &value, old);
     } else if (key_program_ != nullptr) {
         table->run_tag_expression(key_program_, &value, old);
     } else {

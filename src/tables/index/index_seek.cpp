@@ -3,8 +3,8 @@
 // number. Keys are compared with memcmp; nothing is allocated.
 #include <cstring>
 
-#include "tables/dbf/byte_order.h"
-#include "tables/dbf/dbf_exception.h"
+#include "tables/format/byte_order.h"
+#include "tables/format/dbf_exception.h"
 #include "tables/index/index.h"
 #include "tables/index/index_file.h"
 #include "tarvokit/raw_key.h"

@@ -8,13 +8,13 @@
 // its record-number field, which is then widened (only in this leaf).
 #include <cstring>
 
-#include "tables/dbf/byte_order.h"
-#include "tables/dbf/dbf_exception.h"
+#include "tables/format/byte_order.h"
+#include "tables/format/dbf_exception.h"
 #include "tables/index/index.h"
 #include "tables/index/index_file.h"
 #include "tables/index/leaf_edit.h"
-#include "tarvokit/trace.h"
 #include "tables/index/split_trace.h"
+#include "tarvokit/trace.h"
 
 namespace tarvokit {
 

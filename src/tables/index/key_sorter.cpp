@@ -9,7 +9,7 @@
 
 #include "platform/file_io.h"
 #include "services/file.h"
-#include "tables/dbf/byte_order.h"
+#include "tables/format/byte_order.h"
 
 namespace tarvokit {
 

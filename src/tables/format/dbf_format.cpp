@@ -1,12 +1,12 @@
 // The .dbf layout tables: versions, code-page marks, type letters, memo
 // extensions; the header's load and store and its last-update date.
-#include "tables/dbf/dbf_format.h"
+#include "tables/format/dbf_format.h"
 
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
-#include "tables/dbf/byte_order.h"
+#include "tables/format/byte_order.h"
 #include "tarvokit/trace.h"
 
 namespace tarvokit {
