@@ -46,8 +46,7 @@ void Index::check_version() {
     // The first words say whether anything changed; the whole header is
     // parsed again only then.
     uint8_t head[12];
-    if (file_->file()->readex(static_cast<int64_t>(header_offset_), head, sizeof head) != sizeof head)
-        corrupted();
+    if (!file_->read_bytes(header_offset_, head, sizeof head)) corrupted();
     if (load_le32(head + 8) != header_.version || load_le32(head) != header_.root) reload_header();
     epoch_seen_ = epoch;
     lock_counter_seen_ = file_->lock_counter();

@@ -1,5 +1,6 @@
 // IndexFile: block reads with their checks, the node cache in front of
-// them, the index lock, and the deferred writing of a commit's nodes.
+// them, the mapping or the file beneath them, the index lock, and the
+// deferred writing of a commit's nodes.
 #include "tables/index/index_file.h"
 
 #include <algorithm>
@@ -19,6 +20,8 @@ IndexFile::IndexFile(File* file, Charset const* charset)
     : file_(file), charset_(charset), cache_(default_cache_bytes / sizeof(index_node_st)) {
     cache_.set_spill(&IndexFile::spill, this);
     refresh_end();
+    if (auto* disk = dynamic_cast<DiskFile*>(file_))
+        map_.attach(disk->descriptor(), (file_->flags & FileWrite) != 0, end_);
 }
 
 // Closing ends the run: a failure leaves the mark, which the next writer
@@ -42,13 +45,36 @@ void IndexFile::corrupted() const { throw dbf_index_file_corrupted(this); }
 void IndexFile::refresh_end() {
     int64_t size = file_seek_end(file_);
     end_ = size > 0 ? static_cast<uint64_t>(size) : 0;
+    map_.measured(end_);
+}
+
+bool IndexFile::read_bytes(uint64_t offset, void* target, size_t length) {
+    switch (map_.read(offset, target, length)) {
+    case IndexMap::Copy::done:
+        return true;
+    case IndexMap::Copy::cut:
+        return false;
+    case IndexMap::Copy::outside:
+        break;
+    }
+    if (offset > INT64_MAX || file_->readex(static_cast<int64_t>(offset), target, length) != length) return false;
+    map_.holds(offset + length);
+    return true;
+}
+
+// A store cut short by another program's cut is made again by the write
+// call, which writes at the file's true end as it would have without the
+// mapping.
+void IndexFile::write_bytes(uint64_t offset, void const* source, size_t length) {
+    if (map_.write(offset, source, length) == IndexMap::Copy::done) return;
+    file_->writeex(static_cast<int64_t>(offset), source, length);
+    map_.holds(offset + length);
 }
 
 void IndexFile::read_header(idx_header_st* header, uint64_t offset) {
     TARVOKIT_TRACE();
     if (offset % idx_node_size != 0 || offset > INT64_MAX) corrupted();
-    if (file_->readex(static_cast<int64_t>(offset), header->raw, idx_header_size) != idx_header_size)
-        corrupted();
+    if (!read_bytes(offset, header->raw, idx_header_size)) corrupted();
     if (!parse_header(header, charset_, offset == 0)) corrupted();
 }
 
@@ -67,7 +93,7 @@ void IndexFile::write_header(idx_header_st* header, uint64_t offset) {
         std::memcpy(kept->raw, header->raw, idx_header_size);
         return;
     }
-    file_->writeex(static_cast<int64_t>(offset), header->raw, idx_header_size);
+    write_bytes(offset, header->raw, idx_header_size);
     if (offset == 0) mark_known_ = false;
 }
 
@@ -103,8 +129,7 @@ void IndexFile::read_node(Index const* tag, uint64_t offset, index_node_st* node
     index_node_st fresh;
     fresh.offset = offset;
     ++node_reads_;
-    if (file_->readex(static_cast<int64_t>(offset), fresh.raw, idx_node_size) != idx_node_size)
-        tag->corrupted();
+    if (!read_bytes(offset, fresh.raw, idx_node_size)) tag->corrupted();
     if (!parse_node(&fresh, key_length, compact, binary, tag->pad(), end_)) {
         // A child offset past the end as measured may name a block another
         // process has added since.
@@ -138,7 +163,7 @@ void IndexFile::write_node(index_node_st* node) {
         cache_.store(*node, true);
         return;
     }
-    file_->writeex(static_cast<int64_t>(node->offset), node->raw, idx_node_size);
+    write_bytes(node->offset, node->raw, idx_node_size);
     cache_.store(*node);
 }
 
@@ -151,7 +176,7 @@ bool IndexFile::lock() {
     locked_ = true;
     ++lock_counter_;
     if (!mark_known_ && !marked_) {
-        mark_known_ = file_->readex(change_mark_offset, mark_bytes_, stamp_size) == stamp_size;
+        mark_known_ = read_bytes(change_mark_offset, mark_bytes_, stamp_size);
         damaged_ = damaged_ || (mark_known_ && std::memcmp(mark_bytes_, change_mark, sizeof change_mark) == 0);
     }
     return true;
@@ -166,7 +191,7 @@ bool IndexFile::lock_shared_file() {
     if (!file_->lock(lock_offset, 1)) throw file_lock_failed();
     locked_ = true;
     ++lock_counter_;
-    mark_known_ = file_->readex(change_mark_offset, mark_bytes_, stamp_size) == stamp_size;
+    mark_known_ = read_bytes(change_mark_offset, mark_bytes_, stamp_size);
     damaged_ = mark_known_ && std::memcmp(mark_bytes_, change_mark, sizeof change_mark) == 0;
     uint64_t epoch = epoch_;
     if (mark_known_) remember_stamp(mark_bytes_);
@@ -186,9 +211,11 @@ void IndexFile::unlock() {
 // A dirty node that leaves the cache goes to the file: the mark is down.
 void IndexFile::spill(void* self, index_node_st const& node) {
     auto* file = static_cast<IndexFile*>(self);
-    file->file_->writeex(static_cast<int64_t>(node.offset), node.raw, idx_node_size);
+    file->write_bytes(node.offset, node.raw, idx_node_size);
 }
 
+// Nodes the mapping holds are stored one by one; the rest, appended past
+// the file's end, go in runs of adjacent blocks, one write call each.
 void IndexFile::write_back() {
     cache_.take_dirty(&dirty_);
     std::sort(dirty_.begin(), dirty_.end(),
@@ -197,10 +224,12 @@ void IndexFile::write_back() {
     uint64_t start = 0;
     auto flush = [&] {
         if (run_bytes_.empty()) return;
-        file_->writeex(static_cast<int64_t>(start), run_bytes_.data(), run_bytes_.size());
+        write_bytes(start, run_bytes_.data(), run_bytes_.size());
         run_bytes_.clear();
     };
     for (index_node_st const* node : dirty_) {
+        if (run_bytes_.empty() && map_.write(node->offset, node->raw, idx_node_size) == IndexMap::Copy::done)
+            continue;
         if (!run_bytes_.empty() && (node->offset != start + run_bytes_.size() || run_bytes_.size() >= run_limit))
             flush();
         if (run_bytes_.empty()) start = node->offset;
@@ -210,8 +239,7 @@ void IndexFile::write_back() {
     dirty_.clear();
     std::sort(headers_.begin(), headers_.end(),
               [](pending_header_st const& a, pending_header_st const& b) { return a.offset < b.offset; });
-    for (pending_header_st const& h : headers_)
-        file_->writeex(static_cast<int64_t>(h.offset), h.raw, idx_header_size);
+    for (pending_header_st const& h : headers_) write_bytes(h.offset, h.raw, idx_header_size);
     headers_.clear();
 }
 
@@ -232,7 +260,7 @@ void IndexFile::write_stamp(uint8_t const* mark, uint32_t count) {
     uint8_t bytes[stamp_size];
     std::memcpy(bytes, mark, sizeof change_mark);
     store_le32(bytes + sizeof change_mark, count);
-    file_->writeex(change_mark_offset, bytes, stamp_size);
+    write_bytes(change_mark_offset, bytes, stamp_size);
     std::memcpy(mark_bytes_, bytes, stamp_size);
     mark_known_ = locked_ || !shared();
     if (std::memcmp(bytes, change_mark, sizeof change_mark) != 0) {
@@ -252,7 +280,7 @@ void IndexFile::mark_changing() {
     if (!in_changes_) return;
     scope_marked_ = true;
     if (marked_) return;
-    if (!mark_known_ && file_->readex(change_mark_offset, mark_bytes_, stamp_size) != stamp_size)
+    if (!mark_known_ && !read_bytes(change_mark_offset, mark_bytes_, stamp_size))
         corrupted();
     std::memcpy(replaced_, mark_bytes_, sizeof replaced_);
     write_stamp(change_mark, load_le32(mark_bytes_ + sizeof change_mark) + 1);
@@ -295,7 +323,7 @@ void IndexFile::clear_mark() {
         marked_ = false;
         throw;
     }
-    if (!mark_known_ && file_->readex(change_mark_offset, mark_bytes_, stamp_size) != stamp_size)
+    if (!mark_known_ && !read_bytes(change_mark_offset, mark_bytes_, stamp_size))
         corrupted();
     write_stamp(replaced_, load_le32(mark_bytes_ + sizeof change_mark) + 1);
     damaged_ = false;
@@ -304,7 +332,7 @@ void IndexFile::clear_mark() {
 
 bool IndexFile::mark_set() {
     uint8_t bytes[4] = {};
-    if (file_->readex(change_mark_offset, bytes, sizeof bytes) != sizeof bytes) return false;
+    if (!read_bytes(change_mark_offset, bytes, sizeof bytes)) return false;
     return std::memcmp(bytes, change_mark, sizeof bytes) == 0;
 }
 
@@ -340,7 +368,7 @@ void IndexFile::remember_stamp(uint8_t const* bytes) noexcept {
 
 bool IndexFile::stamp_unchanged() {
     uint8_t bytes[stamp_size];
-    if (file_->readex(change_mark_offset, bytes, stamp_size) != stamp_size) corrupted();
+    if (!read_bytes(change_mark_offset, bytes, stamp_size)) corrupted();
     bool same = seen_known_ && std::memcmp(bytes, seen_, stamp_size) == 0;
     remember_stamp(bytes);
     return same;
@@ -350,7 +378,7 @@ void IndexFile::hold_shared() {
     lock_byte_shared();
     uint8_t bytes[stamp_size] = {};
     try {
-        if (file_->readex(change_mark_offset, bytes, stamp_size) != stamp_size) corrupted();
+        if (!read_bytes(change_mark_offset, bytes, stamp_size)) corrupted();
     } catch (...) {
         unlock_byte_shared();
         throw;

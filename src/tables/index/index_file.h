@@ -7,6 +7,11 @@
 // and the change stamp by which readers that take no lock learn whether a
 // change ran while they read.
 //
+// Every block, the stamp and the mark are read and written through a shared
+// mapping of the file (IndexMap) where it holds them, and through the file
+// otherwise; the two show the same bytes, so the rules below are the same
+// either way.
+//
 // A commit's changes are deferred: the nodes and tag headers it writes stay
 // in memory (dirty nodes in the cache) and go to the file in offset order,
 // runs of adjacent blocks in one call, before the change mark is cleared.
@@ -22,6 +27,7 @@
 #include <vector>
 
 #include "tables/index/index_format.h"
+#include "tables/index/index_map.h"
 #include "tables/index/node_cache.h"
 
 namespace tarvokit {
@@ -46,6 +52,15 @@ public:
     File* file() const noexcept { return file_; }
     Charset const* charset() const noexcept { return charset_; }
     bool shared() const noexcept;
+
+    // Reads `length` bytes at `offset`; false when the file holds fewer
+    // (or another program cut it under the mapping): a block that cannot
+    // be read whole is damage.
+    bool read_bytes(uint64_t offset, void* target, size_t length);
+    // Writes `length` bytes at `offset`: a store into the mapping where it
+    // holds them, else a write call (blocks appended at the end), after
+    // which the mapping knows that the file holds them.
+    void write_bytes(uint64_t offset, void const* source, size_t length);
 
     void read_header(idx_header_st* header, uint64_t offset);
     // Writes the header (kept until the scope's end in a deferred scope).
@@ -86,7 +101,8 @@ public:
     }
 
     // Where the next block is allocated; the file's size when opened and
-    // whenever the lock is taken or another process is seen to grow it.
+    // whenever the lock is taken or another process is seen to grow it
+    // (the mapping's known length follows each measure).
     uint64_t end_offset() const noexcept { return end_; }
     void refresh_end();
     // Reserves `size` bytes at the end of the file (under the index lock).
@@ -166,8 +182,9 @@ private:
     void lock_byte_shared();
     void unlock_byte_shared() noexcept;
     bool lock_shared_file();
-    // Writes the dirty nodes in offset order, adjacent ones in one call,
-    // then the kept headers.
+    // Writes the dirty nodes in offset order (stores into the mapping, or
+    // one write call for each run of adjacent blocks past its end), then
+    // the kept headers.
     void write_back();
     void drop_pending() noexcept;
     void clear_mark();
@@ -214,6 +231,7 @@ private:
     std::vector<index_node_st const*> dirty_;
     std::vector<uint8_t> run_bytes_;
     NodeCache cache_;
+    IndexMap map_;
 };
 
 }  // namespace tarvokit
