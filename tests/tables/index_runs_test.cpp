@@ -1,8 +1,11 @@
 // The write protocol of a commit's index changes: an exclusive table's run
 // of statements sets the change mark once and writes its nodes and headers
 // when it ends, leaving the same file as a shared writer making the same
-// changes; a shared statement writes each changed node and tag header once.
+// changes; a shared statement's changes are stores into the index file's
+// mapping, with a write call only for nodes appended at its end.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <fstream>
 #include <random>
@@ -172,15 +175,35 @@ TEST(IndexRuns, StatementRefusedBeforeItsWritesKeepsTheRun) {
     expect_tags_match(again.get());
 }
 
-// The write calls this process makes (a record write is one, a coalesced
-// run of nodes one).
-uint64_t write_calls() {
+// The read and write calls this process makes (a record write is one, a
+// coalesced run of nodes one; stores into a mapping are none).
+struct io_calls_st {
+    uint64_t reads = 0, writes = 0;
+};
+
+io_calls_st io_calls() {
     std::ifstream io("/proc/self/io");
     std::string name;
     uint64_t value = 0;
-    while (io >> name >> value)
-        if (name == "syscw:") return value;
-    return 0;
+    io_calls_st calls;
+    while (io >> name >> value) {
+        if (name == "syscr:") calls.reads = value;
+        if (name == "syscw:") calls.writes = value;
+    }
+    return calls;
+}
+
+template <typename Fn>
+io_calls_st calls_of(Fn&& fn) {
+    io_calls_st before = io_calls();
+    fn();
+    io_calls_st after = io_calls();
+    return {after.reads - before.reads, after.writes - before.writes};
+}
+
+uint64_t size_of(std::string const& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
 }
 
 // One REPLACE that moves the keys of both tags inside their leaves.
@@ -191,28 +214,72 @@ void move_both_keys(DbfFile* t, uint64_t record, int value) {
     t->update(nullptr);
 }
 
-TEST(IndexRuns, StatementWritesEachChangedNodeAndHeaderOnce) {
+void append_one(DbfFile* t, int value) {
+    t->begin_append();
+    t->set_string(NAME, str("A" + std::to_string(value)));
+    set_int(*t, NUM, value);
+    t->update(nullptr);
+}
+
+// A shared statement's index changes are stores into the mapping of the
+// index file: beside the same statement on a table without tags it makes
+// no read or write call but one per run of nodes appended at the file's
+// end. It still marks and clears the mark once and raises each changed
+// tag's version once.
+TEST(IndexRuns, SharedStatementCallsTheIndexFileOnlyForNewNodes) {
     TempDir dir;
     std::string path = make_tagged_table(dir, "t.dbf", 40);  // one leaf per tag
+    std::string plain_path = dir / "p.dbf";
+    create_disk_table(plain_path, {def(2, "name", 10), def(3, "num")});
     {
-        auto t = open_with_tags(path, shared);
-        move_both_keys(t.get(), 3, 3);
-        uint32_t name_version = le32(read_all(cdx_of(path)), t->get_tag(0)->header_offset() + 8);
-        uint64_t before = write_calls();
-        move_both_keys(t.get(), 5, 5);
-        // The record, the mark, a leaf and a header per tag, the clear;
-        // a delete and an insert per tag wrote each leaf and header twice.
-        EXPECT_LE(write_calls() - before, 7u);
-        EXPECT_EQ(le32(read_all(cdx_of(path)), t->get_tag(0)->header_offset() + 8), name_version + 1);
-        expect_tags_match(t.get());
+        auto p = open_table(plain_path, exclusive);
+        for (int i = 1; i <= 40; ++i) append_one(p.get(), i);
     }
+    auto t = open_with_tags(path, shared);
+    auto p = open_table(plain_path, shared);
+    move_both_keys(t.get(), 3, 3);
+    move_both_keys(p.get(), 3, 3);
+    uint32_t name_version = le32(read_all(cdx_of(path)), t->get_tag(0)->header_offset() + 8);
+    uint32_t stamps = stamp_count(cdx_of(path));
+    io_calls_st tagged = calls_of([&] { move_both_keys(t.get(), 5, 5); });
+    io_calls_st untagged = calls_of([&] { move_both_keys(p.get(), 5, 5); });
+    EXPECT_EQ(tagged.reads, untagged.reads);
+    EXPECT_EQ(tagged.writes, untagged.writes);
+    EXPECT_FALSE(marked(cdx_of(path)));
+    EXPECT_EQ(stamp_count(cdx_of(path)), stamps + 2);
+    EXPECT_EQ(le32(read_all(cdx_of(path)), t->get_tag(0)->header_offset() + 8), name_version + 1);
+
+    // Appends split leaves: the new nodes of a statement go in one call.
+    int grown = 0;
+    for (int i = 0; i < 200; ++i) {
+        uint64_t size = size_of(cdx_of(path));
+        tagged = calls_of([&] { append_one(t.get(), 1000 + i); });
+        untagged = calls_of([&] { append_one(p.get(), 1000 + i); });
+        bool grew = size_of(cdx_of(path)) > size;
+        grown += grew ? 1 : 0;
+        EXPECT_EQ(tagged.reads, untagged.reads) << i;
+        EXPECT_EQ(tagged.writes, untagged.writes + (grew ? 1 : 0)) << i;
+    }
+    EXPECT_GT(grown, 0);
+    expect_tags_match(t.get());
+    t.reset();
+    auto again = open_with_tags(path, FileRead);
+    EXPECT_FALSE(again->get_index_file()->damaged());
+    expect_tags_match(again.get());
+}
+
+// An exclusive run makes no index call while it lasts.
+TEST(IndexRuns, ExclusiveRunWritesOnlyRecordsUntilItEnds) {
+    TempDir dir;
+    std::string path = make_tagged_table(dir, "t.dbf", 40);
     {
         auto t = open_with_tags(path, exclusive);
         move_both_keys(t.get(), 3, 4);
-        uint64_t before = write_calls();
-        for (uint64_t r = 6; r <= 15; ++r) move_both_keys(t.get(), r, static_cast<int>(r));
+        io_calls_st calls = calls_of([&] {
+            for (uint64_t r = 6; r <= 15; ++r) move_both_keys(t.get(), r, static_cast<int>(r));
+        });
         // The records at most: the index waits for the run's end.
-        EXPECT_LE(write_calls() - before, 10u);
+        EXPECT_LE(calls.writes, 10u);
         expect_tags_match(t.get());
     }
     auto t = open_with_tags(path, FileRead);
