@@ -204,4 +204,23 @@ inline internal_indexdef_st tag_def(char const* name, char const* key) {
     return d;
 }
 
+// A table of name C(10) and num I with `records` records and tags on both
+// fields, made while the table is exclusive (40 records: one leaf a tag).
+inline std::string make_tagged_table(TempDir const& dir, std::string const& file, int records) {
+    std::string path = dir / file;
+    create_disk_table(path, {def(2, "name", 10), def(3, "num")});
+    auto t = open_table(path, FileRead | FileWrite);
+    for (int i = 1; i <= records; ++i) {
+        t->begin_append();
+        t->set_string(0, str("N" + std::to_string(i % 37)));
+        set_int(*t, 1, i * 7 % 101);
+        t->update(nullptr);
+    }
+    createopts_st o{};
+    internal_indexdef_st name = tag_def("name", "name"), num = tag_def("num", "num");
+    t->create_index_tag(nullptr, &o, &name);
+    t->create_index_tag(nullptr, &o, &num);
+    return path;
+}
+
 }  // namespace tarvokit::test

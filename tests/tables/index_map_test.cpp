@@ -96,24 +96,6 @@ TEST(IndexMap, FileCutUnderTheMappingAnswersCut) {
     ::close(fd);
 }
 
-// name C(10), num I; tags on both, one leaf each.
-std::string make_tagged_table(TempDir const& dir) {
-    std::string path = dir / "t.dbf";
-    create_disk_table(path, {def(2, "name", 10), def(3, "num")});
-    auto t = open_table(path, FileRead | FileWrite);
-    for (int i = 1; i <= 40; ++i) {
-        t->begin_append();
-        t->set_string(NAME, str("N" + std::to_string(i)));
-        set_int(*t, NUM, i);
-        t->update(nullptr);
-    }
-    createopts_st o{};
-    internal_indexdef_st name = tag_def("name", "name"), num = tag_def("num", "num");
-    t->create_index_tag(nullptr, &o, &name);
-    t->create_index_tag(nullptr, &o, &num);
-    return path;
-}
-
 // A shared writer whose tag's nodes another program cut away (the file
 // keeps its first page, with the stamp unchanged, so nothing tells the
 // writer the file changed) is refused with the index's damage when its next
@@ -121,7 +103,7 @@ std::string make_tagged_table(TempDir const& dir) {
 // second page, wholly past the cut: a plain copy from it would fault.
 TEST(IndexMap, WriterOfAnIndexCutUnderItsMappingIsToldOfDamage) {
     TempDir dir;
-    std::string path = make_tagged_table(dir);
+    std::string path = make_tagged_table(dir, "t.dbf", 40);
     std::string cdx = dir / "t.cdx";
     int status = run_guarded([&] {
         auto t = open_with_tags(path, FileRead | FileWrite | FileShared);

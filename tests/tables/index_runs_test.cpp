@@ -36,24 +36,6 @@ bool marked(std::string const& cdx) {
 // How many marks and clears the file's stamp has counted.
 uint32_t stamp_count(std::string const& cdx) { return le32(read_all(cdx), 20); }
 
-// name C(10), num I; tags on both, made while the table is exclusive.
-std::string make_tagged_table(TempDir const& dir, std::string const& file, int records) {
-    std::string path = dir / file;
-    create_disk_table(path, {def(2, "name", 10), def(3, "num")});
-    auto t = open_table(path, exclusive);
-    for (int i = 1; i <= records; ++i) {
-        t->begin_append();
-        t->set_string(NAME, str("N" + std::to_string(i % 37)));
-        set_int(*t, NUM, i * 7 % 101);
-        t->update(nullptr);
-    }
-    createopts_st o{};
-    internal_indexdef_st name = tag_def("name", "name"), num = tag_def("num", "num");
-    t->create_index_tag(nullptr, &o, &name);
-    t->create_index_tag(nullptr, &o, &num);
-    return path;
-}
-
 // The same statements whatever the open: appends, key changes, deletions;
 // enough of them to split leaves and grow a level. `after_first` runs once
 // the first statement has returned.
