@@ -127,5 +127,28 @@ TEST(IndexMap, WriterOfAnIndexCutUnderItsMappingIsToldOfDamage) {
     EXPECT_EQ(status, 0) << "128 + " << SIGBUS << " is a fault";
 }
 
+// A reader, which takes no lock, meets the same cut on its next move.
+TEST(IndexMap, ReaderOfAnIndexCutUnderItsMappingIsToldOfDamage) {
+    TempDir dir;
+    std::string path = make_tagged_table(dir, "t.dbf", 40);
+    std::string cdx = dir / "t.cdx";
+    int status = run_guarded([&] {
+        auto t = open_with_tags(path, FileRead | FileShared);
+        Index* num = t->find_tag(str("NUM"));
+        if (num == nullptr || num->header().root < 4096) return 4;
+        t->set_order(num);
+        t->go_top();  // the stamp read after the move is the next move's
+        t->get_index_file()->cache().clear();
+        if (::truncate(cdx.c_str(), 1536) != 0) return 3;
+        try {
+            t->go_bottom();
+        } catch (dbf_index_file_corrupted const&) {
+            return 0;
+        }
+        return 1;
+    });
+    EXPECT_EQ(status, 0) << "128 + " << SIGBUS << " is a fault";
+}
+
 }  // namespace
 }  // namespace tarvokit::test
