@@ -291,28 +291,19 @@ TEST(RecordMap, SharedTableCutByAnotherProgramIsDamageNotAFault) {
         int flags;
         int (*run)(DbfFile& t, std::string const& path, uint64_t cut_to);
     };
+    auto read_past_the_cut = [](DbfFile& t, std::string const& path, uint64_t cut_to) {
+        if (!cut_file(path, cut_to)) return 1;
+        try {
+            t.go_to(nullptr, far);
+            return 2;
+        } catch (dbf_error_file_corruption const&) {
+        }
+        t.go_to(nullptr, near);
+        return int_of(t, NUM) == static_cast<int64_t>(near) ? 0 : 3;
+    };
     Case const cases[] = {
-        {"read past the cut", FileRead | FileWrite | FileShared,
-         [](DbfFile& t, std::string const& path, uint64_t cut_to) {
-             if (!cut_file(path, cut_to)) return 1;
-             try {
-                 t.go_to(nullptr, far);
-                 return 2;
-             } catch (dbf_error_file_corruption const&) {
-             }
-             t.go_to(nullptr, near);
-             return int_of(t, NUM) == static_cast<int64_t>(near) ? 0 : 3;
-         }},
-        {"read past the cut, read-only", FileRead | FileShared,
-         [](DbfFile& t, std::string const& path, uint64_t cut_to) {
-             if (!cut_file(path, cut_to)) return 1;
-             try {
-                 t.go_to(nullptr, far);
-                 return 2;
-             } catch (dbf_error_file_corruption const&) {
-             }
-             return 0;
-         }},
+        {"read past the cut", FileRead | FileWrite | FileShared, read_past_the_cut},
+        {"read past the cut, read-only", FileRead | FileShared, read_past_the_cut},
         {"change past the cut", FileRead | FileWrite | FileShared,
          [](DbfFile& t, std::string const& path, uint64_t cut_to) {
              t.go_to(nullptr, far);
