@@ -25,6 +25,20 @@ namespace {
 
 constexpr int exclusive = FileRead | FileWrite;
 
+// The bytes the map copies from `offset` on, or what it answers instead.
+std::string copied(RecordMap& map, uint64_t offset, size_t length) {
+    std::string out(length, '\0');
+    switch (map.copy(offset, out.data(), length)) {
+        case RecordMap::Copy::copied:
+            return out;
+        case RecordMap::Copy::unmapped:
+            return "(unmapped)";
+        case RecordMap::Copy::cut:
+            return "(cut)";
+    }
+    return "";
+}
+
 TEST(RecordMap, ServesOnlyWhatTheFileIsKnownToHold) {
     TempDir dir;
     int fd = os_open((dir / "f").c_str(), O_RDWR | O_CREAT);
@@ -34,34 +48,39 @@ TEST(RecordMap, ServesOnlyWhatTheFileIsKnownToHold) {
     {
         RecordMap map;
         map.attach(fd);
-        EXPECT_EQ(map.find(0, 1), nullptr);  // nothing known yet
+        EXPECT_EQ(copied(map, 0, 1), "(unmapped)");  // nothing known yet
         map.found(100);
-        uint8_t const* at = map.find(0, 100);
-        ASSERT_NE(at, nullptr);
-        EXPECT_EQ(std::string(reinterpret_cast<char const*>(at), 100), bytes);
-        EXPECT_EQ(map.find(50, 51), nullptr);
-        EXPECT_EQ(map.find(~uint64_t{0} - 4, 10), nullptr);
+        EXPECT_EQ(copied(map, 0, 100), bytes);
+        EXPECT_EQ(copied(map, 50, 51), "(unmapped)");
+        EXPECT_FALSE(map.holds(~uint64_t{0} - 4, 10));
+        EXPECT_FALSE(map.store(0, "x", 1));  // reading only
 
         // A write through the descriptor shows at once.
         ASSERT_EQ(os_pwrite(fd, "Z", 1, 10), 1);
-        EXPECT_EQ(map.find(10, 1)[0], 'Z');
+        EXPECT_EQ(copied(map, 10, 1), "Z");
 
         map.cut(40);
-        EXPECT_EQ(map.find(30, 20), nullptr);
-        EXPECT_NE(map.find(0, 40), nullptr);
+        EXPECT_EQ(copied(map, 30, 20), "(unmapped)");
+        EXPECT_EQ(copied(map, 0, 40).size(), 40u);
 
         // Growth far past the first mapping is mapped again.
         std::string more(3 << 20, 'b');
         more.back() = 'e';
         ASSERT_EQ(os_pwrite(fd, more.data(), more.size(), 100), static_cast<int64_t>(more.size()));
         uint64_t end = 100 + more.size();
-        EXPECT_EQ(map.find(end - 1, 1), nullptr);
+        EXPECT_EQ(copied(map, end - 1, 1), "(unmapped)");
         map.found(end);
-        ASSERT_NE(map.find(end - 1, 1), nullptr);
-        EXPECT_EQ(map.find(end - 1, 1)[0], 'e');
-        EXPECT_EQ(map.find(10, 1)[0], 'Z');
+        EXPECT_EQ(copied(map, end - 1, 1), "e");
+        EXPECT_EQ(copied(map, 10, 1), "Z");
+
+        // Cut by another program: a copy past the end answers so, and the
+        // map holds only what the file holds now.
+        ASSERT_EQ(os_truncate(fd, 4096), 0);
+        EXPECT_EQ(copied(map, end - 1, 1), "(cut)");
+        EXPECT_FALSE(map.holds(4096, 1));
+        EXPECT_EQ(copied(map, 10, 1), "Z");
         map.reset();
-        EXPECT_EQ(map.find(0, 1), nullptr);
+        EXPECT_EQ(copied(map, 0, 1), "(unmapped)");
     }
     os_close(fd);
 }
@@ -205,8 +224,10 @@ CallCounts calls_so_far() {
     return counts;
 }
 
-// The calls `work` makes, less those of reading /proc/self/io itself.
+// The calls `work` makes, less those of reading /proc/self/io itself (the
+// first read of it in a process may make more, under a sanitizer).
 CallCounts calls_of(std::function<void()> const& work) {
+    calls_so_far();
     CallCounts a = calls_so_far(), b = calls_so_far();
     work();
     CallCounts c = calls_so_far();

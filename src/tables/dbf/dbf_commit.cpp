@@ -6,12 +6,12 @@
 // second, each with one write: for a table open only here both are stores
 // into its mapping; for a shared one the record is a write call that
 // extends the file and the header a store into the mapping (see RecordMap).
-// A changed record is a store into the mapping of any table open for
-// writing. A process that dies
-// between the two leaves bytes beyond the header's count: never reported
-// committed, never read as a record, and dropped by the next open for
-// writing. An append that fails with an exception cuts the file back to
-// the count before the append lock is let go, so the file stays
+// A changed record is a store into the mapping of a disk table open for
+// writing (a write call where there is none). A process that dies between
+// the record and the header leaves bytes beyond the header's count: never
+// reported committed, never read as a record, and dropped by the next open
+// for writing. An append that fails with an exception cuts the file back
+// to the count before the append lock is let go, so the file stays
 // consistent.
 #include <algorithm>
 #include <cstdint>

@@ -77,11 +77,6 @@ public:
     bool holds(uint64_t offset, size_t length) const noexcept {
         return offset <= known_ && length <= known_ - offset;
     }
-    // The `length` bytes at `offset` when the mapping holds them, else
-    // null; an unguarded view, for a file no other program cuts.
-    uint8_t const* find(uint64_t offset, size_t length) const noexcept {
-        return holds(offset, length) ? base_ + offset : nullptr;
-    }
     // Copies the `length` bytes at `offset` into `out`: `unmapped` when the
     // mapping does not hold them (read them through the file), `cut` when
     // another program cut the file below them (`out` then holds part of
