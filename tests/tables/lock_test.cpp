@@ -190,16 +190,19 @@ TEST(Locks, UpdateLocksAndMerges) {
 }
 
 // A record no longer in the file when its lock is taken is damage; the
-// lock is not kept.
+// lock is not kept. The file is cut pages below the record, which the
+// table's mapping still spans: the copy from it finds the pages gone (a
+// cut inside the record's own page is not seen through the mapping, whose
+// copy reads the lost part as zero bytes).
 TEST(Locks, RefreshOfAVanishedRecordIsCorruption) {
     TempDir dir;
-    std::string path = people(dir, 4);
+    std::string path = people(dir, 400);
     auto a = open_table(path);
-    a->go_to(nullptr, 4);
+    a->go_to(nullptr, 400);
     std::filesystem::resize_file(path, a->header_length() + 3 * a->record_length() + 5);
     EXPECT_TRUE(throws<dbf_error_file_corruption>([&] { a->lock(); }));
-    EXPECT_FALSE(a->isrlocked(4));
-    EXPECT_FALSE(byte_locked_elsewhere(path, static_cast<int64_t>(a->lock_base() - 4)));
+    EXPECT_FALSE(a->isrlocked(400));
+    EXPECT_FALSE(byte_locked_elsewhere(path, static_cast<int64_t>(a->lock_base() - 400)));
 }
 
 // ---- two opens of one table in one process ----

@@ -2,13 +2,17 @@
 // itself (bounds, writes seen at once, cuts, growth past the first
 // mapping), a table's own changes and appends read back through it, a
 // shared table seeing another opener's changes and appends at the next
-// read, the bytes a mapped table leaves against those of write calls, and
-// what a killed appender leaves.
+// read, a shared writer's commits made without read or write calls, a
+// shared table cut short by another program (damage, never a fault), the
+// bytes a mapped table leaves against those of write calls, and what a
+// killed appender leaves.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,20 @@ namespace {
 
 constexpr int exclusive = FileRead | FileWrite;
 
+// The bytes the map copies from `offset` on, or what it answers instead.
+std::string copied(RecordMap& map, uint64_t offset, size_t length) {
+    std::string out(length, '\0');
+    switch (map.copy(offset, out.data(), length)) {
+        case RecordMap::Copy::copied:
+            return out;
+        case RecordMap::Copy::unmapped:
+            return "(unmapped)";
+        case RecordMap::Copy::cut:
+            return "(cut)";
+    }
+    return "";
+}
+
 TEST(RecordMap, ServesOnlyWhatTheFileIsKnownToHold) {
     TempDir dir;
     int fd = os_open((dir / "f").c_str(), O_RDWR | O_CREAT);
@@ -30,34 +48,39 @@ TEST(RecordMap, ServesOnlyWhatTheFileIsKnownToHold) {
     {
         RecordMap map;
         map.attach(fd);
-        EXPECT_EQ(map.find(0, 1), nullptr);  // nothing known yet
+        EXPECT_EQ(copied(map, 0, 1), "(unmapped)");  // nothing known yet
         map.found(100);
-        uint8_t const* at = map.find(0, 100);
-        ASSERT_NE(at, nullptr);
-        EXPECT_EQ(std::string(reinterpret_cast<char const*>(at), 100), bytes);
-        EXPECT_EQ(map.find(50, 51), nullptr);
-        EXPECT_EQ(map.find(~uint64_t{0} - 4, 10), nullptr);
+        EXPECT_EQ(copied(map, 0, 100), bytes);
+        EXPECT_EQ(copied(map, 50, 51), "(unmapped)");
+        EXPECT_FALSE(map.holds(~uint64_t{0} - 4, 10));
+        EXPECT_FALSE(map.store(0, "x", 1));  // reading only
 
         // A write through the descriptor shows at once.
         ASSERT_EQ(os_pwrite(fd, "Z", 1, 10), 1);
-        EXPECT_EQ(map.find(10, 1)[0], 'Z');
+        EXPECT_EQ(copied(map, 10, 1), "Z");
 
         map.cut(40);
-        EXPECT_EQ(map.find(30, 20), nullptr);
-        EXPECT_NE(map.find(0, 40), nullptr);
+        EXPECT_EQ(copied(map, 30, 20), "(unmapped)");
+        EXPECT_EQ(copied(map, 0, 40).size(), 40u);
 
         // Growth far past the first mapping is mapped again.
         std::string more(3 << 20, 'b');
         more.back() = 'e';
         ASSERT_EQ(os_pwrite(fd, more.data(), more.size(), 100), static_cast<int64_t>(more.size()));
         uint64_t end = 100 + more.size();
-        EXPECT_EQ(map.find(end - 1, 1), nullptr);
+        EXPECT_EQ(copied(map, end - 1, 1), "(unmapped)");
         map.found(end);
-        ASSERT_NE(map.find(end - 1, 1), nullptr);
-        EXPECT_EQ(map.find(end - 1, 1)[0], 'e');
-        EXPECT_EQ(map.find(10, 1)[0], 'Z');
+        EXPECT_EQ(copied(map, end - 1, 1), "e");
+        EXPECT_EQ(copied(map, 10, 1), "Z");
+
+        // Cut by another program: a copy past the end answers so, and the
+        // map holds only what the file holds now.
+        ASSERT_EQ(os_truncate(fd, 4096), 0);
+        EXPECT_EQ(copied(map, end - 1, 1), "(cut)");
+        EXPECT_FALSE(map.holds(4096, 1));
+        EXPECT_EQ(copied(map, 10, 1), "Z");
         map.reset();
-        EXPECT_EQ(map.find(0, 1), nullptr);
+        EXPECT_EQ(copied(map, 0, 1), "(unmapped)");
     }
     os_close(fd);
 }
@@ -181,6 +204,154 @@ TEST(RecordMap, SharedTableSeesAnotherOpenersChangesAndAppends) {
             << i;
         EXPECT_EQ(reader->recno(), static_cast<uint64_t>(i));
         EXPECT_EQ(int_of(*reader, NUM), i == 40000 ? -4 : i);
+    }
+}
+
+// This process's read and write calls so far (/proc/self/io).
+struct CallCounts {
+    uint64_t reads = 0, writes = 0;
+};
+
+CallCounts calls_so_far() {
+    CallCounts counts;
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    uint64_t value = 0;
+    while (io >> name >> value) {
+        if (name == "syscr:") counts.reads = value;
+        if (name == "syscw:") counts.writes = value;
+    }
+    return counts;
+}
+
+// The calls `work` makes, less those of reading /proc/self/io itself (the
+// first read of it in a process may make more, under a sanitizer).
+CallCounts calls_of(std::function<void()> const& work) {
+    calls_so_far();
+    CallCounts a = calls_so_far(), b = calls_so_far();
+    work();
+    CallCounts c = calls_so_far();
+    return {c.reads - b.reads - (b.reads - a.reads), c.writes - b.writes - (b.writes - a.writes)};
+}
+
+// A shared writer commits a changed record with a store into its mapping
+// (the record lock's fresh copy from it too), reads the header under the
+// append lock from it and writes it into it, and appends a record with one
+// write call. Another opener sees every commit at once.
+TEST(RecordMap, SharedWriterCommitsWithoutReadOrWriteCalls) {
+    TempDir dir;
+    std::string path = make_table(dir, 100);
+    auto t = open_table(path, FileRead | FileWrite | FileShared);
+    auto other = open_table(path, FileRead | FileShared);
+    t->go_to(nullptr, 1);
+    CallCounts replace = calls_of([&] {
+        for (uint64_t r = 5; r <= 9; ++r) {
+            t->go_to(nullptr, r);
+            set_int(*t, NUM, -static_cast<int64_t>(r));
+            t->update(nullptr);
+        }
+        t->go_to(nullptr, 20);
+        ASSERT_TRUE(t->lock());
+        t->set_string(NAME, str("locked"));
+        t->update(nullptr);
+        t->unlock_record();
+    });
+    EXPECT_EQ(replace.reads, 0u);
+    EXPECT_EQ(replace.writes, 0u);
+    CallCounts append = calls_of([&] {
+        t->begin_append();
+        set_int(*t, NUM, 101);
+        t->update(nullptr);
+        EXPECT_EQ(t->reccount(), 101u);
+    });
+    EXPECT_EQ(append.reads, 0u);
+    EXPECT_EQ(append.writes, 1u);
+    // The appended record is known to the mapping: changing it again
+    // costs no call either.
+    CallCounts again = calls_of([&] {
+        set_int(*t, NUM, 1010);
+        t->update(nullptr);
+    });
+    EXPECT_EQ(again.reads + again.writes, 0u);
+
+    EXPECT_EQ(other->reccount(), 101u);
+    for (uint64_t r : {5u, 9u, 20u, 101u}) {
+        other->go_to(nullptr, r);
+        EXPECT_EQ(int_of(*other, NUM), r == 101 ? 1010 : r == 20 ? 20 : -static_cast<int64_t>(r)) << r;
+    }
+    other->go_to(nullptr, 20);
+    EXPECT_EQ(text_at(*other, NAME), "locked");
+    t.reset();
+    other.reset();
+    auto reopened = open_table(path, exclusive);
+    EXPECT_EQ(reopened->reccount(), 101u);
+    EXPECT_EQ(std::filesystem::file_size(path),
+              reopened->header_length() + 101 * reopened->record_length());
+}
+
+// What another program does: cuts the file to `size` bytes.
+bool cut_file(std::string const& path, uint64_t size) {
+    int fd = ::open(path.c_str(), O_RDWR);
+    bool done = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+    if (fd >= 0) ::close(fd);
+    return done;
+}
+
+// Another program cuts a shared table's file far below its count while
+// this process has it mapped: reading a record past the cut reports the
+// damage (as the lock's fresh copy does, see lock_test), a change of a
+// record locked before the cut is written with a write call; the process
+// never dies of SIGBUS. Each case runs in a child of its own, which answers 0
+// when everything went as expected and the number of the failed step
+// otherwise (a fault shows as 128 + SIGBUS).
+TEST(RecordMap, SharedTableCutByAnotherProgramIsDamageNotAFault) {
+    constexpr int records = 4000;  // about 100 KB: many pages past the cut
+    constexpr uint64_t far = 3000, near = 10;
+    struct Case {
+        char const* name;
+        int flags;
+        int (*run)(DbfFile& t, std::string const& path, uint64_t cut_to);
+    };
+    auto read_past_the_cut = [](DbfFile& t, std::string const& path, uint64_t cut_to) {
+        if (!cut_file(path, cut_to)) return 1;
+        try {
+            t.go_to(nullptr, far);
+            return 2;
+        } catch (dbf_error_file_corruption const&) {
+        }
+        t.go_to(nullptr, near);
+        return int_of(t, NUM) == static_cast<int64_t>(near) ? 0 : 3;
+    };
+    Case const cases[] = {
+        {"read past the cut", FileRead | FileWrite | FileShared, read_past_the_cut},
+        {"read past the cut, read-only", FileRead | FileShared, read_past_the_cut},
+        {"change past the cut", FileRead | FileWrite | FileShared,
+         [](DbfFile& t, std::string const& path, uint64_t cut_to) {
+             t.go_to(nullptr, far);
+             if (!t.lock()) return 1;
+             if (!cut_file(path, cut_to)) return 2;
+             set_int(t, NUM, -3);
+             t.update(nullptr);  // through the file: it grows again to hold it
+             uint64_t at = t.header_length() + (far - 1) * t.record_length();
+             if (std::filesystem::file_size(path) != at + t.record_length()) return 3;
+             std::string bytes(t.record_length(), '\0');
+             int fd = ::open(path.c_str(), O_RDONLY);
+             bool read = ::pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)) ==
+                         static_cast<ssize_t>(bytes.size());
+             ::close(fd);
+             if (!read || std::memcmp(bytes.data(), t.current_image(), bytes.size()) != 0) return 4;
+             return t.unlock_record() ? 0 : 5;
+         }},
+    };
+    for (Case const& c : cases) {
+        TempDir dir;
+        std::string path = make_table(dir, records);
+        int status = run_guarded([&] {
+            auto t = open_table(path, c.flags);
+            t->go_to(nullptr, near);  // a read-only mapping is made at a first read
+            return c.run(*t, path, t->header_length() + 100 * t->record_length());
+        });
+        EXPECT_EQ(status, 0) << c.name << (status == 128 + SIGBUS ? ": SIGBUS" : "");
     }
 }
 

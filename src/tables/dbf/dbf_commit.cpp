@@ -3,12 +3,15 @@
 // when it differs from the old one or a new record is pending.
 //
 // A new record is written under the append lock, record first and header
-// second, each with one write (a store into the mapping of a table open
-// only here, see RecordMap; a write call otherwise). A process that dies
-// between the two leaves bytes beyond the header's count: never reported
-// committed, never read as a record, and dropped by the next open for
-// writing. An append that fails with an exception cuts the file back to
-// the count before the append lock is let go, so the file stays
+// second, each with one write: for a table open only here both are stores
+// into its mapping; for a shared one the record is a write call that
+// extends the file and the header a store into the mapping (see RecordMap).
+// A changed record is a store into the mapping of a disk table open for
+// writing (a write call where there is none). A process that dies between
+// the record and the header leaves bytes beyond the header's count: never
+// reported committed, never read as a record, and dropped by the next open
+// for writing. An append that fails with an exception cuts the file back
+// to the count before the append lock is let go, so the file stays
 // consistent.
 #include <algorithm>
 #include <cstdint>
@@ -144,7 +147,7 @@ void DbfFile::commit_changed_record() {
 // extra bytes, which the next write-open reports.
 void DbfFile::cut_back_to(uint64_t count) noexcept {
     records_.cut(data_offset_ + count * record_length_);
-    if (records_.writable()) return;
+    if (records_.alone()) return;
     try {
         file_->truncate(static_cast<int64_t>(data_offset_ + count * record_length_));
     } catch (...) {
@@ -299,20 +302,26 @@ void DbfFile::update_dbf_header() {
     write_at(0, bytes, sizeof bytes);
 }
 
-// Into the written mapping when the table has one, else through the file.
+// Into the mapping when it takes the bytes, else through the file: bytes
+// past what a shared table's mapping holds (an appended record, which
+// extends the file), and bytes another program cut from the file under it.
 void DbfFile::write_at(uint64_t offset, void const* data, size_t length) {
-    if (records_.writable() && records_.store(offset, data, length)) return;
+    if (records_.store(offset, data, length)) return;
     file_->writeex(static_cast<int64_t>(offset), data, length);
+    records_.wrote(offset + length);
 }
 
-// From the written mapping when the table has one (what this process
-// wrote is all there is), else from the file; the bytes read.
+// From the mapping when it holds the bytes, else from the file; the bytes
+// read (none when another program cut the file under the mapping).
 size_t DbfFile::read_at(uint64_t offset, void* out, size_t length) {
-    if (records_.writable())
-        if (uint8_t const* mapped = records_.find(offset, length)) {
-            std::memcpy(out, mapped, length);
+    switch (records_.copy(offset, out, length)) {
+        case RecordMap::Copy::copied:
             return length;
-        }
+        case RecordMap::Copy::cut:
+            return 0;
+        case RecordMap::Copy::unmapped:
+            break;
+    }
     return file_->readex(static_cast<int64_t>(offset), out, length);
 }
 

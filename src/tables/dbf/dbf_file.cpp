@@ -262,16 +262,22 @@ void DbfFile::setup_readahead() {
 }
 
 // A disk table's records are read through a mapping of its file. A table
-// open for writing that no other process may open is also written through
-// it, except a cursor's temporary file; a shared table is written through
-// its descriptor, where other processes' byte locks order the writes. A
-// table whose file cannot be mapped is read and written through the file.
+// open for writing, except a cursor's temporary file, is also written
+// through it: one that no other process may open grows its file ahead of
+// its records; a shared one stores only into the bytes its file holds (the
+// check of the count has just made sure the file holds the counted ones)
+// and appends with write calls, other processes' byte locks ordering both.
+// A table whose file cannot be mapped is read and written through the
+// file.
 void DbfFile::map_records() {
     records_.reset();
     auto* disk = dynamic_cast<DiskFile*>(file_);
     if (disk == nullptr) return;
-    bool alone = ctx_.writable && !is_shared() && (file_->flags & FileTemporary) == 0;
-    if (alone && records_.attach_writable(disk->descriptor(), counted_length())) return;
+    if (ctx_.writable && (file_->flags & FileTemporary) == 0) {
+        if (is_shared() ? records_.attach_shared(disk->descriptor(), counted_length())
+                        : records_.attach_writable(disk->descriptor(), counted_length()))
+            return;
+    }
     records_.attach(disk->descriptor());
 }
 
@@ -280,7 +286,7 @@ uint64_t DbfFile::counted_length() const noexcept {
 }
 
 void DbfFile::settle_file() noexcept {
-    if (records_.writable()) records_.settle(counted_length());
+    if (records_.alone()) records_.settle(counted_length());
 }
 
 // The file must hold every record the header counts. Bytes past the

@@ -235,14 +235,7 @@ public:
     uint8_t const* blank_record() const noexcept { return blank_.get(); }
 
     // Readahead flags of go().
-    // ReadaheadFile reads through the file even where the mapping holds
-    // the record.
-    enum Readahead : int {
-        ReadaheadReset = 1,
-        ReadaheadDirect = 2,
-        ReadaheadWindow = 4,
-        ReadaheadFile = 8
-    };
+    enum Readahead : int { ReadaheadReset = 1, ReadaheadDirect = 2, ReadaheadWindow = 4 };
 
 private:
     friend class BusyMark;
@@ -266,6 +259,7 @@ private:
     uint64_t counted_length() const noexcept;
     void open_memo_file();
     void refresh_dbf_header();
+    bool copy_mapped(uint64_t at, uint8_t* buffer);
 
     bool go(uint64_t recno, uint8_t* buffer, int flags);
     bool short_read_is_end(uint64_t recno, size_t got);
@@ -400,8 +394,8 @@ private:
     uint64_t window_count_ = 0;
     uint64_t window_capacity_ = 0;
     std::unique_ptr<uint8_t[]> window_;
-    // the file mapped: records read (and, for a table open only here,
-    // written) without a system call each
+    // the file mapped: records and the header read (and, for a table open
+    // for writing, written) without a system call each
     RecordMap records_;
 
     // files and images

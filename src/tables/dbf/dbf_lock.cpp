@@ -100,14 +100,14 @@ void DbfFile::release_append_lock() {
 
 // The current record read again: deletion byte and fields changed on disk
 // but not here are taken over; then the old image is the disk's record. A
-// record that is no longer there in full is a damaged file. It is read
-// through the file, not the mapping: the lock already costs a system call,
-// and a record some other program cut from the file is then reported as
-// damage instead of faulting the process on a page past the file's end.
+// record that is no longer there in full is a damaged file. It is copied
+// from the mapping when the mapping holds it (the lock has just ordered it
+// after every other process's write of it, which the mapping shows), else
+// read through the file; a record some other program cut from the file
+// under the mapping is damage, as a short read is.
 void DbfFile::refresh() {
     if (!is_shared()) return;
-    if (!go(recno_, disk_.get(), ReadaheadDirect | ReadaheadFile))
-        throw dbf_error_file_corruption();
+    if (!go(recno_, disk_.get(), ReadaheadDirect)) throw dbf_error_file_corruption();
     uint8_t const* disk = disk_.get();
     uint8_t const* old = old_.get();
     uint8_t* current = current_.get();

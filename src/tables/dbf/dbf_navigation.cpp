@@ -2,7 +2,8 @@
 // record by number, end of file. Records the header counts are copied from
 // the mapping of the file (see RecordMap), for shared tables too: the
 // mapping shows other processes' writes at once, and a counted record is
-// never cut. What the mapping does not hold is read from the file, one
+// never cut by this engine (one another program cut from the file is
+// damage). What the mapping does not hold is read from the file, one
 // record at a time or, for forward scans, a window of records at a time
 // (a memory table's, or the records past the mapping).
 //
@@ -28,11 +29,21 @@ uint64_t DbfFile::reccount() {
     return record_count_;
 }
 
+// Through the mapping when it holds the header (a copy, no system call).
 void DbfFile::refresh_dbf_header() {
     if ((file_->flags & FileShared) == 0) return;
     uint8_t bytes[dbf_header_size];
-    if (file_->readex(0, bytes, sizeof bytes) < sizeof bytes) throw dbf_error_buffer_underrun();
+    if (read_at(0, bytes, sizeof bytes) < sizeof bytes) throw dbf_error_buffer_underrun();
     apply_header(bytes);
+}
+
+// The record at file offset `at` copied from the mapping: false when the
+// mapping does not hold it. A record another program cut from the file
+// under the mapping is damage.
+bool DbfFile::copy_mapped(uint64_t at, uint8_t* buffer) {
+    RecordMap::Copy copied = records_.copy(at, buffer, record_length_);
+    if (copied == RecordMap::Copy::cut) throw dbf_error_file_corruption();
+    return copied == RecordMap::Copy::copied;
 }
 
 // After a short read of `got` bytes at record `recno`: true when that
@@ -53,12 +64,10 @@ bool DbfFile::go(uint64_t recno, uint8_t* buffer, int flags) {
     if ((flags & (ReadaheadWindow | ReadaheadDirect)) == 0) throw dbf_error_not_impl();
     if (recno == 0) throw dbf_error_record_out_of_range();
     uint64_t at = data_offset_ + (recno - 1) * record_length_;
-    if (recno <= record_count_ && (flags & ReadaheadFile) == 0)
-        if (uint8_t const* mapped = records_.find(at, record_length_)) {
-            std::memcpy(buffer, mapped, record_length_);
-            if (flags & ReadaheadDirect) update_buffer(recno, buffer);
-            return true;
-        }
+    if (recno <= record_count_ && copy_mapped(at, buffer)) {
+        if (flags & ReadaheadDirect) update_buffer(recno, buffer);
+        return true;
+    }
     if (flags & ReadaheadWindow) {
         for (;;) {
             if (recno >= window_first_ && recno - window_first_ < window_count_) {
@@ -86,10 +95,7 @@ bool DbfFile::go(uint64_t recno, uint8_t* buffer, int flags) {
     if (recno > record_count_) {
         refresh_dbf_header();
         if (recno > record_count_) return false;
-        uint8_t const* mapped =
-            (flags & ReadaheadFile) == 0 ? records_.find(at, record_length_) : nullptr;
-        if (mapped != nullptr) {
-            std::memcpy(buffer, mapped, record_length_);
+        if (copy_mapped(at, buffer)) {
             update_buffer(recno, buffer);
             return true;
         }
@@ -161,10 +167,7 @@ void DbfFile::go_prev_in_file() {
     window_count_ = 0;
     uint64_t prev = recno_ - 1;
     uint64_t at = data_offset_ + (prev - 1) * record_length_;
-    uint8_t const* mapped = prev <= record_count_ ? records_.find(at, record_length_) : nullptr;
-    if (mapped != nullptr) {
-        std::memcpy(current_.get(), mapped, record_length_);
-    } else {
+    if (prev > record_count_ || !copy_mapped(at, current_.get())) {
         size_t got = file_->readex(static_cast<int64_t>(at), current_.get(), record_length_);
         if (got < record_length_) {
             if (got >= 2) throw dbf_error_file_corruption();

@@ -1,15 +1,16 @@
 // RecordMap: mapping the file once, then again at least twice as large
 // when it has grown past the mapping (appends), so that a growing table is
-// mapped again only a few times; a written file grows in steps that double
-// up to a cap, so that appending costs a system call only now and then.
+// mapped again only a few times; a file written alone grows in steps that
+// double up to a cap, so that appending costs a system call only now and
+// then.
 #include "tables/dbf/record_map.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 
 #include "platform/file_io.h"
 #include "platform/file_map.h"
+#include "platform/mapped_copy.h"
 
 namespace tarvokit {
 
@@ -22,6 +23,13 @@ uint64_t granules(uint64_t length) {
     return (length + map_granule - 1) / map_granule * map_granule;
 }
 
+// The file's length now; -1 when it cannot be measured.
+int64_t measured_length(int fd) {
+    os_file_stat info;
+    if (os_file_info(fd, &info) != 0 || info.size < 0) return -1;
+    return info.size;
+}
+
 }  // namespace
 
 void RecordMap::attach(int fd) noexcept {
@@ -29,17 +37,24 @@ void RecordMap::attach(int fd) noexcept {
     fd_ = fd;
 }
 
-bool RecordMap::attach_writable(int fd, uint64_t length) noexcept {
+bool RecordMap::attach_shared(int fd, uint64_t length) noexcept {
     reset();
     uint64_t span = granules(std::max(length, map_granule));
     if (span > SIZE_MAX) return false;
     void* block = os_map_write(fd, static_cast<size_t>(span));
     if (block == nullptr) return false;
     fd_ = fd;
-    writable_ = true;
+    mode_ = Mode::sharing;
     base_ = static_cast<uint8_t*>(block);
     mapped_ = span;
-    known_ = length_ = length;
+    known_ = length;
+    return true;
+}
+
+bool RecordMap::attach_writable(int fd, uint64_t length) noexcept {
+    if (!attach_shared(fd, length)) return false;
+    mode_ = Mode::alone;
+    length_ = length;
     return true;
 }
 
@@ -47,37 +62,67 @@ void RecordMap::reset() noexcept {
     os_unmap(base_, mapped_);
     base_ = nullptr;
     mapped_ = known_ = length_ = 0;
-    writable_ = false;
+    mode_ = Mode::reading;
     fd_ = -1;
 }
 
 void RecordMap::found(uint64_t size) noexcept {
-    if (fd_ < 0 || writable_ || size <= known_) return;
+    if (fd_ < 0 || mode_ == Mode::alone || size <= known_) return;
     if (size <= mapped_) {
         known_ = size;
         return;
     }
-    os_file_stat info;
-    if (os_file_info(fd_, &info) != 0 || info.size < 0) return;
-    uint64_t file_size = static_cast<uint64_t>(info.size);
-    if (file_size < size) return;  // cut meanwhile: leave the mapping as it is
+    int64_t measured = measured_length(fd_);
+    if (measured < 0 || static_cast<uint64_t>(measured) < size) return;  // cut meanwhile
+    uint64_t file_size = static_cast<uint64_t>(measured);
     uint64_t length = granules(mapped_ * 2 > file_size ? mapped_ * 2 : file_size);
     if (length > SIZE_MAX) return;
-    void const* block = os_map_read(fd_, static_cast<size_t>(length));
+    void* block = base_ == nullptr
+                      ? const_cast<void*>(os_map_read(fd_, static_cast<size_t>(length)))
+                      : os_remap(base_, static_cast<size_t>(mapped_), static_cast<size_t>(length));
     if (block == nullptr) {
-        reset();  // not to be tried at every read: all reads go to the file
+        // Reading: not to be tried at every read, all reads go to the file.
+        // Sharing: the mapping stays as it was, for what it holds.
+        if (mode_ == Mode::reading) reset();
         return;
     }
-    os_unmap(base_, mapped_);
-    base_ = static_cast<uint8_t*>(const_cast<void*>(block));
+    base_ = static_cast<uint8_t*>(block);
     mapped_ = length;
     known_ = file_size;
+}
+
+// A guarded copy that faulted: the file is shorter than the bound said.
+void RecordMap::lost() noexcept {
+    int64_t measured = measured_length(fd_);
+    uint64_t size = measured < 0 ? 0 : static_cast<uint64_t>(measured);
+    if (size < known_) known_ = size;
+}
+
+RecordMap::Copy RecordMap::copy_guarded(uint64_t offset, void* out, size_t length) noexcept {
+    if (os_mapped_read(out, base_ + offset, length)) return Copy::copied;
+    lost();
+    return Copy::cut;
 }
 
 // ---- writing ----
 
 bool RecordMap::store(uint64_t offset, void const* data, size_t length) noexcept {
-    if (!writable_ || offset > UINT64_MAX - length) return false;
+    switch (mode_) {
+        case Mode::reading:
+            return false;
+        case Mode::sharing:
+            if (!holds(offset, length)) return false;
+            if (os_mapped_write(base_ + offset, data, length)) return true;
+            lost();
+            return false;
+        case Mode::alone:
+            break;
+    }
+    return store_alone(offset, data, length);
+}
+
+bool RecordMap::store_alone(uint64_t offset, void const* data, size_t length) noexcept {
+    if (offset > UINT64_MAX - length) return false;
     uint64_t end = offset + length;
     if (end > length_ && !grow(end)) {
         // The grown tail, if any, is cut off before the file is written
@@ -113,12 +158,12 @@ bool RecordMap::grow(uint64_t end) noexcept {
 
 void RecordMap::cut(uint64_t size) noexcept {
     if (known_ <= size) return;
-    if (writable_) std::memset(base_ + size, 0, known_ - size);
+    if (mode_ == Mode::alone) std::memset(base_ + size, 0, known_ - size);
     known_ = size;
 }
 
 bool RecordMap::settle(uint64_t size) noexcept {
-    if (!writable_ || length_ == size) return true;
+    if (mode_ != Mode::alone || length_ == size) return true;
     if (os_truncate(fd_, static_cast<int64_t>(size)) != 0) return false;
     length_ = size;
     if (known_ > size) known_ = size;

@@ -1,37 +1,59 @@
-// RecordMap: a table file's bytes read, and for a table this process alone
-// may change also written, through a shared mapping of the file instead of
-// with one system call each.
+// RecordMap: a table file's bytes read, and for a table open for writing
+// also written, through a shared mapping of the file instead of with one
+// system call each.
 //
 // Reading: random reads of single records (a SEEK, a GO, a record lock's
-// fresh copy) cost a system call each through the file, a copy through the
-// mapping. The mapping shows the page cache, so another process's writes to
-// the file are seen at the next read (on a local file system: NFS and the
-// like are not supported). What the file is known to hold bounds every read
-// from it: the bound grows when a read from the file finds more, and
-// shrinks when the table cuts its file back, so no page beyond the file's
-// end is ever touched. The caller reads only what cannot be cut meanwhile
-// (records the header counts: processes of this engine cut back only an
-// uncounted append). A file some other program cuts below its count while
-// it is mapped faults the reader (SIGBUS) on the pages past the new end,
-// as it would a table opened exclusively; the record lock's fresh copy is
-// read through the file, where such damage is reported.
+// fresh copy, the header under the append lock) cost a system call each
+// through the file, a copy through the mapping. The mapping shows the page
+// cache, so another process's writes to the file are seen at the next read
+// (on a local file system: NFS and the like are not supported). What the
+// file is known to hold bounds every read from it: the bound grows when a
+// read from the file finds more or a write call of this process puts more
+// there, and shrinks when the table cuts its file back, so no page beyond
+// the file's end is touched by this engine's doing. The caller reads only
+// what cannot be cut meanwhile (records the header counts: processes of
+// this engine cut back only an uncounted append).
 //
-// Writing (attach_writable, for a file no other process may open): stores
-// go into the mapping, which puts them in the page cache at once, as a
-// write call would, so they outlive a killed process. The file is grown in
-// large steps ahead of the stores, its new bytes zero; settle() cuts it back
-// to its true length (at close, and before anything reads it by name or
-// changes its length). A process killed before that leaves only zero bytes
-// past what it wrote, which no record begins with.
+// Another program may still cut the file below its count while it is
+// mapped. Copies through a mapping another process may share are guarded
+// (platform/mapped_copy.h): a copy that touches a page past the new end
+// answers `cut` instead of faulting, the bound shrinks to the file's
+// measured length, and the caller reports the damage or does the work
+// through the file. A cut inside a page is not seen by the mapping: the
+// part of that page past the end reads as zero bytes and takes stores that
+// the file never keeps; the damage shows at the next read through the file
+// or open (a count the file does not hold is refused).
+//
+// Three modes:
+// - reading (attach): copies only; mapped at the first read that finds
+//   bytes in the file.
+// - sharing (attach_shared, a table open for writing that other processes
+//   share): stores into the mapping take the place of write calls for
+//   bytes the file is known to hold (a changed record, the header). They
+//   reach the page cache at once, as a write call's bytes do: other
+//   processes see them at once and they outlive a killed process. The
+//   mapping never changes the file's length, which other processes
+//   measure: bytes past the known end (an appended record) are written
+//   with a write call, and wrote() then extends the bound.
+// - alone (attach_writable, a file no other process may open): every store
+//   goes into the mapping. The file is grown in large steps ahead of the
+//   stores, its new bytes zero; settle() cuts it back to its true length
+//   (at close, and before anything reads it by name or changes its
+//   length). A process killed before that leaves only zero bytes past what
+//   it wrote, which no record begins with. Its copies are not guarded: no
+//   other process of this engine opens the file meanwhile.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace tarvokit {
 
 class RecordMap {
 public:
+    enum class Copy { copied, unmapped, cut };
+
     RecordMap() = default;
     ~RecordMap() { reset(); }
     RecordMap(RecordMap const&) = delete;
@@ -39,41 +61,68 @@ public:
 
     // Maps the file open on `fd` for reading from now on (-1: none).
     void attach(int fd) noexcept;
+    // Maps the file open on `fd` (for reading and writing), known to hold
+    // `length` bytes, for reading and writing in place; false (nothing
+    // mapped) when the system refuses.
+    bool attach_shared(int fd, uint64_t length) noexcept;
     // Maps the file open on `fd`, `length` bytes long, for reading and
-    // writing; false (nothing mapped) when the system refuses.
+    // writing, its length this process's to change; false (nothing mapped)
+    // when the system refuses.
     bool attach_writable(int fd, uint64_t length) noexcept;
     bool attached() const noexcept { return fd_ >= 0; }
-    bool writable() const noexcept { return writable_; }
-    // The `length` bytes at `offset` when the mapping holds them, else null.
-    uint8_t const* find(uint64_t offset, size_t length) const noexcept {
-        return offset <= known_ && length <= known_ - offset ? base_ + offset : nullptr;
+    // Whether the file's length is this mapping's (alone): grown ahead,
+    // settled, and what a failed append wrote zeroed instead of cut.
+    bool alone() const noexcept { return mode_ == Mode::alone; }
+    // Whether the mapping holds the `length` bytes at `offset`.
+    bool holds(uint64_t offset, size_t length) const noexcept {
+        return offset <= known_ && length <= known_ - offset;
+    }
+    // Copies the `length` bytes at `offset` into `out`: `unmapped` when the
+    // mapping does not hold them (read them through the file), `cut` when
+    // another program cut the file below them (`out` then holds part of
+    // them).
+    Copy copy(uint64_t offset, void* out, size_t length) noexcept {
+        if (!holds(offset, length)) return Copy::unmapped;
+        if (mode_ != Mode::alone) return copy_guarded(offset, out, length);
+        std::memcpy(out, base_ + offset, length);
+        return Copy::copied;
     }
     // A read from the file found `size` bytes in it: the mapping covers
     // them (and the rest of the file) from now on, mapped again, larger,
     // when needed.
     void found(uint64_t size) noexcept;
-    // Writable: stores `length` bytes at `offset`, the file grown first when
-    // they reach past it. False when the file cannot grow: the mapping is
-    // then given up (reset), and the caller writes through the file.
+    // A write call of this process put bytes up to `size` in the file.
+    void wrote(uint64_t size) noexcept {
+        if (mode_ == Mode::sharing) found(size);
+    }
+    // Stores `length` bytes at `offset`; false when the caller must write
+    // them through the file instead: reading, or sharing and the bytes lie
+    // past the known end or the file was cut below them; alone and the
+    // file cannot grow (the mapping is then given up).
     bool store(uint64_t offset, void const* data, size_t length) noexcept;
-    // The file's bytes from `size` on are no longer to be read; a writable
-    // mapping also zeroes what was stored there (a failed append).
+    // The file's bytes from `size` on are no longer to be read; a mapping
+    // alone also zeroes what was stored there (a failed append).
     void cut(uint64_t size) noexcept;
-    // Writable: the file cut to its true length `size` when it was grown
-    // past it. False when the system refused.
+    // Alone: the file cut to its true length `size` when it was grown past
+    // it. False when the system refused.
     bool settle(uint64_t size) noexcept;
-    // Unmaps; a writable mapping is settled by its owner first.
+    // Unmaps; a mapping alone is settled by its owner first.
     void reset() noexcept;
 
 private:
+    enum class Mode : uint8_t { reading, sharing, alone };
+
+    Copy copy_guarded(uint64_t offset, void* out, size_t length) noexcept;
+    bool store_alone(uint64_t offset, void const* data, size_t length) noexcept;
     bool grow(uint64_t end) noexcept;
+    void lost() noexcept;
 
     int fd_ = -1;
-    bool writable_ = false;
+    Mode mode_ = Mode::reading;
     uint8_t* base_ = nullptr;
     uint64_t mapped_ = 0;  // the mapping's length
     uint64_t known_ = 0;   // bytes the file is known to hold, within the mapping
-    uint64_t length_ = 0;  // writable: the file's length now (grown ahead)
+    uint64_t length_ = 0;  // alone: the file's length now (grown ahead)
 };
 
 }  // namespace tarvokit

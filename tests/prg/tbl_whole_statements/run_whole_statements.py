@@ -10,11 +10,16 @@ give random records new or blank codes, while the readers (half of them
 NOUPDATE) walk both tags and seek counted records for the given seconds.
 Every reader must report no short walk (fewer keys than the records counted
 before it, more than after it), no record whose code disagrees with the
-tag that reached it, no missed seek and no error. Prints the totals.
+tag that reached it, no missed seek and no error. Afterwards totals.prg
+must find every record the writers appended (and the seed records), keys
+without a gap or a repeat, and counts that add up to the increments the
+writers made under their record locks: each increment read the record as
+the other writers' last commits left it. Prints the totals.
 """
 import argparse
 import os
 import re
+import subprocess
 import sys
 import tempfile
 import time
@@ -24,6 +29,21 @@ sys.path.insert(0, os.path.dirname(HERE))
 from table_processes import set_up, start, stop_and_clear  # noqa: E402
 
 TOTALS = ('walks', 'short', 'disagree', 'misses', 'errors')
+
+
+def totals_agree(args, folder, records, counted):
+    """Runs totals.prg; False (after saying why) unless it finds RECORDS
+    records, counts adding up to COUNTED and no bad key."""
+    done = subprocess.run([args.tarsh, os.path.join(HERE, 'totals.prg')], cwd=folder,
+                          capture_output=True, timeout=120)
+    got = done.stdout.decode().split()
+    want = ['records', str(records), 'counts', str(counted), 'bad', 'keys', '0']
+    if done.returncode != 0 or done.stderr or got != want:
+        print(f'totals: expected {" ".join(want)}, got ({done.returncode}) '
+              + done.stdout.decode() + done.stderr.decode())
+        return False
+    print(f'{records} records, {counted} counts')
+    return True
 
 
 def main():
@@ -65,11 +85,18 @@ def main():
             if any(counts[name] for name in TOTALS[1:]) or counts['walks'] == 0:
                 print('reader:\n' + '\n'.join(text.splitlines()[:12]))
                 failed = True
+        appended = counted = 0
         for w in writers:
             out, err = w.communicate(timeout=60)
-            if w.returncode != 0 or err:
+            found = re.search(r'appended +(\d+) +counted +(\d+)\s*$', out.decode())
+            if w.returncode != 0 or err or not found:
                 print(f'writer ({w.returncode}):\n' + out.decode() + err.decode())
                 failed = True
+                continue
+            appended += int(found.group(1))
+            counted += int(found.group(2))
+        if not failed:
+            failed = not totals_agree(args, folder, args.seed_records + appended, counted)
         print(f'{args.writers} writers, {args.readers} readers, {args.seconds:g} s: '
               + ', '.join(f'{totals[name]} {name}' for name in TOTALS))
         return 1 if failed else 0
