@@ -42,6 +42,10 @@ struct key_iterator_st {
     uint64_t record = 0;
     uint32_t byte_index = 0;  // bitmap leaves
     uint32_t bit_index = 0;
+    // Compact leaves, as a seek by key and record leaves the iterator: the
+    // bytes the entry before this one (or the last, past the end) shares
+    // with the sought key; -1 when unknown (any other move).
+    int32_t shared_before = -1;
 };
 
 // A copy of one interior node on the way down to a leaf, with the

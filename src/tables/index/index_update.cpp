@@ -233,6 +233,7 @@ bool Index::past_remembered_end(index_node_st const* node, uint8_t const* key, u
     if (c < 0 || (c == 0 && record <= remembered_end_.last.record)) return false;
     *it = remembered_end_.last;
     it->entry = node->count;
+    it->shared_before = -1;
     return true;
 }
 
@@ -521,6 +522,7 @@ void Index::insert_key(uint8_t const* key, uint64_t record) {
     for (int tries = 0; !appended && !insert_leaf_key(&node, &it, key, record); ++tries) {
         if (tries == 2) corrupted();
         depth = split_node_recursive(depth, &node, &it);
+        it.shared_before = -1;  // the half is not the leaf the seek went through
     }
     file_->write_node(&node);
     remember_end(&node, &it);
