@@ -114,16 +114,18 @@ bool rest_writes_nothing(UConverter* cnv, UChar const* source, char16_t const* s
 }
 
 // Whether the converter keeps ASCII text as it is (Charset::keeps_ascii):
-// a stateless kind (shift states, escapes and the Unicode forms of more
-// than one byte a unit are not), and each ASCII byte, alone and in a run of
-// all of them, decodes to its own code point and encodes back to itself.
+// UTF-8, US-ASCII and Latin-1 by their definition; a table of one or more
+// bytes a character when each ASCII byte, alone and in a run of all of
+// them, decodes to its own code point and encodes back to itself (an
+// encoding with shift states or escapes, or with more than one byte a
+// unit, never does).
 bool converter_keeps_ascii(UConverter* cnv) {
     switch (ucnv_getType(cnv)) {
-    case UCNV_SBCS:
-    case UCNV_MBCS:
     case UCNV_LATIN_1:
     case UCNV_US_ASCII:
-    case UCNV_UTF8: break;
+    case UCNV_UTF8: return true;
+    case UCNV_SBCS:
+    case UCNV_MBCS: break;
     default: return false;
     }
     char bytes[0x80];

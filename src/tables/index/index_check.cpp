@@ -10,7 +10,8 @@
 // sibling links of each node. A tag that any read has found damaged is
 // refused outright. Everything here only reads the file; what passed is
 // marked on the cached nodes, so that the next change on the same way
-// checks only what it has not seen.
+// checks only what it has not seen. The way down is kept for the change
+// the check is for, which then need not go down again (index_update.cpp).
 #include <cstring>
 
 #include "tables/format/byte_order.h"
