@@ -65,6 +65,11 @@ public:
     // table (what next() answers for that byte), else null.
     char16_t const* single_byte_map() const noexcept { return byte_table; }
     bool is_nocptrans() const noexcept { return nocptrans; }
+    // Whether text of ASCII bytes (0x00-0x7F) is the same bytes in this set,
+    // both ways, without state: each such byte decodes alone to the code
+    // point of its value and that code point encodes back to it. Between two
+    // such sets, ASCII text converts by a copy.
+    bool keeps_ascii() const noexcept { return ascii_as_is; }
 
     static Charset const* ascii;
     static Charset const* binary;
@@ -77,6 +82,7 @@ protected:
     bool fixed;
     bool nocptrans;
     char16_t const* byte_table = nullptr;
+    bool ascii_as_is = false;
 };
 
 // ---- registry ----

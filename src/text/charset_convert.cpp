@@ -4,7 +4,8 @@
 // encodes them (in), chunk after chunk, in constant stack memory. A lead
 // surrogate that ends a chunk is carried over to the next one, so that a
 // pair split by the chunk boundary is still encoded as the one character it
-// is.
+// is. ASCII text between two sets that both keep ASCII as it is (most code
+// pages and UTF-8) is copied instead, when it fits the destination whole.
 #include <cstring>
 
 #include "tarvokit/charset.h"
@@ -17,6 +18,24 @@ constexpr size_t chunk_units = 2048;
 constexpr size_t scratch_bytes = 4096;
 
 inline bool is_lead_surrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+
+// Whether every byte of [p, end) is below 0x80, eight bytes at a time.
+bool all_ascii(char const* p, char const* end) {
+    for (; end - p >= 8; p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (word & 0x8080808080808080u) return false;
+    }
+    for (; p < end; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80) return false;
+    return true;
+}
+
+// ASCII text between two sets that keep it as it is (Charset::keeps_ascii)
+// is the same bytes in both: the conversion is a copy.
+bool ascii_copy_ok(Charset const* source, Charset const* target, char const* begin, char const* end) {
+    return source->keeps_ascii() && target->keeps_ascii() && all_ascii(begin, end);
+}
 
 // Decodes the next chunk behind `carried` units already at the start of
 // `chunk`. Returns the out() result; `*ready` is the number of units that may
@@ -44,6 +63,10 @@ int decode_chunk(Charset const* source, char const** src, char const* src_end, c
 int Charset::calculate(char const* begin, char const* end, Charset const* target,
                        size_t* out_size, CstranRecovery rec) const {
     TARVOKIT_TRACE();
+    if (ascii_copy_ok(this, target, begin, end)) {
+        *out_size = static_cast<size_t>(end - begin);
+        return CstranDone;
+    }
     char16_t chunk[chunk_units];
     char scratch[scratch_bytes];
     *out_size = 0;
@@ -74,6 +97,13 @@ int Charset::calculate(char const* begin, char const* end, Charset const* target
 int Charset::convert(char const** src, char const* src_end, char** dst, char const* dst_end,
                      Charset const* target, CstranRecovery rec) const {
     TARVOKIT_TRACE();
+    if (src_end - *src <= dst_end - *dst && ascii_copy_ok(this, target, *src, src_end)) {
+        size_t n = static_cast<size_t>(src_end - *src);
+        if (n > 0) std::memcpy(*dst, *src, n);
+        *src = src_end;
+        *dst += n;
+        return CstranDone;
+    }
     char16_t chunk[chunk_units];
     size_t carried = 0;
     int decoded = CstranDone;

@@ -10,6 +10,7 @@
 // any other call starts from a reset converter, so that a conversion that was
 // abandoned half-way never leaks into the next one.
 #include <atomic>
+#include <cstring>
 #include <unordered_map>
 
 #include <unicode/ucnv.h>
@@ -112,6 +113,39 @@ bool rest_writes_nothing(UConverter* cnv, UChar const* source, char16_t const* s
     return nothing;
 }
 
+// Whether the converter keeps ASCII text as it is (Charset::keeps_ascii):
+// UTF-8, US-ASCII and Latin-1 by their definition; a table of one or more
+// bytes a character when each ASCII byte, alone and in a run of all of
+// them, decodes to its own code point and encodes back to itself (an
+// encoding with shift states or escapes, or with more than one byte a
+// unit, never does).
+bool converter_keeps_ascii(UConverter* cnv) {
+    switch (ucnv_getType(cnv)) {
+    case UCNV_LATIN_1:
+    case UCNV_US_ASCII:
+    case UCNV_UTF8: return true;
+    case UCNV_SBCS:
+    case UCNV_MBCS: break;
+    default: return false;
+    }
+    char bytes[0x80];
+    UChar units[0x80 + 8];
+    char back[0x80 + 8];
+    for (int b = 0; b < 0x80; ++b) bytes[b] = static_cast<char>(b);
+    auto same = [&](int from, int n) {
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t decoded = ucnv_toUChars(cnv, units, 0x80 + 8, bytes + from, n, &status);
+        if (U_FAILURE(status) || decoded != n) return false;
+        for (int i = 0; i < n; ++i)
+            if (units[i] != static_cast<UChar>(from + i)) return false;
+        int32_t encoded = ucnv_fromUChars(cnv, back, 0x80 + 8, units, n, &status);
+        return U_SUCCESS(status) && encoded == n && std::memcmp(back, bytes + from, static_cast<size_t>(n)) == 0;
+    };
+    for (int b = 0; b < 0x80; ++b)
+        if (!same(b, 1)) return false;
+    return same(0, 0x80);
+}
+
 }  // namespace
 
 Charset const* load_generic_icu_charset(charset_st const& row, bool nocptrans) {
@@ -127,6 +161,7 @@ _ICUConverterCharset::_ICUConverterCharset(charset_st const& row, bool nocptrans
     if (U_FAILURE(status)) return;
     ucnv_setToUCallBack(cnv, to_unicode_replacement, nullptr, nullptr, nullptr, &status);
     converter_ = cnv;
+    ascii_as_is = converter_keeps_ascii(cnv);
 }
 
 _ICUConverterCharset::~_ICUConverterCharset() {

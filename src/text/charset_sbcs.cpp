@@ -17,6 +17,11 @@ Manual_SBCSCharset::Manual_SBCSCharset(charset_st const& row, bool nocptrans,
     byte_table = map;
     for (int b = 0; b < 256; ++b)
         if (map[b] != undefined_unit) reverse_.emplace(map[b], static_cast<unsigned char>(b));
+    ascii_as_is = true;
+    for (char16_t b = 0; b < 0x80; ++b) {
+        auto back = reverse_.find(b);
+        if (map[b] != b || back == reverse_.end() || back->second != b) ascii_as_is = false;
+    }
 }
 
 char32_t Manual_SBCSCharset::next(char const** cursor, char const* end) const {

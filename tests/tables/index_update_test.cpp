@@ -518,5 +518,71 @@ TEST(IndexUpdate, ChecksRunAgainOnANodeReadAgain) {
     EXPECT_TRUE(throws<dbf_index_file_corrupted>([&] { f.tag().check_update(key, 4001, 4001, false); }));
 }
 
+// A change takes over the descent of the check before it only while the
+// tag is as the check saw it and for the same entry; each pattern changes
+// something in between, and the tag must hold the model after it.
+TEST(IndexUpdate, AChangeTakesOverItsCheckOnlyWhileTheTagIsUnchanged) {
+    enum class Between { nothing, other_insert, other_delete, other_record, relocked, started_over, check_twice };
+    struct Pattern {
+        char const* name;
+        Between between;
+    };
+    for (Pattern p : {Pattern{"nothing", Between::nothing}, Pattern{"other_insert", Between::other_insert},
+                      Pattern{"other_delete", Between::other_delete},
+                      Pattern{"other_record", Between::other_record}, Pattern{"relocked", Between::relocked},
+                      Pattern{"started_over", Between::started_over},
+                      Pattern{"check_twice", Between::check_twice}}) {
+        SCOPED_TRACE(p.name);
+        Fresh f(p.name);
+        std::set<Entry> model;
+        auto bytes = [](std::string const& k) { return reinterpret_cast<uint8_t const*>(k.data()); };
+        // Enough entries for a tree of two levels; every tenth key is left
+        // out, for the inserts below to land between the others.
+        for (int i = 0; i < 2000; ++i) {
+            if (i % 10 == 5) continue;
+            f.insert(number_text(i), static_cast<uint64_t>(i + 1));
+            model.insert({f.t->key(number_text(i)), i + 1});
+        }
+        for (int i = 5; i < 2000; i += 40) {
+            std::string k = f.t->key(number_text(i)), other = f.t->key(number_text(i - 1));
+            uint64_t r = static_cast<uint64_t>(i + 1);
+            f.tag().check_update(bytes(k), r, 10000, false);
+            switch (p.between) {
+            case Between::nothing: break;
+            case Between::other_insert: {  // lands just before the checked entry, in its leaf
+                std::string near = f.t->key(number_text(i - 1) + "Z");
+                f.tag().insert_key(bytes(near), 4000 + r);
+                model.insert({near, 4000 + r});
+                break;
+            }
+            case Between::other_delete:
+                ASSERT_TRUE(f.tag().delete_key(bytes(other), r - 1));
+                model.erase({other, r - 1});
+                break;
+            case Between::other_record: r += 3000; break;
+            case Between::relocked:
+                f.t->file->unlock();
+                ASSERT_TRUE(f.t->file->lock());
+                break;
+            case Between::started_over:
+                f.tag().start_over(5000);
+                model.clear();
+                break;
+            case Between::check_twice: f.tag().check_update(bytes(k), r, 10000, false); break;
+            }
+            f.tag().insert_key(bytes(k), r);
+            model.insert({k, r});
+            // A delete after its check, as a changed key is written.
+            std::string gone = f.t->key(number_text(i + 1));
+            if (model.count({gone, r + 1}) != 0) {
+                f.tag().check_update(bytes(gone), r + 1, 10000, true);
+                ASSERT_TRUE(f.tag().delete_key(bytes(gone), r + 1));
+                model.erase({gone, r + 1});
+            }
+            ASSERT_EQ(TreeChecker(f.tag()).run(), std::vector<Entry>(model.begin(), model.end())) << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarvokit::test

@@ -1,7 +1,8 @@
 // Compact leaves edited in place: every insert and delete of a seeded run
 // against encoding the leaf afresh from a model of its entries (bytes,
 // count, free bytes, the iterator left on the entry, the last entry as a
-// reader finds it), for keys of many shapes and orders; and tags changed
+// reader finds it), for keys of many shapes and orders, each insert also
+// with the place handed over as a seek finds it; and tags changed
 // through their updates, walked against an ordered model after each batch,
 // every leaf as encoding it afresh would store it.
 #include <gtest/gtest.h>
@@ -78,6 +79,12 @@ std::vector<std::string> key_run(LeafCase const& c, std::mt19937& rng, uint8_t p
 }
 
 uint8_t const* bytes(std::string const& s) { return reinterpret_cast<uint8_t const*>(s.data()); }
+
+int32_t shared_bytes(std::string const& a, std::string const& b) {
+    int32_t n = 0;
+    while (static_cast<size_t>(n) < a.size() && a[static_cast<size_t>(n)] == b[static_cast<size_t>(n)]) ++n;
+    return n;
+}
 
 // A tag of the case's key length and pad (a number tag's pad is zero).
 std::unique_ptr<TestTag> tag_for(LeafCase const& c, char const* what) {
@@ -157,6 +164,18 @@ TEST_P(LeafEdits, EachEditStoresWhatEncodingAfreshStores) {
                 at = static_cast<int32_t>(std::upper_bound(model.begin(), model.end(), e) - model.begin());
                 expected.insert(expected.begin() + at, e);
                 bool fits = encode_model(tag, leaf, expected, &want);
+                // The same insert with the iterator a seek by key and record
+                // leaves on entry `at`, which saves the walk to it.
+                index_node_st handed = leaf;
+                key_iterator_st seek_it;
+                if (at < leaf.count) tag.goto_key(&leaf, &seek_it, at);
+                seek_it.entry = at;
+                seek_it.shared_before = at > 0 ? shared_bytes(model[at - 1].first, e.first) : 0;
+                ASSERT_EQ(compact_insert_at(&handed, at, bytes(e.first), e.second, pad, &seek_it), fits);
+                if (fits) {
+                    ASSERT_TRUE(same_compact_area(handed, want)) << "handed over, at " << at;
+                    expect_iterator_on(tag, handed, at, seek_it);
+                }
                 ASSERT_EQ(compact_insert_at(&got, at, bytes(e.first), e.second, pad, &it), fits);
                 if (!fits) {
                     ++refused;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -453,4 +454,94 @@ TEST(StringConvert, StandardStringsAndPaths) {
     EXPECT_EQ(q.native(), "/x/y");
     String from_path = string_from_path(std::filesystem::path("/a/\xC3\xA9"), Charset::utf8);
     EXPECT_EQ(bytes_of(from_path), "/a/\xC3\xA9");
+}
+
+// ASCII text between two sets that keep it as it is (keeps_ascii) is
+// copied; over every pair of such sets, in both forms of each row, the
+// copy answers as the route through UTF-16 (out, then in) for texts of
+// every ASCII byte, longer than one chunk, and with a byte above 0x7F or the
+// escapes of stateful sets (which take the route). Each set that says so
+// decodes every ASCII byte alone to its own code point and encodes it back;
+// the sets whose ASCII bytes are other characters, or that need more bytes
+// or a state, say they do not.
+TEST(Convert, AsciiCopyAnswersAsTheUtf16Route) {
+    std::string every;
+    for (int b = 0; b < 0x80; ++b) every += static_cast<char>(b);
+    std::vector<std::string> const texts = {
+        "", "C-0001234", every, repeat("ascii text ", 700), "abc\x80" "def", "caf\xC3\xA9",
+        "+AGE-x", "~{<:~}", "\x1B$B" "F|" "\x1B(B", "@$_[]{}~\\"};
+    std::vector<Charset const*> sets;
+    for (uint64_t csid = 1; csid <= 63; ++csid)
+        for (size_t key : {csid, csid | 0x10000})
+            if (Charset const* cs = GetCharsetByCSID(key); cs != nullptr) sets.push_back(cs);
+    std::set<std::string> keeping;
+    for (Charset const* cs : sets) {
+        if (!cs->keeps_ascii()) continue;
+        keeping.insert(cs->get_row().name);
+        for (int b = 0; b < 0x80; ++b) {
+            char byte = static_cast<char>(b), back = 0;
+            char16_t unit = 0;
+            char const* src = &byte;
+            char16_t* u = &unit;
+            ASSERT_EQ(cs->out(&src, &byte + 1, &u, &unit + 1), CstranDone) << cs->get_row().name << " " << b;
+            ASSERT_EQ(unit, b) << cs->get_row().name;
+            char16_t const* us = &unit;
+            char* d = &back;
+            ASSERT_EQ(cs->in(&us, &unit + 1, &d, &back + 1, CstranStop), CstranDone) << cs->get_row().name;
+            ASSERT_EQ(back, byte) << cs->get_row().name;
+        }
+    }
+    for (char const* name : {"ascii", "iso-8859-1", "iso-8859-2", "windows-1250", "windows-1252",
+                             "windows-1253", "windows-936", "utf-8", "utf-8-bom"})
+        EXPECT_EQ(keeping.count(name), 1u) << name;
+    // The IBM PC code pages swap the control bytes 0x1A, 0x1C and 0x7F.
+    for (char const* name : {"binary", "gsm", "ibm-37", "ibm-500", "ibm-437", "ibm-850", "windows-932",
+                             "utf-7", "utf-16le", "utf-16be", "utf-32le", "utf-32be", "utf-16le-bom"})
+        EXPECT_EQ(keeping.count(name), 0u) << name;
+
+    for (Charset const* from : sets) {
+        for (Charset const* to : sets) {
+            if (!from->keeps_ascii() || !to->keeps_ascii()) continue;
+            for (std::string const& t : texts) {
+                std::string what = std::string(from->get_row().name) + " > " + to->get_row().name + " " +
+                                   std::to_string(t.size());
+                // The route: the whole text decoded, then encoded.
+                std::vector<char16_t> units(t.size() * 2 + 8);
+                char const* s = t.data();
+                char16_t* u = units.data();
+                int expected = from->out(&s, t.data() + t.size(), &u, units.data() + units.size());
+                std::string routed(t.size() * 4 + 8, '\0');
+                char* d = routed.data();
+                if (expected == CstranDone) {
+                    char16_t const* us = units.data();
+                    expected = to->in(&us, u, &d, routed.data() + routed.size(), CstranSubstitute);
+                }
+                routed.resize(static_cast<size_t>(d - routed.data()));
+
+                std::string got(t.size() * 4 + 8, '\0');
+                char const* src = t.data();
+                char* dst = got.data();
+                int r = from->convert(&src, t.data() + t.size(), &dst, got.data() + got.size(), to, CstranSubstitute);
+                got.resize(static_cast<size_t>(dst - got.data()));
+                ASSERT_EQ(r, expected) << what;
+                ASSERT_EQ(got, routed) << what;
+                size_t size = 0;
+                ASSERT_EQ(from->calculate(t.data(), t.data() + t.size(), to, &size, CstranSubstitute), expected)
+                    << what;
+                ASSERT_EQ(size, routed.size()) << what;
+            }
+        }
+    }
+    // A destination too short for the whole text takes the route, which
+    // fills it and says so.
+    char small[4];
+    char const* src = "C-0001234";
+    char* dst = small;
+    EXPECT_EQ(Charset::utf8->convert(&src, src + 9, &dst, small + 4, by_name("windows-1252"), CstranStop),
+              CstranBufferFull);
+    EXPECT_EQ(std::string(small, static_cast<size_t>(dst - small)), "C-00");
+    // ASCII that is other bytes in the target still converts through UTF-16.
+    String ebcdic("@$A");
+    ebcdic.convert(by_name("ibm-37"), ConNone, CstranStop);
+    EXPECT_EQ(bytes_of(ebcdic), "\x7C\x5B\xC1");
 }

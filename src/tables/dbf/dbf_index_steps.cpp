@@ -222,7 +222,10 @@ bool DbfFile::plan_key_updates() {
 // Under the index lock, the keys plan_key_updates marked: every candidate
 // key and every tag to be changed is checked before the first write, and
 // the change mark goes down before the record is written (readers then
-// know the statement is under way, whichever it writes first).
+// know the statement is under way, whichever it writes first). A tag's
+// delete is checked last, so that the delete, written first, goes down the
+// tag along the way its check took (the insert goes down again, since the
+// delete has changed the tree).
 void DbfFile::apply_key_updates() {
     uint64_t bound = index_record_bound();
     for (auto const& t : tags_) {
@@ -232,8 +235,8 @@ void DbfFile::apply_key_updates() {
             continue;
         }
         if (tag->insert_mark) check_candidate(tag, tag->new_key);
-        if (tag->delete_mark) tag->check_update(tag->old_key, recno_, bound, true);
         if (tag->insert_mark) tag->check_update(tag->new_key, recno_, bound, false);
+        if (tag->delete_mark) tag->check_update(tag->old_key, recno_, bound, true);
     }
     cdx_->mark_changing();
     for (auto const& t : tags_) {

@@ -42,6 +42,10 @@ struct key_iterator_st {
     uint64_t record = 0;
     uint32_t byte_index = 0;  // bitmap leaves
     uint32_t bit_index = 0;
+    // Compact leaves, as a seek by key and record leaves the iterator: the
+    // bytes the entry before this one (or the last, past the end) shares
+    // with the sought key; -1 when unknown (any other move).
+    int32_t shared_before = -1;
 };
 
 // A copy of one interior node on the way down to a leaf, with the
@@ -242,6 +246,10 @@ private:
 
     SeekResult internal_seek_record_for_update(uint8_t const* key, uint64_t record,
                                                index_node_st* node, key_iterator_st* it);
+    void keep_checked_descent(uint8_t const* key, uint64_t record, SeekResult result,
+                              index_node_st const* leaf, key_iterator_st const* it);
+    bool take_checked_descent(uint8_t const* key, uint64_t record, index_node_st* node,
+                              key_iterator_st* it, SeekResult* result);
     bool past_remembered_end(index_node_st const* node, uint8_t const* key, uint64_t record,
                              key_iterator_st* it) const;
     void remember_end(index_node_st const* node, key_iterator_st const* it);
@@ -305,6 +313,24 @@ private:
         key_iterator_st last;
     };
     remembered_end_st remembered_end_;
+    // The descent of the last check_update, its leaf and entry: the change
+    // it checked takes them over instead of going down again, as long as
+    // the tag is as the check saw it (no change of it since, the same root,
+    // version and hold of the lock) and the change is of the same key and
+    // record. Any other descent drops it.
+    struct checked_descent_st {
+        bool valid = false;
+        uint64_t record = 0;
+        uint64_t changes = 0;
+        uint64_t root = 0;
+        uint64_t version = 0;
+        uint64_t lock_count = 0;
+        SeekResult result = seek_none;
+        uint8_t key[idx_max_key];
+        index_node_st leaf;
+        key_iterator_st it;
+    };
+    checked_descent_st checked_descent_;
     // A compact leaf's entries while it is re-encoded.
     std::vector<uint8_t> scratch_keys_;
     std::vector<uint64_t> scratch_records_;

@@ -10,7 +10,8 @@
 // sibling links of each node. A tag that any read has found damaged is
 // refused outright. Everything here only reads the file; what passed is
 // marked on the cached nodes, so that the next change on the same way
-// checks only what it has not seen.
+// checks only what it has not seen. The way down is kept for the change
+// the check is for, which then need not go down again (index_update.cpp).
 #include <cstring>
 
 #include "tables/format/byte_order.h"
@@ -81,6 +82,7 @@ void Index::check_siblings(index_node_st const* node) const {
 void Index::check_update(uint8_t const* key, uint64_t record, uint64_t max_record, bool present) {
     index_node_st leaf;
     key_iterator_st it;
+    checked_descent_.valid = false;  // a check always reads its way again
     SeekResult r = internal_seek_record_for_update(key, record, &leaf, &it);
     if (present ? r != seek_found || leaf.bitmap != header_.binary : r == seek_found && !leaf.bitmap)
         corrupted();
@@ -98,13 +100,18 @@ void Index::check_update(uint8_t const* key, uint64_t record, uint64_t max_recor
         check_path_node(&leaf, max_record);
         check_siblings(&leaf);
     }
+    // The marks go on the copies on the way too, which the change that
+    // follows takes over and writes back.
     for (size_t d = 0; d <= path_.size(); ++d) {
         index_node_st const* node = d < path_.size() ? &path_[d].node : &leaf;
         index_node_st const* cached = file_->node_view(this, node->offset);
-        cached->checked = true;
-        cached->checked_parent = d > 0 ? path_[d - 1].node.offset : idx_no_sibling;
-        cached->checked_entry = d > 0 ? path_[d - 1].it.entry : -1;
+        for (index_node_st const* marked : {cached, node}) {
+            marked->checked = true;
+            marked->checked_parent = d > 0 ? path_[d - 1].node.offset : idx_no_sibling;
+            marked->checked_entry = d > 0 ? path_[d - 1].it.entry : -1;
+        }
     }
+    keep_checked_descent(key, record, r, &leaf, &it);
 }
 
 }  // namespace tarvokit

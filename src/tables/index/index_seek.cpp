@@ -54,7 +54,11 @@ int compare_key(uint8_t const* a, uint8_t const* b, size_t n) noexcept {
 // them). The others are decoded on top of the iterator's key and compared
 // from the bytes they share with it; the entry found is decoded whole.
 // Past the end the iterator holds the last entry, its key finished from
-// the last one decoded.
+// the last one decoded. By record, the bytes the entry before the one
+// found (past the end: the last) shares with the sought key are kept on
+// the iterator for an insert there (see leaf_edit.h): m is just that at
+// the top of each turn, as the previous key was either compared or passed
+// over as sharing the same m bytes.
 template <bool by_record>
 SeekResult Index::seek_compact_leaf(index_node_st const* node, key_iterator_st* it,
                                     uint8_t const* key, size_t length, uint64_t record) const {
@@ -77,6 +81,7 @@ SeekResult Index::seek_compact_leaf(index_node_st const* node, key_iterator_st* 
         copy_tail(out + d, idx_max_key - d, raw + area, idx_node_size - area, tail);
         for (uint32_t j = d + tail; j < kl; ++j) out[j] = pad;
         decoded = i;
+        size_t const shared_before = m;
         m = d;
         while (m < length && out[m] == key[m]) ++m;
         SeekResult r = seek_none;
@@ -96,11 +101,13 @@ SeekResult Index::seek_compact_leaf(index_node_st const* node, key_iterator_st* 
             it->duplicate = d;
             it->trailing = t;
             it->record = it->pointer = v & rmask;
+            it->shared_before = by_record ? static_cast<int32_t>(shared_before) : -1;
             return r;
         }
     }
     if (node->count > 0) finish_last_compact_entry(node, it, decoded);
     it->entry = node->count;
+    it->shared_before = by_record ? static_cast<int32_t>(m) : -1;
     return seek_none;
 }
 

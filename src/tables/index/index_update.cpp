@@ -233,6 +233,7 @@ bool Index::past_remembered_end(index_node_st const* node, uint8_t const* key, u
     if (c < 0 || (c == 0 && record <= remembered_end_.last.record)) return false;
     *it = remembered_end_.last;
     it->entry = node->count;
+    it->shared_before = -1;
     return true;
 }
 
@@ -243,25 +244,64 @@ void Index::remember_end(index_node_st const* node, key_iterator_st const* it) {
     remembered_end_.last = *it;
 }
 
+// A change first checks its way down (check_update), then writes along
+// it: the check keeps its descent (path_ stays as it left it) for the
+// change of the same entry that follows, so the tag is gone down once. Any
+// change of the tag in between (its count of changes, root or version
+// moved) or a new hold of the lock makes it stale.
+void Index::keep_checked_descent(uint8_t const* key, uint64_t record, SeekResult result,
+                                 index_node_st const* leaf, key_iterator_st const* it) {
+    checked_descent_st& c = checked_descent_;
+    c.valid = file_->locked();
+    std::memcpy(c.key, key, key_length());
+    c.record = record;
+    c.changes = changes_;
+    c.root = header_.root;
+    c.version = header_.version;
+    c.lock_count = file_->lock_counter();
+    c.result = result;
+    c.leaf = *leaf;
+    c.it = *it;
+}
+
+bool Index::take_checked_descent(uint8_t const* key, uint64_t record, index_node_st* node,
+                                 key_iterator_st* it, SeekResult* result) {
+    checked_descent_st& c = checked_descent_;
+    if (!c.valid) return false;
+    c.valid = false;
+    if (c.record != record || c.changes != changes_ || c.root != header_.root ||
+        c.version != header_.version || !file_->locked() || c.lock_count != file_->lock_counter() ||
+        std::memcmp(c.key, key, key_length()) != 0)
+        return false;
+    *node = c.leaf;
+    *it = c.it;
+    *result = c.result;
+    return true;
+}
+
 SeekResult Index::internal_seek_record_for_update(uint8_t const* key, uint64_t record,
                                                   index_node_st* node, key_iterator_st* it) {
     if (refused_ || file_->damaged()) corrupted();
     check_version();
     if (damage_seen()) file_->corrupted();
+    if (SeekResult kept; take_checked_descent(key, record, node, it, &kept)) return kept;
+    // Down through the cached nodes themselves: each is copied once, onto
+    // the path or, the leaf, into `node`.
     path_.clear();
-    read_node(header_.root, node);
+    index_node_st const* at = file_->node_view(this, header_.root);
     auto scan = [&] {
-        if (node->leaf && past_remembered_end(node, key, record, it)) return seek_none;
-        return seek_entry(node, it, key, record);
+        if (at->leaf && past_remembered_end(at, key, record, it)) return seek_none;
+        return seek_entry(at, it, key, record);
     };
     SeekResult r = scan();
-    for (int depth = 0; !node->leaf; ++depth) {
-        if (depth >= max_depth || node->count == 0) corrupted();
-        if (r == seek_none) goto_last_key(node, it);
-        path_.push_back(index_waypoint_st{*node, *it});
-        read_node(it->pointer, node);
+    for (int depth = 0; !at->leaf; ++depth) {
+        if (depth >= max_depth || at->count == 0) corrupted();
+        if (r == seek_none) goto_last_key(at, it);
+        path_.emplace_back(*at, *it);
+        at = file_->node_view(this, it->pointer);
         r = scan();
     }
+    *node = *at;
     return r;
 }
 
@@ -482,6 +522,7 @@ void Index::insert_key(uint8_t const* key, uint64_t record) {
     for (int tries = 0; !appended && !insert_leaf_key(&node, &it, key, record); ++tries) {
         if (tries == 2) corrupted();
         depth = split_node_recursive(depth, &node, &it);
+        it.shared_before = -1;  // the half is not the leaf the seek went through
     }
     file_->write_node(&node);
     remember_end(&node, &it);

@@ -78,6 +78,68 @@ void place(key_iterator_st* it, index_node_st const* n, int32_t entry, uint8_t c
     it->trailing = c.trailing;
     it->tail_length = tail_of(n, c);
     it->area_offset = area_offset;
+    it->shared_before = -1;
+}
+
+// Where an insert at entry `at` goes: the tails in front of it, the new
+// entry's counts, and the entry that follows (none at the end).
+struct insert_site_st {
+    uint32_t before = 0;
+    compact_counts_st mine{};
+    bool has_next = false;
+    uint8_t next_key[idx_max_key];
+    uint64_t next_record = 0;
+    uint32_t old_next_tail = 0;
+};
+
+// The site found by walking the leaf from its start.
+void walk_to_site(index_node_st const* n, int32_t at, uint8_t const* key, uint8_t pad,
+                  insert_site_st* s) {
+    leaf_walk_st w(n, pad);
+    while (w.entry + 1 < at) w.step();
+    s->before = w.tails;
+    s->mine = compact_counts(n, at > 0 ? w.key : nullptr, key, pad);
+    s->has_next = at < n->count;
+    if (s->has_next) {
+        w.step();
+        s->old_next_tail = w.tail;
+        s->next_record = w.info.record;
+        std::memcpy(s->next_key, w.key, n->key_length);
+    }
+}
+
+// The site from what a seek by key and record left in `it` (see
+// leaf_edit.h); false when that does not tell it. The bytes the previous
+// key shares with `key`, `shared`, end where the keys differ or at their
+// end. The previous key's trailing pad, which compact_counts keeps the
+// duplicate count out of, cannot start inside them when their last byte
+// is not a pad byte, and is the key's own when the keys are equal.
+bool site_from_seek(index_node_st const* n, int32_t at, uint8_t const* key, uint8_t pad,
+                    key_iterator_st const* it, insert_site_st* s) {
+    if (it->shared_before < 0 || it->entry != at) return false;
+    uint32_t const kl = static_cast<uint32_t>(n->key_length);
+    uint32_t const shared = static_cast<uint32_t>(it->shared_before);
+    if (at > 0 && shared > 0 && shared < kl && key[shared - 1] == pad) return false;
+    uint32_t run = 0;
+    while (run < kl && key[kl - 1 - run] == pad) ++run;
+    uint32_t const t = run > n->trailing_mask ? n->trailing_mask : run;
+    uint32_t d = 0;
+    if (at > 0) {
+        uint32_t const limit = kl - (shared == kl ? run : t);
+        d = shared < limit ? shared : limit;
+        if (d > n->duplicate_mask) d = n->duplicate_mask;
+    }
+    s->mine = {d, t};
+    s->has_next = at < n->count;
+    if (s->has_next) {
+        s->before = area_end - it->area_offset - it->tail_length;
+        s->old_next_tail = it->tail_length;
+        s->next_record = it->record;
+        std::memcpy(s->next_key, it->key, kl);
+    } else {
+        s->before = tails_in_use(n);
+    }
+    return true;
 }
 
 }  // namespace
@@ -85,32 +147,28 @@ void place(key_iterator_st* it, index_node_st const* n, int32_t entry, uint8_t c
 bool compact_insert_at(index_node_st* n, int32_t at, uint8_t const* key, uint64_t record,
                        uint8_t pad, key_iterator_st* it) {
     if (record > n->record_mask || at < 0 || at > n->count) return false;
-    leaf_walk_st w(n, pad);
-    while (w.entry + 1 < at) w.step();
-    uint32_t const before = w.tails;
-    compact_counts_st mine = compact_counts(n, at > 0 ? w.key : nullptr, key, pad);
+    insert_site_st s;
+    if (!site_from_seek(n, at, key, pad, it, &s)) walk_to_site(n, at, key, pad, &s);
+    compact_counts_st const mine = s.mine;
     uint32_t my_tail = tail_of(n, mine);
-    bool const has_next = at < n->count;
     compact_counts_st next{};
-    uint32_t next_tail = 0, old_next_tail = 0;
-    if (has_next) {
-        w.step();
-        old_next_tail = w.tail;
-        next = compact_counts(n, key, w.key, pad);
+    uint32_t next_tail = 0;
+    if (s.has_next) {
+        next = compact_counts(n, key, s.next_key, pad);
         next_tail = tail_of(n, next);
     }
-    int64_t growth = int64_t{n->bytes_per_entry} + my_tail + next_tail - old_next_tail;
+    int64_t growth = int64_t{n->bytes_per_entry} + my_tail + next_tail - s.old_next_tail;
     if (growth > int64_t{n->free_bytes}) return false;
 
-    uint32_t my_top = area_end - before, next_top = my_top - my_tail;
-    move_tails_behind(n, my_top - old_next_tail, next_top - next_tail);
+    uint32_t my_top = area_end - s.before, next_top = my_top - my_tail;
+    move_tails_behind(n, my_top - s.old_next_tail, next_top - next_tail);
     std::memcpy(n->raw + next_top, key + mine.duplicate, my_tail);
-    if (has_next) std::memcpy(n->raw + next_top - next_tail, w.key + next.duplicate, next_tail);
+    if (s.has_next) std::memcpy(n->raw + next_top - next_tail, s.next_key + next.duplicate, next_tail);
     move_entries(n, at, at + 1);
     ++n->count;
     n->free_bytes = static_cast<uint32_t>(n->free_bytes - growth);
     write_compact_node_info(n, at, record, mine.duplicate, mine.trailing);
-    if (has_next) write_compact_node_info(n, at + 1, w.info.record, next.duplicate, next.trailing);
+    if (s.has_next) write_compact_node_info(n, at + 1, s.next_record, next.duplicate, next.trailing);
     zero_gap(n);
     place(it, n, at, key, record, mine, next_top);
     return true;
@@ -148,6 +206,7 @@ bool compact_remove_at(index_node_st* n, int32_t at, uint8_t pad, key_iterator_s
         place(it, n, at, w.key, w.info.record, next, next_top - next_tail);
     } else {
         it->entry = n->count;
+        it->shared_before = -1;
     }
     zero_gap(n);
     return true;

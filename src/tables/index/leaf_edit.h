@@ -43,6 +43,11 @@ inline compact_counts_st compact_counts(index_node_st const* n, uint8_t const* p
 // whose keys stay in order; the iterator is then decoded on the new entry.
 // False, with node and iterator unchanged, when the entry does not fit as
 // the leaf stands: no room, or a record number wider than its field.
+// An iterator that a seek by this key and record left on entry `at` (its
+// shared_before known) saves the walk to `at` from the leaf's start: the
+// entry there is decoded in it, and the bytes the key shares with the one
+// before tell its duplicate count, unless they end in a pad byte (the
+// other key's trailing pad could then reach into them).
 bool compact_insert_at(index_node_st* n, int32_t at, uint8_t const* key, uint64_t record,
                        uint8_t pad, key_iterator_st* it);
 
