@@ -31,8 +31,8 @@ std::string copied(RecordMap& map, uint64_t offset, size_t length) {
     switch (map.copy(offset, out.data(), length)) {
         case RecordMap::Copy::copied:
             return out;
-        case RecordMap::Copy::unmapped:
-            return "(unmapped)";
+        case RecordMap::Copy::outside:
+            return "(outside)";
         case RecordMap::Copy::cut:
             return "(cut)";
     }
@@ -48,10 +48,10 @@ TEST(RecordMap, ServesOnlyWhatTheFileIsKnownToHold) {
     {
         RecordMap map;
         map.attach(fd);
-        EXPECT_EQ(copied(map, 0, 1), "(unmapped)");  // nothing known yet
+        EXPECT_EQ(copied(map, 0, 1), "(outside)");  // nothing known yet
         map.found(100);
         EXPECT_EQ(copied(map, 0, 100), bytes);
-        EXPECT_EQ(copied(map, 50, 51), "(unmapped)");
+        EXPECT_EQ(copied(map, 50, 51), "(outside)");
         EXPECT_FALSE(map.holds(~uint64_t{0} - 4, 10));
         EXPECT_FALSE(map.store(0, "x", 1));  // reading only
 
@@ -60,7 +60,7 @@ TEST(RecordMap, ServesOnlyWhatTheFileIsKnownToHold) {
         EXPECT_EQ(copied(map, 10, 1), "Z");
 
         map.cut(40);
-        EXPECT_EQ(copied(map, 30, 20), "(unmapped)");
+        EXPECT_EQ(copied(map, 30, 20), "(outside)");
         EXPECT_EQ(copied(map, 0, 40).size(), 40u);
 
         // Growth far past the first mapping is mapped again.
@@ -68,7 +68,7 @@ TEST(RecordMap, ServesOnlyWhatTheFileIsKnownToHold) {
         more.back() = 'e';
         ASSERT_EQ(os_pwrite(fd, more.data(), more.size(), 100), static_cast<int64_t>(more.size()));
         uint64_t end = 100 + more.size();
-        EXPECT_EQ(copied(map, end - 1, 1), "(unmapped)");
+        EXPECT_EQ(copied(map, end - 1, 1), "(outside)");
         map.found(end);
         EXPECT_EQ(copied(map, end - 1, 1), "e");
         EXPECT_EQ(copied(map, 10, 1), "Z");
@@ -80,7 +80,7 @@ TEST(RecordMap, ServesOnlyWhatTheFileIsKnownToHold) {
         EXPECT_FALSE(map.holds(4096, 1));
         EXPECT_EQ(copied(map, 10, 1), "Z");
         map.reset();
-        EXPECT_EQ(copied(map, 0, 1), "(unmapped)");
+        EXPECT_EQ(copied(map, 0, 1), "(outside)");
     }
     os_close(fd);
 }

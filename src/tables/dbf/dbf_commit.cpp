@@ -319,7 +319,7 @@ size_t DbfFile::read_at(uint64_t offset, void* out, size_t length) {
             return length;
         case RecordMap::Copy::cut:
             return 0;
-        case RecordMap::Copy::unmapped:
+        case RecordMap::Copy::outside:
             break;
     }
     return file_->readex(static_cast<int64_t>(offset), out, length);

@@ -1,6 +1,6 @@
 // RecordMap: a table file's bytes read, and for a table open for writing
-// also written, through a shared mapping of the file instead of with one
-// system call each.
+// also written, through a shared mapping of the file (platform/shared_map.h)
+// instead of with one system call each.
 //
 // Reading: random reads of single records (a SEEK, a GO, a record lock's
 // fresh copy, the header under the append lock) cost a system call each
@@ -15,14 +15,13 @@
 // this engine cut back only an uncounted append).
 //
 // Another program may still cut the file below its count while it is
-// mapped. Copies through a mapping another process may share are guarded
-// (platform/mapped_copy.h): a copy that touches a page past the new end
-// answers `cut` instead of faulting, the bound shrinks to the file's
-// measured length, and the caller reports the damage or does the work
-// through the file. A cut inside a page is not seen by the mapping: the
-// part of that page past the end reads as zero bytes and takes stores that
-// the file never keeps; the damage shows at the next read through the file
-// or open (a count the file does not hold is refused).
+// mapped. Copies through a mapping another process may share are guarded:
+// a copy that touches a page past the new end answers `cut` instead of
+// faulting, the bound shrinks to the file's measured length, and the
+// caller reports the damage or does the work through the file. A cut
+// inside a page is not seen by the mapping; the damage shows at the next
+// read through the file or open (a count the file does not hold is
+// refused).
 //
 // Three modes:
 // - reading (attach): copies only; mapped at the first read that finds
@@ -48,11 +47,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/shared_map.h"
+
 namespace tarvokit {
 
 class RecordMap {
 public:
-    enum class Copy { copied, unmapped, cut };
+    using Copy = SharedMap::Copy;
 
     RecordMap() = default;
     ~RecordMap() { reset(); }
@@ -60,7 +61,10 @@ public:
     RecordMap& operator=(RecordMap const&) = delete;
 
     // Maps the file open on `fd` for reading from now on (-1: none).
-    void attach(int fd) noexcept;
+    void attach(int fd) noexcept {
+        reset();
+        map_.bind(fd);
+    }
     // Maps the file open on `fd` (for reading and writing), known to hold
     // `length` bytes, for reading and writing in place; false (nothing
     // mapped) when the system refuses.
@@ -69,22 +73,20 @@ public:
     // writing, its length this process's to change; false (nothing mapped)
     // when the system refuses.
     bool attach_writable(int fd, uint64_t length) noexcept;
-    bool attached() const noexcept { return fd_ >= 0; }
+    bool attached() const noexcept { return map_.fd() >= 0; }
     // Whether the file's length is this mapping's (alone): grown ahead,
     // settled, and what a failed append wrote zeroed instead of cut.
     bool alone() const noexcept { return mode_ == Mode::alone; }
     // Whether the mapping holds the `length` bytes at `offset`.
-    bool holds(uint64_t offset, size_t length) const noexcept {
-        return offset <= known_ && length <= known_ - offset;
-    }
-    // Copies the `length` bytes at `offset` into `out`: `unmapped` when the
+    bool holds(uint64_t offset, size_t length) const noexcept { return map_.holds(offset, length); }
+    // Copies the `length` bytes at `offset` into `out`: `outside` when the
     // mapping does not hold them (read them through the file), `cut` when
     // another program cut the file below them (`out` then holds part of
     // them).
     Copy copy(uint64_t offset, void* out, size_t length) noexcept {
-        if (!holds(offset, length)) return Copy::unmapped;
-        if (mode_ != Mode::alone) return copy_guarded(offset, out, length);
-        std::memcpy(out, base_ + offset, length);
+        if (mode_ != Mode::alone) return map_.read(offset, out, length);
+        if (!holds(offset, length)) return Copy::outside;
+        std::memcpy(out, map_.bytes() + offset, length);
         return Copy::copied;
     }
     // A read from the file found `size` bytes in it: the mapping covers
@@ -112,16 +114,11 @@ public:
 private:
     enum class Mode : uint8_t { reading, sharing, alone };
 
-    Copy copy_guarded(uint64_t offset, void* out, size_t length) noexcept;
     bool store_alone(uint64_t offset, void const* data, size_t length) noexcept;
     bool grow(uint64_t end) noexcept;
-    void lost() noexcept;
 
-    int fd_ = -1;
+    SharedMap map_;
     Mode mode_ = Mode::reading;
-    uint8_t* base_ = nullptr;
-    uint64_t mapped_ = 0;  // the mapping's length
-    uint64_t known_ = 0;   // bytes the file is known to hold, within the mapping
     uint64_t length_ = 0;  // alone: the file's length now (grown ahead)
 };
 

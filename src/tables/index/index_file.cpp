@@ -50,15 +50,15 @@ void IndexFile::refresh_end() {
 
 bool IndexFile::read_bytes(uint64_t offset, void* target, size_t length) {
     switch (map_.read(offset, target, length)) {
-    case IndexMap::Copy::done:
+    case SharedMap::Copy::copied:
         return true;
-    case IndexMap::Copy::cut:
+    case SharedMap::Copy::cut:
         return false;
-    case IndexMap::Copy::outside:
+    case SharedMap::Copy::outside:
         break;
     }
     if (offset > INT64_MAX || file_->readex(static_cast<int64_t>(offset), target, length) != length) return false;
-    map_.holds(offset + length);
+    map_.grew(offset + length);
     return true;
 }
 
@@ -66,9 +66,9 @@ bool IndexFile::read_bytes(uint64_t offset, void* target, size_t length) {
 // call, which writes at the file's true end as it would have without the
 // mapping.
 void IndexFile::write_bytes(uint64_t offset, void const* source, size_t length) {
-    if (map_.write(offset, source, length) == IndexMap::Copy::done) return;
+    if (map_.write(offset, source, length) == SharedMap::Copy::copied) return;
     file_->writeex(static_cast<int64_t>(offset), source, length);
-    map_.holds(offset + length);
+    map_.grew(offset + length);
 }
 
 void IndexFile::read_header(idx_header_st* header, uint64_t offset) {
@@ -228,7 +228,7 @@ void IndexFile::write_back() {
         run_bytes_.clear();
     };
     for (index_node_st const* node : dirty_) {
-        if (run_bytes_.empty() && map_.write(node->offset, node->raw, idx_node_size) == IndexMap::Copy::done)
+        if (run_bytes_.empty() && map_.write(node->offset, node->raw, idx_node_size) == SharedMap::Copy::copied)
             continue;
         if (!run_bytes_.empty() && (node->offset != start + run_bytes_.size() || run_bytes_.size() >= run_limit))
             flush();

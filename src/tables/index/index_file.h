@@ -8,7 +8,7 @@
 // change ran while they read.
 //
 // Every block, the stamp and the mark are read and written through a shared
-// mapping of the file (IndexMap) where it holds them, and through the file
+// mapping of the file (SharedMap) where it holds them, and through the file
 // otherwise; the two show the same bytes, so the rules below are the same
 // either way.
 //
@@ -26,8 +26,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/shared_map.h"
 #include "tables/index/index_format.h"
-#include "tables/index/index_map.h"
 #include "tables/index/node_cache.h"
 
 namespace tarvokit {
@@ -231,7 +231,7 @@ private:
     std::vector<index_node_st const*> dirty_;
     std::vector<uint8_t> run_bytes_;
     NodeCache cache_;
-    IndexMap map_;
+    SharedMap map_;
 };
 
 }  // namespace tarvokit
