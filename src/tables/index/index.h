@@ -288,6 +288,16 @@ private:
     uint64_t lock_counter_seen_ = 0;
     uint64_t epoch_seen_ = 0;  // the file's epoch when the header was last checked
     uint64_t changes_ = 0;
+    // The fields a change moves (root, free list, version) as this tag last
+    // wrote its header; `valid` false before the first write and after a
+    // reload.
+    struct written_header_st {
+        bool valid = false;
+        uint64_t root = 0;
+        uint64_t free_list = 0;
+        uint64_t version = 0;
+    };
+    written_header_st written_header_;
     uint8_t pad_ = 0;
     Collation* collation_ = nullptr;
     key_builder builder_ = nullptr;
