@@ -19,6 +19,7 @@
 
 namespace tarvokit {
 
+class Charset;
 class Collation;
 class IndexFile;
 class KeySorter;
@@ -218,6 +219,10 @@ private:
         : file_(file), header_offset_(header_offset), refused_(refused) {}
     static size_t nullable_key(Index* tag, Variant const* value, bool full, uint8_t* out,
                                size_t length);
+    // The key of a collated character tag (not nullable) from `size` bytes
+    // of text in `charset`: what its builder makes of the same text as a
+    // value.
+    size_t collated_text_key(char const* text, size_t size, Charset const* charset, uint8_t* out);
     void decode(index_node_st const* node, key_iterator_st* it) const;
     void decode_compact_from_start(index_node_st const* node, key_iterator_st* it, int32_t n) const;
     // From an iterator holding the whole key of entry `decoded` (-1: none),
@@ -302,6 +307,7 @@ private:
     Collation* collation_ = nullptr;
     key_builder builder_ = nullptr;
     key_builder inner_builder_ = nullptr;  // of a nullable tag
+    bool collated_text_ = false;           // builder_ is the collated character one
     size_t field_ = 0;
     bool field_bound_ = false;
     Program const* key_program_ = nullptr;  // owned
