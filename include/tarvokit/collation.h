@@ -58,6 +58,9 @@ public:
                          char const* b_end, Charset const* b_cs) const;
     // Index key of a text in any character set.
     size_t create_char_key(String const& text, bool pad, char* out, size_t out_size);
+    // The same of `size` bytes of text in `cs`.
+    size_t create_char_key(char const* bytes, size_t size, Charset const* cs, bool pad, char* out,
+                           size_t out_size);
 
     collation_st const* get_row() const noexcept { return row; }
     Charset const* get_charset() const noexcept { return charset; }

@@ -138,18 +138,22 @@ int Collation::compare_exact_on(char const* a, char const* a_end, Charset const*
 }
 
 size_t Collation::create_char_key(String const& text, bool pad, char* out, size_t out_size) {
+    return create_char_key(text.read(), text.size(), text.get_charset(), pad, out, out_size);
+}
+
+size_t Collation::create_char_key(char const* bytes, size_t size, Charset const* cs, bool pad,
+                                  char* out, size_t out_size) {
     TARVOKIT_TRACE();
     if (charset == nullptr) throw collation_not_impl();
-    Charset const* cs = text.get_charset();
     // The plain and the nocptrans instance of a row hold the same bytes.
     if (cs == Charset::binary || cs->get_row().csid == charset->get_row().csid)
-        return create_char_key(text.read(), text.size(), pad, out, out_size);
+        return create_char_key(bytes, size, pad, out, out_size);
 
     // Longer texts are cut: no key holds more than 256 bytes of text.
     char converted[256];
-    char const* src = text.read();
+    char const* src = bytes;
     char* dst = converted;
-    if (cs->convert(&src, text.end(), &dst, converted + sizeof converted, charset, CstranStop) > 0)
+    if (cs->convert(&src, bytes + size, &dst, converted + sizeof converted, charset, CstranStop) > 0)
         throw collation_not_impl();
     return create_char_key(converted, static_cast<size_t>(dst - converted), pad, out, out_size);
 }

@@ -160,6 +160,7 @@ public:
         if (old) get_old_value(n, out);
         else get_variant(n, out);
     }
+    char const* tag_field_text(size_t n, bool old, size_t* size, Charset const** charset) override;
     bool tag_records_at_eof() const noexcept override { return eof(); }
     uint64_t tag_records_recno() const noexcept override { return recno(); }
     void tag_records_go_to(uint64_t recno) override { go_to(nullptr, recno); }

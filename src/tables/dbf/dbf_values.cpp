@@ -4,6 +4,7 @@
 #include "services/file.h"
 #include "tables/dbf/busy_mark.h"
 #include "tables/dbf/dbf_file.h"
+#include "tables/fields/field_codecs.h"
 #include "tables/fields/field_setup.h"
 #include "tables/format/dbf_exception.h"
 #include "tarvokit/variant.h"
@@ -15,6 +16,16 @@ namespace tarvokit {
 void DbfFile::get_old_value(size_t n, Variant* out) {
     DbfField const& f = *visible_[n];
     f.get_variant(ctx_, f, old_.get(), out);
+}
+
+// A field the plain character decoder reads is its bytes in the table's
+// character set, all of its width.
+char const* DbfFile::tag_field_text(size_t n, bool old, size_t* size, Charset const** charset) {
+    DbfField const& f = *visible_[n];
+    if (f.get_variant != get_variant_from_char_field) return nullptr;
+    *size = f.width;
+    *charset = ctx_.charset;
+    return reinterpret_cast<char const*>(f.at(old ? old_.get() : current_.get()));
 }
 
 void DbfFile::get_blank_value(size_t n, Variant* out) {

@@ -61,6 +61,7 @@ void Index::reload_header() {
         corrupted();
     }
     header_ = std::move(fresh);
+    written_header_.valid = false;
     file_->cache().clear();
     file_->refresh_end();
     ++changes_;

@@ -19,6 +19,7 @@
 
 namespace tarvokit {
 
+class Charset;
 class Collation;
 class IndexFile;
 class KeySorter;
@@ -218,6 +219,10 @@ private:
         : file_(file), header_offset_(header_offset), refused_(refused) {}
     static size_t nullable_key(Index* tag, Variant const* value, bool full, uint8_t* out,
                                size_t length);
+    // The key of a collated character tag (not nullable) from `size` bytes
+    // of text in `charset`: what its builder makes of the same text as a
+    // value.
+    size_t collated_text_key(char const* text, size_t size, Charset const* charset, uint8_t* out);
     void decode(index_node_st const* node, key_iterator_st* it) const;
     void decode_compact_from_start(index_node_st const* node, key_iterator_st* it, int32_t n) const;
     // From an iterator holding the whole key of entry `decoded` (-1: none),
@@ -288,10 +293,21 @@ private:
     uint64_t lock_counter_seen_ = 0;
     uint64_t epoch_seen_ = 0;  // the file's epoch when the header was last checked
     uint64_t changes_ = 0;
+    // The fields a change moves (root, free list, version) as this tag last
+    // wrote its header; `valid` false before the first write and after a
+    // reload.
+    struct written_header_st {
+        bool valid = false;
+        uint64_t root = 0;
+        uint64_t free_list = 0;
+        uint64_t version = 0;
+    };
+    written_header_st written_header_;
     uint8_t pad_ = 0;
     Collation* collation_ = nullptr;
     key_builder builder_ = nullptr;
     key_builder inner_builder_ = nullptr;  // of a nullable tag
+    bool collated_text_ = false;           // builder_ is the collated character one
     size_t field_ = 0;
     bool field_bound_ = false;
     Program const* key_program_ = nullptr;  // owned

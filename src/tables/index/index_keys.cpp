@@ -100,6 +100,12 @@ void Index::bind_key(IndexKeyType type, bool binary_text, bool nocptrans) {
     }
     inner_builder_ = header_.nullable ? b : nullptr;
     builder_ = header_.nullable ? nullable_key : b;
+    collated_text_ = builder_ == char_key;
+}
+
+size_t Index::collated_text_key(char const* text, size_t size, Charset const* charset, uint8_t* out) {
+    return collation_->create_char_key(text, size, charset, true, reinterpret_cast<char*>(out),
+                                       key_length());
 }
 
 // Null is all zero bytes; any other value the marker 0x80 and the typed key.

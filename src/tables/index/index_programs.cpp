@@ -35,6 +35,17 @@ bool Index::eval_filter(TagRecords* table, bool old) const {
 size_t Index::eval_key(TagRecords* table, uint8_t* out, bool old) {
     Variant value;
     if (field_bound_) {
+        // A character field read as its bytes: no text value is made.
+        size_t size = 0;
+        Charset const* charset = nullptr;
+        char const* text = collated_text_ ? table->tag_field_text(field_, old, &size, &charset) : nullptr;
+        if (text != nullptr) {
+            try {
+                return collated_text_key(text, size, charset, out);
+            } catch (copy_buffer_too_small const&) {
+                corrupted();
+            }
+        }
         table->tag_field_value(field_, &value, old);
     } else if (key_program_ != nullptr) {
         table->run_tag_expression(key_program_, &value, old);

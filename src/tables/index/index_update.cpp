@@ -65,11 +65,19 @@ void Index::need_lock() const {
 uint64_t Index::alloc(uint64_t size) { return file_->allocate(size); }
 
 // A deferred scope (or run) raises the version once, however many of its
-// changes rewrite the header it keeps.
+// changes rewrite the header it keeps. The header it keeps is this tag's
+// own last write: while root, free list and version are as written then,
+// it is the header as it now is, and is not serialised again.
 void Index::bump_version() {
-    if (!file_->header_pending(header_offset_)) header_.version = (header_.version + 1) & 0xFFFFFFFFu;
+    bool pending = file_->header_pending(header_offset_);
+    if (!pending) header_.version = (header_.version + 1) & 0xFFFFFFFFu;
     ++changes_;
+    written_header_st& w = written_header_;
+    if (pending && w.valid && w.root == header_.root && w.free_list == header_.free_list &&
+        w.version == header_.version)
+        return;
     file_->write_header(&header_, header_offset_);
+    w = written_header_st{true, header_.root, header_.free_list, header_.version};
 }
 
 void Index::init_empty_root(index_node_st* node, uint64_t max_record) const {

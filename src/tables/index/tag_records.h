@@ -12,6 +12,7 @@
 
 namespace tarvokit {
 
+class Charset;
 struct DbfField;
 class Program;
 class Variant;
@@ -24,6 +25,10 @@ public:
     // Field `n` of the current record; with `old`, of the record as it was
     // last read.
     virtual void tag_field_value(size_t n, Variant* out, bool old) = 0;
+    // The bytes of field `n` of the current (old) record and their
+    // character set, when its value is exactly those bytes as text (a
+    // fixed-width character field); null when it is not.
+    virtual char const* tag_field_text(size_t n, bool old, size_t* size, Charset const** charset) = 0;
     // Runs a tag's compiled expression on the current (old) record.
     virtual void run_tag_expression(Program const* program, Variant* out, bool old) = 0;
     // The position, and moves, a check of keys against their records takes.
