@@ -1,6 +1,6 @@
 // The index file's mapping under a cut: a file another program cuts under
 // the mapping answers a damaged index, to a writer and to a reader, instead
-// of ending the process (the mapping itself: tests/platform/shared_map_test).
+// of ending the process (the mapping itself: tests/platform/shared_map_test.cpp).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
