@@ -10,6 +10,7 @@
 
 #include "tarvokit/charset.h"
 #include "tarvokit/trace.h"
+#include "text/utf8_steps.h"
 
 namespace tarvokit {
 namespace {
@@ -19,22 +20,10 @@ constexpr size_t scratch_bytes = 4096;
 
 inline bool is_lead_surrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 
-// Whether every byte of [p, end) is below 0x80, eight bytes at a time.
-bool all_ascii(char const* p, char const* end) {
-    for (; end - p >= 8; p += 8) {
-        uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        if (word & 0x8080808080808080u) return false;
-    }
-    for (; p < end; ++p)
-        if (static_cast<unsigned char>(*p) >= 0x80) return false;
-    return true;
-}
-
 // ASCII text between two sets that keep it as it is (Charset::keeps_ascii)
 // is the same bytes in both: the conversion is a copy.
 bool ascii_copy_ok(Charset const* source, Charset const* target, char const* begin, char const* end) {
-    return source->keeps_ascii() && target->keeps_ascii() && all_ascii(begin, end);
+    return source->keeps_ascii() && target->keeps_ascii() && ascii_only(begin, end);
 }
 
 // Decodes the next chunk behind `carried` units already at the start of

@@ -111,11 +111,7 @@ char map_ascii(char c, bool to_upper) {
     return static_cast<unsigned char>(c - first) < 26 ? static_cast<char>(c ^ 0x20) : c;
 }
 
-bool all_ascii(String const& s) {
-    unsigned char any = 0;
-    for (char const* p = s.read(); p < s.end(); ++p) any |= static_cast<unsigned char>(*p);
-    return any < 0x80;
-}
+bool all_ascii(String const& s) { return ascii_only(s.read(), s.end()); }
 
 // Eight ASCII bytes with their letters of one case mapped to the other:
 // a byte gets 0x20 flipped when it lies in [first, first + 26).

@@ -81,6 +81,15 @@ inline bool utf8_ascii8(char const* p) {
     return (w & 0x8080808080808080ull) == 0;
 }
 
+// Whether every byte of [p, end) is ASCII, eight bytes at a time.
+inline bool ascii_only(char const* p, char const* end) {
+    for (; end - p >= 8; p += 8)
+        if (!utf8_ascii8(p)) return false;
+    for (; p < end; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80) return false;
+    return true;
+}
+
 // A block of sixteen bytes at p (which starts a character) taken whole
 // when it holds only ASCII, complete two-byte sequences (C2..DF and one
 // continuation byte) and complete three-byte sequences whose lead accepts
