@@ -1,18 +1,26 @@
-// The process-wide table of held byte ranges, under one mutex.
+// The process-wide table of held byte ranges, under one spin lock.
+//
+// Every record change of a shared table asks the table three times (may
+// the lock wait, the lock was granted, the lock was given back), each for
+// a scan of the few ranges held: a spin lock (one atomic exchange and one
+// store, nothing to call) costs less than a mutex's calls for so short a
+// hold, and the table is a namespace-scope object with nothing to build
+// at its first use.
 //
 // A forked child inherits the parent's memory but none of its threads, and
 // it shares the parent's open file descriptions rather than holding their
 // locks itself; so the table belongs to the process that filled it and a
-// child starts from an empty one.
+// child starts from an empty one. The fork handlers take the spin lock
+// before the fork, so that no other thread's half-made change (or its
+// held spin lock) reaches the child, and release it on both sides, the
+// child's after emptying the table.
 #include "services/byte_lock_table.h"
 
 #include <pthread.h>
-#include <unistd.h>
+#include <sched.h>
 
 #include <atomic>
 #include <cstddef>
-
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -28,42 +36,51 @@ struct held_range_st {
     std::thread::id thread;
 };
 
-struct table_st {
-    std::mutex mutex;
-    pid_t pid = 0;
-    std::vector<held_range_st> ranges;
+// Held only for a scan of the table; a waiting thread yields its
+// processor so that the holder, if it lost its own, gets it back.
+class SpinLock {
+public:
+    void lock() noexcept {
+        while (held_.exchange(true, std::memory_order_acquire))
+            while (held_.load(std::memory_order_relaxed)) sched_yield();
+    }
+    void unlock() noexcept { held_.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> held_{false};
 };
 
-table_st& table() {
-    static table_st t;
-    return t;
+// Never destroyed: a File closed by another object's destructor at exit
+// still finds the table.
+struct table_st {
+    constexpr table_st() : ranges() {}
+    ~table_st() {}
+
+    SpinLock guard;
+    union {
+        std::vector<held_range_st> ranges;
+    };
+};
+
+constinit table_st table;
+
+class Scan {
+public:
+    Scan() noexcept { table.guard.lock(); }
+    ~Scan() { table.guard.unlock(); }
+    Scan(Scan const&) = delete;
+    Scan& operator=(Scan const&) = delete;
+};
+
+void before_fork() noexcept { table.guard.lock(); }
+void after_fork_in_parent() noexcept { table.guard.unlock(); }
+void after_fork_in_child() noexcept {
+    table.ranges.clear();
+    table.guard.unlock();
 }
 
-// This process's id, asked once and again only in a forked child, so
-// that a lock call costs no system call for it.
-std::atomic<pid_t> own_pid{0};
-
-void forget_pid() { own_pid = 0; }
-
-pid_t this_process() {
-    pid_t pid = own_pid.load(std::memory_order_relaxed);
-    if (pid != 0) return pid;
-    static bool registered = (pthread_atfork(nullptr, nullptr, forget_pid), true);
-    (void)registered;
-    pid = ::getpid();
-    own_pid = pid;
-    return pid;
-}
-
-// The ranges of this process; a table filled before a fork is dropped.
-std::vector<held_range_st>& ranges_of_this_process(table_st& t) {
-    pid_t now = this_process();
-    if (t.pid != now) {
-        t.ranges.clear();
-        t.pid = now;
-    }
-    return t.ranges;
-}
+[[maybe_unused]] int const fork_handlers =
+    pthread_atfork(before_fork, after_fork_in_parent, after_fork_in_child);
 
 bool same_file(file_identity_st const& a, file_identity_st const& b) {
     return a.device == b.device && a.inode == b.inode;
@@ -77,11 +94,10 @@ int64_t end_of(int64_t position, int64_t size) {
 
 bool byte_locks_may_wait(file_identity_st const& file, int64_t position, int64_t size,
                          void const* owner) {
-    table_st& t = table();
-    std::lock_guard<std::mutex> guard(t.mutex);
     int64_t end = end_of(position, size);
     std::thread::id me = std::this_thread::get_id();
-    for (held_range_st const& r : ranges_of_this_process(t)) {
+    Scan scan;
+    for (held_range_st const& r : table.ranges) {
         if (r.owner != owner && r.thread == me && same_file(r.file, file) && r.start < end &&
             position < r.end)
             return false;
@@ -91,45 +107,45 @@ bool byte_locks_may_wait(file_identity_st const& file, int64_t position, int64_t
 
 void byte_locks_add(file_identity_st const& file, int64_t position, int64_t size,
                     void const* owner) {
-    table_st& t = table();
-    std::lock_guard<std::mutex> guard(t.mutex);
-    std::vector<held_range_st>& ranges = ranges_of_this_process(t);
     int64_t end = end_of(position, size);
+    std::thread::id me = std::this_thread::get_id();
+    Scan scan;
+    std::vector<held_range_st>& ranges = table.ranges;
     // Locking a range again changes nothing, as in the kernel.
     for (held_range_st const& r : ranges)
         if (r.owner == owner && same_file(r.file, file) && r.start == position && r.end == end)
             return;
-    ranges.push_back({file, position, end, owner, std::this_thread::get_id()});
+    ranges.push_back({file, position, end, owner, me});
 }
 
 void byte_locks_remove(file_identity_st const& file, int64_t position, int64_t size,
                        void const* owner) {
-    table_st& t = table();
-    std::lock_guard<std::mutex> guard(t.mutex);
-    std::vector<held_range_st>& ranges = ranges_of_this_process(t);
     int64_t end = end_of(position, size);
+    Scan scan;
+    std::vector<held_range_st>& ranges = table.ranges;
     // In place, as a lock call comes with each record change: the kept
     // ranges move down, the rare tail of a range released in its middle
     // goes past the end and moves down with the erase.
     size_t count = ranges.size(), kept = 0;
     for (size_t i = 0; i < count; ++i) {
-        held_range_st r = ranges[i];
+        held_range_st const& r = ranges[i];
         if (r.owner != owner || !same_file(r.file, file) || r.end <= position || end <= r.start) {
-            ranges[kept++] = r;
+            if (kept != i) ranges[kept] = r;
+            ++kept;
             continue;
         }
         // The parts of the range outside the released bytes stay held.
-        if (r.start < position) ranges[kept++] = {r.file, r.start, position, r.owner, r.thread};
-        if (end < r.end) ranges.push_back({r.file, end, r.end, r.owner, r.thread});
+        held_range_st whole = r;
+        if (whole.start < position) ranges[kept++] = {whole.file, whole.start, position, whole.owner, whole.thread};
+        if (end < whole.end) ranges.push_back({whole.file, end, whole.end, whole.owner, whole.thread});
     }
-    ranges.erase(ranges.begin() + static_cast<ptrdiff_t>(kept), ranges.begin() + static_cast<ptrdiff_t>(count));
+    ranges.erase(ranges.begin() + static_cast<ptrdiff_t>(kept),
+                 ranges.begin() + static_cast<ptrdiff_t>(count));
 }
 
 void byte_locks_drop_owner(void const* owner) {
-    table_st& t = table();
-    std::lock_guard<std::mutex> guard(t.mutex);
-    std::vector<held_range_st>& ranges = ranges_of_this_process(t);
-    std::erase_if(ranges, [owner](held_range_st const& r) { return r.owner == owner; });
+    Scan scan;
+    std::erase_if(table.ranges, [owner](held_range_st const& r) { return r.owner == owner; });
 }
 
 }  // namespace tarvokit

@@ -93,6 +93,40 @@ TEST(ByteLocks, ForkedChildWaitsForTheParent) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// A fork while another thread is inside the table (taking and giving back
+// a byte in a loop) leaves the child a table it can use at once: empty
+// and not held by a thread the child does not have.
+TEST(ByteLocks, ForkDuringAnotherThreadsLockCallsLeavesTheChildAUsableTable) {
+    TempDir dir;
+    std::string path = dir / "t.dbf";
+    write_file(path, std::string(64, 'x'));
+    std::unique_ptr<File> a(open_rw(path));
+    std::atomic<bool> stop{false};
+    std::thread busy([&] {
+        while (!stop) {
+            a->lock(0, 1);
+            a->unlock(0, 1);
+        }
+    });
+    int failed = 0;
+    for (int i = 0; i < 200 && failed == 0; ++i) {
+        std::fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            alarm(2);
+            std::unique_ptr<File> c(open_rw(path));
+            bool granted = c->lock(10, 1) && c->unlock(10, 1);
+            _exit(granted ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+    }
+    stop = true;
+    busy.join();
+    EXPECT_EQ(failed, 0);
+}
+
 TEST(Truncate, DiskAndMemoryFiles) {
     TempDir dir;
     std::string path = dir / "t.bin";
