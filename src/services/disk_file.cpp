@@ -164,26 +164,22 @@ void DiskFile::truncate(int64_t size) {
     if (int r = os_truncate(fd, size); r < 0) throw_write_error(-r);
 }
 
-// A range the calling thread holds through another DiskFile of the same
-// file is refused before the wait, which could never end.
-bool DiskFile::identity(uint64_t* device, uint64_t* inode) {
-    if (!identity_known_) {
-        file_identity_st id = identity_of(fd, &identity_known_);
-        device_ = id.device;
-        inode_ = id.inode;
-    }
-    *device = device_;
-    *inode = inode_;
+bool DiskFile::read_identity() {
+    file_identity_st id = identity_of(fd, &identity_known_);
+    device_ = id.device;
+    inode_ = id.inode;
     return identity_known_;
 }
 
+// A range the calling thread holds through another DiskFile of the same
+// file is refused before the wait, which could never end.
 bool DiskFile::lock(int64_t position, int64_t size) {
     if (size < 0) throw file_lock_failed();
     // A zero-length POSIX lock would cover everything to the end of the
     // file; a zero-byte range covers nothing.
     if (size == 0) return true;
-    file_identity_st id;
-    if (!identity(&id.device, &id.inode)) throw file_lock_failed();
+    if (!identity_known()) throw file_lock_failed();
+    file_identity_st id{device_, inode_};
     if (!byte_locks_may_wait(id, position, size, this)) return false;
     if (int r = os_lock_range(fd, position, size, (flags & FileWrite) != 0); r < 0) {
         if (r == -EINTR) throw file_lock_interrupted();
@@ -197,8 +193,7 @@ bool DiskFile::unlock(int64_t position, int64_t size) {
     if (size < 0) throw file_unlock_failed();
     if (size == 0) return true;
     if (os_unlock_range(fd, position, size) < 0) throw file_unlock_failed();
-    file_identity_st id;
-    if (identity(&id.device, &id.inode)) byte_locks_remove(id, position, size, this);
+    if (identity_known()) byte_locks_remove({device_, inode_}, position, size, this);
     return true;
 }
 

@@ -111,9 +111,10 @@ public:
 private:
     DiskFile(String name, int flags, int fd, bool unlink_on_close);
 
-    // The file's device and inode, read once at the first lock (an open
-    // descriptor's file never changes).
-    bool identity(uint64_t* device, uint64_t* inode);
+    // Whether the file's device and inode are known: read once, at the
+    // first lock (an open descriptor's file never changes).
+    bool identity_known() { return identity_known_ || read_identity(); }
+    bool read_identity();
 
     int fd;
     bool unlink_on_close;  // temporary or delete-on-close
