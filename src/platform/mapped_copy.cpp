@@ -26,6 +26,9 @@ thread_local CopyGuard* active_guard __attribute__((tls_model("initial-exec"))) 
 
 struct sigaction previous_action;
 std::once_flag handler_installed;
+// Set once the handler is in place: every later copy checks this flag
+// instead of going through the once-flag's call.
+std::atomic<bool> handler_ready{false};
 
 void pass_on(int signal_number, siginfo_t* info, void* context) {
     if ((previous_action.sa_flags & SA_SIGINFO) != 0) {
@@ -63,13 +66,14 @@ void install_handler() {
     action.sa_flags = SA_SIGINFO | SA_NODEFER;
     sigemptyset(&action.sa_mask);
     sigaction(SIGBUS, &action, &previous_action);
+    handler_ready.store(true, std::memory_order_release);
 }
 
 // The copy itself, kept out of line so that nothing of it moves across the
 // guard's setting and clearing.
 [[gnu::noinline]] bool guarded_copy(void* target, void const* source, size_t length,
                                     char const* mapped) noexcept {
-    std::call_once(handler_installed, install_handler);
+    if (!handler_ready.load(std::memory_order_acquire)) std::call_once(handler_installed, install_handler);
     CopyGuard guard;
     guard.begin = mapped;
     guard.end = mapped + length;
