@@ -189,6 +189,40 @@ TEST(Locks, UpdateLocksAndMerges) {
     EXPECT_EQ(text_at(*b, CITY), "Bcity");
 }
 
+// A change of a record this open does not hold takes the record's byte for
+// the change alone; a change of a record it holds keeps the lock held.
+TEST(Locks, AChangeHoldsTheByteOnlyForItselfAndKeepsAHeldLock) {
+    TempDir dir;
+    std::string path = people(dir, 4);
+    auto a = open_table(path);
+    auto byte_of = [&](uint64_t recno) { return static_cast<int64_t>(a->lock_base() - recno); };
+    a->go_to(nullptr, 2);
+    a->set_string(NAME, str("free"));
+    a->update(nullptr);
+    EXPECT_FALSE(a->isrlocked(2));
+    EXPECT_FALSE(byte_locked_elsewhere(path, byte_of(2)));
+    a->go_to(nullptr, 3);
+    ASSERT_TRUE(a->lock());
+    a->set_string(NAME, str("held"));
+    a->update(nullptr);
+    EXPECT_TRUE(a->isrlocked(3));
+    EXPECT_TRUE(byte_locked_elsewhere(path, byte_of(3)));
+    a->go_to(nullptr, 2);  // and again after a change of another record
+    a->set_string(CITY, str("again"));
+    a->update(nullptr);
+    EXPECT_TRUE(byte_locked_elsewhere(path, byte_of(3)));
+    EXPECT_FALSE(byte_locked_elsewhere(path, byte_of(2)));
+    a->go_to(nullptr, 3);
+    EXPECT_TRUE(a->unlock_record());
+    EXPECT_FALSE(byte_locked_elsewhere(path, byte_of(3)));
+    auto b = open_table(path, FileRead | FileShared);
+    b->go_to(nullptr, 2);
+    EXPECT_EQ(text_at(*b, NAME), "free");
+    EXPECT_EQ(text_at(*b, CITY), "again");
+    b->go_to(nullptr, 3);
+    EXPECT_EQ(text_at(*b, NAME), "held");
+}
+
 // A record no longer in the file when its lock is taken is damage; the
 // lock is not kept. The file is cut pages below the record, which the
 // table's mapping still spans: the copy from it finds the pages gone (a

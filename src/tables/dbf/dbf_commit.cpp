@@ -119,9 +119,8 @@ void DbfFile::commit_new_record() {
 // Under the record's lock, taken here unless this object holds it already
 // (and then given back here).
 void DbfFile::commit_changed_record() {
-    bool held = isrlocked(recno_);
-    if (!held && !internal_lock()) throw dbf_error_record_in_use();
-    bool took = !held && isrlocked(recno_);
+    bool took = shares_writes() && !isrlocked(recno_);
+    if (took) take_statement_lock();
     bool indexes_locked = false;
     try {
         autoinc_verify();
@@ -133,13 +132,13 @@ void DbfFile::commit_changed_record() {
         if (indexes_locked) abandon_indexes();
         if (took) {
             try {
-                internal_unlock();
+                release_statement_lock();
             } catch (...) {
             }
         }
         throw;
     }
-    if (took) internal_unlock();
+    if (took) release_statement_lock();
 }
 
 // Removes what a failed append wrote past `count` records (zeroed in a

@@ -75,6 +75,7 @@ void DbfFile::close() {
     settle_file();
     records_.reset();
     locked_.clear();
+    statement_lock_ = 0;
     order_ = nullptr;
     tags_.clear();
     directory_.reset();

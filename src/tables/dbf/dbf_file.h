@@ -226,7 +226,9 @@ public:
     bool lock();
     bool unlock_record();
     void unlock_all_records();
-    bool isrlocked(uint64_t recno) const { return locked_.count(recno) != 0; }
+    bool isrlocked(uint64_t recno) const {
+        return (recno != 0 && recno == statement_lock_) || locked_.count(recno) != 0;
+    }
     void lock_for_append();
     void release_append_lock();
 
@@ -297,6 +299,10 @@ private:
 
     bool internal_lock();
     bool internal_unlock();
+    bool lock_and_refresh();
+    void release_record_byte(uint64_t recno);
+    void take_statement_lock();
+    void release_statement_lock();
     void refresh();
     void merge_field(DbfField const& field);
 
@@ -409,6 +415,11 @@ private:
     RecordImage current_;
 
     std::set<uint64_t> locked_;  // records whose lock byte this object holds
+    // The record whose byte a commit holds for itself alone, kept out of
+    // locked_ so that a change of an unlocked record costs no node of the
+    // set (0: none). Calls that could lock or unlock meanwhile are refused
+    // as recursion (BusyMark).
+    uint64_t statement_lock_ = 0;
 
     // tag order
     using travel_fn = void (DbfFile::*)();

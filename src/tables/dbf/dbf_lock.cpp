@@ -57,23 +57,36 @@ void DbfFile::unlock_all_records() {
 bool DbfFile::internal_lock() {
     if (bof_ || eof_ || append_pending_) return false;
     if (!shares_writes()) return true;
-    if (locked_.count(recno_) != 0) return true;
+    if (isrlocked(recno_)) return true;
+    if (!lock_and_refresh()) return false;
+    try {
+        locked_.insert(recno_);
+    } catch (...) {
+        release_record_byte(recno_);
+        throw;
+    }
+    return true;
+}
+
+// The current record's byte, then the record read again and merged (also
+// when the byte was refused). The caller learns nothing of a lock it did
+// not get back: a failed merge gives the byte back.
+bool DbfFile::lock_and_refresh() {
     bool granted = file_->lock(record_lock_offset(lock_base_, recno_), 1);
-    if (granted) locked_.insert(recno_);
     try {
         refresh();
     } catch (...) {
-        // The caller learns nothing of a lock it did not get back.
-        if (granted) {
-            locked_.erase(recno_);
-            try {
-                file_->unlock(record_lock_offset(lock_base_, recno_), 1);
-            } catch (...) {
-            }
-        }
+        if (granted) release_record_byte(recno_);
         throw;
     }
     return granted;
+}
+
+void DbfFile::release_record_byte(uint64_t recno) {
+    try {
+        file_->unlock(record_lock_offset(lock_base_, recno), 1);
+    } catch (...) {
+    }
 }
 
 bool DbfFile::internal_unlock() {
@@ -83,6 +96,19 @@ bool DbfFile::internal_unlock() {
     bool done = file_->unlock(record_lock_offset(lock_base_, recno_), 1);
     if (done) locked_.erase(recno_);
     return done;
+}
+
+// The lock a change of a record this object does not hold takes for the
+// change alone, and gives back after it.
+void DbfFile::take_statement_lock() {
+    if (!lock_and_refresh()) throw dbf_error_record_in_use();
+    statement_lock_ = recno_;
+}
+
+void DbfFile::release_statement_lock() {
+    uint64_t recno = statement_lock_;
+    statement_lock_ = 0;
+    file_->unlock(record_lock_offset(lock_base_, recno), 1);
 }
 
 void DbfFile::lock_for_append() {
