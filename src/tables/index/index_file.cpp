@@ -83,14 +83,15 @@ void IndexFile::write_header(idx_header_st* header, uint64_t offset) {
     if (in_changes_ && !scope_marked_) mark_changing();
     serialise_header(header);
     if (deferred_ && offset != 0) {
-        pending_header_st* kept = nullptr;
-        for (pending_header_st& h : headers_)
-            if (h.offset == offset) kept = &h;
-        if (kept == nullptr) {
-            headers_.push_back(pending_header_st{offset, {}});
-            kept = &headers_.back();
+        for (pending_header_st& h : headers_) {
+            if (h.offset != offset) continue;
+            std::memcpy(h.raw, header->raw, idx_header_size);
+            return;
         }
-        std::memcpy(kept->raw, header->raw, idx_header_size);
+        pending_header_st fresh;
+        fresh.offset = offset;
+        std::memcpy(fresh.raw, header->raw, idx_header_size);
+        headers_.push_back(fresh);
         return;
     }
     write_bytes(offset, header->raw, idx_header_size);
@@ -237,8 +238,10 @@ void IndexFile::write_back() {
     }
     flush();
     dirty_.clear();
-    std::sort(headers_.begin(), headers_.end(),
-              [](pending_header_st const& a, pending_header_st const& b) { return a.offset < b.offset; });
+    // Mostly a tag or two, already in order: sorting moves whole headers.
+    auto by_offset = [](pending_header_st const& a, pending_header_st const& b) { return a.offset < b.offset; };
+    if (!std::is_sorted(headers_.begin(), headers_.end(), by_offset))
+        std::sort(headers_.begin(), headers_.end(), by_offset);
     for (pending_header_st const& h : headers_) write_bytes(h.offset, h.raw, idx_header_size);
     headers_.clear();
 }
