@@ -1,8 +1,8 @@
 // The process-wide table of held byte ranges, under one spin lock.
 //
-// Every record change of a shared table asks the table three times (may
-// the lock wait, the lock was granted, the lock was given back), each for
-// a scan of the few ranges held: a spin lock (one atomic exchange and one
+// Every record change of a shared table asks the table twice (a claim
+// before the lock's wait, the release after the change), each for a scan
+// of the few ranges held: a spin lock (one atomic exchange and one
 // store, nothing to call) costs less than a mutex's calls for so short a
 // hold, and the table is a namespace-scope object with nothing to build
 // at its first use.
@@ -92,30 +92,38 @@ int64_t end_of(int64_t position, int64_t size) {
 
 }  // namespace
 
-bool byte_locks_may_wait(file_identity_st const& file, int64_t position, int64_t size,
-                         void const* owner) {
-    int64_t end = end_of(position, size);
-    std::thread::id me = std::this_thread::get_id();
-    Scan scan;
-    for (held_range_st const& r : table.ranges) {
-        if (r.owner != owner && r.thread == me && same_file(r.file, file) && r.start < end &&
-            position < r.end)
-            return false;
-    }
-    return true;
-}
-
-void byte_locks_add(file_identity_st const& file, int64_t position, int64_t size,
-                    void const* owner) {
+ByteClaim byte_locks_claim(file_identity_st const& file, int64_t position, int64_t size,
+                           void const* owner) {
     int64_t end = end_of(position, size);
     std::thread::id me = std::this_thread::get_id();
     Scan scan;
     std::vector<held_range_st>& ranges = table.ranges;
-    // Locking a range again changes nothing, as in the kernel.
-    for (held_range_st const& r : ranges)
-        if (r.owner == owner && same_file(r.file, file) && r.start == position && r.end == end)
-            return;
+    bool held = false;
+    for (held_range_st const& r : ranges) {
+        if (!same_file(r.file, file)) continue;
+        if (r.owner != owner) {
+            if (r.thread == me && r.start < end && position < r.end) return ByteClaim::refused;
+        } else if (r.start == position && r.end == end) {
+            held = true;  // locking a range again changes nothing, as in the kernel
+        }
+    }
+    if (held) return ByteClaim::held;
     ranges.push_back({file, position, end, owner, me});
+    return ByteClaim::claimed;
+}
+
+void byte_locks_withdraw(file_identity_st const& file, int64_t position, int64_t size,
+                         void const* owner) {
+    int64_t end = end_of(position, size);
+    Scan scan;
+    std::vector<held_range_st>& ranges = table.ranges;
+    for (size_t i = ranges.size(); i-- > 0;) {
+        held_range_st const& r = ranges[i];
+        if (r.owner == owner && same_file(r.file, file) && r.start == position && r.end == end) {
+            ranges.erase(ranges.begin() + static_cast<ptrdiff_t>(i));
+            return;
+        }
+    }
 }
 
 void byte_locks_remove(file_identity_st const& file, int64_t position, int64_t size,

@@ -18,13 +18,23 @@ struct file_identity_st {
     uint64_t inode;
 };
 
-// Whether `owner` may wait for [position, position + size) of the file:
-// false when the calling thread holds part of it through another owner.
-bool byte_locks_may_wait(file_identity_st const& file, int64_t position, int64_t size,
+// What claiming a range before its wait found.
+enum class ByteClaim {
+    refused,  // the calling thread holds part of it through another owner
+    claimed,  // recorded as held by `owner` and the calling thread
+    held,     // `owner` held the range already: nothing changed
+};
+
+// Records [position, position + size) of the file as held by `owner` and
+// the calling thread before the kernel's wait for it, unless the wait
+// could never end. Only the calling thread's own ranges decide a refusal,
+// so a claim is nothing to other threads while its wait is under way (a
+// File is used by one thread at a time). A wait that fails withdraws it.
+ByteClaim byte_locks_claim(file_identity_st const& file, int64_t position, int64_t size,
+                           void const* owner);
+// Forgets the range a claim recorded, and nothing else of `owner`'s.
+void byte_locks_withdraw(file_identity_st const& file, int64_t position, int64_t size,
                          void const* owner);
-// Records the range as held by `owner` and the calling thread.
-void byte_locks_add(file_identity_st const& file, int64_t position, int64_t size,
-                    void const* owner);
 // Forgets the part of `owner`'s ranges that lies in [position, position + size).
 void byte_locks_remove(file_identity_st const& file, int64_t position, int64_t size,
                        void const* owner);

@@ -180,12 +180,13 @@ bool DiskFile::lock(int64_t position, int64_t size) {
     if (size == 0) return true;
     if (!identity_known()) throw file_lock_failed();
     file_identity_st id{device_, inode_};
-    if (!byte_locks_may_wait(id, position, size, this)) return false;
+    ByteClaim claim = byte_locks_claim(id, position, size, this);
+    if (claim == ByteClaim::refused) return false;
     if (int r = os_lock_range(fd, position, size, (flags & FileWrite) != 0); r < 0) {
+        if (claim == ByteClaim::claimed) byte_locks_withdraw(id, position, size, this);
         if (r == -EINTR) throw file_lock_interrupted();
         throw file_lock_failed();
     }
-    byte_locks_add(id, position, size, this);
     return true;
 }
 

@@ -1,6 +1,8 @@
 // Lock requests a thread could never see granted, and cutting files short.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/stop_request.h"
 #include "services/file.h"
 #include "support/temp_dir.h"
 
@@ -125,6 +128,72 @@ TEST(ByteLocks, ForkDuringAnotherThreadsLockCallsLeavesTheChildAUsableTable) {
     stop = true;
     busy.join();
     EXPECT_EQ(failed, 0);
+}
+
+namespace {
+
+// The exit code of a forked child running `body`, or -1 when it did not
+// end within `seconds` (it is then killed).
+template <typename Body>
+int in_child(Body body, int seconds) {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    int status = 0;
+    for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
+        if (waited >= seconds * 1000) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+// A wait that a stop request ends takes back the range claimed for it:
+// the same thread asking through a third File afterwards is not refused
+// on its account (it goes on to the kernel, whose wait the stop request
+// ends again).
+TEST(ByteLocks, AWaitEndedByAStopRequestLeavesNoClaim) {
+    TempDir dir;
+    std::string path = dir / "t.dbf";
+    write_file(path, std::string(64, 'x'));
+    int code = in_child([&] {
+        os_install_stop_handlers();
+        std::unique_ptr<File> holder(open_rw(path)), b(open_rw(path)), c(open_rw(path));
+        std::atomic<bool> taken{false}, done{false};
+        std::thread other([&] {
+            holder->lock(5, 1);
+            taken = true;
+            while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+        while (!taken) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pthread_t waiting = pthread_self();
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            pthread_kill(waiting, SIGTERM);
+        });
+        int result = 0;
+        try {
+            b->lock(5, 1);
+            result = 1;  // granted while another File holds the byte
+        } catch (file_lock_interrupted const&) {
+        }
+        stopper.join();
+        if (result == 0) {
+            try {
+                result = c->lock(5, 1) ? 2 : 3;  // 3: refused for b's claim
+            } catch (file_lock_interrupted const&) {
+            }
+        }
+        done = true;
+        other.join();
+        return result;
+    }, 10);
+    EXPECT_EQ(code, 0);
 }
 
 TEST(Truncate, DiskAndMemoryFiles) {
