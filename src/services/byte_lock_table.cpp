@@ -126,29 +126,58 @@ void byte_locks_withdraw(file_identity_st const& file, int64_t position, int64_t
     }
 }
 
-void byte_locks_remove(file_identity_st const& file, int64_t position, int64_t size,
-                       void const* owner) {
-    int64_t end = end_of(position, size);
-    Scan scan;
+namespace {
+
+bool overlaps(held_range_st const& r, file_identity_st const& file, int64_t position, int64_t end,
+              void const* owner) {
+    return r.owner == owner && same_file(r.file, file) && r.start < end && position < r.end;
+}
+
+// The general release: every range of `owner` that overlaps the released
+// bytes, each cut to the parts outside them. In place: the kept ranges
+// move down, the rare tail of a range released in its middle goes past the
+// end and moves down with the erase.
+[[gnu::noinline]] void remove_overlapping(file_identity_st const& file, int64_t position,
+                                          int64_t end, void const* owner) {
     std::vector<held_range_st>& ranges = table.ranges;
-    // In place, as a lock call comes with each record change: the kept
-    // ranges move down, the rare tail of a range released in its middle
-    // goes past the end and moves down with the erase.
     size_t count = ranges.size(), kept = 0;
     for (size_t i = 0; i < count; ++i) {
-        held_range_st const& r = ranges[i];
-        if (r.owner != owner || !same_file(r.file, file) || r.end <= position || end <= r.start) {
-            if (kept != i) ranges[kept] = r;
+        if (!overlaps(ranges[i], file, position, end, owner)) {
+            if (kept != i) ranges[kept] = ranges[i];
             ++kept;
             continue;
         }
-        // The parts of the range outside the released bytes stay held.
-        held_range_st whole = r;
+        held_range_st whole = ranges[i];
         if (whole.start < position) ranges[kept++] = {whole.file, whole.start, position, whole.owner, whole.thread};
         if (end < whole.end) ranges.push_back({whole.file, end, whole.end, whole.owner, whole.thread});
     }
     ranges.erase(ranges.begin() + static_cast<ptrdiff_t>(kept),
                  ranges.begin() + static_cast<ptrdiff_t>(count));
+}
+
+}  // namespace
+
+// Most releases give back exactly one range the owner took (a record's
+// byte after its change): that range leaves the table in the place of
+// the last one. Anything else takes the general path.
+void byte_locks_remove(file_identity_st const& file, int64_t position, int64_t size,
+                       void const* owner) {
+    int64_t end = end_of(position, size);
+    Scan scan;
+    std::vector<held_range_st>& ranges = table.ranges;
+    size_t found = ranges.size(), overlapping = 0;
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        if (!overlaps(ranges[i], file, position, end, owner)) continue;
+        ++overlapping;
+        found = i;
+    }
+    if (overlapping == 0) return;
+    if (overlapping == 1 && ranges[found].start >= position && ranges[found].end <= end) {
+        ranges[found] = ranges.back();
+        ranges.pop_back();
+        return;
+    }
+    remove_overlapping(file, position, end, owner);
 }
 
 void byte_locks_drop_owner(void const* owner) {

@@ -25,34 +25,103 @@ namespace {
 
 File* open_rw(std::string const& path) { return open_file(String(path.c_str()), 3 | 4); }
 
+// The exit code of a forked child running `body`, or -1 when it did not
+// end within `seconds` (it is then killed).
+template <typename Body>
+int in_child(Body body, int seconds) {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    int status = 0;
+    for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
+        if (waited >= seconds * 1000) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 }  // namespace
 
 // The same thread asking through a second File for bytes it holds through
 // the first is refused at once; released bytes, closed Files and
-// neighbouring bytes do not count.
+// neighbouring bytes do not count. A byte the table lost track of would
+// make the second File wait for itself: the steps run in a child bounded
+// in time, which answers the number of the first step that went wrong.
 TEST(ByteLocks, SameThreadThroughAnotherFileIsRefused) {
     TempDir dir;
     std::string path = dir / "t.dbf";
     write_file(path, std::string(64, 'x'));
-    std::unique_ptr<File> a(open_rw(path));
-    std::unique_ptr<File> b(open_rw(path));
-    ASSERT_TRUE(a->lock(10, 10));
-    EXPECT_FALSE(b->lock(15, 1));
-    EXPECT_FALSE(b->lock(0, 11));
-    EXPECT_TRUE(b->lock(20, 5));  // the neighbouring range is free
-    EXPECT_TRUE(a->lock(12, 2));  // the same File: nothing changes
-    EXPECT_TRUE(a->unlock(10, 3));
-    EXPECT_TRUE(b->lock(10, 2));   // released part
-    EXPECT_FALSE(b->lock(13, 1));  // still held part
-    EXPECT_TRUE(a->unlock(16, 2));  // from the middle: both sides stay held
-    EXPECT_TRUE(b->lock(16, 2));
-    EXPECT_FALSE(b->lock(15, 1));
-    EXPECT_FALSE(b->lock(18, 1));
-    EXPECT_FALSE(b->lock(19, 1));
-    EXPECT_TRUE(b->unlock(16, 2));
-    EXPECT_TRUE(b->unlock(10, 2));
-    a->close();
-    EXPECT_TRUE(b->lock(10, 10));
+    struct step_st {
+        char file;  // 'a' or 'b'
+        char call;  // Lock, Unlock, Close
+        int64_t at, size;
+        bool answer;
+    } const steps[] = {
+        {'a', 'L', 10, 10, true},
+        {'b', 'L', 15, 1, false},
+        {'b', 'L', 0, 11, false},
+        {'b', 'L', 20, 5, true},   // the neighbouring range is free
+        {'a', 'L', 12, 2, true},   // the same File: nothing changes
+        {'a', 'U', 10, 3, true},
+        {'b', 'L', 10, 2, true},   // released part
+        {'b', 'L', 13, 1, false},  // still held part
+        {'a', 'U', 16, 2, true},   // from the middle: both sides stay held
+        {'b', 'L', 16, 2, true},
+        {'b', 'L', 15, 1, false},
+        {'b', 'L', 18, 1, false},
+        {'b', 'L', 19, 1, false},
+        {'b', 'U', 16, 2, true},
+        {'b', 'U', 10, 2, true},
+        {'a', 'C', 0, 0, true},
+        {'b', 'L', 10, 10, true},
+    };
+    int code = in_child([&] {
+        std::unique_ptr<File> a(open_rw(path));
+        std::unique_ptr<File> b(open_rw(path));
+        int number = 0;
+        for (step_st const& s : steps) {
+            ++number;
+            File* f = s.file == 'a' ? a.get() : b.get();
+            bool answer = true;
+            if (s.call == 'L') answer = f->lock(s.at, s.size);
+            else if (s.call == 'U') answer = f->unlock(s.at, s.size);
+            else f->close();
+            if (answer != s.answer) return number;
+        }
+        return 0;
+    }, 5);
+    EXPECT_EQ(code, 0) << "the step that went wrong (-1: a wait that never ended)";
+}
+
+// Releasing one whole range of several, first, last and middle: the
+// others stay held, the released one is free to another File. A range
+// the table forgot while the kernel still holds it would make the other
+// File wait for ever: the child is bounded in time.
+TEST(ByteLocks, ReleasingOneWholeRangeKeepsTheOthers) {
+    TempDir dir;
+    std::string path = dir / "t.dbf";
+    write_file(path, std::string(64, 'x'));
+    int64_t const starts[] = {1, 3, 5, 7};
+    for (int64_t released : starts) {
+        int code = in_child([&] {
+            std::unique_ptr<File> a(open_rw(path));
+            std::unique_ptr<File> b(open_rw(path));
+            for (int64_t at : starts)
+                if (!a->lock(at, 1)) return 1;
+            a->unlock(released, 1);
+            for (int64_t at : starts) {
+                bool free = b->lock(at, 1);
+                if (free != (at == released)) return 2;
+                if (free) b->unlock(at, 1);
+            }
+            return 0;
+        }, 3);
+        EXPECT_EQ(code, 0) << "released " << released;
+    }
 }
 
 TEST(ByteLocks, AnotherThreadWaits) {
@@ -129,29 +198,6 @@ TEST(ByteLocks, ForkDuringAnotherThreadsLockCallsLeavesTheChildAUsableTable) {
     busy.join();
     EXPECT_EQ(failed, 0);
 }
-
-namespace {
-
-// The exit code of a forked child running `body`, or -1 when it did not
-// end within `seconds` (it is then killed).
-template <typename Body>
-int in_child(Body body, int seconds) {
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) _exit(body());
-    int status = 0;
-    for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
-        if (waited >= seconds * 1000) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-}  // namespace
 
 // A wait that a stop request ends takes back the range claimed for it:
 // the same thread asking through a third File afterwards is not refused
