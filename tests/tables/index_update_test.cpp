@@ -584,5 +584,47 @@ TEST(IndexUpdate, AChangeTakesOverItsCheckOnlyWhileTheTagIsUnchanged) {
     }
 }
 
+// A change views the interior nodes of its descent where the node cache
+// holds them; a cache too small for the descent moves them while the check
+// reads the neighbours and while the change writes its nodes, and each
+// must be read again. Checked inserts and deletes in random order, over a
+// tree of three levels, must leave the model after every step.
+TEST(IndexUpdate, ChangesHoldWithACacheTooSmallForTheirDescent) {
+    for (size_t capacity : {1, 2, 3, 5}) {
+        SCOPED_TRACE(capacity);
+        Fresh f("small_cache");
+        f.t->file->cache().set_capacity(capacity);
+        std::set<Entry> model;
+        std::mt19937 rng(static_cast<unsigned>(capacity));
+        auto bytes = [](std::string const& k) { return reinterpret_cast<uint8_t const*>(k.data()); };
+        for (int step = 0; step < 6000; ++step) {
+            if (model.empty() || rng() % 4 != 0) {
+                std::string k = f.t->key(number_text(static_cast<int>(rng() % 100000)));
+                uint64_t r = rng() % 50000 + 1;
+                if (model.count({k, r}) != 0) continue;
+                f.tag().check_update(bytes(k), r, 50000, false);
+                f.tag().insert_key(bytes(k), r);
+                model.insert({k, r});
+            } else {
+                auto gone = model.begin();
+                std::advance(gone, static_cast<long>(rng() % model.size()));
+                Entry e = *gone;
+                f.tag().check_update(bytes(e.first), e.second, 50000, true);
+                ASSERT_TRUE(f.tag().delete_key(bytes(e.first), e.second));
+                model.erase(gone);
+            }
+            if (step % 500 == 0 || step > 5980)
+                ASSERT_EQ(TreeChecker(f.tag()).run(), std::vector<Entry>(model.begin(), model.end())) << step;
+        }
+        index_node_st root;
+        f.tag().read_node(f.tag().header().root, &root);
+        key_iterator_st it;
+        f.tag().goto_first_key(&root, &it);
+        index_node_st below;
+        f.tag().read_node(it.pointer, &below);
+        EXPECT_FALSE(below.leaf);  // three levels at least
+    }
+}
+
 }  // namespace
 }  // namespace tarvokit::test
