@@ -253,9 +253,12 @@ private:
     void cross_to_sibling(index_node_st* node, key_iterator_st* it, bool right, uint64_t* steps);
     void descend_to_edge(index_node_st* node, key_iterator_st* it, bool last);
 
-    SeekResult descend_for_update(uint8_t const* key, uint64_t record);
+    // `checked`: a descent a check kept for this change may be taken over.
+    SeekResult descend_for_update(uint8_t const* key, uint64_t record, bool checked = true);
     void keep_checked_descent(uint8_t const* key, uint64_t record, SeekResult result);
     bool take_checked_descent(uint8_t const* key, uint64_t record, SeekResult* result);
+    void park_checked_descent();
+    bool take_parked_descent(uint8_t const* key, uint64_t record, SeekResult* result);
     // The cached node of waypoint `depth`, read again when the cache has
     // moved since its view was taken; good until the cache's next change.
     index_node_st const* waypoint_node(size_t depth);
@@ -360,6 +363,27 @@ private:
         uint8_t key[idx_max_key];
     };
     checked_descent_st checked_descent_;
+    // A changed key is checked twice, the new entry's insert, then the old
+    // one's delete, and written in the other order: the insert's checked
+    // descent is parked while the delete's is checked and written, and the
+    // insert takes it back when the delete wrote one leaf only, not the
+    // insert's (see take_parked_descent).
+    checked_descent_st parked_;
+    std::vector<index_waypoint_st> parked_path_;
+    index_node_st parked_leaf_;
+    key_iterator_st parked_it_;
+    // The last delete that wrote one leaf and nothing else: the count of
+    // changes it ended at, the version before and after it, the root and
+    // the leaf (valid false: none).
+    struct leaf_change_st {
+        bool valid = false;
+        uint64_t changes = 0;
+        uint64_t version_before = 0;
+        uint64_t version_after = 0;
+        uint64_t root = 0;
+        uint64_t leaf = 0;
+    };
+    leaf_change_st leaf_change_;
     // A compact leaf's entries while it is re-encoded.
     std::vector<uint8_t> scratch_keys_;
     std::vector<uint64_t> scratch_records_;

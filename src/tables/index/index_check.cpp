@@ -85,8 +85,8 @@ void Index::check_siblings(index_node_st const* node) const {
 // that reading another moves is read again (waypoint_node), and a child
 // read again while its parent is in view is taken as a copy.
 void Index::check_update(uint8_t const* key, uint64_t record, uint64_t max_record, bool present) {
-    checked_descent_.valid = false;  // a check always reads its way again
-    SeekResult r = descend_for_update(key, record);
+    park_checked_descent();  // a check always reads its way again
+    SeekResult r = descend_for_update(key, record, false);
     index_node_st const& leaf = leaf_;
     if (present ? r != seek_found || leaf.bitmap != header_.binary : r == seek_found && !leaf.bitmap)
         corrupted();

@@ -283,6 +283,43 @@ bool Index::take_checked_descent(uint8_t const* key, uint64_t record, SeekResult
     return true;
 }
 
+// A check that finds the last check's descent not taken over parks it
+// (the insert of a changed key, checked before its delete).
+void Index::park_checked_descent() {
+    parked_ = checked_descent_;
+    checked_descent_.valid = false;
+    if (!parked_.valid) return;
+    parked_path_.swap(path_);
+    parked_leaf_ = leaf_;
+    parked_it_ = leaf_it_;
+}
+
+// The parked descent stands for the same key and record while the tag is
+// as its check saw it but for one delete in between that wrote only a
+// leaf other than the parked one (no node left its level, no parent
+// entry changed, the root stayed): the nodes on the parked way are then
+// as they were.
+bool Index::take_parked_descent(uint8_t const* key, uint64_t record, SeekResult* result) {
+    checked_descent_st& p = parked_;
+    if (!p.valid) return false;
+    p.valid = false;
+    leaf_change_st const& l = leaf_change_;
+    bool unchanged = p.changes == changes_ && p.version == header_.version;
+    bool one_other_leaf = l.valid && l.changes == changes_ && p.changes + 1 == changes_ &&
+                          l.version_before == p.version && l.version_after == header_.version &&
+                          l.root == p.root && l.leaf != parked_leaf_.offset;
+    if (p.record != record || !(unchanged || one_other_leaf) || p.root != header_.root ||
+        !file_->locked() || p.lock_count != file_->lock_counter() ||
+        std::memcmp(p.key, key, key_length()) != 0)
+        return false;
+    path_.swap(parked_path_);
+    leaf_ = parked_leaf_;
+    leaf_it_ = parked_it_;
+    leaf_generation_ = 0;
+    *result = p.result;
+    return true;
+}
+
 index_node_st const* Index::waypoint_node(size_t depth) {
     index_waypoint_st& wp = path_[depth];
     NodeCache const& cache = file_->cache();
@@ -295,11 +332,14 @@ index_node_st const* Index::waypoint_node(size_t depth) {
 
 // Down through the cached nodes themselves: the interior ones are viewed
 // where they are (see waypoint_node), the leaf copied into leaf_.
-SeekResult Index::descend_for_update(uint8_t const* key, uint64_t record) {
+SeekResult Index::descend_for_update(uint8_t const* key, uint64_t record, bool checked) {
     if (refused_ || file_->damaged()) corrupted();
     check_version();
     if (damage_seen()) file_->corrupted();
-    if (SeekResult kept; take_checked_descent(key, record, &kept)) return kept;
+    if (checked) {
+        if (SeekResult kept; take_checked_descent(key, record, &kept)) return kept;
+        if (SeekResult kept; take_parked_descent(key, record, &kept)) return kept;
+    }
     path_.clear();
     key_iterator_st* it = &leaf_it_;
     index_node_st const* at = file_->node_view(this, header_.root);
@@ -559,8 +599,18 @@ void Index::insert_key(uint8_t const* key, uint64_t record) {
 bool Index::delete_key(uint8_t const* key, uint64_t record) {
     need_lock();
     if (descend_for_update(key, record) != seek_found) return false;
-    unlink_child_node_recursive(path_.size(), &leaf_, &leaf_it_);
+    // Below the root, the leaf alone is written when the entry is not its
+    // last (whose key the parent's entry repeats; the only one, the leaf
+    // leaves its level).
+    size_t depth = path_.size();
+    bool leaf_only = depth > 0 && leaf_it_.entry != leaf_.count - 1;
+    leaf_change_st change{leaf_only, 0, header_.version, 0, header_.root, leaf_.offset};
+    leaf_change_.valid = false;
+    unlink_child_node_recursive(depth, &leaf_, &leaf_it_);
     bump_version();
+    change.changes = changes_;
+    change.version_after = header_.version;
+    leaf_change_ = change;
     return true;
 }
 
