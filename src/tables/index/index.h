@@ -332,10 +332,15 @@ private:
     uint64_t number_ = 0;
     // The descent of the current update: the interior nodes root first,
     // and a copy of the leaf with the iterator on the entry, which the
-    // update changes and writes.
+    // update changes and writes (in one of two places: the other holds a
+    // parked descent's, see parked_).
+    struct descent_leaf_st {
+        index_node_st node;
+        key_iterator_st it;
+    };
     std::vector<index_waypoint_st> path_;
-    index_node_st leaf_;
-    key_iterator_st leaf_it_;
+    descent_leaf_st leaves_[2];
+    descent_leaf_st* leaf_ = &leaves_[0];
     // The cached leaf leaf_ was copied from, as a waypoint's view is kept.
     index_node_st const* leaf_view_ = nullptr;
     uint64_t leaf_generation_ = 0;
@@ -370,8 +375,7 @@ private:
     // insert's (see take_parked_descent).
     checked_descent_st parked_;
     std::vector<index_waypoint_st> parked_path_;
-    index_node_st parked_leaf_;
-    key_iterator_st parked_it_;
+    descent_leaf_st* parked_leaf_ = &leaves_[1];
     // The last delete that wrote one leaf and nothing else: the count of
     // changes it ended at, the version before and after it, the root and
     // the leaf (valid false: none).

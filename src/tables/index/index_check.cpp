@@ -87,7 +87,7 @@ void Index::check_siblings(index_node_st const* node) const {
 void Index::check_update(uint8_t const* key, uint64_t record, uint64_t max_record, bool present) {
     park_checked_descent();  // a check always reads its way again
     SeekResult r = descend_for_update(key, record, false);
-    index_node_st const& leaf = leaf_;
+    index_node_st const& leaf = leaf_->node;
     if (present ? r != seek_found || leaf.bitmap != header_.binary : r == seek_found && !leaf.bitmap)
         corrupted();
     size_t const depth = path_.size();
@@ -121,7 +121,7 @@ void Index::check_update(uint8_t const* key, uint64_t record, uint64_t max_recor
 
 index_node_st const* Index::cached_leaf() {
     if (leaf_generation_ == file_->cache().generation()) return leaf_view_;
-    return file_->node_view(this, leaf_.offset);
+    return file_->node_view(this, leaf_->node.offset);
 }
 
 void Index::mark_checked(index_node_st const* node, size_t depth) const {

@@ -7,6 +7,7 @@
 // it is re-encoded from its decoded entries only when a record outgrows
 // its record-number field, which is then widened (only in this leaf).
 #include <cstring>
+#include <utility>
 
 #include "tables/format/byte_order.h"
 #include "tables/format/dbf_exception.h"
@@ -255,7 +256,7 @@ void Index::remember_end(index_node_st const* node, key_iterator_st const* it) {
 }
 
 // A change first checks its way down (check_update), then writes along
-// it: the check keeps its descent (path_, leaf_ and leaf_it_ stay as it
+// it: the check keeps its descent (path_ and leaf_ stay as it
 // left them) for the change of the same entry that follows, so the tag is
 // gone down once. Any change of the tag in between (its count of changes,
 // root or version moved) or a new hold of the lock makes it stale.
@@ -290,8 +291,7 @@ void Index::park_checked_descent() {
     checked_descent_.valid = false;
     if (!parked_.valid) return;
     parked_path_.swap(path_);
-    parked_leaf_ = leaf_;
-    parked_it_ = leaf_it_;
+    std::swap(parked_leaf_, leaf_);
 }
 
 // The parked descent stands for the same key and record while the tag is
@@ -307,14 +307,13 @@ bool Index::take_parked_descent(uint8_t const* key, uint64_t record, SeekResult*
     bool unchanged = p.changes == changes_ && p.version == header_.version;
     bool one_other_leaf = l.valid && l.changes == changes_ && p.changes + 1 == changes_ &&
                           l.version_before == p.version && l.version_after == header_.version &&
-                          l.root == p.root && l.leaf != parked_leaf_.offset;
+                          l.root == p.root && l.leaf != parked_leaf_->node.offset;
     if (p.record != record || !(unchanged || one_other_leaf) || p.root != header_.root ||
         !file_->locked() || p.lock_count != file_->lock_counter() ||
         std::memcmp(p.key, key, key_length()) != 0)
         return false;
     path_.swap(parked_path_);
-    leaf_ = parked_leaf_;
-    leaf_it_ = parked_it_;
+    std::swap(leaf_, parked_leaf_);
     leaf_generation_ = 0;
     *result = p.result;
     return true;
@@ -331,7 +330,7 @@ index_node_st const* Index::waypoint_node(size_t depth) {
 }
 
 // Down through the cached nodes themselves: the interior ones are viewed
-// where they are (see waypoint_node), the leaf copied into leaf_.
+// where they are (see waypoint_node), the leaf copied into leaf_->node.
 SeekResult Index::descend_for_update(uint8_t const* key, uint64_t record, bool checked) {
     if (refused_ || file_->damaged()) corrupted();
     check_version();
@@ -341,7 +340,7 @@ SeekResult Index::descend_for_update(uint8_t const* key, uint64_t record, bool c
         if (SeekResult kept; take_parked_descent(key, record, &kept)) return kept;
     }
     path_.clear();
-    key_iterator_st* it = &leaf_it_;
+    key_iterator_st* it = &leaf_->it;
     index_node_st const* at = file_->node_view(this, header_.root);
     auto scan = [&] {
         if (at->leaf && past_remembered_end(at, key, record, it)) return seek_none;
@@ -355,7 +354,7 @@ SeekResult Index::descend_for_update(uint8_t const* key, uint64_t record, bool c
         at = file_->node_view(this, it->pointer);
         r = scan();
     }
-    leaf_ = *at;
+    leaf_->node = *at;
     leaf_view_ = at;
     leaf_generation_ = file_->cache().generation();
     return r;
@@ -577,8 +576,8 @@ void Index::unlink_child_node_recursive(size_t depth, index_node_st* node, key_i
 void Index::insert_key(uint8_t const* key, uint64_t record) {
     need_lock();
     SeekResult found = descend_for_update(key, record);
-    index_node_st& node = leaf_;
-    key_iterator_st& it = leaf_it_;
+    index_node_st& node = leaf_->node;
+    key_iterator_st& it = leaf_->it;
     if (found == seek_found && !node.bitmap) corrupted();
     size_t depth = path_.size();
     // Keys that grow with the records (an autoincrement, a date of entry)
@@ -603,10 +602,10 @@ bool Index::delete_key(uint8_t const* key, uint64_t record) {
     // last (whose key the parent's entry repeats; the only one, the leaf
     // leaves its level).
     size_t depth = path_.size();
-    bool leaf_only = depth > 0 && leaf_it_.entry != leaf_.count - 1;
-    leaf_change_st change{leaf_only, 0, header_.version, 0, header_.root, leaf_.offset};
+    bool leaf_only = depth > 0 && leaf_->it.entry != leaf_->node.count - 1;
+    leaf_change_st change{leaf_only, 0, header_.version, 0, header_.root, leaf_->node.offset};
     leaf_change_.valid = false;
-    unlink_child_node_recursive(depth, &leaf_, &leaf_it_);
+    unlink_child_node_recursive(depth, &leaf_->node, &leaf_->it);
     bump_version();
     change.changes = changes_;
     change.version_after = header_.version;
@@ -616,9 +615,9 @@ bool Index::delete_key(uint8_t const* key, uint64_t record) {
 
 void Index::replace_bit(uint64_t record, uint8_t const* key) {
     need_lock();
-    if (descend_for_update(key, record) != seek_found || !leaf_.bitmap) corrupted();
-    insert_bitmap_entry(&leaf_, &leaf_it_, key, record);
-    file_->write_node(&leaf_);
+    if (descend_for_update(key, record) != seek_found || !leaf_->node.bitmap) corrupted();
+    insert_bitmap_entry(&leaf_->node, &leaf_->it, key, record);
+    file_->write_node(&leaf_->node);
     bump_version();
 }
 
