@@ -1,7 +1,10 @@
 // The .dbf layout tables and the header's date and byte order.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
 
 #include "tables/format/byte_order.h"
 #include "tables/format/dbf_format.h"
@@ -118,6 +121,42 @@ TEST(DbfFormat, LastUpdateRoundTripsAndRollsOver) {
     EXPECT_EQ(y, 2020);
     EXPECT_EQ(m, 1);
     EXPECT_EQ(d, 1);
+}
+
+// The date of a moment is kept for the rest of its local day: moments
+// around midnights, on the days the clocks change and after a change of
+// TZ give the date the local time gives.
+TEST(DbfFormat, DateOfMomentFollowsLocalTimeOverMidnightsAndZones) {
+    char const* saved = std::getenv("TZ");
+    std::string kept = saved ? saved : "";
+    constexpr int64_t tick = 10'000'000;
+    // 2024-03-31 00:00:00 UTC, the day Europe's clocks go forward.
+    constexpr int64_t base = 1711843200;
+    auto probe = [](int64_t at) {
+        std::time_t t = static_cast<std::time_t>(at);
+        std::tm local{};
+        localtime_r(&t, &local);
+        int y, m, d;
+        dbf_date_of_moment(at * tick, &y, &m, &d);
+        ASSERT_EQ(y * 10000 + m * 100 + d,
+                  (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday)
+            << at;
+    };
+    int64_t last = base;
+    for (char const* zone : {"UTC0", "CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT,M3.2.0,M11.1.0", "UTC0",
+                             "NZST-12NZDT,M9.5.0,M4.1.0/3"}) {
+        SCOPED_TRACE(zone);
+        setenv("TZ", zone, 1);
+        tzset();
+        probe(last);  // inside the day the last zone kept
+        for (int64_t s = base - 2 * 86400; s < base + 2 * 86400; s += 1789)
+            for (int64_t at : {s, s + 1, s - 1}) probe(at);
+        last = base + 2 * 86400 - 1789;
+        probe(last);
+    }
+    if (saved) setenv("TZ", kept.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
 }
 
 TEST(DbfFormat, ByteOrder) {

@@ -40,6 +40,34 @@ TEST(NodeCache, EvictsTheLeastRecentlyUsed) {
     EXPECT_EQ(cache.find(1024), nullptr);
 }
 
+// A pointer the cache gave out holds while its generation does: a store
+// over the same offset keeps it (showing the new node, with a new serial);
+// a store that may move the nodes, an eviction and a clear move it on.
+TEST(NodeCache, PointersHoldWhileTheGenerationDoesAndEachStoreHasItsSerial) {
+    NodeCache cache(2);
+    uint64_t serial = cache.store(node_at(1024))->serial;
+    index_node_st const* held = cache.find(1024);
+    uint64_t generation = cache.generation();
+    index_node_st changed = node_at(1024);
+    changed.count = 7;
+    EXPECT_GT(cache.store(changed)->serial, serial);
+    EXPECT_EQ(cache.generation(), generation);
+    EXPECT_EQ(cache.find(1024), held);
+    EXPECT_EQ(held->count, 7);
+    cache.store(node_at(1536));
+    if (cache.generation() == generation) EXPECT_EQ(cache.find(1024), held);
+    for (int round = 0; round < 2; ++round) {
+        generation = cache.generation();
+        if (round == 0) cache.store(node_at(2048));  // evicts 1024
+        else cache.clear();
+        EXPECT_NE(cache.generation(), generation) << round;
+    }
+    // A node read again is a new copy: its serial is not the one before.
+    serial = cache.store(node_at(1024))->serial;
+    cache.clear();
+    EXPECT_NE(cache.store(node_at(1024))->serial, serial);
+}
+
 // Dirty nodes: a full cache hands the one it evicts to the spill function
 // first; clear keeps them, take_dirty hands each out once, discard drops
 // them.

@@ -584,5 +584,112 @@ TEST(IndexUpdate, AChangeTakesOverItsCheckOnlyWhileTheTagIsUnchanged) {
     }
 }
 
+// A changed key checks the new entry's insert, then the old one's delete,
+// and writes them the other way round: the insert takes back its checked
+// descent only when the delete in between wrote one leaf, not the
+// insert's. Each pattern deletes elsewhere, and the tag must hold the
+// model after every changed key.
+TEST(IndexUpdate, AChangedKeyTakesBackItsInsertCheckOnlyAfterADeleteOfAnotherLeaf) {
+    enum class Old { same_leaf, other_leaf, emptied_neighbour };
+    struct Pattern {
+        char const* name;
+        Old old;
+    };
+    for (Pattern p : {Pattern{"same_leaf", Old::same_leaf}, Pattern{"other_leaf", Old::other_leaf},
+                      Pattern{"emptied_neighbour", Old::emptied_neighbour}}) {
+        SCOPED_TRACE(p.name);
+        Fresh f(p.name);
+        std::set<Entry> model;
+        auto bytes = [](std::string const& k) { return reinterpret_cast<uint8_t const*>(k.data()); };
+        for (int i = 0; i < 3000; ++i) {
+            if (i % 10 == 5) continue;
+            f.insert(number_text(i), static_cast<uint64_t>(i + 1));
+            model.insert({f.t->key(number_text(i)), i + 1});
+        }
+        auto entries_of = [&](index_node_st const& leaf) {
+            std::vector<Entry> out;
+            key_iterator_st it;
+            for (int32_t e = 0; e < leaf.count; ++e) {
+                f.tag().goto_key(&leaf, &it, e);
+                out.push_back({std::string(reinterpret_cast<char*>(it.key), 10), it.record});
+            }
+            return out;
+        };
+        for (int i = 205; i < 3000; i += 160) {
+            Entry fresh{f.t->key(number_text(i)), static_cast<uint64_t>(i + 1)};
+            Entry old;
+            switch (p.old) {
+            case Old::same_leaf: old = *std::prev(model.lower_bound(fresh)); break;
+            case Old::other_leaf:
+                old = *std::next(model.begin(), static_cast<long>((model.size() / 2 + i) % model.size()));
+                break;
+            case Old::emptied_neighbour: {
+                // The leaf before the new entry's keeps its last entry only.
+                std::vector<index_node_st> leaves = f.leaves();
+                size_t at = 0;
+                while (at + 1 < leaves.size() && entries_of(leaves[at]).back() < fresh) ++at;
+                ASSERT_GT(at, 0u);
+                std::vector<Entry> left = entries_of(leaves[at - 1]);
+                for (size_t e = 0; e + 1 < left.size(); ++e) {
+                    ASSERT_TRUE(f.tag().delete_key(bytes(left[e].first), left[e].second));
+                    model.erase(left[e]);
+                }
+                old = left.back();
+                break;
+            }
+            }
+            f.tag().check_update(bytes(fresh.first), fresh.second, 10000, false);
+            f.tag().check_update(bytes(old.first), old.second, 10000, true);
+            ASSERT_TRUE(f.tag().delete_key(bytes(old.first), old.second));
+            model.erase(old);
+            f.tag().insert_key(bytes(fresh.first), fresh.second);
+            model.insert(fresh);
+            ASSERT_EQ(TreeChecker(f.tag()).run(), std::vector<Entry>(model.begin(), model.end())) << i;
+        }
+    }
+}
+
+// A change views the interior nodes of its descent where the node cache
+// holds them; a cache too small for the descent moves them while the check
+// reads the neighbours and while the change writes its nodes, and each
+// must be read again. Checked inserts and deletes in random order, over a
+// tree of three levels, must leave the model after every step.
+TEST(IndexUpdate, ChangesHoldWithACacheTooSmallForTheirDescent) {
+    for (size_t capacity : {1, 2, 3, 5}) {
+        SCOPED_TRACE(capacity);
+        Fresh f("small_cache");
+        f.t->file->cache().set_capacity(capacity);
+        std::set<Entry> model;
+        std::mt19937 rng(static_cast<unsigned>(capacity));
+        auto bytes = [](std::string const& k) { return reinterpret_cast<uint8_t const*>(k.data()); };
+        for (int step = 0; step < 6000; ++step) {
+            if (model.empty() || rng() % 4 != 0) {
+                std::string k = f.t->key(number_text(static_cast<int>(rng() % 100000)));
+                uint64_t r = rng() % 50000 + 1;
+                if (model.count({k, r}) != 0) continue;
+                f.tag().check_update(bytes(k), r, 50000, false);
+                f.tag().insert_key(bytes(k), r);
+                model.insert({k, r});
+            } else {
+                auto gone = model.begin();
+                std::advance(gone, static_cast<long>(rng() % model.size()));
+                Entry e = *gone;
+                f.tag().check_update(bytes(e.first), e.second, 50000, true);
+                ASSERT_TRUE(f.tag().delete_key(bytes(e.first), e.second));
+                model.erase(gone);
+            }
+            if (step % 500 == 0 || step > 5980)
+                ASSERT_EQ(TreeChecker(f.tag()).run(), std::vector<Entry>(model.begin(), model.end())) << step;
+        }
+        index_node_st root;
+        f.tag().read_node(f.tag().header().root, &root);
+        key_iterator_st it;
+        f.tag().goto_first_key(&root, &it);
+        index_node_st below;
+        f.tag().read_node(it.pointer, &below);
+        EXPECT_FALSE(below.leaf);  // three levels at least
+    }
+}
+
 }  // namespace
 }  // namespace tarvokit::test

@@ -196,13 +196,65 @@ int64_t dbf_moment_now() {
     return static_cast<int64_t>(ts.tv_sec) * ticks_per_second + ts.tv_nsec / 100;
 }
 
+namespace {
+
+// The local day holding a second: its first and last second, and its date.
+struct local_day_st {
+    std::time_t first = 1;
+    std::time_t last = 0;  // none
+    int year = 0, month = 0, day = 0;
+    std::string zone;
+};
+
+bool same_day(std::tm const& a, std::tm const& b) {
+    return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday;
+}
+
+// The day of `seconds` from its local time, when that day runs 00:00:00 to
+// 23:59:59 at one offset from UTC (not on a day the clocks change); an
+// empty day otherwise.
+local_day_st local_day_of(std::time_t seconds, std::tm const& local) {
+    local_day_st d;
+    std::time_t first = seconds - (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+    std::time_t last = first + 86399;
+    std::tm at_first{}, at_last{};
+    localtime_r(&first, &at_first);
+    localtime_r(&last, &at_last);
+    if (!same_day(at_first, local) || !same_day(at_last, local) ||
+        at_first.tm_gmtoff != local.tm_gmtoff || at_last.tm_gmtoff != local.tm_gmtoff ||
+        at_first.tm_hour != 0 || at_first.tm_min != 0 || at_first.tm_sec != 0)
+        return d;
+    d.first = first;
+    d.last = last;
+    d.year = local.tm_year + 1900;
+    d.month = local.tm_mon + 1;
+    d.day = local.tm_mday;
+    return d;
+}
+
+}  // namespace
+
+// A table's header takes the date of its last change at every append:
+// the local day last found is kept per thread, with the TZ setting it was
+// found under, and a moment inside it costs a compare.
 void dbf_date_of_moment(int64_t moment, int* year, int* month, int* day) {
     std::time_t seconds = static_cast<std::time_t>(moment / ticks_per_second);
+    thread_local local_day_st last;
+    char const* zone = std::getenv("TZ");
+    if (zone == nullptr) zone = "";
+    if (seconds >= last.first && seconds <= last.last && last.zone == zone) {
+        *year = last.year;
+        *month = last.month;
+        *day = last.day;
+        return;
+    }
     std::tm local{};
     localtime_r(&seconds, &local);
     *year = local.tm_year + 1900;
     *month = local.tm_mon + 1;
     *day = local.tm_mday;
+    last = local_day_of(seconds, local);
+    last.zone = zone;
 }
 
 }  // namespace tarvokit

@@ -49,12 +49,16 @@ struct key_iterator_st {
     int32_t shared_before = -1;
 };
 
-// A copy of one interior node on the way down to a leaf, with the
-// iterator on the entry that chose the child. An update keeps them root
-// first and walks them upwards for splits and parent fix-ups.
+// One interior node on the way down to a leaf: its offset and the
+// iterator on the entry that chose the child, with a view of the node in
+// the index file's cache, good while the cache's generation is the one it
+// was taken at (0: none taken). An update keeps them root first and walks
+// them upwards for splits and parent fix-ups.
 struct index_waypoint_st {
-    index_node_st node;
+    uint64_t offset;
     key_iterator_st it;
+    index_node_st const* view;
+    uint64_t generation;
 };
 
 // The value type a tag's keys are built from.
@@ -249,12 +253,15 @@ private:
     void cross_to_sibling(index_node_st* node, key_iterator_st* it, bool right, uint64_t* steps);
     void descend_to_edge(index_node_st* node, key_iterator_st* it, bool last);
 
-    SeekResult internal_seek_record_for_update(uint8_t const* key, uint64_t record,
-                                               index_node_st* node, key_iterator_st* it);
-    void keep_checked_descent(uint8_t const* key, uint64_t record, SeekResult result,
-                              index_node_st const* leaf, key_iterator_st const* it);
-    bool take_checked_descent(uint8_t const* key, uint64_t record, index_node_st* node,
-                              key_iterator_st* it, SeekResult* result);
+    // `checked`: a descent a check kept for this change may be taken over.
+    SeekResult descend_for_update(uint8_t const* key, uint64_t record, bool checked = true);
+    void keep_checked_descent(uint8_t const* key, uint64_t record, SeekResult result);
+    bool take_checked_descent(uint8_t const* key, uint64_t record, SeekResult* result);
+    void park_checked_descent();
+    bool take_parked_descent(uint8_t const* key, uint64_t record, SeekResult* result);
+    // The cached node of waypoint `depth`, read again when the cache has
+    // moved since its view was taken; good until the cache's next change.
+    index_node_st const* waypoint_node(size_t depth);
     bool past_remembered_end(index_node_st const* node, uint8_t const* key, uint64_t record,
                              key_iterator_st* it) const;
     void remember_end(index_node_st const* node, key_iterator_st const* it);
@@ -282,7 +289,11 @@ private:
     void relink(uint64_t offset, bool set_right, uint64_t value);
     uint64_t alloc(uint64_t size);
     void check_path_node(index_node_st const* node, uint64_t max_record) const;
-    void check_child(index_waypoint_st const& parent, index_node_st const* child) const;
+    void check_child(index_node_st const* parent, int32_t entry, index_node_st const* child) const;
+    void check_child_copy(size_t depth);
+    void mark_checked(index_node_st const* node, size_t depth) const;
+    // The cached node leaf_ was copied from (as it now is in the cache).
+    index_node_st const* cached_leaf();
     void check_siblings(index_node_st const* node) const;
     void need_lock() const;
     void bump_version();
@@ -319,19 +330,31 @@ private:
     mutable uint64_t damaged_version_ = 0;
     String name_;
     uint64_t number_ = 0;
-    // The descent of the current update, root first.
+    // The descent of the current update: the interior nodes root first,
+    // and a copy of the leaf with the iterator on the entry, which the
+    // update changes and writes (in one of two places: the other holds a
+    // parked descent's, see parked_).
+    struct descent_leaf_st {
+        index_node_st node;
+        key_iterator_st it;
+    };
     std::vector<index_waypoint_st> path_;
+    descent_leaf_st leaves_[2];
+    descent_leaf_st* leaf_ = &leaves_[0];
+    // The cached leaf leaf_ was copied from, as a waypoint's view is kept.
+    index_node_st const* leaf_view_ = nullptr;
+    uint64_t leaf_generation_ = 0;
     // The compact leaf an insert last left its entry at the end of, as it
-    // was written, with that entry (offset idx_no_sibling: none).
+    // was cached (its serial) with that entry (offset idx_no_sibling: none).
     struct remembered_end_st {
         uint64_t offset = idx_no_sibling;
-        uint8_t raw[idx_node_size];
+        uint64_t serial = 0;
         key_iterator_st last;
     };
     remembered_end_st remembered_end_;
-    // The descent of the last check_update, its leaf and entry: the change
-    // it checked takes them over instead of going down again, as long as
-    // the tag is as the check saw it (no change of it since, the same root,
+    // Whether the descent above is the last check_update's: the change it
+    // checked takes it over instead of going down again, as long as the
+    // tag is as the check saw it (no change of it since, the same root,
     // version and hold of the lock) and the change is of the same key and
     // record. Any other descent drops it.
     struct checked_descent_st {
@@ -343,10 +366,28 @@ private:
         uint64_t lock_count = 0;
         SeekResult result = seek_none;
         uint8_t key[idx_max_key];
-        index_node_st leaf;
-        key_iterator_st it;
     };
     checked_descent_st checked_descent_;
+    // A changed key is checked twice, the new entry's insert, then the old
+    // one's delete, and written in the other order: the insert's checked
+    // descent is parked while the delete's is checked and written, and the
+    // insert takes it back when the delete wrote one leaf only, not the
+    // insert's (see take_parked_descent).
+    checked_descent_st parked_;
+    std::vector<index_waypoint_st> parked_path_;
+    descent_leaf_st* parked_leaf_ = &leaves_[1];
+    // The last delete that wrote one leaf and nothing else: the count of
+    // changes it ended at, the version before and after it, the root and
+    // the leaf (valid false: none).
+    struct leaf_change_st {
+        bool valid = false;
+        uint64_t changes = 0;
+        uint64_t version_before = 0;
+        uint64_t version_after = 0;
+        uint64_t root = 0;
+        uint64_t leaf = 0;
+    };
+    leaf_change_st leaf_change_;
     // A compact leaf's entries while it is re-encoded.
     std::vector<uint8_t> scratch_keys_;
     std::vector<uint64_t> scratch_records_;

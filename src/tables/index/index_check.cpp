@@ -45,9 +45,8 @@ void Index::check_path_node(index_node_st const* node, uint64_t max_record) cons
 // The child's keys lie between the parent's entry before the one that
 // chose it and that entry itself (a binary tag's entries carry records
 // only, which the child's records may not pass).
-void Index::check_child(index_waypoint_st const& parent, index_node_st const* child) const {
-    index_node_st const& p = parent.node;
-    int32_t j = parent.it.entry;
+void Index::check_child(index_node_st const* parent, int32_t j, index_node_st const* child) const {
+    index_node_st const& p = *parent;
     if (j < 0 || j >= p.count) corrupted();
     if (child->count == 0) return;  // an emptied leaf other writers may leave
     key_iterator_st first, last;
@@ -63,15 +62,17 @@ void Index::check_child(index_waypoint_st const& parent, index_node_st const* ch
     if (j > 0 && std::memcmp(entry - (kl + 8), first.key, kl) > 0) corrupted();
 }
 
-// Each neighbour on the node's level links back to it.
+// Each neighbour on the node's level links back to it. The node may be a
+// cached one, which reading a neighbour may move: what is needed of it is
+// taken first.
 void Index::check_siblings(index_node_st const* node) const {
-    for (bool right : {false, true}) {
-        uint64_t offset = right ? node->right : node->left;
-        if (offset == idx_no_sibling) continue;
+    uint64_t const self = node->offset, links[2] = {node->left, node->right};
+    bool const leaf = node->leaf;
+    for (int right = 0; right < 2; ++right) {
+        if (links[right] == idx_no_sibling) continue;
         index_node_st sibling;
-        read_node(offset, &sibling);
-        if (sibling.leaf != node->leaf || (right ? sibling.left : sibling.right) != node->offset)
-            corrupted();
+        read_node(links[right], &sibling);
+        if (sibling.leaf != leaf || (right ? sibling.left : sibling.right) != self) corrupted();
     }
 }
 
@@ -79,39 +80,62 @@ void Index::check_siblings(index_node_st const* node) const {
 // copy, see index_node_st) are not run again: it has changed since only
 // through this process's changes, which keep what they found true. The
 // marks go on the cached nodes once the whole way has passed.
+//
+// The interior nodes on the way are the cached ones, viewed in place: one
+// that reading another moves is read again (waypoint_node), and a child
+// read again while its parent is in view is taken as a copy.
 void Index::check_update(uint8_t const* key, uint64_t record, uint64_t max_record, bool present) {
-    index_node_st leaf;
-    key_iterator_st it;
-    checked_descent_.valid = false;  // a check always reads its way again
-    SeekResult r = internal_seek_record_for_update(key, record, &leaf, &it);
+    park_checked_descent();  // a check always reads its way again
+    SeekResult r = descend_for_update(key, record, false);
+    index_node_st const& leaf = leaf_->node;
     if (present ? r != seek_found || leaf.bitmap != header_.binary : r == seek_found && !leaf.bitmap)
         corrupted();
-    for (size_t d = 0; d < path_.size(); ++d) {
+    size_t const depth = path_.size();
+    for (size_t d = 0; d < depth; ++d) {
         index_waypoint_st const& parent = path_[d];
-        index_node_st const* child = d + 1 < path_.size() ? &path_[d + 1].node : &leaf;
-        if (!parent.node.checked) {
-            check_path_node(&parent.node, max_record);
-            check_siblings(&parent.node);
+        index_node_st const* child = d + 1 < depth ? waypoint_node(d + 1) : &leaf;
+        if (child->checked_parent != parent.offset || child->checked_entry != parent.it.entry) {
+            index_node_st const* view = waypoint_node(d);
+            if (child != &leaf && path_[d + 1].generation != file_->cache().generation())
+                check_child_copy(d);
+            else
+                check_child(view, parent.it.entry, child);
         }
-        if (child->checked_parent != parent.node.offset || child->checked_entry != parent.it.entry)
-            check_child(parent, child);
+        if (index_node_st const* view = waypoint_node(d); !view->checked) {
+            check_path_node(view, max_record);
+            check_siblings(view);
+        }
     }
     if (!leaf.checked) {
         check_path_node(&leaf, max_record);
         check_siblings(&leaf);
     }
-    // The marks go on the copies on the way too, which the change that
-    // follows takes over and writes back.
-    for (size_t d = 0; d <= path_.size(); ++d) {
-        index_node_st const* node = d < path_.size() ? &path_[d].node : &leaf;
-        index_node_st const* cached = file_->node_view(this, node->offset);
-        for (index_node_st const* marked : {cached, node}) {
-            marked->checked = true;
-            marked->checked_parent = d > 0 ? path_[d - 1].node.offset : idx_no_sibling;
-            marked->checked_entry = d > 0 ? path_[d - 1].it.entry : -1;
-        }
+    // The marks go on the cached nodes, and on the copy of the leaf, which
+    // the change that follows takes over and writes back.
+    for (size_t d = 0; d <= depth; ++d) {
+        mark_checked(d < depth ? waypoint_node(d) : cached_leaf(), d);
+        if (d == depth) mark_checked(&leaf, d);
     }
-    keep_checked_descent(key, record, r, &leaf, &it);
+    keep_checked_descent(key, record, r);
+}
+
+index_node_st const* Index::cached_leaf() {
+    if (leaf_generation_ == file_->cache().generation()) return leaf_view_;
+    return file_->node_view(this, leaf_->node.offset);
+}
+
+void Index::mark_checked(index_node_st const* node, size_t depth) const {
+    node->checked = true;
+    node->checked_parent = depth > 0 ? path_[depth - 1].offset : idx_no_sibling;
+    node->checked_entry = depth > 0 ? path_[depth - 1].it.entry : -1;
+}
+
+// Rare: the child of waypoint `depth`, viewed, moved out of the cache as
+// its parent was viewed; the pair is checked on a copy of the child.
+void Index::check_child_copy(size_t depth) {
+    index_node_st child;
+    read_node(path_[depth + 1].offset, &child);
+    check_child(waypoint_node(depth), path_[depth].it.entry, &child);
 }
 
 }  // namespace tarvokit

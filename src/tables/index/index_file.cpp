@@ -161,11 +161,11 @@ void IndexFile::write_node(index_node_st* node) {
     serialise_node(node);
     if (node->offset + idx_node_size > end_) end_ = node->offset + idx_node_size;
     if (deferred_) {
-        cache_.store(*node, true);
+        node->serial = cache_.store(*node, true)->serial;
         return;
     }
     write_bytes(node->offset, node->raw, idx_node_size);
-    cache_.store(*node);
+    node->serial = cache_.store(*node)->serial;
 }
 
 // A file no other process can open takes no byte lock: its mark, end and

@@ -71,10 +71,12 @@ public:
     // The node at `offset`, parsed with the options of `tag`.
     void read_node(Index const* tag, uint64_t offset, index_node_st* node);
     // The cached node at `offset`, read first on a miss: no copy. The
-    // pointer is valid until the next node is read or written.
+    // pointer is valid while the cache's generation holds (see NodeCache):
+    // at least until the next node is read or written.
     index_node_st const* node_view(Index const* tag, uint64_t offset);
-    // Writes the block, then caches the node; in a deferred scope the node
-    // is cached dirty and written when the scope (or run) ends.
+    // Writes the block, then caches the node (which takes the serial of its
+    // cached copy); in a deferred scope the node is cached dirty and
+    // written when the scope (or run) ends.
     void write_node(index_node_st* node);
 
     bool lock();

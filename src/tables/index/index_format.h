@@ -98,6 +98,9 @@ struct index_node_st {
     mutable bool checked = false;
     mutable int32_t checked_entry = -1;
     mutable uint64_t checked_parent = idx_no_sibling;
+    // The node cache's serial of the copy this one was stored as or taken
+    // from (see NodeCache); 0 for a node never cached.
+    uint64_t serial = 0;
 };
 
 // Bit geometry of the entries of a compact leaf.

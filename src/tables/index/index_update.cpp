@@ -7,6 +7,7 @@
 // it is re-encoded from its decoded entries only when a record outgrows
 // its record-number field, which is then widened (only in this leaf).
 #include <cstring>
+#include <utility>
 
 #include "tables/format/byte_order.h"
 #include "tables/format/dbf_exception.h"
@@ -229,13 +230,15 @@ bool Index::insert_leaf_key(index_node_st* node, key_iterator_st* it, uint8_t co
 
 // Keys that grow with the records (an autoincrement, a date of entry) go
 // to the end of the last leaf, one after the other. The leaf the last
-// insert ended is remembered with its last entry, and while the leaf holds
-// the very bytes it was written with, an entry past that one needs no scan
-// of the leaf: the iterator is the remembered one, just past the end.
+// insert ended is remembered with its last entry, and while the cached leaf
+// is the very copy that insert stored (the same serial: nothing has been
+// stored over it since, nor has it been read again), an entry past that
+// one needs no scan of the leaf: the iterator is the remembered one, just
+// past the end.
 bool Index::past_remembered_end(index_node_st const* node, uint8_t const* key, uint64_t record,
                                 key_iterator_st* it) const {
-    if (remembered_end_.offset != node->offset || !node->compact ||
-        std::memcmp(remembered_end_.raw, node->raw, idx_node_size) != 0)
+    if (remembered_end_.offset != node->offset || remembered_end_.serial != node->serial ||
+        !node->compact)
         return false;
     int c = std::memcmp(key, remembered_end_.last.key, node->key_length);
     if (c < 0 || (c == 0 && record <= remembered_end_.last.record)) return false;
@@ -248,17 +251,16 @@ bool Index::past_remembered_end(index_node_st const* node, uint8_t const* key, u
 void Index::remember_end(index_node_st const* node, key_iterator_st const* it) {
     if (!node->compact || it->entry != node->count - 1) return;
     remembered_end_.offset = node->offset;
-    std::memcpy(remembered_end_.raw, node->raw, idx_node_size);
+    remembered_end_.serial = node->serial;
     remembered_end_.last = *it;
 }
 
 // A change first checks its way down (check_update), then writes along
-// it: the check keeps its descent (path_ stays as it left it) for the
-// change of the same entry that follows, so the tag is gone down once. Any
-// change of the tag in between (its count of changes, root or version
-// moved) or a new hold of the lock makes it stale.
-void Index::keep_checked_descent(uint8_t const* key, uint64_t record, SeekResult result,
-                                 index_node_st const* leaf, key_iterator_st const* it) {
+// it: the check keeps its descent (path_ and leaf_ stay as it
+// left them) for the change of the same entry that follows, so the tag is
+// gone down once. Any change of the tag in between (its count of changes,
+// root or version moved) or a new hold of the lock makes it stale.
+void Index::keep_checked_descent(uint8_t const* key, uint64_t record, SeekResult result) {
     checked_descent_st& c = checked_descent_;
     c.valid = file_->locked();
     std::memcpy(c.key, key, key_length());
@@ -268,12 +270,9 @@ void Index::keep_checked_descent(uint8_t const* key, uint64_t record, SeekResult
     c.version = header_.version;
     c.lock_count = file_->lock_counter();
     c.result = result;
-    c.leaf = *leaf;
-    c.it = *it;
 }
 
-bool Index::take_checked_descent(uint8_t const* key, uint64_t record, index_node_st* node,
-                                 key_iterator_st* it, SeekResult* result) {
+bool Index::take_checked_descent(uint8_t const* key, uint64_t record, SeekResult* result) {
     checked_descent_st& c = checked_descent_;
     if (!c.valid) return false;
     c.valid = false;
@@ -281,21 +280,67 @@ bool Index::take_checked_descent(uint8_t const* key, uint64_t record, index_node
         c.version != header_.version || !file_->locked() || c.lock_count != file_->lock_counter() ||
         std::memcmp(c.key, key, key_length()) != 0)
         return false;
-    *node = c.leaf;
-    *it = c.it;
     *result = c.result;
     return true;
 }
 
-SeekResult Index::internal_seek_record_for_update(uint8_t const* key, uint64_t record,
-                                                  index_node_st* node, key_iterator_st* it) {
+// A check that finds the last check's descent not taken over parks it
+// (the insert of a changed key, checked before its delete).
+void Index::park_checked_descent() {
+    parked_ = checked_descent_;
+    checked_descent_.valid = false;
+    if (!parked_.valid) return;
+    parked_path_.swap(path_);
+    std::swap(parked_leaf_, leaf_);
+}
+
+// The parked descent stands for the same key and record while the tag is
+// as its check saw it but for one delete in between that wrote only a
+// leaf other than the parked one (no node left its level, no parent
+// entry changed, the root stayed): the nodes on the parked way are then
+// as they were.
+bool Index::take_parked_descent(uint8_t const* key, uint64_t record, SeekResult* result) {
+    checked_descent_st& p = parked_;
+    if (!p.valid) return false;
+    p.valid = false;
+    leaf_change_st const& l = leaf_change_;
+    bool unchanged = p.changes == changes_ && p.version == header_.version;
+    bool one_other_leaf = l.valid && l.changes == changes_ && p.changes + 1 == changes_ &&
+                          l.version_before == p.version && l.version_after == header_.version &&
+                          l.root == p.root && l.leaf != parked_leaf_->node.offset;
+    if (p.record != record || !(unchanged || one_other_leaf) || p.root != header_.root ||
+        !file_->locked() || p.lock_count != file_->lock_counter() ||
+        std::memcmp(p.key, key, key_length()) != 0)
+        return false;
+    path_.swap(parked_path_);
+    std::swap(leaf_, parked_leaf_);
+    leaf_generation_ = 0;
+    *result = p.result;
+    return true;
+}
+
+index_node_st const* Index::waypoint_node(size_t depth) {
+    index_waypoint_st& wp = path_[depth];
+    NodeCache const& cache = file_->cache();
+    if (wp.generation != cache.generation()) {
+        wp.view = file_->node_view(this, wp.offset);
+        wp.generation = cache.generation();
+    }
+    return wp.view;
+}
+
+// Down through the cached nodes themselves: the interior ones are viewed
+// where they are (see waypoint_node), the leaf copied into leaf_->node.
+SeekResult Index::descend_for_update(uint8_t const* key, uint64_t record, bool checked) {
     if (refused_ || file_->damaged()) corrupted();
     check_version();
     if (damage_seen()) file_->corrupted();
-    if (SeekResult kept; take_checked_descent(key, record, node, it, &kept)) return kept;
-    // Down through the cached nodes themselves: each is copied once, onto
-    // the path or, the leaf, into `node`.
+    if (checked) {
+        if (SeekResult kept; take_checked_descent(key, record, &kept)) return kept;
+        if (SeekResult kept; take_parked_descent(key, record, &kept)) return kept;
+    }
     path_.clear();
+    key_iterator_st* it = &leaf_->it;
     index_node_st const* at = file_->node_view(this, header_.root);
     auto scan = [&] {
         if (at->leaf && past_remembered_end(at, key, record, it)) return seek_none;
@@ -305,11 +350,13 @@ SeekResult Index::internal_seek_record_for_update(uint8_t const* key, uint64_t r
     for (int depth = 0; !at->leaf; ++depth) {
         if (depth >= max_depth || at->count == 0) corrupted();
         if (r == seek_none) goto_last_key(at, it);
-        path_.emplace_back(*at, *it);
+        path_.push_back(index_waypoint_st{at->offset, *it, at, file_->cache().generation()});
         at = file_->node_view(this, it->pointer);
         r = scan();
     }
-    *node = *at;
+    leaf_->node = *at;
+    leaf_view_ = at;
+    leaf_generation_ = file_->cache().generation();
     return r;
 }
 
@@ -412,20 +459,21 @@ size_t Index::split_node_recursive(size_t depth, index_node_st* node, key_iterat
     uint64_t pkl = header_.binary ? 0 : key_length();
 
     if (depth == 0) {
-        index_waypoint_st top;
-        init_basic_node(&top.node, key_length(), false);
-        top.node.root = true;
-        top.node.offset = alloc(idx_node_size);
-        put_basic(basic_entry(&top.node, 0), pkl, left_key, left_record, left.offset);
-        put_basic(basic_entry(&top.node, 1), pkl, right_key, right_record, right.offset);
-        top.node.count = 2;
-        file_->write_node(&top.node);
-        header_.root = top.node.offset;
-        goto_key(&top.node, &top.it, to_left ? 0 : 1);
-        path_.insert(path_.begin(), top);
+        index_node_st top;
+        key_iterator_st top_it;
+        init_basic_node(&top, key_length(), false);
+        top.root = true;
+        top.offset = alloc(idx_node_size);
+        put_basic(basic_entry(&top, 0), pkl, left_key, left_record, left.offset);
+        put_basic(basic_entry(&top, 1), pkl, right_key, right_record, right.offset);
+        top.count = 2;
+        file_->write_node(&top);
+        header_.root = top.offset;
+        goto_key(&top, &top_it, to_left ? 0 : 1);
+        path_.insert(path_.begin(), index_waypoint_st{top.offset, top_it, nullptr, 0});
         depth = 1;
     } else {
-        index_node_st parent = path_[depth - 1].node;
+        index_node_st parent = *waypoint_node(depth - 1);
         key_iterator_st pit = path_[depth - 1].it;
         int32_t j = pit.entry;
         if (j < 0 || j >= parent.count) corrupted();
@@ -446,7 +494,7 @@ size_t Index::split_node_recursive(size_t depth, index_node_st* node, key_iterat
         }
         file_->write_node(&parent);
         goto_key(&parent, &pit, to_left ? j : j + 1);
-        path_[parent_depth] = index_waypoint_st{parent, pit};
+        path_[parent_depth] = index_waypoint_st{parent.offset, pit, nullptr, 0};
         depth = parent_depth + 1;
     }
 
@@ -463,23 +511,30 @@ size_t Index::split_node_recursive(size_t depth, index_node_st* node, key_iterat
 
 // ---- parents ----
 
+// A parent is copied only when its entry changes.
 void Index::parent_nodes_fixup(size_t depth, index_node_st* node, key_iterator_st* it) {
-    index_node_st* child = node;
-    key_iterator_st* child_it = it;
+    uint64_t child_offset = node->offset;
+    int32_t child_count = node->count;
+    key_iterator_st const* child_it = it;
     for (size_t d = depth; d > 0; --d) {
         index_waypoint_st& wp = path_[d - 1];
-        if (wp.it.entry < 0 || wp.it.entry >= wp.node.count) corrupted();
-        uint64_t pkl = wp.node.key_length;
-        uint8_t* entry = basic_entry(&wp.node, wp.it.entry);
-        if (load_be32(entry + pkl + 4) != child->offset) corrupted();
-        if (child_it->entry != child->count - 1) return;
+        index_node_st const* view = waypoint_node(d - 1);
+        if (wp.it.entry < 0 || wp.it.entry >= view->count) corrupted();
+        uint64_t pkl = view->key_length;
+        size_t at = 12 + static_cast<size_t>(wp.it.entry) * (pkl + 8);
+        uint8_t const* entry = view->raw + at;
+        if (load_be32(entry + pkl + 4) != child_offset) corrupted();
+        if (child_it->entry != child_count - 1) return;
+        child_offset = view->offset;
+        child_count = view->count;
         if (std::memcmp(entry, child_it->key, pkl) != 0 || load_be32(entry + pkl) != child_it->record) {
-            std::memcpy(entry, child_it->key, pkl);
-            store_be32(entry + pkl, static_cast<uint32_t>(child_it->record));
-            file_->write_node(&wp.node);
-            goto_key(&wp.node, &wp.it, wp.it.entry);
+            index_node_st parent = *view;
+            std::memcpy(parent.raw + at, child_it->key, pkl);
+            store_be32(parent.raw + at + pkl, static_cast<uint32_t>(child_it->record));
+            file_->write_node(&parent);
+            goto_key(&parent, &wp.it, wp.it.entry);
+            wp.generation = 0;
         }
-        child = &wp.node;
         child_it = &wp.it;
     }
 }
@@ -509,18 +564,20 @@ void Index::unlink_child_node_recursive(size_t depth, index_node_st* node, key_i
     // The only entry of a non-root node: the node leaves the level.
     if (node->left != idx_no_sibling) relink(node->left, true, node->right);
     if (node->right != idx_no_sibling) relink(node->right, false, node->left);
-    index_waypoint_st& wp = path_[depth - 1];
-    if (wp.it.entry < 0 || wp.it.entry >= wp.node.count || wp.it.pointer != node->offset) corrupted();
-    unlink_child_node_recursive(depth - 1, &wp.node, &wp.it);
+    index_node_st parent = *waypoint_node(depth - 1);
+    key_iterator_st& pit = path_[depth - 1].it;
+    if (pit.entry < 0 || pit.entry >= parent.count || pit.pointer != node->offset) corrupted();
+    path_[depth - 1].generation = 0;
+    unlink_child_node_recursive(depth - 1, &parent, &pit);
 }
 
 // ---- the entry points ----
 
 void Index::insert_key(uint8_t const* key, uint64_t record) {
     need_lock();
-    index_node_st node;
-    key_iterator_st it;
-    SeekResult found = internal_seek_record_for_update(key, record, &node, &it);
+    SeekResult found = descend_for_update(key, record);
+    index_node_st& node = leaf_->node;
+    key_iterator_st& it = leaf_->it;
     if (found == seek_found && !node.bitmap) corrupted();
     size_t depth = path_.size();
     // Keys that grow with the records (an autoincrement, a date of entry)
@@ -540,22 +597,27 @@ void Index::insert_key(uint8_t const* key, uint64_t record) {
 
 bool Index::delete_key(uint8_t const* key, uint64_t record) {
     need_lock();
-    index_node_st node;
-    key_iterator_st it;
-    if (internal_seek_record_for_update(key, record, &node, &it) != seek_found) return false;
-    unlink_child_node_recursive(path_.size(), &node, &it);
+    if (descend_for_update(key, record) != seek_found) return false;
+    // Below the root, the leaf alone is written when the entry is not its
+    // last (whose key the parent's entry repeats; the only one, the leaf
+    // leaves its level).
+    size_t depth = path_.size();
+    bool leaf_only = depth > 0 && leaf_->it.entry != leaf_->node.count - 1;
+    leaf_change_st change{leaf_only, 0, header_.version, 0, header_.root, leaf_->node.offset};
+    leaf_change_.valid = false;
+    unlink_child_node_recursive(depth, &leaf_->node, &leaf_->it);
     bump_version();
+    change.changes = changes_;
+    change.version_after = header_.version;
+    leaf_change_ = change;
     return true;
 }
 
 void Index::replace_bit(uint64_t record, uint8_t const* key) {
     need_lock();
-    index_node_st node;
-    key_iterator_st it;
-    if (internal_seek_record_for_update(key, record, &node, &it) != seek_found || !node.bitmap)
-        corrupted();
-    insert_bitmap_entry(&node, &it, key, record);
-    file_->write_node(&node);
+    if (descend_for_update(key, record) != seek_found || !leaf_->node.bitmap) corrupted();
+    insert_bitmap_entry(&leaf_->node, &leaf_->it, key, record);
+    file_->write_node(&leaf_->node);
     bump_version();
 }
 

@@ -43,6 +43,7 @@ void NodeCache::discard() { drop_all(); }
 // A cache emptied at every change another process makes holds few nodes
 // in a table sized for many: their buckets are emptied one by one.
 void NodeCache::drop_all() {
+    ++generation_;
     if (nodes_.size() * 8 < buckets_.size()) {
         for (index_node_st const& node : nodes_) erase_bucket(bucket_of(node.offset));
     } else {
@@ -135,7 +136,7 @@ index_node_st const* NodeCache::find(uint64_t offset) {
     return &nodes_[slot];
 }
 
-void NodeCache::store(index_node_st const& node, bool dirty) {
+index_node_st const* NodeCache::store(index_node_st const& node, bool dirty) {
     grow_table();
     size_t b = bucket_of(node.offset);
     uint32_t slot;
@@ -144,12 +145,14 @@ void NodeCache::store(index_node_st const& node, bool dirty) {
         unlink(slot);
     } else if (nodes_.size() < capacity_) {
         slot = static_cast<uint32_t>(nodes_.size());
+        if (nodes_.size() == nodes_.capacity()) ++generation_;
         nodes_.push_back(node);
         links_.push_back(Link{none, none, false});
         buckets_[b].offset = node.offset;
         buckets_[b].slot = slot;
     } else {
         slot = tail_;
+        ++generation_;
         // Written before anything moves: a failed write leaves the cache
         // as it was.
         if (links_[slot].dirty) {
@@ -164,6 +167,7 @@ void NodeCache::store(index_node_st const& node, bool dirty) {
         buckets_[b].slot = slot;
     }
     nodes_[slot] = node;
+    nodes_[slot].serial = ++serial_;
     if (dirty && !links_[slot].dirty) {
         links_[slot].dirty = true;
         ++dirty_count_;
@@ -177,6 +181,7 @@ void NodeCache::store(index_node_st const& node, bool dirty) {
         dirty_slots_.push_back(slot);
     }
     push_front(slot);
+    return &nodes_[slot];
 }
 
 }  // namespace tarvokit

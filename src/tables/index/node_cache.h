@@ -2,7 +2,12 @@
 //
 // Nodes are found by a hash of their file offset; the least recently used
 // entry is reused once the cache is full. A hit allocates nothing; the
-// pointer it returns stays valid until the next store or clear.
+// pointer it returns stays valid while generation() is unchanged (a store
+// over the same offset keeps it, and it then shows the stored node).
+//
+// Every store gives the stored copy a serial of its own, never reused: a
+// cached node with the serial it was stored with holds the very block and
+// fields it was stored with.
 //
 // A node may be dirty: changed in memory and not yet written (the index
 // file keeps a writing run's nodes here until the run ends). A dirty node
@@ -25,9 +30,14 @@ public:
     // The cached node at `offset`, moved to the front; null on a miss.
     index_node_st const* find(uint64_t offset);
     // Puts a copy of `node` in front, over an entry of the same offset or
-    // over the least recently used one when full. The entry is dirty when
-    // `dirty` is or when it replaces a dirty one.
-    void store(index_node_st const& node, bool dirty = false);
+    // over the least recently used one when full, and returns it (with its
+    // new serial). The entry is dirty when `dirty` is or when it replaces a
+    // dirty one.
+    index_node_st const* store(index_node_st const& node, bool dirty = false);
+    // Moves on whenever a pointer the cache gave out may name another node
+    // or none: an entry reused for another offset, the nodes moved in
+    // memory, the cache emptied.
+    uint64_t generation() const noexcept { return generation_; }
     // Drops every clean node.
     void clear();
     // Drops every node, dirty ones too.
@@ -79,6 +89,8 @@ private:
     uint32_t head_ = none;
     uint32_t tail_ = none;
     size_t dirty_count_ = 0;
+    uint64_t generation_ = 1;
+    uint64_t serial_ = 0;
     // The slots made dirty since the last take_dirty (some spilled since,
     // some listed twice): a statement's few, found without a walk of all.
     std::vector<uint32_t> dirty_slots_;
