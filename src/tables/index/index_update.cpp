@@ -29,9 +29,13 @@ namespace {
 // A compact leaf's left half stays below this many bytes of entries and tails.
 constexpr uint32_t compact_split_bytes = 244;
 
-uint8_t* basic_entry(index_node_st* node, int32_t i) {
-    return node->raw + 12 + static_cast<size_t>(i) * (node->key_length + 8);
+// Where entry i of a basic node starts in its block: past the node's
+// 12-byte head, each entry a key, a record and a pointer.
+size_t basic_entry_at(index_node_st const* node, int32_t i) {
+    return 12 + static_cast<size_t>(i) * (node->key_length + 8);
 }
+
+uint8_t* basic_entry(index_node_st* node, int32_t i) { return node->raw + basic_entry_at(node, i); }
 
 void put_basic(uint8_t* at, uint64_t key_length, uint8_t const* key, uint64_t record,
                uint64_t pointer) {
@@ -521,7 +525,7 @@ void Index::parent_nodes_fixup(size_t depth, index_node_st* node, key_iterator_s
         index_node_st const* view = waypoint_node(d - 1);
         if (wp.it.entry < 0 || wp.it.entry >= view->count) corrupted();
         uint64_t pkl = view->key_length;
-        size_t at = 12 + static_cast<size_t>(wp.it.entry) * (pkl + 8);
+        size_t at = basic_entry_at(view, wp.it.entry);
         uint8_t const* entry = view->raw + at;
         if (load_be32(entry + pkl + 4) != child_offset) corrupted();
         if (child_it->entry != child_count - 1) return;
