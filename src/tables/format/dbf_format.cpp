@@ -150,15 +150,25 @@ int dbf_header_year(int byte, int current_year) {
     return year > current_year ? year - 100 : year;
 }
 
+namespace {
+
+// The TZ setting the local time is read under ("" when unset): the
+// memos of local dates below hold for one setting only.
+char const* zone_setting() {
+    char const* zone = std::getenv("TZ");
+    return zone == nullptr ? "" : zone;
+}
+
+}  // namespace
+
 // A shared table's header is read again at every append and most reads;
 // its date rarely changes, and mktime looks at the zone file each time, so
 // the last answer is kept per thread for the same date in the same year and
 // the same TZ setting.
 int64_t dbf_moment_from_header(uint8_t year, uint8_t month, uint8_t day) {
     TARVOKIT_TRACE();
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    int this_year, this_month, this_day;
+    dbf_date_of_moment(dbf_moment_now(), &this_year, &this_month, &this_day);
     struct last_moment_st {
         int current_year = -1;
         uint8_t year = 0, month = 0, day = 0;
@@ -166,14 +176,13 @@ int64_t dbf_moment_from_header(uint8_t year, uint8_t month, uint8_t day) {
         std::string zone;
     };
     thread_local last_moment_st last;
-    char const* zone = std::getenv("TZ");
-    if (zone == nullptr) zone = "";
-    if (last.current_year == local.tm_year && last.year == year && last.month == month &&
+    char const* zone = zone_setting();
+    if (last.current_year == this_year && last.year == year && last.month == month &&
         last.day == day && last.zone == zone)
         return last.moment;
     load_time_st const& at = engine_load_time();
     std::tm t{};
-    t.tm_year = dbf_header_year(year, local.tm_year + 1900) - 1900;
+    t.tm_year = dbf_header_year(year, this_year) - 1900;
     t.tm_mon = month - 1;
     t.tm_mday = day;
     t.tm_hour = at.hour;
@@ -181,7 +190,7 @@ int64_t dbf_moment_from_header(uint8_t year, uint8_t month, uint8_t day) {
     t.tm_sec = at.second;
     t.tm_isdst = -1;
     int64_t moment = static_cast<int64_t>(std::mktime(&t)) * ticks_per_second;
-    last.current_year = local.tm_year;
+    last.current_year = this_year;
     last.year = year;
     last.month = month;
     last.day = day;
@@ -240,8 +249,7 @@ local_day_st local_day_of(std::time_t seconds, std::tm const& local) {
 void dbf_date_of_moment(int64_t moment, int* year, int* month, int* day) {
     std::time_t seconds = static_cast<std::time_t>(moment / ticks_per_second);
     thread_local local_day_st last;
-    char const* zone = std::getenv("TZ");
-    if (zone == nullptr) zone = "";
+    char const* zone = zone_setting();
     if (seconds >= last.first && seconds <= last.last && last.zone == zone) {
         *year = last.year;
         *month = last.month;
