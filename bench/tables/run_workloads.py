@@ -23,7 +23,10 @@ The pairs (engine / SQLite):
                     tags and with tags on ID and CODE, the table opened
                     EXCLUSIVE (beside executemany in one transaction) and
                     SHARED with an UNLOCK per record (beside one commit per
-                    row in WAL mode with synchronous NORMAL)
+                    row in WAL mode with synchronous NORMAL). A REPLACE
+                    commits its field, so a row is twelve commits; the
+                    GATHER rows write each row with APPEND BLANK and one
+                    GATHER FROM an array, two commits
   replace           REPLACE of one field in a SCAN over every record /
                     one UPDATE in a transaction
   index             INDEX ON of the tags ID and CODE / two CREATE INDEX
@@ -190,6 +193,14 @@ def pairs(side, rows):
          ([lambda b: command_step(e('create_orders', tags=1))],
           e('append', rows=rows, cust=cust_rows, shared=1)),
          ([lambda b: command_step(s('create_indexed'))], s('append_commits', rows, cust_rows))),
+        ('append, two tags, GATHER: EXCLUSIVE / executemany in one transaction', 2.0, None,
+         ([lambda b: command_step(e('create_orders', tags=1))],
+          e('append', rows=rows, cust=cust_rows, shared=0, gather=1)),
+         ([lambda b: command_step(s('create_indexed'))], s('append', rows, cust_rows))),
+        ('append, two tags, GATHER: SHARED / a commit per row (WAL, NORMAL)', 1.0, None,
+         ([lambda b: command_step(e('create_orders', tags=1))],
+          e('append', rows=rows, cust=cust_rows, shared=1, gather=1)),
+         ([lambda b: command_step(s('create_indexed'))], s('append_commits', rows, cust_rows))),
         ('REPLACE one field of every record / UPDATE in one transaction', 1.5, None,
          ([lambda b: copy_from(b['plain'])], e('replace')),
          ([lambda b: copy_from(b['plain'])], s('replace'))),
@@ -264,7 +275,7 @@ def main():
               f'measures its workload from the connection on')
         for rows in [parse_size(s) for s in args.sizes.split(',')]:
             print(f'\n{rows:,} records')
-            header = f'  {"workload":<64} {"engine s":>9} {"SQLite s":>9} {"ratio":>6} {"aim":>5}' \
+            header = f'  {"workload":<70} {"engine s":>9} {"SQLite s":>9} {"ratio":>6} {"aim":>5}' \
                      f' {"eng MB":>7} {"lite MB":>7}'
             if args.strace:
                 header += f' {"eng calls":>10} {"lite calls":>10}'
@@ -287,7 +298,7 @@ def main():
                 eng_cpu = max(eng.cpu - start_engine, 1e-6)
                 lite_cpu = max(own_cpu(lite.output), 1e-6)
                 agree = result_words(eng.output) == result_words(lite.output)
-                line = (f'  {label:<64} {eng_cpu:>9.3f} {lite_cpu:>9.3f} {eng_cpu / lite_cpu:>6.2f}'
+                line = (f'  {label:<70} {eng_cpu:>9.3f} {lite_cpu:>9.3f} {eng_cpu / lite_cpu:>6.2f}'
                         f' {"" if aim is None else f"{aim:.1f}":>5}'
                         f' {megabytes(eng.rss_kb):>7.1f} {megabytes(lite.rss_kb):>7.1f}')
                 if args.strace:

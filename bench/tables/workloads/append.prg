@@ -1,8 +1,10 @@
 * Bulk append: TARVOKIT_BENCH_ROWS records of eleven fields into orders,
-* one APPEND BLANK and a REPLACE per field each. The table is opened SHARED
-* when TARVOKIT_BENCH_SHARED is 1, each record then committed by UNLOCK;
+* one APPEND BLANK and a REPLACE per field each, or, when
+* TARVOKIT_BENCH_GATHER is 1, one APPEND BLANK and one GATHER of the whole
+* row (one commit of the row's values). The table is opened SHARED when
+* TARVOKIT_BENCH_SHARED is 1, each record then followed by UNLOCK;
 * EXCLUSIVE otherwise.
-LOCAL i, nRows, nCust, dDay, tStamp
+LOCAL i, nRows, nCust, dDay, tStamp, lGather, aRow[11]
 nRows = VAL(GETENV("TARVOKIT_BENCH_ROWS"))
 nCust = VAL(GETENV("TARVOKIT_BENCH_CUST"))
 dDay = DATE()
@@ -12,7 +14,27 @@ IF GETENV("TARVOKIT_BENCH_SHARED") = "1"
 ELSE
   USE orders EXCLUSIVE
 ENDIF
+lGather = GETENV("TARVOKIT_BENCH_GATHER") = "1"
+IF lGather
+  aRow[3] = "a customer name"
+  aRow[4] = "a city"
+  aRow[5] = 1234.5
+  aRow[6] = 7
+  aRow[7] = $1250
+  aRow[8] = dDay
+  aRow[9] = tStamp
+ENDIF
 FOR i = 1 TO nRows
+  IF lGather
+    aRow[1] = i
+    aRow[2] = "C-" + PADL(LTRIM(STR(i * 7919 % 1000003)), 7, "0")
+    aRow[10] = i % 2 = 1
+    aRow[11] = i * 7919 % nCust + 1
+    APPEND BLANK
+    GATHER FROM aRow
+    UNLOCK
+    LOOP
+  ENDIF
   APPEND BLANK
   REPLACE id WITH i
   REPLACE code WITH "C-" + PADL(LTRIM(STR(i * 7919 % 1000003)), 7, "0")
