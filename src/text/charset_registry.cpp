@@ -96,7 +96,7 @@ Charset const* get_charset_by_codepage(int cpid, bool nocptrans) {
 // ASCII cannot hold, at most 100 bytes), then lower-cased letter by letter.
 Charset const* get_charset_by_name(String const& name) {
     TARVOKIT_TRACE();
-    char buffer[101];
+    char buffer[101] = {};
     char const* src = name.read();
     char* dst = buffer;
     name.get_charset()->convert(&src, name.end(), &dst, buffer + 100, Charset::ascii, CstranStop);

@@ -158,8 +158,9 @@ TEST_F(NumberText, ValReadsEverySetAsTheCharacterWalk) {
             String u8 = String::fromBytes(text.data(), text.size(), latin1);
             u8.convert(Charset::utf8);
             EXPECT_EQ(call("val", {Cs(std::string(u8.read(), u8.size()), Charset::utf8)}), walked) << text;
-            if (text.find_first_of("\xA0\xE9") == std::string::npos)
+            if (text.find_first_of("\xA0\xE9") == std::string::npos) {
                 EXPECT_EQ(call("val", {Cs(text, Charset::ascii)}), walked) << text;
+            }
         }
     }
     // Sixty zeros before the last digit: the value is read from all of them.

@@ -83,7 +83,9 @@ TEST_F(Expressions, CompileErrorsAreRecordedWhereTheyOccur) {
     for (auto const& row : rows) {
         int column = 0;
         EXPECT_EQ(compile_error(row.text, &column), row.code) << row.text;
-        if (row.code) EXPECT_EQ(column, row.column) << row.text;
+        if (row.code) {
+            EXPECT_EQ(column, row.column) << row.text;
+        }
     }
 }
 

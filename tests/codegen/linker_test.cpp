@@ -58,8 +58,9 @@ TEST_F(Linker, CallsBindToOwnFunctionsAndDirectImports) {
         ASSERT_EQ(p->code[1]->opcode, c.opcode) << c.name;
         EXPECT_EQ(p->code[1]->statement, 7) << c.name;
         EXPECT_NE(p->debug->location_of(1), nullptr);
-        if (c.opcode == OP_CALL_BY_NAME)
+        if (c.opcode == OP_CALL_BY_NAME) {
             EXPECT_EQ(static_cast<VmOpCallByName*>(p->code[1])->symbol, sym(c.name));
+        }
         if (c.value) {
             Variant r;
             execute_program(stack, 0, false, p.get(), &r);

@@ -270,7 +270,9 @@ TEST_F(Sql, DriverFailuresReturnMinusOneWithTheDiagnosticRow) {
         EXPECT_EQ(number("sqlstringconnect", {C(bad[i])}), -1) << bad[i];
         EXPECT_EQ(row(0), "I:1526") << bad[i];
         EXPECT_EQ(row(5), "I:0") << bad[i];
-        if (states[i]) EXPECT_EQ(row(3), states[i]) << bad[i] << all_rows();
+        if (states[i]) {
+            EXPECT_EQ(row(3), states[i]) << bad[i] << all_rows();
+        }
         EXPECT_EQ(all_rows().find("Secret-Marker"), std::string::npos) << all_rows();
     }
     EXPECT_EQ(number("sqlconnect", {C("nosuch_source")}), -1);

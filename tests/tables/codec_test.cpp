@@ -263,7 +263,9 @@ TEST(FieldCodecs, LogicalBytes) {
         bool expected_true = trues.find(static_cast<char>(b)) != std::string::npos;
         Variant v;
         EXPECT_EQ(error_number([&] { t->get_variant(0, &v); }), expected_false || expected_true ? 0 : 9019) << b;
-        if (expected_false || expected_true) EXPECT_EQ(v.type, expected_false ? type_false : type_true) << b;
+        if (expected_false || expected_true) {
+            EXPECT_EQ(v.type, expected_false ? type_false : type_true) << b;
+        }
     }
     t->set_logical(0, true);
     EXPECT_EQ(field_bytes(*t, 0), "T");

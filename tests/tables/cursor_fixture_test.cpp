@@ -75,7 +75,9 @@ TEST_F(CursorFixtures, RefusedTablesGiveTheirErrors) {
     for (Case const& c : cases) {
         RaisedError e = raised([&] { use_fixture(stack, c.name); });
         EXPECT_EQ(e.number, c.number) << c.name << ": " << e.message;
-        if (c.message != nullptr) EXPECT_EQ(e.message, c.message) << c.name;
+        if (c.message != nullptr) {
+            EXPECT_EQ(e.message, c.message) << c.name;
+        }
     }
 }
 

@@ -229,7 +229,9 @@ TEST(IndexBuild, TreesWrittenInRunsReadBackFromTheFile) {
             create_tag(t.get(), tag_def("id", "id"));
             create_tag(t.get(), tag_def("code", "code"));
         }
-        if (records > 100000) EXPECT_GT(std::filesystem::file_size(dir / "t.cdx"), 3u * 256 * 1024);
+        if (records > 100000) {
+            EXPECT_GT(std::filesystem::file_size(dir / "t.cdx"), 3u * 256 * 1024);
+        }
         auto t = open_with_tags(path, exclusive);
         ASSERT_EQ(t->cnt_tags(), 2u);
         for (size_t i = 0; i < 2; ++i) {

@@ -55,7 +55,9 @@ TEST(NodeCache, PointersHoldWhileTheGenerationDoesAndEachStoreHasItsSerial) {
     EXPECT_EQ(cache.find(1024), held);
     EXPECT_EQ(held->count, 7);
     cache.store(node_at(1536));
-    if (cache.generation() == generation) EXPECT_EQ(cache.find(1024), held);
+    if (cache.generation() == generation) {
+        EXPECT_EQ(cache.find(1024), held);
+    }
     for (int round = 0; round < 2; ++round) {
         generation = cache.generation();
         if (round == 0) cache.store(node_at(2048));  // evicts 1024

@@ -440,7 +440,9 @@ TEST(IndexUpdate, SeekByKeyAndRecordAgreesWithTheModel) {
                                   : *above == Entry{k, r} ? seek_found
                                                           : seek_nearest;
             ASSERT_EQ(got, expected) << r;
-            if (got == seek_none) ASSERT_EQ(it.entry, node.count);
+            if (got == seek_none) {
+                ASSERT_EQ(it.entry, node.count);
+            }
             ASSERT_EQ(std::string(reinterpret_cast<char*>(it.key), 10), want.first) << r;
             ASSERT_EQ(it.record, want.second);
         };
@@ -678,8 +680,9 @@ TEST(IndexUpdate, ChangesHoldWithACacheTooSmallForTheirDescent) {
                 ASSERT_TRUE(f.tag().delete_key(bytes(e.first), e.second));
                 model.erase(gone);
             }
-            if (step % 500 == 0 || step > 5980)
+            if (step % 500 == 0 || step > 5980) {
                 ASSERT_EQ(TreeChecker(f.tag()).run(), std::vector<Entry>(model.begin(), model.end())) << step;
+            }
         }
         index_node_st root;
         f.tag().read_node(f.tag().header().root, &root);

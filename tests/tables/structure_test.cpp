@@ -535,7 +535,9 @@ TEST_F(Structure, ARebuildKilledAtEachStepOfItsTakeoverLeavesAWholeTable) {
             int status = 0;
             waitpid(child, &status, 0);
             killed = WIFSIGNALED(status);
-            if (!killed) ASSERT_EQ(WEXITSTATUS(status), 0);
+            if (!killed) {
+                ASSERT_EQ(WEXITSTATUS(status), 0);
+            }
 
             RaisedError opened = raised([&] { use(path)->close(false); });
             ASSERT_EQ(opened.number, 0) << opened.message;

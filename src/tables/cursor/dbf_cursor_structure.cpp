@@ -53,11 +53,6 @@ std::string with_extension(std::string path, char const* ext) {
     return path + "." + ext;
 }
 
-bool exists(std::string const& path) {
-    std::error_code ec;
-    return fs::exists(path, ec);
-}
-
 void remove_quietly(std::string const& path) {
     std::error_code ignored;
     fs::remove(path, ignored);

@@ -134,8 +134,14 @@ struct compact_entry_st {
 inline uint64_t compact_entry_bits(index_node_st const* n, int32_t entry) {
     size_t at = idx_compact_area_offset + static_cast<size_t>(entry) * n->bytes_per_entry;
     uint64_t v = 0;
-    if (at + 8 <= idx_node_size) std::memcpy(&v, n->raw + at, 8);
-    else std::memcpy(&v, n->raw + at, n->bytes_per_entry);
+    if (at + 8 <= idx_node_size) {
+        std::memcpy(&v, n->raw + at, 8);
+    } else {
+        // A decoded node holds 1 to 8 bytes an entry; the bound shows the
+        // compiler too that the copy stays inside v.
+        size_t n_bytes = n->bytes_per_entry < sizeof v ? n->bytes_per_entry : sizeof v;
+        std::memcpy(&v, n->raw + at, n_bytes);
+    }
     return v;
 }
 inline compact_entry_st read_compact_key_info(index_node_st const* n, int32_t entry) {
