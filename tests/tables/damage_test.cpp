@@ -46,7 +46,7 @@ struct Damage : CursorFixture {
     std::string indexed_table(size_t n) {
         std::vector<std::string> names;
         for (size_t i = 0; i < n; ++i) {
-            char code[16];
+            char code[24];
             std::snprintf(code, sizeof code, "k%04zu", i);
             names.push_back(code);
         }
