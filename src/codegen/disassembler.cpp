@@ -33,8 +33,9 @@ char const* const fused_names[] = {
     "fused_constant_arithmetic",
     "fused_compare_constant_jump",
     "fused_return_slot",
+    "fused_scan_step",
 };
-static_assert(std::size(fused_names) == fused_return_slot + 1,
+static_assert(std::size(fused_names) == fused_scan_step + 1,
               "a name for every FusedSequence");
 
 // Builds the operands of one line, ", " between them.

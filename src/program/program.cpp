@@ -92,6 +92,9 @@ void mark_fused_sequences(VmOp** code, uint64_t count) {
             op->fused = fused_constant_arithmetic;
         else if (is_slot_read(op) && code[i + 1]->opcode == OP_RETURN_VALUE)
             op->fused = fused_return_slot;
+        else if (op->opcode == OP_READ_LOCAL && op->frame_offset != 0 &&
+                 code[i + 1]->opcode == OP_SCAN_NEXT)
+            op->fused = fused_scan_step;
     }
 }
 

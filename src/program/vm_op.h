@@ -62,6 +62,7 @@ enum FusedSequence : uint8_t {
     // slot read, CONST_INTEGER, comparison, conditional jump
     fused_compare_constant_jump = 9,
     fused_return_slot = 10,  // slot read, RETURN_VALUE
+    fused_scan_step = 11,    // READ_LOCAL of a SCAN's work area, SCAN_NEXT
 };
 
 // The size of one frame slot (a Memvar of the virtual machine, which checks

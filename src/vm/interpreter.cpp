@@ -1159,6 +1159,18 @@ op_RECORD_MOVE:
 // A slot read marked as the start of a comparison and jump, arithmetic or
 // an element write.
 slot_read_sequence: {
+    // A SCAN's step, once a record, tested before the others.
+    if (op->fused == fused_scan_step) {
+        // The step reads the loop's work area where it lies, in its slot,
+        // and an error in it is SCAN_NEXT's.
+        Memvar const* m = base - AS(VmOpReadLocalMemvarByOffset)->slot;
+        op = *++ip;
+        SYNC();
+        bool more = AS(VmOpScanNext)->step(stack, &m->value);
+        RELOAD();
+        if (more) JUMP(op);
+        NEXT();
+    }
     // Each sequence dispatches from its own place: the next operations differ.
     switch (op->fused) {
     case fused_constant_arithmetic:

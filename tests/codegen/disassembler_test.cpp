@@ -181,7 +181,7 @@ TEST_F(Disassembler, TableMoves) {
               "   8  READ_LOCAL                 slot 1\n"
               "   9  CALL_NATIVE                argc 1\n"
               "  10  COND_TRUE_JUMP             -> 13\n"
-              "  11  READ_LOCAL                 slot 1\n"
+              "  11  READ_LOCAL                 slot 1  ; fused_scan_step\n"
               "  12  SCAN_NEXT                  -> 11\n"
               "  13  CONST_INTEGER              2\n"
               "  14  RECORD_MOVE                GO\n"

@@ -154,6 +154,18 @@ public:
     void movefirst(VmStack* stack);
     void movelast(VmStack* stack);
     void movenext(VmStack* stack, size_t n);
+    // RuntimeError 4, SKIP from EOF.
+    [[noreturn]] static void throw_end_of_file();
+    // SKIP 1 when the view hides no record (shows_every_record): one step
+    // of the file or the controlling tag, answering whether it reached a
+    // record (4 when it starts at EOF). No code of the program runs, so
+    // nothing else can change.
+    virtual bool movenext_in_full_view();
+    // The view hides no record: no scope bounds, no filter, and SET DELETED
+    // off (`set_deleted`, the session's setting).
+    bool shows_every_record(bool set_deleted) const noexcept {
+        return low.rng == 0 && high.rng == 0 && filter_ == nullptr && !set_deleted;
+    }
     void moveprevious(VmStack* stack, size_t n);
     bool seek(VmStack* stack, char const* key, size_t length, SeekRng rng, SeekDir dir, bool near);
     bool seek(VmStack* stack, Variant const* key, KeyOpt opt, SeekRng rng, SeekDir dir, bool near);
@@ -232,6 +244,7 @@ private:
     bool beyond_high_bound();
     // SET DELETED is on in the stack's session and the record is deleted.
     bool deleted_hidden(VmStack* stack);
+
     bool record_in_bounds_and_filter(VmStack* stack);
     // Whether a bound's key compares outside: `sign` is the side (-1 low).
     bool outside_bound(ScopeBound const& bound, uint8_t const* key, size_t length, int sign) const;

@@ -56,9 +56,10 @@ bool Table_Object::deleted_hidden(VmStack* stack) {
 
 bool Table_Object::shows_every_record(VmStack* stack) const noexcept {
     DataSession_Object const* session = current_session(stack);
-    return low.rng == 0 && high.rng == 0 && filter_ == nullptr &&
-           (session == nullptr || !session->deleted);
+    return shows_every_record(session != nullptr && session->deleted);
 }
+
+void Table_Object::throw_end_of_file() { throw RuntimeError(error_end_of_file); }
 
 bool Table_Object::record_in_bounds_and_filter(VmStack* stack) {
     if (low.rng != 0 || high.rng != 0) {
@@ -113,9 +114,15 @@ void Table_Object::movelast(VmStack* stack) {
     if (!bof() && !record_in_range(stack)) moveprevious(stack, 1);
 }
 
+bool Table_Object::movenext_in_full_view() {
+    if (eof_lowlevel()) throw_end_of_file();
+    movenext_lowlevel();
+    return !eof_lowlevel();
+}
+
 void Table_Object::movenext(VmStack* stack, size_t n) {
     // Starting at EOF is the error; reaching it is not.
-    if (eof()) throw RuntimeError(error_end_of_file);
+    if (eof()) throw_end_of_file();
     // A view that hides no record (SKIP and SCAN mostly): one step of the
     // file is one step of the view, wherever it lands.
     if (n == 1 && shows_every_record(stack)) return movenext_lowlevel();

@@ -19,13 +19,9 @@ bool select_and_test_end(VmStack* stack, Variant const* area) {
     return cursor->eof();
 }
 
-}  // namespace
-
-void scan_at_end(VmStack* stack, size_t, Variant* result) {
-    result->set_bool(select_and_test_end(stack, Param(stack, 1)));
-}
-
-bool scan_step(VmStack* stack, Variant const* area) {
+// The step when the loop's area is no longer current, a key expression's
+// table stands in for it, or its view hides records.
+[[gnu::noinline]] bool scan_step_general(VmStack* stack, Variant const* area) {
     DataSession_Object* session = current_session(stack);
     session->select_argument(stack, area);
     // SKIP's table: the override first, then the session's current one.
@@ -40,6 +36,27 @@ bool scan_step(VmStack* stack, Variant const* area) {
         area->type == type_integer && area->i.value == session->current_area())
         return !table->eof();
     return !select_and_test_end(stack, area);
+}
+
+}  // namespace
+
+void scan_at_end(VmStack* stack, size_t, Variant* result) {
+    result->set_bool(select_and_test_end(stack, Param(stack, 1)));
+}
+
+bool scan_step(VmStack* stack, Variant const* area) {
+    // The usual case: the loop's area is still current, no key
+    // expression's table stands in for it, and its view hides no record,
+    // so the skip is one step of the file and runs none of the program's
+    // code that could select another area.
+    DataSession_Object* session = current_session(stack);
+    if (area->type == type_integer && area->i.value == session->current_area() &&
+        stack->table_override.get() == nullptr) {
+        Table_Object* cursor = session->current_cursor();
+        if (cursor != nullptr && cursor->shows_every_record(session->deleted))
+            return cursor->movenext_in_full_view();
+    }
+    return scan_step_general(stack, area);
 }
 
 }  // namespace tarvokit
