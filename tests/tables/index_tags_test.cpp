@@ -229,6 +229,34 @@ TEST(IndexTags, DuplicateCandidateKeyLeavesRecordAndTagUnchanged) {
     expect_tags_match(t.get());
 }
 
+// A change that leaves a tag's field as it was still refuses a tag whose
+// keys no longer fit its header's key length (as a header read again after
+// another writer may say), though earlier changes at the old length were
+// taken without building the key again.
+TEST(IndexTags, AnUnchangedKeyFieldIsCheckedAgainstEachKeyLengthTheTagHas) {
+    TempDir dir;
+    std::string path = make_table(dir, 5);  // FLAG is .F. in records 1, 2, 4 and 5
+    auto t = open_table(path, exclusive);
+    create_tag(t.get(), tag_def("num", "num"));
+    for (uint64_t r : {1, 2}) {
+        t->go_to(nullptr, r);
+        t->set_logical(FLAG, true);
+        t->update(nullptr);
+    }
+    Index* tag = t->get_tag(0);
+    uint64_t length = tag->header().key_length;
+    tag->header().key_length = 2;  // shorter than an integer's key
+    t->go_to(nullptr, 4);
+    t->set_logical(FLAG, true);
+    EXPECT_THROW(t->update(nullptr), dbf_index_file_corrupted);
+    t->revert();
+    tag->header().key_length = length;
+    Variant v;
+    t->go_to(nullptr, 4);
+    t->get_variant(FLAG, &v);
+    EXPECT_EQ(v.type, type_false);
+}
+
 TEST(IndexTags, SelectDeleteAndReopenInCreationOrder) {
     TempDir dir;
     std::string path = make_table(dir, 20);

@@ -202,9 +202,13 @@ bool DbfFile::plan_key_updates() {
         }
         if (tag->key_is_field() && !tag->header().has_for &&
             !field_differs(ctx_, *visible_[tag->key_field()], current_.get(), old_.get())) {
-            // Built once, so that a tag whose keys cannot be built (damage)
-            // refuses the change as before.
-            tag->eval_key(this, tag->new_key);
+            // The entry stays. Its key is built once all the same, so that
+            // a tag whose keys cannot be built (damage) refuses the change,
+            // unless a key of this field is known to fit whatever it holds.
+            if (!tag->field_key_proven()) {
+                tag->eval_key(this, tag->new_key);
+                tag->field_key_built(visible_[tag->key_field()]->is_nullable, ctx_.charset);
+            }
             tag->delete_mark = tag->insert_mark = false;
             continue;
         }

@@ -128,6 +128,16 @@ public:
     // read with `old`. A tag neither bound to a field nor to a compiled key
     // raises dbf_error_not_impl.
     size_t eval_key(TagRecords* table, uint8_t* out, bool old = false);
+    // Whether keys of the bound field are known to fit the header's key
+    // length whatever the field holds: one was built at this length, and
+    // their size cannot depend on the field's contents. A key that does not
+    // fit is damage of the tag (eval_key).
+    bool field_key_proven() const noexcept {
+        return field_key_proven_ && proven_key_length_ == header_.key_length;
+    }
+    // After eval_key built a key of the bound field: whether the table's
+    // field may hold null, and the character set of its text.
+    void field_key_built(bool field_nullable, Charset const* text_charset) noexcept;
     // Whether the current (old) record belongs in the tag: always without
     // a FOR expression; .T. of the compiled FOR, .F. for .F. and null,
     // dbf_index_filter_must_be_logical for any other value. A FOR that was
@@ -321,6 +331,8 @@ private:
     bool collated_text_ = false;           // builder_ is the collated character one
     size_t field_ = 0;
     bool field_bound_ = false;
+    bool field_key_proven_ = false;    // see field_key_proven
+    uint64_t proven_key_length_ = 0;
     Program const* key_program_ = nullptr;  // owned
     Program const* for_program_ = nullptr;  // owned
     bool refused_ = false;

@@ -84,6 +84,7 @@ void Index::bind_key(IndexKeyType type, bool binary_text, bool nocptrans) {
     static key_builder const typed[] = {logical_key, int4_key,  float8_key,  currency8_key,
                                         date_key,    datetime_key, nullptr};
     pad_ = 0;
+    field_key_proven_ = false;
     collation_ = nullptr;
     key_builder b = typed[static_cast<int>(type)];
     if (type == IndexKeyType::character) {
@@ -117,6 +118,17 @@ size_t Index::nullable_key(Index* tag, Variant const* v, bool full, uint8_t* out
     if (length < 2) throw dbf_invalid_index_key_len();
     out[0] = 0x80;
     return tag->inner_builder_(tag, v, full, out + 1, length - 1) + 1;
+}
+
+// A key's size depends on the field's contents only through null (which a
+// tag that is not nullable refuses) and through a collation's weights; the
+// machine collation of the text's own code page copies and pads its bytes.
+void Index::field_key_built(bool field_nullable, Charset const* text_charset) noexcept {
+    bool copied_text = collation_ != nullptr && collation_->get_row()->group == 1 &&
+                       collation_->get_charset() != nullptr && text_charset != nullptr &&
+                       text_charset->get_row().csid == collation_->get_charset()->get_row().csid;
+    field_key_proven_ = field_bound_ && !field_nullable && (!collated_text_ || copied_text);
+    proven_key_length_ = header_.key_length;
 }
 
 void Index::bind_field(TagRecords* table, size_t field) {
