@@ -10,23 +10,21 @@
 
 namespace tarvokit {
 
-namespace {
-thread_local VmStack* thread_stack = nullptr;
-}
+constinit thread_local VmStack* evaluating_stack = nullptr;
 
 TableContext::TableContext(VmStack* stack, Table_Object* table) noexcept
     : stack_(stack),
       saved_override_(stack->table_override),
-      saved_thread_stack_(thread_stack),
+      saved_thread_stack_(evaluating_stack),
       session_(stack->data_session.get()),
       session_id_(current_session(stack) != nullptr ? current_session(stack)->id : 0),
       area_(current_session(stack) != nullptr ? current_session(stack)->current_area() : 0) {
     stack->table_override = table;
-    thread_stack = stack;
+    evaluating_stack = stack;
 }
 
 TableContext::~TableContext() {
-    thread_stack = saved_thread_stack_;
+    evaluating_stack = saved_thread_stack_;
     stack_->table_override = saved_override_;
     // Mostly the session is still the current one, and so still exists (a
     // session that ends stops being current): its area alone comes back.
@@ -43,12 +41,6 @@ TableContext::~TableContext() {
     if (session->current_area() != area_) session->select(area_);
 }
 
-VmStack* TableContext::current_stack() noexcept { return thread_stack; }
-
-EvaluatingStack::EvaluatingStack(VmStack* stack) noexcept : saved_(thread_stack) {
-    thread_stack = stack;
-}
-
-EvaluatingStack::~EvaluatingStack() { thread_stack = saved_; }
+VmStack* TableContext::current_stack() noexcept { return evaluating_stack; }
 
 }  // namespace tarvokit

@@ -17,6 +17,10 @@ class SessionCore;
 class Table_Object;
 class VmStack;
 
+// The thread's current stack (TableContext::current_stack). Initial-exec
+// TLS: one %fs-relative access, as a commit sets it around every change.
+extern thread_local VmStack* evaluating_stack __attribute__((tls_model("initial-exec")));
+
 class TableContext {
 public:
     TableContext(VmStack* stack, Table_Object* table) noexcept;
@@ -43,8 +47,10 @@ private:
 // are all on plain fields runs none).
 class EvaluatingStack {
 public:
-    explicit EvaluatingStack(VmStack* stack) noexcept;
-    ~EvaluatingStack();
+    explicit EvaluatingStack(VmStack* stack) noexcept : saved_(evaluating_stack) {
+        evaluating_stack = stack;
+    }
+    ~EvaluatingStack() { evaluating_stack = saved_; }
     EvaluatingStack(EvaluatingStack const&) = delete;
     EvaluatingStack& operator=(EvaluatingStack const&) = delete;
 
