@@ -2,7 +2,7 @@
 * table adding up its ID field (the best of three passes), then random SEEKs on the ID tag, then N
 * each of an empty FOR loop, SKIP in record order, GO to a record number,
 * 10 * N reads of the ID field into a variable beside as many turns of an
-* empty loop, and N / 10 REPLACEs of the QTY field. The table's path, the number of seeks and N come in the
+* empty loop, and N REPLACEs of the QTY field (the best of three passes). The table's path, the number of seeks and N come in the
 * environment (TARVOKIT_BENCH_TABLE, TARVOKIT_BENCH_SEEKS,
 * TARVOKIT_BENCH_STATEMENTS); prints "scan SECONDS SUM", "seek SECONDS FOUND"
 * and one "NAME SECONDS" line per statement ("read SECONDS LOOP-SECONDS")
@@ -10,7 +10,7 @@
 * beside the cursor's own figures.
 * The seeks run twice and the second pass is timed: the first fills the
 * index's node cache, as the first of bench_tables' own two passes does.
-LOCAL nCount, nSeeks, nStart, nSum, nFound, nScan, i, nPass, x, nTimes, nReads, nLoopBest, nReadBest
+LOCAL nCount, nSeeks, nStart, nSum, nFound, nScan, i, nPass, x, nTimes, nReads, nLoopBest, nReadBest, nReplaceBest
 USE (GETENV("TARVOKIT_BENCH_TABLE")) EXCLUSIVE
 nCount = RECCOUNT()
 nSeeks = VAL(GETENV("TARVOKIT_BENCH_SEEKS"))
@@ -73,8 +73,14 @@ FOR nPass = 1 TO 3
   nReadBest = IIF(nPass = 1, x, MIN(nReadBest, x))
 ENDFOR
 ? "read", nReadBest, nLoopBest
-nStart = SECONDS()
-FOR i = 1 TO nTimes / 10
-  REPLACE qty WITH i
+* A REPLACE takes under a tenth of a microsecond: N of them run three
+* times over, and the best pass counts, as for the reads.
+FOR nPass = 1 TO 3
+  nStart = SECONDS()
+  FOR i = 1 TO nTimes
+    REPLACE qty WITH i
+  ENDFOR
+  x = SECONDS() - nStart
+  nReplaceBest = IIF(nPass = 1, x, MIN(nReplaceBest, x))
 ENDFOR
-? "replace", SECONDS() - nStart
+? "replace", nReplaceBest

@@ -82,8 +82,8 @@ uint64_t raw_pass(std::string const& path, uint64_t header, uint64_t length) {
 
 // The shell's figures for the table at `path`: SCAN seconds and ID sum,
 // SEEK seconds and hits, the seconds of N runs of an empty FOR loop and of
-// SKIP, GO and REPLACE in that loop, and the best seconds of 10 * N field
-// reads and of as many turns of an empty loop. False when tarsh is
+// SKIP and GO in that loop, the best seconds of 10 * N field reads and of
+// as many turns of an empty loop, and the best of N REPLACEs. False when tarsh is
 // missing or its output is not the expected lines.
 struct ShellFigures {
     double scan_seconds = 0, seek_seconds = 0;
@@ -134,9 +134,9 @@ bool run_shell(std::string const& path, uint64_t seeks, uint64_t statements, She
     return pclose(pipe) == 0 && got == 10;
 }
 
-// SKIP, GO and a field read (best of three passes) at the cursor `count`
-// times each, REPLACE of one field a tenth of that, in record order on the open table with its
-// tags, as scan_seek.prg runs them.
+// SKIP, GO, a field read and REPLACE of one field (the last two the best of
+// three passes) at the cursor `count` times each, in record order on the
+// open table with its tags, as scan_seek.prg runs them.
 CursorFigures time_cursor_statements(DbfFile* table, uint64_t count) {
     CursorFigures f;
     Variant value;
@@ -160,12 +160,15 @@ CursorFigures time_cursor_statements(DbfFile* table, uint64_t count) {
         double seconds = seconds_since(start);
         f.read_seconds = pass == 0 ? seconds : std::min(f.read_seconds, seconds);
     }
-    start = std::chrono::steady_clock::now();
-    for (uint64_t n = 1; n <= count / 10; ++n) {
-        table->set_integer(5, integer_type_st{static_cast<int64_t>(n)});
-        table->update(nullptr);
+    for (int pass = 0; pass < 3; ++pass) {
+        start = std::chrono::steady_clock::now();
+        for (uint64_t n = 1; n <= count; ++n) {
+            table->set_integer(5, integer_type_st{static_cast<int64_t>(n)});
+            table->update(nullptr);
+        }
+        double seconds = seconds_since(start);
+        f.replace_seconds = pass == 0 ? seconds : std::min(f.replace_seconds, seconds);
     }
-    f.replace_seconds = seconds_since(start);
     table->set_integer(5, integer_type_st{7});
     table->update(nullptr);
     if (sum != 3 * static_cast<int64_t>(count)) f.read_seconds = -1;
@@ -345,7 +348,7 @@ int main(int argc, char** argv) {
         std::printf("tarsh SEEK: %llu in %.3f s, %.0f per second, %lld found; %.1f%% of the cursor-level rate\n",
                     static_cast<unsigned long long>(shell_seeks), shell.seek_seconds, shell_seek_rate,
                     shell.found, 100.0 * shell_seek_rate / seek_rate);
-        std::printf("statements from a program against the cursor (%llu each, REPLACE a tenth;\n"
+        std::printf("statements from a program against the cursor (%llu each;\n"
                     "the program's empty FOR loop, %.1f ns a turn, taken off; SEEK and SCAN with\n"
                     "their loops' work; %ld cores, load average %s):\n"
                     "                  program     cursor    program / cursor\n",
@@ -357,8 +360,8 @@ int main(int argc, char** argv) {
                         records);
         print_statement("GO", shell.go_seconds, shell.loop_seconds, records, cursor.go_seconds,
                         records);
-        print_statement("REPLACE field", shell.replace_seconds, shell.loop_seconds / 10,
-                        records / 10, cursor.replace_seconds, records / 10);
+        print_statement("REPLACE field", shell.replace_seconds, shell.loop_seconds, records,
+                        cursor.replace_seconds, records);
         print_statement("field read", shell.read_seconds, shell.read_loop_seconds, records * 10,
                         cursor.read_seconds, records);
         print_statement("SCAN, a record", shell.scan_seconds, 0, records, scan_seconds, records);
