@@ -15,7 +15,7 @@ constinit thread_local VmStack* evaluating_stack = nullptr;
 TableContext::TableContext(VmStack* stack, Table_Object* table) noexcept
     : stack_(stack),
       saved_override_(stack->table_override),
-      saved_thread_stack_(evaluating_stack),
+      saved_evaluating_stack_(evaluating_stack),
       session_(stack->data_session.get()),
       session_id_(current_session(stack) != nullptr ? current_session(stack)->id : 0),
       area_(current_session(stack) != nullptr ? current_session(stack)->current_area() : 0) {
@@ -24,7 +24,7 @@ TableContext::TableContext(VmStack* stack, Table_Object* table) noexcept
 }
 
 TableContext::~TableContext() {
-    evaluating_stack = saved_thread_stack_;
+    evaluating_stack = saved_evaluating_stack_;
     stack_->table_override = saved_override_;
     // Mostly the session is still the current one, and so still exists (a
     // session that ends stops being current): its area alone comes back.

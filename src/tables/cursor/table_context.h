@@ -34,7 +34,7 @@ public:
 private:
     VmStack* stack_;
     Table_Object* saved_override_;
-    VmStack* saved_thread_stack_;
+    VmStack* saved_evaluating_stack_;
     SessionCore* session_;
     int32_t session_id_;
     int area_;

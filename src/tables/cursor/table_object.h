@@ -160,7 +160,7 @@ public:
     // of the file or the controlling tag, answering whether it reached a
     // record (4 when it starts at EOF). No code of the program runs, so
     // nothing else can change.
-    virtual bool movenext_in_full_view();
+    virtual bool movenext_in_full_view() = 0;
     // The view hides no record: no scope bounds, no filter, and SET DELETED
     // off (`set_deleted`, the session's setting).
     bool shows_every_record(bool set_deleted) const noexcept {
@@ -244,7 +244,6 @@ private:
     bool beyond_high_bound();
     // SET DELETED is on in the stack's session and the record is deleted.
     bool deleted_hidden(VmStack* stack);
-
     bool record_in_bounds_and_filter(VmStack* stack);
     // Whether a bound's key compares outside: `sign` is the side (-1 low).
     bool outside_bound(ScopeBound const& bound, uint8_t const* key, size_t length, int sign) const;

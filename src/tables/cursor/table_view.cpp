@@ -114,12 +114,6 @@ void Table_Object::movelast(VmStack* stack) {
     if (!bof() && !record_in_range(stack)) moveprevious(stack, 1);
 }
 
-bool Table_Object::movenext_in_full_view() {
-    if (eof_lowlevel()) throw_end_of_file();
-    movenext_lowlevel();
-    return !eof_lowlevel();
-}
-
 void Table_Object::movenext(VmStack* stack, size_t n) {
     // Starting at EOF is the error; reaching it is not.
     if (eof()) throw_end_of_file();
