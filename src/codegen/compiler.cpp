@@ -270,7 +270,7 @@ Program* Compiler::create_program(String const& name, CompiledCodeCollection* co
         throw;
     }
     thread_jumps(code, n);
-    auto* debug = new ProgramDebugInfo(span, locations, by_statement);
+    auto* debug = new ProgramDebugInfo(span, std::move(locations), std::move(by_statement));
     return new Program(name, code, n, parameters, locals, debug, value_type);
 }
 

@@ -12,17 +12,6 @@ VmOpTry::~VmOpTry() {
     for (TryCatchEntry* entry : catches) delete entry;
 }
 
-ProgramDebugInfo::ProgramDebugInfo(
-    document_location_st s, std::unordered_map<uint64_t, document_location_st> const& loc,
-    std::multimap<int64_t, uint64_t> const& statements)
-    : span(s), locations(loc), by_statement(statements) {
-    for (auto const& [position, where] : locations) {
-        int64_t key = static_cast<int64_t>(static_cast<uint32_t>(where.start.line)) |
-                      (static_cast<int64_t>(where.start.column) << 32);
-        by_start.emplace(key, position);
-    }
-}
-
 document_location_st const* ProgramDebugInfo::location_of(uint64_t position) const {
     auto it = locations.find(position);
     return it == locations.end() ? nullptr : &it->second;

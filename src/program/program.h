@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <unordered_map>
+#include <utility>
 
 #include "program/compiler_type_info.h"
 #include "program/vm_op.h"
@@ -25,16 +26,16 @@ using locals_map = std::unordered_map<uint32_t, uint64_t>;
 
 class ProgramDebugInfo {
 public:
-    ProgramDebugInfo(document_location_st span,
-                     std::unordered_map<uint64_t, document_location_st> const& locations,
-                     std::multimap<int64_t, uint64_t> const& by_statement);
+    ProgramDebugInfo(document_location_st s,
+                     std::unordered_map<uint64_t, document_location_st> positions,
+                     std::multimap<int64_t, uint64_t> statements) noexcept
+        : span(s), locations(std::move(positions)), by_statement(std::move(statements)) {}
 
     // The recorded location of the operation at `position`, or null.
     document_location_st const* location_of(uint64_t position) const;
 
     document_location_st span;
     std::unordered_map<uint64_t, document_location_st> locations;  // position -> source
-    std::multimap<int64_t, uint64_t> by_start;       // line | column << 32 -> position
     std::multimap<int64_t, uint64_t> by_statement;   // statement key -> position
 };
 
