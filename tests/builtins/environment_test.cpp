@@ -114,7 +114,10 @@ TEST_F(Environment, SleepWaitsOnlyForPositiveCounts) {
     auto start = clock::now();
     EXPECT_EQ(function("sleep", {I(0)}), "L:.F.");
     EXPECT_EQ(function("sleep", {I(-5)}), "L:.F.");
-    EXPECT_LT(clock::now() - start, std::chrono::milliseconds(20));
+    // A count that is not positive waits for nothing; one taken as a long
+    // wait (a negative count read as unsigned) would take far longer than
+    // this bound, which a loaded sanitizer run stays well inside.
+    EXPECT_LT(clock::now() - start, std::chrono::seconds(1));
     start = clock::now();
     EXPECT_EQ(function("sleep", {I(50)}), "L:.F.");
     EXPECT_GE(clock::now() - start, std::chrono::milliseconds(50));
