@@ -227,7 +227,7 @@ Program* Compiler::create_program(String const& name, CompiledCodeCollection* co
     for (CodeRecord* r : collection->records)
         if (r->kind == RECORD_OPERATION) ++n;
     VmOp** code = new VmOp*[n + 1];
-    std::unordered_map<uint64_t, document_location_st> locations;
+    std::vector<document_location_st> locations(n, document_location_st{});
     std::multimap<int64_t, uint64_t> by_statement;
     document_location_st span{};
     bool located = false;
@@ -245,7 +245,7 @@ Program* Compiler::create_program(String const& name, CompiledCodeCollection* co
         if (op->opcode == OP_UNRESOLVED_CALL && unresolved) unresolved->push_back(s);
         document_location_st const& where = record->location;
         if (where.start.line != 0) {
-            locations.emplace(s, where);
+            locations[s] = where;
             if (!located ||
                 static_cast<uint32_t>(where.start.char_index) <
                     static_cast<uint32_t>(span.start.char_index))

@@ -13,8 +13,8 @@ VmOpTry::~VmOpTry() {
 }
 
 document_location_st const* ProgramDebugInfo::location_of(uint64_t position) const {
-    auto it = locations.find(position);
-    return it == locations.end() ? nullptr : &it->second;
+    if (position >= locations.size() || locations[position].start.line == 0) return nullptr;
+    return &locations[position];
 }
 
 namespace {

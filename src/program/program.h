@@ -10,6 +10,7 @@
 #include <map>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "program/compiler_type_info.h"
 #include "program/vm_op.h"
@@ -26,8 +27,7 @@ using locals_map = std::unordered_map<uint32_t, uint64_t>;
 
 class ProgramDebugInfo {
 public:
-    ProgramDebugInfo(document_location_st s,
-                     std::unordered_map<uint64_t, document_location_st> positions,
+    ProgramDebugInfo(document_location_st s, std::vector<document_location_st> positions,
                      std::multimap<int64_t, uint64_t> statements) noexcept
         : span(s), locations(std::move(positions)), by_statement(std::move(statements)) {}
 
@@ -35,7 +35,9 @@ public:
     document_location_st const* location_of(uint64_t position) const;
 
     document_location_st span;
-    std::unordered_map<uint64_t, document_location_st> locations;  // position -> source
+    // The source of the operation at each position; a start line of 0
+    // (lines count from 1) where none was recorded.
+    std::vector<document_location_st> locations;
     std::multimap<int64_t, uint64_t> by_statement;   // statement key -> position
 };
 

@@ -75,8 +75,10 @@ public:
         for (size_t i = 0; i < n; ++i) code[i] = ops_[i];
         code[n] = nullptr;
         for (op_target_u* t : jumps_) t->position = code + t->label;
-        ProgramDebugInfo* debug =
-            new ProgramDebugInfo(document_location_st{}, locations_, {});
+        std::vector<document_location_st> located(n, document_location_st{});
+        for (auto const& [position, where] : locations_)
+            if (position < n) located[position] = where;
+        ProgramDebugInfo* debug = new ProgramDebugInfo(document_location_st{}, std::move(located), {});
         Program* p = new Program(String(name), code, n, parameters, locals_, debug,
                                  compiler_type_info_st{});
         ops_.clear();
