@@ -145,6 +145,44 @@ TEST(Locks, MergeTakesAnotherProcessesDeletion) {
     EXPECT_EQ(text_at(*a, NAME), "name3");
 }
 
+
+// The record as read is what the merge compares against, whatever record
+// this open changed before it: here A changed record 2 and then moved to
+// record 3 unchanged, so every field B changed in record 3 is taken over,
+// and a commit afterwards finds nothing of A's own to write.
+TEST(Locks, MergeAfterAMoveComparesWithTheRecordAsRead) {
+    TempDir dir;
+    std::string path = people(dir, 4);
+    auto a = open_table(path);
+    auto b = open_table(path);
+    a->go_to(nullptr, 2);
+    a->set_string(NAME, str("Aname"));
+    a->update(nullptr);
+    a->go_to(nullptr, 3);
+    b->go_to(nullptr, 3);
+    b->set_string(NAME, str("Bname"));
+    b->set_string(CITY, str("Bcity"));
+    b->delete_record();
+    b->update(nullptr);
+    ASSERT_TRUE(a->lock());
+    EXPECT_EQ(text_at(*a, NAME), "Bname");
+    EXPECT_EQ(text_at(*a, CITY), "Bcity");
+    EXPECT_TRUE(a->deleted());
+    Variant before;
+    a->get_old_value(NAME, &before);
+    ASSERT_EQ(before.type, type_string);  // the old image is now the disk's record
+    EXPECT_EQ(std::string(before.string().read(), 5), "Bname");
+    a->set_string(CITY, str("Acity"));
+    a->update(nullptr);
+    a->unlock_record();
+    auto c = open_table(path, FileRead | FileShared);
+    c->go_to(nullptr, 3);
+    EXPECT_EQ(text_at(*c, NAME), "Bname");
+    EXPECT_EQ(text_at(*c, CITY), "Acity");
+    EXPECT_TRUE(c->deleted());
+    c->go_to(nullptr, 2);
+    EXPECT_EQ(text_at(*c, NAME), "Aname");
+}
 TEST(Locks, MergeTakesANullBitBesideOwnBits) {
     TempDir dir;
     std::string path = people(dir, 4);

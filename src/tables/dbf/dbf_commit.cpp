@@ -44,17 +44,18 @@ void DbfFile::begin_append() {
 
 void DbfFile::delete_record() {
     if (busy_) throw dbf_illegal_recursion();
-    current_[0] = '*';
+    current_for_change()[0] = '*';
 }
 
 void DbfFile::recall() {
     if (busy_) throw dbf_illegal_recursion();
-    current_[0] = ' ';
+    current_for_change()[0] = ' ';
 }
 
 // The memo values the dropped change stored are taken back.
 void DbfFile::revert() {
-    std::memcpy(current_.get(), old_.get(), record_length_);
+    if (!old_is_current_) std::memcpy(current_.get(), old_.get(), record_length_);
+    old_from_current();
     if (append_pending_) {
         eof_ = true;
         append_pending_ = false;
@@ -66,7 +67,9 @@ void DbfFile::update(VmStack*) {
     TARVOKIT_TRACE();
     BusyMark busy(this);
     if (bof_ || eof_) return;
-    if (!append_pending_ && std::memcmp(current_.get(), old_.get(), record_length_) == 0) return;
+    if (!append_pending_ &&
+        (old_is_current_ || std::memcmp(current_.get(), old_.get(), record_length_) == 0))
+        return;
     if (!ctx_.writable) throw dbf_error_file_readonly();
     if (append_pending_)
         commit_new_record();
@@ -109,6 +112,7 @@ void DbfFile::commit_new_record() {
         record_count_ = saved_count;
         recno_ = saved_recno;
         std::memcpy(old_.get(), blank_.get(), record_length_);
+        old_is_current_ = false;
         window_count_ = 0;
         throw;
     }
@@ -198,7 +202,7 @@ void DbfFile::autoinc_assign() {
         } else {
             if (f->autoinc_next > INT32_MAX) throw dbf_autoinc_exhausted(f);
             integer_type_st next{static_cast<int64_t>(f->autoinc_next)};
-            f->configured.set_integer(ctx_, *f, next, current_.get());
+            f->configured.set_integer(ctx_, *f, next, current_for_change());
             f->autoinc_next += f->autoinc_step;
         }
         store_dbf_field_header(*f, &append_head_[f->descriptor_position]);
@@ -241,7 +245,7 @@ void DbfFile::autoinc_verify() {
     for (DbfField* f : setup_.autoinc_fields) {
         Variant now, before;
         f->get_variant(ctx_, *f, current_.get(), &now);
-        f->get_variant(ctx_, *f, old_.get(), &before);
+        f->get_variant(ctx_, *f, old_bytes(), &before);
         if (now.type != type_integer || before.type != type_integer) continue;
         if (now.i.value <= before.i.value) continue;
         reread_dbf_field_header(*f);

@@ -234,7 +234,7 @@ public:
 
     // The record images, record length bytes each.
     uint8_t const* current_image() const noexcept { return current_.get(); }
-    uint8_t const* old_image() const noexcept { return old_.get(); }
+    uint8_t const* old_image() const noexcept { return old_bytes(); }
     uint8_t const* blank_record() const noexcept { return blank_.get(); }
 
     // Readahead flags of go().
@@ -273,7 +273,22 @@ private:
     void go_to_in_file(uint64_t recno);
     void update_buffer(uint64_t recno, uint8_t const* bytes);
     void to_blank();
-    void old_from_current();
+    // The old image is the record as last read or written. A move leaves it
+    // equal to the current image without copying the record
+    // (old_is_current_); the first change of the current image makes the
+    // copy. So a scan copies each record once, and only a record that
+    // changes is copied twice.
+    void old_from_current() noexcept { old_is_current_ = true; }
+    uint8_t const* old_bytes() const noexcept {
+        return old_is_current_ ? current_.get() : old_.get();
+    }
+    // The current image, about to change: every store into it goes
+    // through here, so that the old image is copied first.
+    uint8_t* current_for_change() noexcept {
+        if (old_is_current_) keep_old_image();
+        return current_.get();
+    }
+    void keep_old_image() noexcept;
 
     DbfField& setter_field(size_t n);
 
@@ -413,6 +428,7 @@ private:
     std::unique_ptr<uint8_t[]> disk_;
     RecordImage old_;
     RecordImage current_;
+    bool old_is_current_ = false;  // old_ not copied: the old image is current_'s bytes
 
     std::set<uint64_t> locked_;  // records whose lock byte this object holds
     // The record whose byte a commit holds for itself alone, kept out of

@@ -63,16 +63,20 @@ void DbfFile::lock_index_for_writing() {
 
 namespace {
 
-// The table's position and record images, put back when the scope ends.
+// The table's position and record images (with whether the old image is
+// the current one's bytes), put back when the scope ends.
 class KeptPosition {
 public:
-    KeptPosition(uint8_t* current, uint8_t* old, size_t length, uint64_t* recno, bool* bof, bool* eof)
-        : current_(current), old_(old), recno_(recno), bof_(bof), eof_(eof),
-          saved_current_(current, current + length), saved_old_(old, old + length),
-          saved_recno_(*recno), saved_bof_(*bof), saved_eof_(*eof) {}
+    KeptPosition(uint8_t* current, uint8_t* old, bool* old_is_current, size_t length, uint64_t* recno,
+                 bool* bof, bool* eof)
+        : current_(current), old_(old), old_is_current_(old_is_current), recno_(recno), bof_(bof),
+          eof_(eof), saved_current_(current, current + length), saved_old_(old, old + length),
+          saved_old_is_current_(*old_is_current), saved_recno_(*recno), saved_bof_(*bof),
+          saved_eof_(*eof) {}
     ~KeptPosition() {
         std::memcpy(current_, saved_current_.data(), saved_current_.size());
         std::memcpy(old_, saved_old_.data(), saved_old_.size());
+        *old_is_current_ = saved_old_is_current_;
         *recno_ = saved_recno_;
         *bof_ = saved_bof_;
         *eof_ = saved_eof_;
@@ -83,10 +87,12 @@ public:
 private:
     uint8_t* current_;
     uint8_t* old_;
+    bool* old_is_current_;
     uint64_t* recno_;
     bool* bof_;
     bool* eof_;
     std::vector<uint8_t> saved_current_, saved_old_;
+    bool saved_old_is_current_;
     uint64_t saved_recno_;
     bool saved_bof_, saved_eof_;
 };
@@ -102,7 +108,8 @@ private:
 // are kept.
 void DbfFile::repair_tags() {
     if (directory_unreadable_) throw dbf_index_file_corrupted(cdx_.get());
-    KeptPosition kept(current_.get(), old_.get(), record_length_, &recno_, &bof_, &eof_);
+    KeptPosition kept(current_.get(), old_.get(), &old_is_current_, record_length_, &recno_, &bof_,
+                      &eof_);
     uint8_t header[dbf_header_size];
     if (file_->readex(0, header, sizeof header) < sizeof header) throw dbf_error_buffer_underrun();
     uint64_t counted = load_le32(header + 4);
@@ -201,7 +208,7 @@ bool DbfFile::plan_key_updates() {
             continue;
         }
         if (tag->key_is_field() && !tag->header().has_for &&
-            !field_differs(ctx_, *visible_[tag->key_field()], current_.get(), old_.get())) {
+            !field_differs(ctx_, *visible_[tag->key_field()], current_.get(), old_bytes())) {
             // The entry stays. Its key is built once all the same, so that
             // a tag whose keys cannot be built (damage) refuses the change,
             // unless a key of this field is known to fit whatever it holds.

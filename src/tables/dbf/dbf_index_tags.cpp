@@ -124,10 +124,11 @@ void DbfFile::bind_tag_expression(Index* tag) {
 }
 
 // The old image is put in the place of the current one while the program
-// runs, so that every field read (and DELETED()) sees the record as read.
+// runs, so that every field read (and DELETED()) sees the record as read;
+// an old image that is the current one's bytes needs no swap.
 void DbfFile::run_tag_expression(Program const* program, Variant* out, bool old) {
     if (host_ == nullptr) throw dbf_error_not_impl();
-    if (!old) return host_->run_expression(program, out);
+    if (!old || old_is_current_) return host_->run_expression(program, out);
     struct Swap {
         RecordImage& a;
         RecordImage& b;

@@ -135,11 +135,11 @@ void DbfFile::refresh() {
     if (!is_shared()) return;
     if (!go(recno_, disk_.get(), ReadaheadDirect)) throw dbf_error_file_corruption();
     uint8_t const* disk = disk_.get();
-    uint8_t const* old = old_.get();
     // Most locks find the record as this object last saw it: nothing to
     // merge, and the old image is already the disk's.
-    if (std::memcmp(disk, old, record_length_) == 0) return;
-    uint8_t* current = current_.get();
+    if (std::memcmp(disk, old_bytes(), record_length_) == 0) return;
+    uint8_t* current = current_for_change();
+    uint8_t const* old = old_.get();
     if (disk[0] != old[0] && current[0] == old[0]) current[0] = disk[0];
     for (DbfField* f : visible_) merge_field(*f);
     std::memcpy(old_.get(), disk, record_length_);

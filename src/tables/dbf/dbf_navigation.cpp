@@ -59,8 +59,12 @@ bool DbfFile::short_read_is_end(uint64_t recno, size_t got) {
 // forward scan (ReadaheadWindow), alone for a jump (ReadaheadDirect).
 bool DbfFile::go(uint64_t recno, uint8_t* buffer, int flags) {
     if (flags & ReadaheadReset) window_count_ = 0;
-    // A record number whose place no file position can hold does not exist.
-    if (recno > (uint64_t{INT64_MAX} - data_offset_) / record_length_) return false;
+    // A record number whose place no file position can hold does not exist
+    // (a multiplication, not a division: this runs for every record read).
+    uint64_t span;
+    if (__builtin_mul_overflow(recno, record_length_, &span) ||
+        span > uint64_t{INT64_MAX} - data_offset_)
+        return false;
     if ((flags & (ReadaheadWindow | ReadaheadDirect)) == 0) throw dbf_error_not_impl();
     if (recno == 0) throw dbf_error_record_out_of_range();
     uint64_t at = data_offset_ + (recno - 1) * record_length_;
@@ -117,9 +121,12 @@ void DbfFile::update_buffer(uint64_t recno, uint8_t const* bytes) {
                     record_length_);
 }
 
-void DbfFile::to_blank() { std::memcpy(current_.get(), blank_.get(), record_length_); }
+void DbfFile::to_blank() { std::memcpy(current_for_change(), blank_.get(), record_length_); }
 
-void DbfFile::old_from_current() { std::memcpy(old_.get(), current_.get(), record_length_); }
+void DbfFile::keep_old_image() noexcept {
+    std::memcpy(old_.get(), current_.get(), record_length_);
+    old_is_current_ = false;
+}
 
 void DbfFile::go_top_in_file() {
     bof_ = eof_ = false;
@@ -181,8 +188,8 @@ void DbfFile::go_prev_in_file() {
 void DbfFile::go_to_in_file(uint64_t recno) {
     if (!go(recno, disk_.get(), ReadaheadReset | ReadaheadDirect))
         throw dbf_error_record_out_of_range();
-    std::memcpy(old_.get(), disk_.get(), record_length_);
-    std::memcpy(current_.get(), old_.get(), record_length_);
+    std::memcpy(current_.get(), disk_.get(), record_length_);
+    old_from_current();
     recno_ = recno;
     bof_ = eof_ = false;
 }

@@ -15,7 +15,7 @@ namespace tarvokit {
 
 void DbfFile::get_old_value(size_t n, Variant* out) {
     DbfField const& f = *visible_[n];
-    f.get_variant(ctx_, f, old_.get(), out);
+    f.get_variant(ctx_, f, old_bytes(), out);
 }
 
 // A field the plain character decoder reads is its bytes in the table's
@@ -25,7 +25,7 @@ char const* DbfFile::tag_field_text(size_t n, bool old, size_t* size, Charset co
     if (f.get_variant != get_variant_from_char_field) return nullptr;
     *size = f.width;
     *charset = ctx_.charset;
-    return reinterpret_cast<char const*>(f.at(old ? old_.get() : current_.get()));
+    return reinterpret_cast<char const*>(f.at(old ? old_bytes() : current_.get()));
 }
 
 void DbfFile::get_blank_value(size_t n, Variant* out) {
@@ -53,49 +53,49 @@ DbfField& DbfFile::setter_field(size_t n) {
 void DbfFile::set_string(size_t n, String const& value) {
     BusyMark busy(this);
     DbfField& f = setter_field(n);
-    f.active.set_string(ctx_, f, value, current_.get());
+    f.active.set_string(ctx_, f, value, current_for_change());
 }
 
 void DbfFile::set_numeric(size_t n, numeric_type_st const& value) {
     BusyMark busy(this);
     DbfField& f = setter_field(n);
-    f.active.set_numeric(ctx_, f, value, current_.get());
+    f.active.set_numeric(ctx_, f, value, current_for_change());
 }
 
 void DbfFile::set_integer(size_t n, integer_type_st const& value) {
     BusyMark busy(this);
     DbfField& f = setter_field(n);
-    f.active.set_integer(ctx_, f, value, current_.get());
+    f.active.set_integer(ctx_, f, value, current_for_change());
 }
 
 void DbfFile::set_money(size_t n, money_type_st const& value) {
     BusyMark busy(this);
     DbfField& f = setter_field(n);
-    f.active.set_money(ctx_, f, value, current_.get());
+    f.active.set_money(ctx_, f, value, current_for_change());
 }
 
 void DbfFile::set_date(size_t n, date_st const& value) {
     BusyMark busy(this);
     DbfField& f = setter_field(n);
-    f.active.set_date(ctx_, f, value, current_.get());
+    f.active.set_date(ctx_, f, value, current_for_change());
 }
 
 void DbfFile::set_datetime(size_t n, datetime_st const& value) {
     BusyMark busy(this);
     DbfField& f = setter_field(n);
-    f.active.set_datetime(ctx_, f, value, current_.get());
+    f.active.set_datetime(ctx_, f, value, current_for_change());
 }
 
 void DbfFile::set_logical(size_t n, bool value) {
     BusyMark busy(this);
     DbfField& f = setter_field(n);
-    f.active.set_logical(ctx_, f, value, current_.get());
+    f.active.set_logical(ctx_, f, value, current_for_change());
 }
 
 void DbfFile::set_null(size_t n) {
     BusyMark busy(this);
     DbfField& f = setter_field(n);
-    f.active.set_null(ctx_, f, current_.get());
+    f.active.set_null(ctx_, f, current_for_change());
 }
 
 // By the value's tag; references are followed to their target.
