@@ -272,6 +272,8 @@ private:
     void go_prev_in_file();
     void go_to_in_file(uint64_t recno);
     void update_buffer(uint64_t recno, uint8_t const* bytes);
+    // The blank record into the current image, as a move puts a record
+    // there: the caller then makes it the old image too, or moves on.
     void to_blank();
     // The old image is the record as last read or written. A move leaves it
     // equal to the current image without copying the record

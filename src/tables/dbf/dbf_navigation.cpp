@@ -121,7 +121,7 @@ void DbfFile::update_buffer(uint64_t recno, uint8_t const* bytes) {
                     record_length_);
 }
 
-void DbfFile::to_blank() { std::memcpy(current_for_change(), blank_.get(), record_length_); }
+void DbfFile::to_blank() { std::memcpy(current_.get(), blank_.get(), record_length_); }
 
 void DbfFile::keep_old_image() noexcept {
     std::memcpy(old_.get(), current_.get(), record_length_);
