@@ -302,6 +302,37 @@ TEST_F(Damage, ARefusedMemoChangeLeavesTheMemoFileAsItWas) {
     }
 }
 
+// A change with nothing to write (at the end of file, where no record is)
+// gives back the memo values it stored: otherwise they would stay
+// unclaimed, and the next change that is refused would take them back
+// with its own, cutting the memo file below what that change found.
+TEST_F(Damage, AChangeWithNothingToWriteGivesBackItsMemoValues) {
+    std::string path = memo_table({"first memo value", "second memo value"});
+    Bytes sound_memo = read_bytes(fpt_path());
+    object_ptr<Table_Object> t = use(path);
+    t->go(stack, 2);
+    t->movenext(stack, 1);
+    ASSERT_TRUE(t->eof());
+    EXPECT_EQ(raised([&] {
+                  t->set_field_string(1, String("a value for no record"));
+                  t->update(stack);
+              }).number,
+              0);
+    EXPECT_EQ(read_bytes(fpt_path()), sound_memo);
+    t->go(stack, 1);
+    ASSERT_EQ(raised([&] {
+                  t->set_field_string(1, String("a new first value"));
+                  t->update(stack);
+              }).number,
+              0);
+    t->close(false);
+    object_ptr<Table_Object> again = use(path);
+    again->go(stack, 1);
+    EXPECT_EQ(text_at(again, 1), "a new first value");
+    again->go(stack, 2);
+    EXPECT_EQ(text_at(again, 1), "second memo value");
+}
+
 // A store killed after it reserved its blocks (the file grown with zeros)
 // and before it wrote the header leaves zeros past the next free block: the
 // next memo write takes them again, and every value stays readable.

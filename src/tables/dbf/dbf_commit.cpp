@@ -66,10 +66,15 @@ void DbfFile::revert() {
 void DbfFile::update(VmStack*) {
     TARVOKIT_TRACE();
     BusyMark busy(this);
-    if (bof_ || eof_) return;
-    if (!append_pending_ &&
-        (old_is_current_ || std::memcmp(current_.get(), old_.get(), record_length_) == 0))
+    if (bof_ || eof_ ||
+        (!append_pending_ &&
+         (old_is_current_ || std::memcmp(current_.get(), old_.get(), record_length_) == 0))) {
+        // Nothing to write: memo values stored meanwhile belong to no
+        // record. Left unclaimed, a later change's withdrawal would take
+        // them back with its own, past what that change found.
+        if (fpt_ != nullptr && fpt_->has_unclaimed_stores()) fpt_->withdraw_stores();
         return;
+    }
     if (!ctx_.writable) throw dbf_error_file_readonly();
     if (append_pending_)
         commit_new_record();

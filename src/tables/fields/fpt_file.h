@@ -50,6 +50,7 @@ public:
     // The values stored since the last claim now belong to a record
     // written to the table: they stay.
     void claim_stores() noexcept { unclaimed_ = false; }
+    bool has_unclaimed_stores() const noexcept { return unclaimed_; }
     // The record change that stored the unclaimed values was dropped: while
     // they are still the last values of the file, the file is put back as
     // it was before them (size, zeros, next free block). Otherwise they stay
