@@ -333,6 +333,30 @@ TEST_F(Damage, AChangeWithNothingToWriteGivesBackItsMemoValues) {
     EXPECT_EQ(text_at(again, 1), "second memo value");
 }
 
+// The bytes of the memo header that the format leaves unused may hold what
+// another program put there: a store and a withdrawal write only the next
+// free block, so a dropped change leaves the file as it was and a kept one
+// leaves those bytes.
+TEST_F(Damage, MemoWritesKeepTheHeaderBytesOtherProgramsFilled) {
+    std::string path = memo_table({"first memo value"});
+    Bytes memo = read_bytes(fpt_path());
+    memo[4] = 0x12;
+    memo[5] = 0x34;
+    memo[9] = 0x56;
+    write_bytes(fpt_path(), memo);
+    object_ptr<Table_Object> t = use(path);
+    t->go(stack, 1);
+    t->set_field_string(1, String("a dropped value"));
+    t->revert();
+    EXPECT_EQ(read_bytes(fpt_path()), memo);
+    t->set_field_string(1, String("a kept value"));
+    ASSERT_EQ(raised([&] { t->update(stack); }).number, 0);
+    Bytes kept = read_bytes(fpt_path());
+    EXPECT_GT(kept.size(), memo.size());
+    EXPECT_EQ(Bytes(kept.begin() + 4, kept.begin() + 10), Bytes(memo.begin() + 4, memo.begin() + 10));
+    EXPECT_EQ(text_at(t, 1), "a kept value");
+}
+
 // A store killed after it reserved its blocks (the file grown with zeros)
 // and before it wrote the header leaves zeros past the next free block: the
 // next memo write takes them again, and every value stays readable.

@@ -62,6 +62,14 @@ void FptFile::write_fpt_header() {
     file_->writeex(0, b, sizeof b);
 }
 
+// Only the next free block: the header's other bytes stay as the file has
+// them, also those its format leaves unused, which other programs may fill.
+void FptFile::write_next_free() {
+    uint8_t b[4];
+    store_be32(b, static_cast<uint32_t>(next_free_));
+    file_->writeex(0, b, sizeof b);
+}
+
 uint32_t FptFile::store(String text, Charset const* charset, int) {
     TARVOKIT_TRACE();
     text.convert(charset, ConNone, CstranSubstitute);
@@ -86,7 +94,7 @@ uint32_t FptFile::store(String text, Charset const* charset, int) {
         next_free_ = next;
         uint8_t zero = 0;
         file_->writeex(static_cast<int64_t>(next * block_size_ - 1), &zero, 1);
-        write_fpt_header();
+        write_next_free();
         unclaimed_ = true;
         after_unclaimed_ = {std::max(size, next * block_size_), next};
     } catch (...) {
@@ -152,7 +160,7 @@ void FptFile::withdraw_stores() {
                 file_->writeex(static_cast<int64_t>(at), zeros,
                                static_cast<size_t>(std::min<uint64_t>(sizeof zeros, size - at)));
             next_free_ = before_unclaimed_.next_free;
-            write_fpt_header();
+            write_next_free();
         }
     } catch (...) {
         file_->unlock(static_cast<int64_t>(lock_offset), 1);

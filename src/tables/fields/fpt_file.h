@@ -40,7 +40,10 @@ public:
     // dbf_memo_file_corrupted, like every damage of the memo file.
     void open();
     void read_fpt_header();
+    // The whole header of a new file; a store or withdrawal writes only
+    // the next free block (write_next_free).
     void write_fpt_header();
+    void write_next_free();
 
     // Appends a value converted into `charset` (substituting what it cannot
     // hold); answers its first block. A next free block inside the header,
