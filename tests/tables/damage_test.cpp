@@ -623,6 +623,15 @@ TEST_F(Damage, AFieldMadeNullableByDamageRefusesItsTagNamingTheTable) {
     RaisedError e = raised([&] { t->select_index_tag(stack, String("NAME"), seek_current); });
     EXPECT_EQ(e.number, 2091) << e.message;
     EXPECT_NE(e.message.find(canonical(path)), std::string::npos) << e.message;
+    // A SEEK that finds the key in the tag tests the record's own key, which
+    // is null: the tag's error, not the generic table error.
+    t->close(false);
+    object_ptr<Table_Object> again = use(path);
+    again->go(stack, 2);
+    again->movenext(stack, 1);  // no record whose key the order must find
+    ASSERT_EQ(raised([&] { again->select_index(stack, 0, seek_current); }).number, 0);
+    e = raised([&] { again->seek(stack, "a", 1, seek_equal_or_beyond, seek_forward, false); });
+    EXPECT_EQ(e.number, 1886) << e.message;
 }
 
 }  // namespace

@@ -76,6 +76,9 @@ void raise_engine_error(char const* operation, DbfFile const* table) {
     } catch (dbf_index_filter_must_be_logical const&) {
         // A tag's FOR gave a value of another type for this record.
         throw RuntimeError(error_for_while_not_logical);
+    } catch (dbf_error_index_cannot_store_null const&) {
+        // A record's key is null and its tag holds no null keys.
+        throw RuntimeError(error_index_does_not_accept_null);
     } catch (dbf_exception const&) {
         throw RuntimeError(error_generic_table);
     } catch (file_access_denied const&) {
