@@ -59,7 +59,8 @@ void mark_fused_sequences(VmOp** code, uint64_t count) {
         if (op->opcode == OP_READ_LOCAL && i + 3 < count && code[i + 1]->opcode == OP_READ_LOCAL &&
             is_slot_read(code[i + 2]) && code[i + 3]->opcode == OP_FOR_COND)
             op->fused = fused_for_test;
-        else if (is_slot_read(op) && code[i + 1]->opcode == OP_READ_ADD_WRITE_LOCAL)
+        else if ((is_slot_read(op) || op->opcode == OP_READ_BY_NAME) &&
+                 code[i + 1]->opcode == OP_READ_ADD_WRITE_LOCAL)
             op->fused = fused_add_to_local;
         else if (is_slot_read(op) && i + 3 < count && is_slot_read(code[i + 1]) &&
                  is_comparison(code[i + 2]) && is_popping_condition(code[i + 3]))

@@ -47,7 +47,8 @@ enum FusedSequence : uint8_t {
     // comparison EQ, LT, LTEQ, GT, GTEQ or LTGT; a conditional jump
     // COND_TRUE_JUMP, COND_FALSE_JUMP or COND_FALSE_JUMP_KEEP; an element
     // read or write has one subscript.
-    fused_add_to_local = 1,  // slot read, READ_ADD_WRITE_LOCAL
+    // slot read or READ_BY_NAME without a slot, READ_ADD_WRITE_LOCAL
+    fused_add_to_local = 1,
     fused_for_test = 2,      // READ_LOCAL, READ_LOCAL, slot read, FOR_COND
     fused_compare_jump = 3,  // slot read twice, comparison, conditional jump
     fused_read_item = 4,     // ESP_ALLOC, slot read, READ_ITEM or READ_LOCAL_ITEM

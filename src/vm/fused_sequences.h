@@ -25,7 +25,9 @@
 //   - a plain name its field site knows as a field of the current cursor,
 //     read through the cursor's layout (vm/table_host.h), straight into the
 //     LOCAL of a WRITE_LOCAL after it (`x = field`) while that holds a
-//     scalar (field_into_next_local, read_known_field).
+//     scalar (field_into_next_local, read_known_field), or a plain integer
+//     field added to the LOCAL of a READ_ADD_WRITE_LOCAL after it
+//     (`n = n + field`: add_field_to_next_local).
 //
 // Every helper is forced inline (TARVOKIT_LOOP_INLINE): the loop keeps its
 // registers (ip, sp, base) in machine registers, and a sequence that
@@ -403,6 +405,26 @@ TARVOKIT_LOOP_INLINE Memvar* field_into_next_local(VmOp const* const* ip, Memvar
     if (next->opcode != OP_WRITE_LOCAL) return nullptr;
     Memvar* m = base - static_cast<VmOpWriteMemvarByOffset const*>(next)->slot;
     return m->value.type < 10 ? m : nullptr;
+}
+
+// A plain name its site knows as field `field` of the current cursor (its
+// `layout`), followed by READ_ADD_WRITE_LOCAL (`n = n + field`): a plain
+// integer field is added to the LOCAL while that holds an integer and the
+// sum fits, and ip moves past both operations. The LOCAL's own name, when
+// read by its plain name, must be known as no field of the same layout.
+// False, nothing changed, for any other case.
+TARVOKIT_LOOP_INLINE bool add_field_to_next_local(VmOp const* const*& ip, Memvar* base,
+                                                  CursorLayout const* layout, int field) noexcept {
+    auto const* next = static_cast<VmOpReadAddWriteLocal const*>(ip[1]);
+    int64_t value, r;
+    if (!layout->read_plain_integer(field, &value) ||
+        (next->plain_read && next->site.lookup(layout->serial) != FieldSite::no_field))
+        return false;
+    Variant* v = &(base - next->slot)->value;
+    if (v->type != type_integer || __builtin_add_overflow(v->i.value, value, &r)) return false;
+    v->i.value = r;
+    ip += 2;
+    return true;
 }
 
 // Field `field` of the current cursor (its `layout`) into `into`: decoded

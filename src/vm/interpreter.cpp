@@ -76,8 +76,8 @@
 // Fused sequences. Operations the code generator emits together (the FOR
 // step and test, comparisons with their jump, element reads and writes by
 // an integer variable, `n - 1`, `RETURN n`, a path root with its property
-// read, a plain name the cursor's layout reads as a field) run as one
-// while their values allow, each a named helper in vm/fused_sequences.h;
+// read, a plain name the cursor's layout reads as a field, alone or added
+// into a LOCAL) run as one while their values allow, each a named helper in vm/fused_sequences.h;
 // the loop calls them where the program marked the sequence's first
 // operation (FusedSequence, program/vm_op.h) and otherwise runs the
 // operations one by one, so errors, their positions and results are those
@@ -746,8 +746,9 @@ frame_return:
 // current table, else the variable (12 when there is none). With a slot the
 // frame's own variable is read from it while no table is current or the
 // current cursor has no field of the name; a field the site knows is read
-// by its number. Marked first operations of a sequence start at
-// slot_read_sequence.
+// by its number, and added into the LOCAL of a READ_ADD_WRITE_LOCAL after
+// it when the program marked the pair. Marked first operations of the
+// other sequences start at slot_read_sequence.
 op_READ_BY_NAME:
     if (__builtin_expect(op->fused >= fused_compare_jump, 0)) goto slot_read_sequence;
 read_by_name_single: {
@@ -759,6 +760,8 @@ read_by_name_single: {
     // slot pushed or into the LOCAL of a WRITE_LOCAL after it
     // (field_into_next_local, read_known_field).
     if (!no_table && (field = o->site.lookup(layout->serial)) >= 0) {
+        if (op->fused == fused_add_to_local && add_field_to_next_local(ip, base, layout, field))
+            DISPATCH();
         if (Memvar* local = field_into_next_local(ip, base)) {
             read_known_field(layout, field, &local->value, stack, sp, frame_pc, ip);
             ip += 2;

@@ -64,15 +64,30 @@ struct CursorLayout {
     bool read_direct(int field, Variant* out) const {
         if (static_cast<uint32_t>(field) >= direct_count) return false;
         if (int32_t at = plain_integer_at[field]; at >= 0) [[likely]] {
-            int32_t v;
-            std::memcpy(&v, *record + at, sizeof v);
-            out->set_integer(static_cast<int64_t>(v));
+            out->set_integer(integer_at(at));
             return true;
         }
         FieldDecoder const& d = decoders[field];
         if (d.decode == nullptr) return false;
         d.decode(*context, *d.field, *record, out);
         return true;
+    }
+
+    // Field n into *out when it is a plain integer; false (*out as it was)
+    // for any other field.
+    bool read_plain_integer(int field, int64_t* out) const {
+        if (static_cast<uint32_t>(field) >= direct_count) return false;
+        int32_t at = plain_integer_at[field];
+        if (at < 0) return false;
+        *out = integer_at(at);
+        return true;
+    }
+
+private:
+    int64_t integer_at(int32_t at) const {
+        int32_t v;
+        std::memcpy(&v, *record + at, sizeof v);
+        return v;
     }
 };
 
