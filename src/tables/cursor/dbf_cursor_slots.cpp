@@ -360,11 +360,6 @@ void Table_Object_TarvoDbf::movefirst_lowlevel() {
 void Table_Object_TarvoDbf::movenext_lowlevel() {
     engine_call("movenext", dbf_, [&] { dbf_->go_next(); });
 }
-bool Table_Object_TarvoDbf::movenext_in_full_view() {
-    if (dbf_->eof()) throw_end_of_file();
-    engine_call("movenext", dbf_, [&] { dbf_->go_next(); });
-    return !dbf_->eof();
-}
 void Table_Object_TarvoDbf::moveprevious_lowlevel() {
     engine_call("moveprevious", dbf_, [&] { dbf_->go_prev(); });
 }

@@ -156,13 +156,9 @@ public:
     void movenext(VmStack* stack, size_t n);
     // RuntimeError 4, SKIP from EOF.
     [[noreturn]] static void throw_end_of_file();
-    // SKIP 1 when the view hides no record (shows_every_record): one step
-    // of the file or the controlling tag, answering whether it reached a
-    // record (4 when it starts at EOF). No code of the program runs, so
-    // nothing else can change.
-    virtual bool movenext_in_full_view() = 0;
     // The view hides no record: no scope bounds, no filter, and SET DELETED
-    // off (`set_deleted`, the session's setting).
+    // off (`set_deleted`, the session's setting). SKIP 1 is then one step
+    // of the file or the controlling tag (cursor/full_view_step.h).
     bool shows_every_record(bool set_deleted) const noexcept {
         return low.rng == 0 && high.rng == 0 && filter_ == nullptr && !set_deleted;
     }

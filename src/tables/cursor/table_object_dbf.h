@@ -114,7 +114,6 @@ public:
     int64_t get_idx_leaf_offset() override;
     void movefirst_lowlevel() override;
     void movenext_lowlevel() override;
-    bool movenext_in_full_view() override;
     void moveprevious_lowlevel() override;
     void movelast_lowlevel() override;
 

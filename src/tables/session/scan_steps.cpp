@@ -1,6 +1,7 @@
 // The record steps of SCAN ... ENDSCAN: see scan_steps.h.
 #include "tables/session/scan_steps.h"
 
+#include "tables/cursor/full_view_step.h"
 #include "tables/data_session.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/value_interface.h"
@@ -54,7 +55,7 @@ bool scan_step(VmStack* stack, Variant const* area) {
         stack->table_override.get() == nullptr) {
         Table_Object* cursor = session->current_cursor();
         if (cursor != nullptr && cursor->shows_every_record(session->deleted))
-            return cursor->movenext_in_full_view();
+            return movenext_in_full_view(cursor);
     }
     return scan_step_general(stack, area);
 }
