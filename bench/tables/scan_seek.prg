@@ -1,5 +1,7 @@
 * The table benchmark from the language: SCAN ... ENDSCAN over the whole
-* table adding up its ID field (the best of three passes), then random SEEKs on the ID tag, then N
+* table adding up its ID field (the best of three passes of ten scans, a
+* tenth of the pass counted: one scan takes about as long as SECONDS()'s
+* millisecond), then random SEEKs on the ID tag, then N
 * each of an empty FOR loop, SKIP in record order, GO to a record number,
 * 10 * N reads of the ID field into a variable beside as many turns of an
 * empty loop, and N REPLACEs of the QTY field (the best of three passes). The table's path, the number of seeks and N come in the
@@ -10,17 +12,19 @@
 * beside the cursor's own figures.
 * The seeks run twice and the second pass is timed: the first fills the
 * index's node cache, as the first of bench_tables' own two passes does.
-LOCAL nCount, nSeeks, nStart, nSum, nFound, nScan, i, nPass, x, nTimes, nReads, nLoopBest, nReadBest, nReplaceBest
+LOCAL nCount, nSeeks, nStart, nSum, nFound, nScan, i, nPass, nRound, x, nTimes, nReads, nLoopBest, nReadBest, nReplaceBest
 USE (GETENV("TARVOKIT_BENCH_TABLE")) EXCLUSIVE
 nCount = RECCOUNT()
 nSeeks = VAL(GETENV("TARVOKIT_BENCH_SEEKS"))
 FOR nPass = 1 TO 3
-  nSum = 0
   nStart = SECONDS()
-  SCAN
-    nSum = nSum + id
-  ENDSCAN
-  x = SECONDS() - nStart
+  FOR nRound = 1 TO 10
+    nSum = 0
+    SCAN
+      nSum = nSum + id
+    ENDSCAN
+  ENDFOR
+  x = (SECONDS() - nStart) / 10
   nScan = IIF(nPass = 1, x, MIN(nScan, x))
 ENDFOR
 SET ORDER TO id
@@ -35,7 +39,7 @@ FOR nPass = 1 TO 2
     ENDIF
   ENDFOR
 ENDFOR
-? "scan", nScan, nSum
+? "scan", STR(nScan, 12, 6), nSum
 ? "seek", SECONDS() - nStart, nFound
 SET ORDER TO
 nTimes = VAL(GETENV("TARVOKIT_BENCH_STATEMENTS"))

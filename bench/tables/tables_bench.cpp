@@ -6,12 +6,12 @@
 // DbfFile; then, with the file in the page cache, times a raw sequential
 // read(2) in 1 MiB blocks touching one byte per record against a
 // file-order scan that reads one integer field per record (the best of
-// three). The table is then opened exclusively and tags are built on the I
+// three passes of ten scans). The table is then opened exclusively and tags are built on the I
 // field (ID) and the C(10) field (CODE, scattered values), each timed
 // against the scan; and random existing ID keys are sought, each found
 // record read, against the same seeks in the tag alone. Then the shell
 // (tarsh, next to this program in the build tree) runs scan_seek.prg on the
-// same table: SCAN ... ENDSCAN over all records (the best of three) and
+// same table: SCAN ... ENDSCAN over all records (timed as the scan above) and
 // 100,000 random SEEKs, shown beside the figures
 // above. Last, the same work through the exported table functions is set
 // against SQLite (sqlite_compare.cpp), and N processes sharing one table
@@ -224,23 +224,31 @@ int main(int argc, char** argv) {
     uint64_t raw_sum = raw_pass(path, header, length);
     double raw_seconds = seconds_since(start);
 
+    // The scan reads the table as an open reads it, as the program's USE
+    // does, not through the mapping the appends grew.
+    table.reset();
+    table.reset(DbfFile::open(open_file(text(path.c_str()), FileRead | FileWrite)));
     table->go_top();  // warm the engine's path too
-    // The best of three scans, as the program's SCAN is timed: one pass is
-    // a tenth of a second, which a busy machine easily stretches.
+    // The best of three passes of ten scans, a tenth of the pass counted, as
+    // the program's SCAN is timed: one scan is a few hundredths of a second,
+    // which a busy machine easily stretches.
+    constexpr int scans_per_pass = 10;
     int64_t id_sum = 0;
     uint64_t seen = 0;
     Variant value;
     double scan_seconds = 0;
     for (int pass = 0; pass < 3; ++pass) {
         start = std::chrono::steady_clock::now();
-        id_sum = 0;
-        seen = 0;
-        for (table->go_top(); !table->eof(); table->go_next()) {
-            table->get_variant(0, &value);
-            id_sum += value.i.value;
-            ++seen;
+        for (int round = 0; round < scans_per_pass; ++round) {
+            id_sum = 0;
+            seen = 0;
+            for (table->go_top(); !table->eof(); table->go_next()) {
+                table->get_variant(0, &value);
+                id_sum += value.i.value;
+                ++seen;
+            }
         }
-        double seconds = seconds_since(start);
+        double seconds = seconds_since(start) / scans_per_pass;
         if (pass == 0 || seconds < scan_seconds) scan_seconds = seconds;
     }
     table.reset();
