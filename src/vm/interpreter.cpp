@@ -77,11 +77,11 @@
 // step and test, comparisons with their jump, element reads and writes by
 // an integer variable, `n - 1`, `RETURN n`, a path root with its property
 // read, a plain name the cursor's layout reads as a field, alone or added
-// into a LOCAL) run as one while their values allow, each a named helper in vm/fused_sequences.h;
-// the loop calls them where the program marked the sequence's first
-// operation (FusedSequence, program/vm_op.h) and otherwise runs the
-// operations one by one, so errors, their positions and results are those
-// of the plain sequence. Whether a frame's private is the visible binding
+// into a LOCAL) run as one while their values allow, each a named helper
+// in vm/fused_sequences.h; the loop calls them where the program marked
+// the sequence's first operation (FusedSequence, program/vm_op.h) and
+// otherwise runs the operations one by one, so errors, their positions and
+// results are those of the plain sequence. Whether a frame's private is the visible binding
 // is asked of the stack's memory of the visible map (VisibleCache), exact
 // while the map is unchanged. Everything else calls operations.cpp.
 #include "vm/interpreter.h"
