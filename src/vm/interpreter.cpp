@@ -760,8 +760,12 @@ read_by_name_single: {
     // slot pushed or into the LOCAL of a WRITE_LOCAL after it
     // (field_into_next_local, read_known_field).
     if (!no_table && (field = o->site.lookup(layout->serial)) >= 0) {
-        if (op->fused == fused_add_to_local && add_field_to_next_local(ip, base, layout, field))
+        if (op->fused == fused_add_to_local && add_field_to_next_local(ip, base, layout, field)) {
+            // The body's last statement: straight on to SCAN's step.
+            op = *ip;
+            if (op->fused == fused_scan_step) goto scan_step_sequence;
             DISPATCH();
+        }
         if (Memvar* local = field_into_next_local(ip, base)) {
             read_known_field(layout, field, &local->value, stack, sp, frame_pc, ip);
             ip += 2;
@@ -1164,6 +1168,7 @@ op_RECORD_MOVE:
 slot_read_sequence: {
     // A SCAN's step, once a record, tested before the others.
     if (op->fused == fused_scan_step) {
+    scan_step_sequence:
         // The step reads the loop's work area where it lies, in its slot,
         // and an error in it is SCAN_NEXT's.
         Memvar const* m = base - AS(VmOpReadLocalMemvarByOffset)->slot;
@@ -1171,8 +1176,15 @@ slot_read_sequence: {
         SYNC();
         bool more = AS(VmOpScanNext)->step(stack, &m->value);
         RELOAD();
-        if (more) JUMP(op);
-        NEXT();
+        if (!more) NEXT();
+        // Back to the body. A body that starts with a plain name (a field
+        // read, `n = n + field`) is entered by a direct branch, not through
+        // the table of operations: at a few nanoseconds a record, the
+        // indirect jump is a measurable share of the loop.
+        ip = static_cast<VmOpTargetShape const*>(op)->target.position;
+        op = *ip;
+        if (op->opcode == OP_READ_BY_NAME && op->fused < fused_compare_jump) goto read_by_name_single;
+        DISPATCH();
     }
     // Each sequence dispatches from its own place: the next operations differ.
     switch (op->fused) {
