@@ -11,10 +11,12 @@
 // against the scan; and random existing ID keys are sought, each found
 // record read, against the same seeks in the tag alone. Then the shell
 // (tarsh, next to this program in the build tree) runs scan_seek.prg on the
-// same table: SCAN ... ENDSCAN over all records (timed as the scan above) and
-// 100,000 random SEEKs, shown beside the figures
-// above. Last, the same work through the exported table functions is set
-// against SQLite (sqlite_compare.cpp), and N processes sharing one table
+// same table: SCAN ... ENDSCAN over all records (timed as the scan above),
+// 100,000 random SEEKs and the single statements, shown beside the same
+// work at the cursor. The cursor's figures and the program's run alternate
+// three times and each side's best counts: a host whose speed drifts over
+// a run then moves both sides alike. Last, the same work through the
+// exported table functions is set against SQLite (sqlite_compare.cpp), and N processes sharing one table
 // against SQLite's WAL (shared_writers.py). Run it on a release build:
 // bench_tables [records]      everything
 // bench_tables shared         only the shared writers
@@ -134,6 +136,53 @@ bool run_shell(std::string const& path, uint64_t seeks, uint64_t statements, She
     return pclose(pipe) == 0 && got == 10;
 }
 
+// The cursor's file-order scan reading the ID field of every record, on
+// the table at `path` opened as the program's USE opens it: the best of
+// three passes of ten scans, a tenth of the pass (one scan takes about as
+// long as the program's SECONDS() counts). Its ID sum and record count
+// into `id_sum` and `seen`.
+double time_cursor_scan(std::string const& path, int64_t* id_sum, uint64_t* seen) {
+    std::unique_ptr<DbfFile> table(DbfFile::open(open_file(text(path.c_str()), FileRead | FileWrite)));
+    table->go_top();  // warm the engine's path too
+    constexpr int scans_per_pass = 10;
+    Variant value;
+    double best = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        auto start = std::chrono::steady_clock::now();
+        for (int round = 0; round < scans_per_pass; ++round) {
+            *id_sum = 0;
+            *seen = 0;
+            for (table->go_top(); !table->eof(); table->go_next()) {
+                table->get_variant(0, &value);
+                *id_sum += value.i.value;
+                ++*seen;
+            }
+        }
+        double seconds = seconds_since(start) / scans_per_pass;
+        if (pass == 0 || seconds < best) best = seconds;
+    }
+    return best;
+}
+
+// The program's seeks at the cursor: the same `seeks` keys of a table of
+// `records` twice, each found record's ID read, the second pass timed (the
+// first fills the node cache, as the program's first pass does).
+double time_cursor_seeks(DbfFile* table, uint64_t records, uint64_t seeks) {
+    Variant value;
+    uint8_t key[4];
+    double seconds = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        std::mt19937 same_keys(1);
+        auto start = std::chrono::steady_clock::now();
+        for (uint64_t n = 0; n < seeks; ++n) {
+            keyI4(integer_type_st{static_cast<int64_t>(1 + same_keys() % records)}, key, 4);
+            if (table->seek(key, 4, seek_exact, seek_forward, false)) table->get_variant(0, &value);
+        }
+        seconds = seconds_since(start);
+    }
+    return seconds;
+}
+
 // SKIP, GO, a field read and REPLACE of one field (the last two the best of
 // three passes) at the cursor `count` times each, in record order on the
 // open table with its tags, as scan_seek.prg runs them.
@@ -175,13 +224,35 @@ CursorFigures time_cursor_statements(DbfFile* table, uint64_t count) {
     return f;
 }
 
-// One line of the statement table: the program's cost per statement (the
-// empty loop's taken off) and the cursor's, and the ratio of the two.
-void print_statement(char const* name, double shell_seconds, double loop_seconds,
-                     uint64_t shell_count, double cursor_seconds, uint64_t cursor_count) {
-    double shell_ns = (shell_seconds - loop_seconds) / static_cast<double>(shell_count) * 1e9;
-    double cursor_ns = cursor_seconds / static_cast<double>(cursor_count) * 1e9;
-    std::printf("  %-14s %10.1f ns %10.1f ns %8.2fx\n", name, shell_ns, cursor_ns, shell_ns / cursor_ns);
+// Nanoseconds a statement, in the order of the statement table: SEEK,
+// SKIP, GO, REPLACE of a field, a field read, SCAN's step of a record.
+struct StatementTimes {
+    static constexpr int count = 6;
+    double ns[count];
+};
+
+constexpr char const* statement_names[StatementTimes::count] = {
+    "SEEK", "SKIP", "GO", "REPLACE field", "field read", "SCAN, a record"};
+
+// The program's: its empty loop's time taken off each statement run in one.
+StatementTimes program_times(ShellFigures const& f, uint64_t seeks, uint64_t records) {
+    double n = static_cast<double>(records);
+    return {{f.seek_seconds / static_cast<double>(seeks) * 1e9, (f.skip_seconds - f.loop_seconds) / n * 1e9,
+             (f.go_seconds - f.loop_seconds) / n * 1e9, (f.replace_seconds - f.loop_seconds) / n * 1e9,
+             (f.read_seconds - f.read_loop_seconds) / (10 * n) * 1e9, f.scan_seconds / n * 1e9}};
+}
+
+StatementTimes cursor_times(CursorFigures const& f, double seek_seconds, double scan_seconds,
+                            uint64_t seeks, uint64_t records) {
+    double n = static_cast<double>(records);
+    return {{seek_seconds / static_cast<double>(seeks) * 1e9, f.skip_seconds / n * 1e9,
+             f.go_seconds / n * 1e9, f.replace_seconds / n * 1e9, f.read_seconds / n * 1e9,
+             scan_seconds / n * 1e9}};
+}
+
+// Each statement's best of `into` and `other`.
+void keep_best(StatementTimes* into, StatementTimes const& other) {
+    for (int i = 0; i < StatementTimes::count; ++i) into->ns[i] = std::min(into->ns[i], other.ns[i]);
 }
 
 }  // namespace
@@ -227,31 +298,10 @@ int main(int argc, char** argv) {
     // The scan reads the table as an open reads it, as the program's USE
     // does, not through the mapping the appends grew.
     table.reset();
-    table.reset(DbfFile::open(open_file(text(path.c_str()), FileRead | FileWrite)));
-    table->go_top();  // warm the engine's path too
-    // The best of three passes of ten scans, a tenth of the pass counted, as
-    // the program's SCAN is timed: one scan is a few hundredths of a second,
-    // which a busy machine easily stretches.
-    constexpr int scans_per_pass = 10;
     int64_t id_sum = 0;
     uint64_t seen = 0;
     Variant value;
-    double scan_seconds = 0;
-    for (int pass = 0; pass < 3; ++pass) {
-        start = std::chrono::steady_clock::now();
-        for (int round = 0; round < scans_per_pass; ++round) {
-            id_sum = 0;
-            seen = 0;
-            for (table->go_top(); !table->eof(); table->go_next()) {
-                table->get_variant(0, &value);
-                id_sum += value.i.value;
-                ++seen;
-            }
-        }
-        double seconds = seconds_since(start) / scans_per_pass;
-        if (pass == 0 || seconds < scan_seconds) scan_seconds = seconds;
-    }
-    table.reset();
+    double scan_seconds = time_cursor_scan(path, &id_sum, &seen);
 
     // Tags: built on a table opened exclusively.
     table.reset(DbfFile::open(open_file(text(path.c_str()), FileRead | FileWrite)));
@@ -290,18 +340,6 @@ int main(int argc, char** argv) {
     }
     double seek_seconds = seconds_since(start);
     seek_cpu = cpu_seconds() - seek_cpu;
-    // The program's seeks: the same keys twice, the second pass timed.
-    uint64_t shell_seeks = 100000;
-    double cursor_seek_seconds = 0;
-    for (int pass = 0; pass < 2; ++pass) {
-        std::mt19937 same_keys(1);
-        start = std::chrono::steady_clock::now();
-        for (uint64_t n = 0; n < shell_seeks; ++n) {
-            keyI4(integer_type_st{static_cast<int64_t>(1 + same_keys() % records)}, key, 4);
-            if (table->seek(key, 4, seek_exact, seek_forward, false)) table->get_variant(0, &value);
-        }
-        cursor_seek_seconds = seconds_since(start);
-    }
     start = std::chrono::steady_clock::now();
     double tag_seek_cpu = cpu_seconds();
     for (uint64_t n = 0; n < records; ++n) {
@@ -310,13 +348,36 @@ int main(int argc, char** argv) {
     }
     double tag_seek_seconds = seconds_since(start);
     tag_seek_cpu = cpu_seconds() - tag_seek_cpu;
-    // The statements as the program runs them: the table opened
-    // exclusively with its tags, in record order.
-    table->unselect_index();
-    CursorFigures cursor = time_cursor_statements(table.get(), records);
-    table.reset();
+    // The statements as the program runs them, on the table opened
+    // exclusively with its tags, in record order; the cursor's and the
+    // program's alternate, each side's best of three rounds counts.
+    constexpr uint64_t shell_seeks = 100000;
+    StatementTimes program_best{}, cursor_best{};
     ShellFigures shell;
-    bool shell_ran = run_shell(path, shell_seeks, records, &shell);
+    bool shell_ran = true, shell_sum_ok = true;
+    for (int round = 0; round < 3; ++round) {
+        table->select_index(nullptr, text("ID"), seek_current);
+        double cursor_seek_seconds = time_cursor_seeks(table.get(), records, shell_seeks);
+        table->unselect_index();
+        CursorFigures cursor = time_cursor_statements(table.get(), records);
+        if (cursor.read_seconds < 0) return 1;
+        table.reset();
+        int64_t round_sum = 0;
+        double round_scan = time_cursor_scan(path, &round_sum, &seen);
+        if (round_sum != id_sum) return 1;
+        StatementTimes c = cursor_times(cursor, cursor_seek_seconds, round_scan, shell_seeks, records);
+        if (round == 0) cursor_best = c;
+        else keep_best(&cursor_best, c);
+        if (shell_ran && (shell_ran = run_shell(path, shell_seeks, records, &shell))) {
+            StatementTimes p = program_times(shell, shell_seeks, records);
+            if (round == 0) program_best = p;
+            else keep_best(&program_best, p);
+            shell_sum_ok = shell_sum_ok && shell.id_sum == id_sum;
+        }
+        table.reset(DbfFile::open(open_file(text(path.c_str()), FileRead | FileWrite)));
+        table->open_compound_auto_open_index_file(nullptr);
+    }
+    table.reset();
     std::filesystem::remove(path);
     std::string cdx = path.substr(0, path.size() - 3) + "cdx";
     std::filesystem::remove(cdx);
@@ -344,39 +405,31 @@ int main(int argc, char** argv) {
                 tag_rate, static_cast<unsigned long long>(tag_found), 100.0 * seek_rate / tag_rate);
     std::printf("per cpu second: SEEK with record read %.0f, in the tag alone %.0f\n",
                 static_cast<double>(records) / seek_cpu, static_cast<double>(records) / tag_seek_cpu);
-    bool shell_ok = shell_ran;
+    bool shell_ok = shell_ran && shell_sum_ok;
     if (!shell_ran) {
         std::printf("tarsh: not run (no tarsh beside this program, or unexpected output)\n");
     } else {
+        double program_scan = program_best.ns[5] * static_cast<double>(records) / 1e9;
         std::printf("tarsh SCAN ... ENDSCAN: %.3f s, %.0f records per second (id sum %lld); "
                     "%.1f x the file-order scan\n",
-                    shell.scan_seconds, static_cast<double>(records) / shell.scan_seconds, shell.id_sum,
-                    shell.scan_seconds / scan_seconds);
-        double shell_seek_rate = static_cast<double>(shell_seeks) / shell.seek_seconds;
-        std::printf("tarsh SEEK: %llu in %.3f s, %.0f per second, %lld found; %.1f%% of the cursor-level rate\n",
-                    static_cast<unsigned long long>(shell_seeks), shell.seek_seconds, shell_seek_rate,
-                    shell.found, 100.0 * shell_seek_rate / seek_rate);
-        std::printf("statements from a program against the cursor (%llu each;\n"
-                    "the program's empty FOR loop, %.1f ns a turn, taken off; SEEK and SCAN with\n"
-                    "their loops' work; %ld cores, load average %s):\n"
+                    program_scan, static_cast<double>(records) / program_scan, shell.id_sum,
+                    program_scan / scan_seconds);
+        double shell_seek_rate = 1e9 / program_best.ns[0];
+        std::printf("tarsh SEEK: %llu, %.0f per second, %lld found; %.1f%% of the cursor-level rate\n",
+                    static_cast<unsigned long long>(shell_seeks), shell_seek_rate, shell.found,
+                    100.0 * shell_seek_rate / seek_rate);
+        std::printf("statements from a program against the cursor (%llu each; the best of three\n"
+                    "alternated rounds on each side; the program's empty FOR loop, %.1f ns a turn,\n"
+                    "taken off; SEEK and SCAN with their loops' work; %ld cores, load average %s):\n"
                     "                  program     cursor    program / cursor\n",
                     static_cast<unsigned long long>(records),
                     shell.loop_seconds / static_cast<double>(records) * 1e9,
                     sysconf(_SC_NPROCESSORS_ONLN), load_average().c_str());
-        print_statement("SEEK", shell.seek_seconds, 0, shell_seeks, cursor_seek_seconds, shell_seeks);
-        print_statement("SKIP", shell.skip_seconds, shell.loop_seconds, records, cursor.skip_seconds,
-                        records);
-        print_statement("GO", shell.go_seconds, shell.loop_seconds, records, cursor.go_seconds,
-                        records);
-        print_statement("REPLACE field", shell.replace_seconds, shell.loop_seconds, records,
-                        cursor.replace_seconds, records);
-        print_statement("field read", shell.read_seconds, shell.read_loop_seconds, records * 10,
-                        cursor.read_seconds, records);
-        print_statement("SCAN, a record", shell.scan_seconds, 0, records, scan_seconds, records);
-        shell_ok = shell.id_sum == id_sum;
+        for (int i = 0; i < StatementTimes::count; ++i)
+            std::printf("  %-14s %10.1f ns %10.1f ns %8.2fx\n", statement_names[i], program_best.ns[i],
+                        cursor_best.ns[i], program_best.ns[i] / cursor_best.ns[i]);
     }
     int compared = compare_with_sqlite(records);
     bool shared_ok = run_shared_writers();
-    bool cursor_ok = cursor.read_seconds >= 0;
-    return seen == records && found == records && shell_ok && cursor_ok && compared == 0 && shared_ok ? 0 : 1;
+    return seen == records && found == records && shell_ok && compared == 0 && shared_ok ? 0 : 1;
 }
