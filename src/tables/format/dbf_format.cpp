@@ -201,7 +201,7 @@ int64_t dbf_moment_from_header(uint8_t year, uint8_t month, uint8_t day) {
 
 int64_t dbf_moment_now() {
     struct timespec ts {};
-    clock_gettime(CLOCK_REALTIME, &ts);
+    clock_gettime(CLOCK_REALTIME_COARSE, &ts);
     return static_cast<int64_t>(ts.tv_sec) * ticks_per_second + ts.tv_nsec / 100;
 }
 

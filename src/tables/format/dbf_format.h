@@ -90,6 +90,9 @@ int dbf_header_year(int byte, int current_year);
 // over) at the local time of day at which the engine was loaded; and back
 // to the local calendar date.
 int64_t dbf_moment_from_header(uint8_t year, uint8_t month, uint8_t day);
+// Now, in the same units, from the coarse clock: every use keeps only the
+// date, and each committed write takes the moment, so the clock read must
+// cost next to nothing beside the write.
 int64_t dbf_moment_now();
 void dbf_date_of_moment(int64_t moment, int* year, int* month, int* day);
 
