@@ -211,12 +211,24 @@ void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result) 
 
 #define SYNC() (stack->esp = sp, *frame_pc = ip)
 #define RELOAD() (sp = stack->esp, base = stack->frame_base)
-#define DISPATCH()                                                 \
-    do {                                                           \
-        VM_ASSERT(limit <= sp && sp <= stack->frame_bottom);       \
-        VM_ASSERT(next_slots_released(sp, limit));                 \
-        VM_ASSERT(base == stack->frame_base);                      \
-        goto* labels[(op = *ip)->opcode];                          \
+#define CHECK_INVARIANTS()                                     \
+    do {                                                       \
+        VM_ASSERT(limit <= sp && sp <= stack->frame_bottom);   \
+        VM_ASSERT(next_slots_released(sp, limit));             \
+        VM_ASSERT(base == stack->frame_base);                  \
+    } while (0)
+#define DISPATCH()                          \
+    do {                                    \
+        CHECK_INVARIANTS();                 \
+        goto* labels[(op = *ip)->opcode];   \
+    } while (0)
+// To the operation at ip, known to start at `label`: a direct branch in
+// place of the table's indirect jump, the invariants checked as by DISPATCH.
+#define ENTER(label)           \
+    do {                       \
+        CHECK_INVARIANTS();    \
+        op = *ip;              \
+        goto label;            \
     } while (0)
 #define NEXT() \
     do {       \
@@ -762,8 +774,7 @@ read_by_name_single: {
     if (!no_table && (field = o->site.lookup(layout->serial)) >= 0) {
         if (op->fused == fused_add_to_local && add_field_to_next_local(ip, base, layout, field)) {
             // The body's last statement: straight on to SCAN's step.
-            op = *ip;
-            if (op->fused == fused_scan_step) goto scan_step_sequence;
+            if ((*ip)->fused == fused_scan_step) ENTER(scan_step_sequence);
             DISPATCH();
         }
         if (Memvar* local = field_into_next_local(ip, base)) {
@@ -1182,8 +1193,7 @@ slot_read_sequence: {
         // the table of operations: at a few nanoseconds a record, the
         // indirect jump is a measurable share of the loop.
         ip = static_cast<VmOpTargetShape const*>(op)->target.position;
-        op = *ip;
-        if (op->opcode == OP_READ_BY_NAME && op->fused < fused_compare_jump) goto read_by_name_single;
+        if ((*ip)->opcode == OP_READ_BY_NAME && (*ip)->fused < fused_compare_jump) ENTER(read_by_name_single);
         DISPATCH();
     }
     // Each sequence dispatches from its own place: the next operations differ.
@@ -1231,7 +1241,9 @@ op_bad:
 
 #undef SYNC
 #undef RELOAD
+#undef CHECK_INVARIANTS
 #undef DISPATCH
+#undef ENTER
 #undef NEXT
 #undef JUMP
 #undef PUSH_ROOM
