@@ -6,17 +6,18 @@
 // DbfFile; then, with the file in the page cache, times a raw sequential
 // read(2) in 1 MiB blocks touching one byte per record against a
 // file-order scan that reads one integer field per record (the best of
-// three passes of ten scans). The table is then opened exclusively and tags are built on the I
-// field (ID) and the C(10) field (CODE, scattered values), each timed
-// against the scan; and random existing ID keys are sought, each found
-// record read, against the same seeks in the tag alone. Then the shell
-// (tarsh, next to this program in the build tree) runs scan_seek.prg on the
-// same table: SCAN ... ENDSCAN over all records (timed as the scan above),
-// 100,000 random SEEKs and the single statements, shown beside the same
-// work at the cursor. The cursor's figures and the program's run alternate
-// three times and each side's best counts: a host whose speed drifts over
-// a run then moves both sides alike. Last, the same work through the
-// exported table functions is set against SQLite (sqlite_compare.cpp), and N processes sharing one table
+// three passes of ten scans). The table is then opened exclusively and
+// tags are built on the I field (ID) and the C(10) field (CODE, scattered
+// values), each timed against the scan; and random existing ID keys are
+// sought, each found record read, against the same seeks in the tag alone.
+// Then the shell (tarsh, next to this program in the build tree) runs
+// scan_seek.prg on the same table: SCAN ... ENDSCAN over all records
+// (timed as the scan above), 100,000 random SEEKs and the single
+// statements, shown beside the same work at the cursor. The cursor's
+// figures and the program's run alternate three times and each side's
+// best counts: a host whose speed drifts over a run then moves both sides
+// alike. Last, the same work through the exported table functions is set
+// against SQLite (sqlite_compare.cpp), and N processes sharing one table
 // against SQLite's WAL (shared_writers.py). Run it on a release build:
 // bench_tables [records]      everything
 // bench_tables shared         only the shared writers

@@ -1193,7 +1193,8 @@ slot_read_sequence: {
         // the table of operations: at a few nanoseconds a record, the
         // indirect jump is a measurable share of the loop.
         ip = static_cast<VmOpTargetShape const*>(op)->target.position;
-        if ((*ip)->opcode == OP_READ_BY_NAME && (*ip)->fused < fused_compare_jump) ENTER(read_by_name_single);
+        if ((*ip)->opcode == OP_READ_BY_NAME && (*ip)->fused < fused_compare_jump)
+            ENTER(read_by_name_single);
         DISPATCH();
     }
     // Each sequence dispatches from its own place: the next operations differ.
