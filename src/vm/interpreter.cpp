@@ -81,9 +81,10 @@
 // in vm/fused_sequences.h; the loop calls them where the program marked
 // the sequence's first operation (FusedSequence, program/vm_op.h) and
 // otherwise runs the operations one by one, so errors, their positions and
-// results are those of the plain sequence. Whether a frame's private is the visible binding
-// is asked of the stack's memory of the visible map (VisibleCache), exact
-// while the map is unchanged. Everything else calls operations.cpp.
+// results are those of the plain sequence. Whether a frame's private is
+// the visible binding is asked of the stack's memory of the visible map
+// (VisibleCache), exact while the map is unchanged. Everything else calls
+// operations.cpp.
 #include "vm/interpreter.h"
 
 #include <cstring>
