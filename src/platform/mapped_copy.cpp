@@ -11,6 +11,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/store_once.h"
+
 namespace tarvokit {
 
 namespace {
@@ -71,8 +73,8 @@ void install_handler() {
 
 // The copy itself, kept out of line so that nothing of it moves across the
 // guard's setting and clearing.
-[[gnu::noinline]] bool guarded_copy(void* target, void const* source, size_t length,
-                                    char const* mapped) noexcept {
+template <typename CopyFn>
+[[gnu::noinline]] bool guarded(CopyFn copy, char const* mapped, size_t length) noexcept {
     if (!handler_ready.load(std::memory_order_acquire)) std::call_once(handler_installed, install_handler);
     CopyGuard guard;
     guard.begin = mapped;
@@ -80,7 +82,7 @@ void install_handler() {
     if (sigsetjmp(guard.resume, 0) != 0) return false;
     active_guard = &guard;
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    std::memcpy(target, source, length);
+    copy();
     std::atomic_signal_fence(std::memory_order_seq_cst);
     active_guard = nullptr;
     return true;
@@ -89,11 +91,15 @@ void install_handler() {
 }  // namespace
 
 bool os_mapped_read(void* target, void const* source, size_t length) noexcept {
-    return guarded_copy(target, source, length, static_cast<char const*>(source));
+    return guarded([=] { std::memcpy(target, source, length); }, static_cast<char const*>(source), length);
 }
 
 bool os_mapped_write(void* target, void const* source, size_t length) noexcept {
-    return guarded_copy(target, source, length, static_cast<char const*>(target));
+    return guarded([=] { std::memcpy(target, source, length); }, static_cast<char const*>(target), length);
+}
+
+bool os_mapped_store_once(void* target, void const* source, size_t width) noexcept {
+    return guarded([=] { store_once(target, source, width); }, static_cast<char const*>(target), width);
 }
 
 }  // namespace tarvokit

@@ -27,5 +27,9 @@ bool os_mapped_read(void* target, void const* source, size_t length) noexcept;
 // Copies `length` bytes from `source` into the mapped `target`; false as
 // above (part of the bytes may have been stored).
 bool os_mapped_write(void* target, void const* source, size_t length) noexcept;
+// Stores the `width` bytes at `source` into the mapped `target` with one
+// store instruction (platform/store_once.h); false as above (nothing
+// stored).
+bool os_mapped_store_once(void* target, void const* source, size_t width) noexcept;
 
 }  // namespace tarvokit

@@ -72,6 +72,12 @@ public:
         if (!writable_ || !holds(offset, length)) return Copy::outside;
         return copied(os_mapped_write(base_ + offset, source, length));
     }
+    // Stores the `width` bytes at `offset` into a writable mapping with one
+    // store instruction (platform/store_once.h).
+    Copy write_once(uint64_t offset, void const* source, size_t width) noexcept {
+        if (!writable_ || !holds(offset, width)) return Copy::outside;
+        return copied(os_mapped_store_once(base_ + offset, source, width));
+    }
 
     // The file holds at least `size` bytes (a write call or a read through
     // the file reached there): the bound grows, the mapping made again

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/mapped_copy.h"
+#include "platform/store_once.h"
 #include "support/temp_dir.h"
 
 using namespace tarvokit;
@@ -66,6 +67,45 @@ TEST(MappedCopy, CopiesWithinTheFileAndRefusesPagesPastItsEnd) {
     EXPECT_EQ(::lseek(map.fd, 0, SEEK_END), static_cast<off_t>(map.page));
     // And copies work again afterwards.
     EXPECT_TRUE(os_mapped_read(buffer, map.base, sizeof buffer));
+}
+
+// One store of each width puts down exactly its bytes at any offset, also
+// across a page boundary; one that reaches a page past the file's end is
+// refused and has stored nothing, not even its bytes in the kept page.
+TEST(MappedCopy, StoresOnceAtEveryWidth) {
+    CutMapping map(3, 2);
+    char const source[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::vector<size_t> widths = {1, 2, 4, 8, 16};
+    if (store_once_widest() == 32) widths.push_back(32);
+    for (size_t width : widths) {
+        for (size_t at : {size_t{1}, size_t{7}, map.page - width / 2}) {
+            ASSERT_TRUE(os_mapped_store_once(map.base + at, source, width)) << width << " at " << at;
+            std::string on_disk(width + 2, '\0');
+            ASSERT_EQ(::pread(map.fd, on_disk.data(), on_disk.size(), static_cast<off_t>(at - 1)),
+                      static_cast<ssize_t>(on_disk.size()));
+            EXPECT_EQ(on_disk, "x" + std::string(source, width) + "x") << width << " at " << at;
+            std::memset(map.base + at, 'x', width);
+        }
+        if (width == 1) continue;
+        size_t across_end = 2 * map.page - width / 2;
+        EXPECT_FALSE(os_mapped_store_once(map.base + across_end, source, width)) << width;
+        std::string kept(width / 2, '\0');
+        ASSERT_EQ(::pread(map.fd, kept.data(), kept.size(), static_cast<off_t>(across_end)),
+                  static_cast<ssize_t>(kept.size()));
+        EXPECT_EQ(kept, std::string(width / 2, 'x')) << width;
+    }
+}
+
+TEST(MappedCopy, OneStoreCoversASpanWhenAWidthFitsIt) {
+    size_t const wide = store_once_widest() == 32 ? 32 : 0;
+    struct {
+        size_t span, room, width;
+    } const cases[] = {
+        {1, 1, 1},  {2, 29, 2}, {3, 29, 4},  {5, 8, 8},     {9, 29, 16},
+        {16, 16, 16}, {5, 6, 0}, {17, 29, 0}, {17, 64, wide}, {32, 32, wide}, {33, 64, 0},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(store_once_width(c.span, c.room), c.width) << c.span << " in " << c.room;
 }
 
 TEST(MappedCopy, EachThreadIsAnsweredForItsOwnFaults) {

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "commit_harness.h"
+#include "support/single_step.h"
 
 using namespace tarvokit;
 using namespace tarvokit::test;
@@ -183,6 +184,88 @@ TEST(Crash, KilledAtEveryWriteOfAnAppend) {
         t->update(nullptr);
         EXPECT_EQ(t->recno(), committed ? 7u : 6u);
         EXPECT_GE(int_of(*t, ID), static_cast<int64_t>(t->recno()));
+    }
+}
+
+// The `length` bytes at `offset` of the file open on `fd` as it is now (fewer
+// where the file ends sooner).
+std::string bytes_at(int fd, uint64_t offset, size_t length) {
+    std::string bytes(length, '\0');
+    ssize_t n = pread(fd, bytes.data(), length, static_cast<off_t>(offset));
+    bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return bytes;
+}
+
+// One change committed one instruction at a time, the file looked at after
+// each: wherever a kill lands, a committed record is either as it was or
+// as the change left it, and the header counts an appended record (and
+// gives out its id) only once the record is whole. A record's fields are
+// not written one by one, and neither are the count and the next id.
+TEST(Crash, NoInstructionLeavesAChangeHalfMade) {
+    int const shared = FileRead | FileWrite | FileShared, alone = FileRead | FileWrite;
+    struct {
+        char const* what;
+        int flags;
+        bool append;
+        bool memo;  // the memo changes too (its pointer is the record's last bytes)
+    } const cases[] = {
+        {"shared rewrite of name and memo", shared, false, true},
+        {"exclusive rewrite of name and memo", alone, false, true},
+        {"shared rewrite of a name's byte", shared, false, false},
+        {"exclusive rewrite of a name's byte", alone, false, false},
+        {"shared append", shared, true, true},
+        {"exclusive append", alone, true, true},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        Model model;
+        std::string path = make_table(dir, &model, 5);
+        uint64_t header_span = 0, record_at = 0, record_length = 0;
+        {
+            auto t = open_table(path);
+            record_length = t->record_length();
+            // The header and the id's descriptor, whose next value an append raises.
+            header_span = 32 + 32;
+            record_at = t->header_length() + (c.append ? 5 : 1) * record_length;
+        }
+        int fd = open(path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        std::string header_before = bytes_at(fd, 0, header_span);
+        std::string record_before = bytes_at(fd, record_at, record_length);
+        std::set<std::pair<std::string, std::string>> seen;
+        std::unique_ptr<DbfFile> t;
+        SingleStepRun run = single_step(
+            [&] {
+                t = open_table(path, c.flags);
+                if (c.append)
+                    t->begin_append();
+                else
+                    t->go_to(nullptr, 2);
+                t->set_string(NAME, str(c.memo ? "renamed" : "seed7"));
+                if (c.memo) t->set_string(NOTE, str(memo_of("renamed")));
+            },
+            [&] { t->update(nullptr); },
+            [&] { seen.emplace(bytes_at(fd, 0, header_span), bytes_at(fd, record_at, record_length)); });
+        if (!run.traced) {
+            close(fd);
+            GTEST_SKIP() << run.error;
+        }
+        ASSERT_EQ(run.error, "");
+        std::string header_after = bytes_at(fd, 0, header_span);
+        std::string record_after = bytes_at(fd, record_at, record_length);
+        close(fd);
+        ASSERT_NE(record_after, record_before);
+        if (c.append) {
+            ASSERT_NE(header_after, header_before);
+        }
+        for (auto const& [header, record] : seen) {
+            EXPECT_TRUE(header == header_before || header == header_after) << "a header half written";
+            if (c.append)
+                EXPECT_TRUE(header == header_before || record == record_after) << "a record counted before it was whole";
+            else
+                EXPECT_TRUE(record == record_before || record == record_after) << "a record half rewritten";
+        }
     }
 }
 

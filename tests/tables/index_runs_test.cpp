@@ -214,8 +214,15 @@ TEST(IndexRuns, SharedStatementCallsTheIndexFileOnlyForNewNodes) {
     std::string plain_path = dir / "p.dbf";
     create_disk_table(plain_path, {def(2, "name", 10), def(3, "num")});
     {
+        // The same records: a change writes the same bytes of a record
+        // into both tables, so that the calls differ only by the index's.
         auto p = open_table(plain_path, exclusive);
-        for (int i = 1; i <= 40; ++i) append_one(p.get(), i);
+        for (int i = 1; i <= 40; ++i) {
+            p->begin_append();
+            p->set_string(NAME, str("N" + std::to_string(i % 37)));
+            set_int(*p, NUM, i * 7 % 101);
+            p->update(nullptr);
+        }
     }
     auto t = open_with_tags(path, shared);
     auto p = open_table(plain_path, shared);

@@ -3,20 +3,23 @@
 // when it differs from the old one or a new record is pending.
 //
 // A new record is written under the append lock, record first and header
-// second, each with one write: for a table open only here both are stores
-// into its mapping; for a shared one the record is a write call that
-// extends the file and the header a store into the mapping (see RecordMap).
-// A changed record is a store into the mapping of a disk table open for
-// writing (a write call where there is none). A process that dies between
-// the record and the header leaves bytes beyond the header's count: never
-// reported committed, never read as a record, and dropped by the next open
-// for writing. An append that fails with an exception cuts the file back
-// to the count before the append lock is let go, so the file stays
-// consistent.
+// second: for a table open only here the record is a store into its
+// mapping; for a shared one a write call that extends the file. A process
+// that dies between the record and the header leaves bytes beyond the
+// header's count: never reported committed, never read as a record, and
+// dropped by the next open for writing. An append that fails with an
+// exception cuts the file back to the count before the append lock is let
+// go, so the file stays consistent.
+//
+// Bytes already committed (a changed record, the header, a descriptor)
+// must never be left half old and half new by a kill (commit_at): they
+// change with one store into the mapping when their changed bytes fit
+// one, else with one write call.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
+#include "platform/store_once.h"
 #include "services/file.h"
 #include "tables/dbf/busy_mark.h"
 #include "tables/dbf/dbf_append_lock.h"
@@ -228,7 +231,7 @@ void DbfFile::write_append_header() {
         return;
     }
     store_header(append_head_.data());
-    write_at(0, append_head_.data(), append_head_.size());
+    commit_over(0, append_head_.data(), append_head_.size());
     autoinc_assigned_ = false;
 }
 
@@ -275,7 +278,7 @@ void DbfFile::reread_dbf_field_header(DbfField& f) {
 void DbfFile::write_dbf_field_header(DbfField& f) {
     uint8_t bytes[dbf_descriptor_size];
     store_dbf_field_header(f, bytes);
-    write_at(f.descriptor_position, bytes, sizeof bytes);
+    commit_over(f.descriptor_position, bytes, sizeof bytes);
 }
 
 // The descriptor's bytes, also kept in the field. The name bytes stay as
@@ -295,7 +298,11 @@ void DbfFile::store_dbf_field_header(DbfField& f, uint8_t* bytes) {
 void DbfFile::write_record() {
     if (recno_ == 0) throw dbf_error_record_out_of_range();
     if (fpt_ != nullptr) fpt_->claim_stores();
-    write_at(data_offset_ + (recno_ - 1) * record_length_, current_.get(), record_length_);
+    uint64_t at = data_offset_ + (recno_ - 1) * record_length_;
+    if (append_pending_)
+        write_at(at, current_.get(), record_length_);  // counted only once the header is written
+    else
+        commit_at(at, current_.get(), old_bytes(), record_length_);
     old_from_current();
     update_buffer(recno_, current_.get());
     last_update_ = dbf_moment_now();
@@ -307,7 +314,65 @@ void DbfFile::update_dbf_header() {
     if (file_->flags & FileTemporary) return;
     uint8_t bytes[dbf_header_size];
     store_header(bytes);
-    write_at(0, bytes, sizeof bytes);
+    commit_over(0, bytes, sizeof bytes);
+}
+
+namespace {
+
+// The first byte at which `a` and `b` differ, `length` when none does.
+size_t first_difference(uint8_t const* a, uint8_t const* b, size_t length) noexcept {
+    size_t at = 0;
+    for (; at + 8 <= length; at += 8) {
+        uint64_t x = load_le64(a + at) ^ load_le64(b + at);
+        if (x != 0) return at + static_cast<size_t>(__builtin_ctzll(x)) / 8;
+    }
+    for (; at < length; ++at)
+        if (a[at] != b[at]) return at;
+    return length;
+}
+
+// One past the last byte at which `a` and `b` differ, given that they
+// differ somewhere.
+size_t difference_end(uint8_t const* a, uint8_t const* b, size_t length) noexcept {
+    size_t end = length;
+    for (; end >= 8; end -= 8) {
+        uint64_t x = load_le64(a + end - 8) ^ load_le64(b + end - 8);
+        if (x != 0) return end - static_cast<size_t>(__builtin_clzll(x)) / 8;
+    }
+    while (a[end - 1] == b[end - 1]) --end;
+    return end;
+}
+
+}  // namespace
+
+// Bytes other programs may already rely on (a counted record, the header,
+// a descriptor) are changed so that a process killed at any moment leaves
+// them all old or all new: with one store into the mapping when the
+// changed bytes fit one (platform/store_once.h), else with one write call,
+// whose bytes the kernel copies whole within a page before a kill takes
+// effect. A copy into the mapping could stop between any two of its
+// stores. `before` holds the bytes as the file has them.
+void DbfFile::commit_at(uint64_t offset, uint8_t const* now, uint8_t const* before, size_t length) {
+    size_t first = first_difference(now, before, length);
+    if (first == length) return;
+    size_t width = store_once_width(difference_end(now, before, length) - first, length);
+    if (width != 0) {
+        size_t start = std::min(first, length - width);
+        if (records_.store_once(offset + start, now + start, width)) return;
+    }
+    file_->writeex(static_cast<int64_t>(offset), now, length);
+    records_.wrote(offset + length);
+}
+
+// As commit_at, the bytes before the change read where they lie.
+void DbfFile::commit_over(uint64_t offset, uint8_t const* now, size_t length) {
+    in_place_.resize(length);
+    if (read_at(offset, in_place_.data(), length) == length) {
+        commit_at(offset, now, in_place_.data(), length);
+        return;
+    }
+    file_->writeex(static_cast<int64_t>(offset), now, length);
+    records_.wrote(offset + length);
 }
 
 // Into the mapping when it takes the bytes, else through the file: bytes

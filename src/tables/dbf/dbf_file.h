@@ -309,6 +309,8 @@ private:
     void write_assigned_descriptors() noexcept;
     void write_record();
     void write_at(uint64_t offset, void const* data, size_t length);
+    void commit_at(uint64_t offset, uint8_t const* now, uint8_t const* before, size_t length);
+    void commit_over(uint64_t offset, uint8_t const* now, size_t length);
     size_t read_at(uint64_t offset, void* out, size_t length);
     void update_dbf_header();
     void store_header(uint8_t* bytes) const;
@@ -428,6 +430,7 @@ private:
     field_context_st ctx_;
     std::unique_ptr<uint8_t[]> blank_;
     std::unique_ptr<uint8_t[]> disk_;
+    std::vector<uint8_t> in_place_;  // commit_over's bytes as the file has them
     RecordImage old_;
     RecordImage current_;
     bool old_is_current_ = false;  // old_ not copied: the old image is current_'s bytes

@@ -10,6 +10,7 @@
 #include <atomic>
 
 #include "platform/file_io.h"
+#include "platform/store_once.h"
 
 namespace tarvokit {
 
@@ -73,6 +74,20 @@ bool RecordMap::store(uint64_t offset, void const* data, size_t length) noexcept
             break;
     }
     return store_alone(offset, data, length);
+}
+
+bool RecordMap::store_once(uint64_t offset, void const* data, size_t width) noexcept {
+    switch (mode_) {
+        case Mode::reading:
+            return false;
+        case Mode::sharing:
+            return map_.write_once(offset, data, width) == Copy::copied;
+        case Mode::alone:
+            break;
+    }
+    if (!holds(offset, width)) return false;
+    tarvokit::store_once(map_.bytes() + offset, data, width);
+    return true;
 }
 
 bool RecordMap::store_alone(uint64_t offset, void const* data, size_t length) noexcept {

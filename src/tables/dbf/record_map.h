@@ -28,7 +28,8 @@
 //   bytes in the file.
 // - sharing (attach_shared, a table open for writing that other processes
 //   share): stores into the mapping take the place of write calls for
-//   bytes the file is known to hold (a changed record, the header). They
+//   bytes the file is known to hold (a changed record, the header, when
+//   one store_once covers the change: see DbfFile::commit_at). They
 //   reach the page cache at once, as a write call's bytes do: other
 //   processes see them at once and they outlive a killed process. The
 //   mapping never changes the file's length, which other processes
@@ -102,6 +103,11 @@ public:
     // past the known end or the file was cut below them; alone and the
     // file cannot grow (the mapping is then given up).
     bool store(uint64_t offset, void const* data, size_t length) noexcept;
+    // Stores the `width` bytes at `offset` with one store instruction
+    // (platform/store_once.h), so that a process killed meanwhile leaves
+    // them all old or all new; false when the caller must write them
+    // through the file instead: reading, or the mapping does not hold them.
+    bool store_once(uint64_t offset, void const* data, size_t width) noexcept;
     // The file's bytes from `size` on are no longer to be read; a mapping
     // alone also zeroes what was stored there (a failed append).
     void cut(uint64_t size) noexcept;
