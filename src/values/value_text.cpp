@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -180,8 +182,60 @@ size_t money_to_text(money_type_st value, char* out, size_t out_size, char32_t p
     return reversed.size();
 }
 
+namespace {
+
+// The `width` bytes snprintf's "%*.*f" gives for `x`, made without snprintf
+// where they are sure to be the same and fit; false, `out` untouched,
+// where they are not. The C library prints the exact binary
+// value, correctly rounded, through a multi-precision division of some
+// hundreds of nanoseconds: too slow for a REPLACE of a number field. Here
+// the value is scaled by 10^decimals in one multiplication, whose result
+// lies within half a unit in the last place of the exact product; below
+// 2^40 that unit is at most 2^-12, so when the scaled value lies more than
+// 2^-10 from a half the exact product rounds to the same whole count. Near
+// a half, for NaN and infinity, and for larger values the library does it.
+bool fast_fixed_field(double x, size_t decimals, char* out, size_t width) {
+    static constexpr double scale[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (decimals >= std::size(scale) || !std::isfinite(x)) return false;
+    double scaled = std::fabs(x) * scale[decimals];
+    if (!(scaled < 0x1p40)) return false;
+    uint64_t count = static_cast<uint64_t>(scaled);
+    double fraction = scaled - static_cast<double>(count);
+    if (std::fabs(fraction - 0.5) <= 0x1p-10) return false;
+    count += fraction > 0.5 ? 1 : 0;
+    // Measured first, so that a text that does not fit leaves `out` as it
+    // was: at least one whole digit, the point, the sign.
+    size_t digits = 1;
+    for (uint64_t bound = 10; digits < 20 && count >= bound; bound *= 10) ++digits;
+    bool negative = std::signbit(x);
+    size_t length = std::max(digits, decimals + 1) + (decimals > 0 ? 1 : 0) + (negative ? 1 : 0);
+    if (length > width) return false;
+    // Built backwards from the last digit.
+    char* p = out + width;
+    for (size_t i = 0; i < decimals; ++i, count /= 10) *--p = static_cast<char>('0' + count % 10);
+    if (decimals > 0) *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + count % 10);
+        count /= 10;
+    } while (count != 0);
+    if (negative) *--p = '-';
+    while (p != out) *--p = ' ';
+    return true;
+}
+
+}  // namespace
+
 void format_fixed_numeric(double x, bool round_whole, char* out, size_t width, size_t decimals) {
     TARVOKIT_TRACE();
+    // Without decimals the text never shows a fraction digit.
+    if (round_whole && decimals == 0) {
+        x = std::round(x);
+        round_whole = false;
+    }
+    // The usual case: a text that fits, its fraction digits shown, so
+    // nothing is cut or rounded again.
+    if (fast_fixed_field(x, decimals, out, width)) return;
     // Table fields are at most 255 bytes wide: their text is built on the
     // stack, so that writing a number allocates nothing.
     char small[320];

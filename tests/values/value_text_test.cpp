@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -170,6 +173,47 @@ TEST(FormatFixedNumeric, Cases) {
             EXPECT_EQ(out, c.text) << c.x;
         } else {
             EXPECT_EQ(error, 39) << c.x;
+        }
+    }
+}
+
+// Where the text fits its field, it is the C library's "%*.*f" text, byte
+// for byte: whole numbers, values near a half of their last decimal (some
+// of them exact halves, which round to even), tiny and large magnitudes,
+// negative zero and values that round to zero keeping their sign.
+TEST(FormatFixedNumeric, SameTextAsTheCLibrary) {
+    std::vector<double> values = {0.0,    -0.0,    1.0,      -1.0,        0.125,      0.375,   2.5,
+                                  -2.5,   0.005,   1.005,    -0.0001,     1e-300,     12345.0, 99.995,
+                                  0.045,  1.0 / 3, 0x1p40,   0x1p40 - 0.5, 0x1p53,    1e15,    123456789.123456789};
+    std::mt19937_64 random(20261217);
+    for (int i = 0; i < 200000; ++i) {
+        int decimals = static_cast<int>(random() % 8);
+        double whole = static_cast<double>(random() % 2000000) - 1000000;
+        switch (i % 4) {
+            case 0:  // a whole number
+                values.push_back(whole);
+                break;
+            case 1:  // a number with at most `decimals` decimals, as a program computes it
+                values.push_back(whole / std::pow(10.0, decimals));
+                break;
+            case 2:  // within a few units in the last place of a half
+                values.push_back(std::nextafter((whole + 0.5) / std::pow(10.0, decimals),
+                                                static_cast<double>(random() % 3) - 1));
+                break;
+            default:  // any magnitude
+                values.push_back(std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 80) - 70));
+                break;
+        }
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+        double x = values[i];
+        for (size_t decimals : {size_t{0}, size_t{2}, i % 16}) {
+            size_t width = 40;
+            char expected[64];
+            std::snprintf(expected, sizeof expected, "%*.*f", static_cast<int>(width), static_cast<int>(decimals), x);
+            std::string out(width, '#');
+            format_fixed_numeric(x, false, out.data(), width, decimals);
+            ASSERT_EQ(out, std::string(expected)) << x << " with " << decimals << " decimals";
         }
     }
 }

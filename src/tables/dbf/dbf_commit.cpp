@@ -15,6 +15,8 @@
 // must never be left half old and half new by a kill (commit_at): they
 // change with one store into the mapping when their changed bytes fit
 // one, else with one write call.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -319,28 +321,42 @@ void DbfFile::update_dbf_header() {
 
 namespace {
 
+// The bytes of `a` and `b` that differ, 16 at a time: a bit for each.
+unsigned differing(uint8_t const* a, uint8_t const* b) noexcept {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<__m128i const*>(a));
+    __m128i y = _mm_loadu_si128(reinterpret_cast<__m128i const*>(b));
+    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFF;
+}
+
 // The first byte at which `a` and `b` differ, `length` when none does.
 size_t first_difference(uint8_t const* a, uint8_t const* b, size_t length) noexcept {
-    size_t at = 0;
-    for (; at + 8 <= length; at += 8) {
-        uint64_t x = load_le64(a + at) ^ load_le64(b + at);
-        if (x != 0) return at + static_cast<size_t>(__builtin_ctzll(x)) / 8;
+    if (length < 16) {
+        for (size_t at = 0; at < length; ++at)
+            if (a[at] != b[at]) return at;
+        return length;
     }
-    for (; at < length; ++at)
-        if (a[at] != b[at]) return at;
-    return length;
+    size_t at = 0;
+    for (; at + 16 <= length; at += 16)
+        if (unsigned m = differing(a + at, b + at)) return at + static_cast<size_t>(__builtin_ctz(m));
+    if (at == length) return length;
+    // The last 16 bytes, of which those before `at` are known equal.
+    unsigned m = differing(a + length - 16, b + length - 16);
+    return m != 0 ? length - 16 + static_cast<size_t>(__builtin_ctz(m)) : length;
 }
 
 // One past the last byte at which `a` and `b` differ, given that they
 // differ somewhere.
 size_t difference_end(uint8_t const* a, uint8_t const* b, size_t length) noexcept {
     size_t end = length;
-    for (; end >= 8; end -= 8) {
-        uint64_t x = load_le64(a + end - 8) ^ load_le64(b + end - 8);
-        if (x != 0) return end - static_cast<size_t>(__builtin_clzll(x)) / 8;
+    if (length < 16) {
+        while (a[end - 1] == b[end - 1]) --end;
+        return end;
     }
-    while (a[end - 1] == b[end - 1]) --end;
-    return end;
+    // A chunk's highest differing bit h (31 - clz) is byte end - 16 + h.
+    for (; end >= 16; end -= 16)
+        if (unsigned m = differing(a + end - 16, b + end - 16)) return end + 16 - static_cast<size_t>(__builtin_clz(m));
+    // The first 16 bytes, of which those from `end` on are known equal.
+    return 32 - static_cast<size_t>(__builtin_clz(differing(a, b)));
 }
 
 }  // namespace
