@@ -339,6 +339,20 @@ void compile_call_spec_void_symbol_first(document_location_st const& location,
     compile_call_spec_void(location, args, argc, lib, entry, c, p);
 }
 
+void compile_statement_argument(document_location_st const& location, char const* name,
+                                size_t index, Operand const* arg, CompiledCodeCollection* c,
+                                CodePath& p) {
+    Library* lib = builtin_library(p);
+    if (!lib) throw assert_failed_exception();
+    auto it = lib->statements().find(String(name));
+    if (it == lib->statements().end() || it->second.arguments.params.size() <= index)
+        throw assert_failed_exception();
+    function_signature_st one;
+    one.params.push_back(it->second.arguments.params[index]);
+    argument_records records(1, p.compiler->stack);
+    compile_call_pass_parameters(location, &one, &arg, 1, c, p, records.types.get(), records.values.get());
+}
+
 void compile_call(document_location_st const& location, String const& name,
                   Operand const* const* args, size_t argc, bool, CompiledCodeCollection* c,
                   CodePath& p, compiler_type_info_st* result) {

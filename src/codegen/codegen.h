@@ -92,6 +92,12 @@ void compile_call_spec_void_symbol_first(document_location_st const& location,
                                          Operand const* const* args, size_t argc,
                                          char const* name, CompiledCodeCollection* collection,
                                          CodePath& path);
+// Argument `index` (from 0) of the built-in statement `name` alone, passed
+// as a call of the statement passes it (its check or conversion included),
+// for an operation that takes it from the stack in place of the call.
+void compile_statement_argument(document_location_st const& location, char const* name,
+                                size_t index, Operand const* arg, CompiledCodeCollection* collection,
+                                CodePath& path);
 
 // ---- prologues and options ----
 // The parameter prologue of a function, PARAMETERS or LPARAMETERS.

@@ -275,6 +275,7 @@ std::string operands_of(VmOp const* op, Program const& program, Symtable const* 
     case OP_READ_FIELD_BY_INDEX: out.number("field", as<VmOpReadFieldByIndex>(op)->field); break;
     case OP_FOR_STEP: for_step_operands(as<VmOpForStep>(op), out); break;
     case OP_RECORD_MOVE: out.add(as<VmOpRecordMove>(op)->move == skip_records ? "SKIP" : "GO"); break;
+    case OP_REPLACE_FIELD: out.name(as<VmOpReplaceField>(op)->symbol); break;
     default: break;  // no operands
     }
     return out.text();

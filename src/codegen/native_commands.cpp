@@ -18,6 +18,7 @@
 #include "codegen/statement_compilers.h"
 #include "frontend/option.h"
 #include "frontend/statement_types.h"
+#include "tables/session/field_replace.h"
 #include "tables/session/record_moves.h"
 #include "vm/function_signature.h"
 #include "tarvokit/charset.h"
@@ -78,6 +79,22 @@ bool symbolize_field_name(std::vector<Operand const*>& args,
     if (name == nullptr) return false;
     made.emplace_back(new Const_Integer(field->location, path.symbolize(*name)));
     args[0] = made.back().get();
+    return true;
+}
+
+// REPLACE name WITH value without IN: the value, then REPLACE_FIELD with
+// the name's symbol, which takes the value from the stack
+// (tables/session/field_replace.h). False, compiling nothing, when the
+// field is given by an expression or the statement names a work area.
+bool compile_field_replace(document_location_st const& location, parsed_command_st const& command,
+                           std::vector<Operand const*> const& args, option_ptr_list const* options,
+                           CompiledCodeCollection* collection, CodePath& path) {
+    if (args.size() != 3 || (options && options->find("in"))) return false;
+    Operand const* field = args[0];
+    if (field->kind != OPERAND_NAME) return false;
+    uint32_t symbol = path.symbolize(static_cast<NameOperand const*>(field)->name);
+    compile_statement_argument(location, command.row->name, 1, args[1], collection, path);
+    collection->push_back(location, new VmOpReplaceField(symbol, replace_field_of_name));
     return true;
 }
 
@@ -201,6 +218,8 @@ void compile_native_command_call(document_location_st const& location,
         }
         args.push_back(option->value);
     }
+    if (command.row->kind == STMT_REPLACE && compile_field_replace(location, command, args, options, collection, path))
+        return;
     if (command.row->kind == STMT_REPLACE && symbolize_field_name(args, made, path)) {
         compile_call_spec_void_symbol_first(location, args.data(), args.size(), command.row->name,
                                             collection, path);

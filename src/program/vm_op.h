@@ -347,6 +347,19 @@ public:
     record_move_function move;
 };
 
+// REPLACE field WITH value without IN: pops the value and hands it to
+// `replace` (the table engine's REPLACE of the field named by `symbol` in
+// the current table).
+using replace_field_function = void (*)(VmStack* stack, uint32_t symbol, Variant* value);
+
+class VmOpReplaceField : public VmOp {
+public:
+    VmOpReplaceField(uint32_t s, replace_field_function f) noexcept
+        : VmOp(OP_REPLACE_FIELD), symbol(s), replace(f) {}
+    uint32_t symbol;
+    replace_field_function replace;
+};
+
 class VmOpInitLParameters : public VmOp {
 public:
     explicit VmOpInitLParameters(uint64_t n) noexcept : VmOp(OP_INIT_LPARAMETERS), count(n) {}

@@ -116,7 +116,8 @@
     X(READ_FIELD_BY_INDEX, 85, "-> field")                                     \
     X(FOR_STEP, 86, "->")                                                      \
     X(SCAN_NEXT, 87, "area ->")                                                \
-    X(RECORD_MOVE, 88, "n ->")
+    X(RECORD_MOVE, 88, "n ->")                                                 \
+    X(REPLACE_FIELD, 89, "value ->")
 
 namespace tarvokit {
 

@@ -192,7 +192,7 @@ void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result) 
 #undef op_UNUSED_67
 #define B &&op_bad
 #define B10 B, B, B, B, B, B, B, B, B, B
-        B, B, B, B, B, B, B, B10, B10, B10, B10, B10, B10, B10, B10, B10, B10,
+        B, B, B, B, B, B, B10, B10, B10, B10, B10, B10, B10, B10, B10, B10,
         B10, B10, B10, B10, B10, B10,
 #undef B10
 #undef B
@@ -1174,6 +1174,17 @@ op_RECORD_MOVE:
     RELOAD();
     POP();
     NEXT();
+
+// REPLACE_FIELD(symbol, replace): value -> ; REPLACE field WITH value in the
+// current table (VmOpReplaceField).
+op_REPLACE_FIELD: {
+    SYNC();
+    auto const* replace = AS(VmOpReplaceField);
+    replace->replace(stack, replace->symbol, &sp->value);
+    RELOAD();
+    POP();
+    NEXT();
+}
 
 // A slot read marked as the start of a comparison and jump, arithmetic or
 // an element write.

@@ -238,12 +238,16 @@ TEST_F(StatementLayout, NativeCommandArguments) {
         EXPECT_EQ(arguments_of_text(*this, row.text), row.arguments) << row.text;
 }
 
-// REPLACE passes a field named in the text as its symbol, made once when the
-// statement compiles; a field given by an expression stays a name, looked up
-// when the statement runs.
+// REPLACE of a field named in the text, without IN, leaves the value on the
+// stack for REPLACE_FIELD, which carries the name's symbol. With IN it
+// passes the symbol, made once when the statement compiles, to its
+// statement function; a field given by an expression stays a name, looked
+// up when the statement runs.
 TEST_F(StatementLayout, ReplaceFieldArgument) {
     std::string qty = std::to_string(sym("qty"));
-    EXPECT_EQ(arguments_of_text(*this, "REPLACE qty WITH 1"), qty + " 1 null call/3");
+    EXPECT_EQ(layout_of_text("REPLACE qty WITH 1", AS_COMMAND), "CONST_INTEGER REPLACE_FIELD RETURN");
+    EXPECT_EQ(layout_of_text("REPLACE qty WITH n + 1", AS_COMMAND),
+              "READ_BY_NAME CONST_INTEGER ADD REPLACE_FIELD RETURN");
     EXPECT_EQ(arguments_of_text(*this, "REPLACE Qty WITH 'a' IN t"), qty + " 'a' 't' call/3");
     EXPECT_EQ(arguments_of_text(*this, "REPLACE (\"qty\") WITH 1"), "'qty' 1 null call/3");
 }
