@@ -32,34 +32,23 @@ inline size_t store_once_width(size_t span, size_t room) noexcept {
     return width;
 }
 
+// One general-purpose register's store of the `Word` at `source`; %z1
+// names the operand's size (movb, movw, movl, movq).
+template <typename Word>
+inline void store_word(void* target, void const* source) noexcept {
+    Word v;
+    std::memcpy(&v, source, sizeof v);
+    asm volatile("mov%z1 %1, (%0)" : : "r"(target), "q"(v) : "memory");
+}
+
 // Copies `width` bytes (a width store_once_width answers) from `source`
 // to `target` with one store instruction.
 inline void store_once(void* target, void const* source, size_t width) noexcept {
     switch (width) {
-        case 1: {
-            uint8_t v;
-            std::memcpy(&v, source, 1);
-            asm volatile("movb %b1, (%0)" : : "r"(target), "q"(v) : "memory");
-            return;
-        }
-        case 2: {
-            uint16_t v;
-            std::memcpy(&v, source, 2);
-            asm volatile("movw %w1, (%0)" : : "r"(target), "r"(v) : "memory");
-            return;
-        }
-        case 4: {
-            uint32_t v;
-            std::memcpy(&v, source, 4);
-            asm volatile("movl %k1, (%0)" : : "r"(target), "r"(v) : "memory");
-            return;
-        }
-        case 8: {
-            uint64_t v;
-            std::memcpy(&v, source, 8);
-            asm volatile("movq %q1, (%0)" : : "r"(target), "r"(v) : "memory");
-            return;
-        }
+        case 1: return store_word<uint8_t>(target, source);
+        case 2: return store_word<uint16_t>(target, source);
+        case 4: return store_word<uint32_t>(target, source);
+        case 8: return store_word<uint64_t>(target, source);
         case 16:
             asm volatile("movdqu (%1), %%xmm0\n\tmovdqu %%xmm0, (%0)"
                          :
