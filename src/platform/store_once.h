@@ -32,13 +32,14 @@ inline size_t store_once_width(size_t span, size_t room) noexcept {
     return width;
 }
 
-// One general-purpose register's store of the `Word` at `source`; %z1
-// names the operand's size (movb, movw, movl, movq).
+// One general-purpose register's store of the `Word` at `source`; the
+// register named for the operand (%al, %ax, %eax, %rax and the like) gives
+// the store its size.
 template <typename Word>
 inline void store_word(void* target, void const* source) noexcept {
     Word v;
     std::memcpy(&v, source, sizeof v);
-    asm volatile("mov%z1 %1, (%0)" : : "r"(target), "q"(v) : "memory");
+    asm volatile("mov %1, (%0)" : : "r"(target), "q"(v) : "memory");
 }
 
 // Copies `width` bytes (a width store_once_width answers) from `source`
