@@ -376,8 +376,7 @@ void DbfFile::commit_at(uint64_t offset, uint8_t const* now, uint8_t const* befo
         size_t start = std::min(first, length - width);
         if (records_.store_once(offset + start, now + start, width)) return;
     }
-    file_->writeex(static_cast<int64_t>(offset), now, length);
-    records_.wrote(offset + length);
+    write_through(offset, now, length);
 }
 
 // As commit_at, the bytes before the change read where they lie.
@@ -387,8 +386,7 @@ void DbfFile::commit_over(uint64_t offset, uint8_t const* now, size_t length) {
         commit_at(offset, now, in_place_.data(), length);
         return;
     }
-    file_->writeex(static_cast<int64_t>(offset), now, length);
-    records_.wrote(offset + length);
+    write_through(offset, now, length);
 }
 
 // Into the mapping when it takes the bytes, else through the file: bytes
@@ -396,6 +394,11 @@ void DbfFile::commit_over(uint64_t offset, uint8_t const* now, size_t length) {
 // extends the file), and bytes another program cut from the file under it.
 void DbfFile::write_at(uint64_t offset, void const* data, size_t length) {
     if (records_.store(offset, data, length)) return;
+    write_through(offset, data, length);
+}
+
+// With a write call, which the mapping then knows of.
+void DbfFile::write_through(uint64_t offset, void const* data, size_t length) {
     file_->writeex(static_cast<int64_t>(offset), data, length);
     records_.wrote(offset + length);
 }

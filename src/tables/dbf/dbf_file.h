@@ -309,6 +309,7 @@ private:
     void write_assigned_descriptors() noexcept;
     void write_record();
     void write_at(uint64_t offset, void const* data, size_t length);
+    void write_through(uint64_t offset, void const* data, size_t length);
     void commit_at(uint64_t offset, uint8_t const* now, uint8_t const* before, size_t length);
     void commit_over(uint64_t offset, uint8_t const* now, size_t length);
     size_t read_at(uint64_t offset, void* out, size_t length);
