@@ -2,7 +2,9 @@
 //
 // Numerics take their digits from the exact fixed-point conversion (the C
 // runtime's _fcvt, exact_fcvt) and show at most 16 significant digits.
-// Currency is printed from its exact count with four decimals.
+// Currency is printed from its exact count with four decimals. A numeric
+// table field's text is the C library's "%*.*f", made here directly where
+// it is sure to be the same (fast_fixed_field).
 #include "values/value_text.h"
 
 #include <algorithm>
@@ -185,15 +187,15 @@ size_t money_to_text(money_type_st value, char* out, size_t out_size, char32_t p
 namespace {
 
 // The `width` bytes snprintf's "%*.*f" gives for `x`, made without snprintf
-// where they are sure to be the same and fit; false, `out` untouched,
-// where they are not. The C library prints the exact binary
-// value, correctly rounded, through a multi-precision division of some
-// hundreds of nanoseconds: too slow for a REPLACE of a number field. Here
-// the value is scaled by 10^decimals in one multiplication, whose result
-// lies within half a unit in the last place of the exact product; below
-// 2^40 that unit is at most 2^-12, so when the scaled value lies more than
-// 2^-10 from a half the exact product rounds to the same whole count. Near
-// a half, for NaN and infinity, and for larger values the library does it.
+// where they are sure to be the same and fit; false, `out` untouched, where
+// they are not. The C library prints the exact binary value, correctly
+// rounded, through a multi-precision division of some hundreds of
+// nanoseconds: too slow for a REPLACE of a number field. Here the value is
+// scaled by 10^decimals in one multiplication, whose result lies within
+// half a unit in the last place of the exact product; below 2^40 that unit
+// is at most 2^-12, so when the scaled value lies more than 2^-10 from a
+// half the exact product rounds to the same whole count. Near a half, for
+// NaN and infinity, and for larger values the library does it.
 bool fast_fixed_field(double x, size_t decimals, char* out, size_t width) {
     static constexpr double scale[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
