@@ -12,7 +12,10 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <filesystem>
 #include <sstream>
+#include <tuple>
+#include <sys/stat.h>
 
 #include "commit_harness.h"
 #include "support/single_step.h"
@@ -84,14 +87,14 @@ bool torn_rewrite(DbfFile& t, uint64_t recno, std::string const& now, std::strin
 }
 
 uint64_t check_records(std::string const& path, int flags, Model const& model, uint64_t maybe = 0,
-                       std::string const& maybe_name = {}) {
+                       std::string const& maybe_name = {}, bool allow_torn = true) {
     auto t = open_table(path, flags);
     EXPECT_EQ(t->record_length(), NOTE_AT + 4);
     int64_t previous_id = 0;
     for (auto const& [recno, name] : model) {
         t->go_to(nullptr, recno);
         std::string found = text_at(*t, NAME);
-        bool torn = recno == maybe && torn_rewrite(*t, recno, maybe_name, name);
+        bool torn = allow_torn && recno == maybe && torn_rewrite(*t, recno, maybe_name, name);
         std::string expected = recno == maybe && found == maybe_name ? maybe_name : name;
         if (!torn) {
             EXPECT_EQ(found, expected) << "record " << recno;
@@ -196,31 +199,58 @@ std::string bytes_at(int fd, uint64_t offset, size_t length) {
     return bytes;
 }
 
+// The last `length` bytes of the file open on `fd`, and its length.
+std::string tail_of(int fd, size_t length) {
+    struct stat st {};
+    fstat(fd, &st);
+    uint64_t size = static_cast<uint64_t>(st.st_size);
+    return std::to_string(size) + ":" + bytes_at(fd, size > length ? size - length : 0, length);
+}
+
+// Copies the files of the table `path` (its .dbf and memo file) into the
+// new directory `to`, as a kill at this moment would leave them.
+void snapshot_table(std::string const& path, std::string const& to) {
+    namespace fs = std::filesystem;
+    fs::create_directory(to);
+    fs::path from(path);
+    for (auto const& entry : fs::directory_iterator(from.parent_path()))
+        if (entry.path().stem() == from.stem()) fs::copy_file(entry.path(), fs::path(to) / entry.path().filename());
+}
+
 // One change committed one instruction at a time, the file looked at after
 // each: wherever a kill lands, a committed record is either as it was or
 // as the change left it, and the header counts an appended record (and
 // gives out its id) only once the record is whole. A record's fields are
 // not written one by one, and neither are the count and the next id.
+//
+// A record too wide for one store, in a file written alone, goes through
+// the redo slot: its bytes in place may be half rewritten for a moment,
+// behind an armed slot that holds the whole new image. There every open
+// must see the record whole: a read-only open reads the slot's image, an
+// open for writing puts it in place and cuts the slot off. Each distinct
+// state of the file is copied as it stood and opened both ways.
 TEST(Crash, NoInstructionLeavesAChangeHalfMade) {
     int const shared = FileRead | FileWrite | FileShared, alone = FileRead | FileWrite;
     struct {
         char const* what;
         int flags;
         bool append;
-        bool memo;  // the memo changes too (its pointer is the record's last bytes)
+        bool memo;          // the memo changes too (its pointer is the record's last bytes)
+        bool through_slot;  // too wide for one store: rewritten through the redo slot
     } const cases[] = {
-        {"shared rewrite of name and memo", shared, false, true},
-        {"exclusive rewrite of name and memo", alone, false, true},
-        {"shared rewrite of a name's byte", shared, false, false},
-        {"exclusive rewrite of a name's byte", alone, false, false},
-        {"shared append", shared, true, true},
-        {"exclusive append", alone, true, true},
+        {"shared rewrite of name and memo", shared, false, true, false},
+        {"exclusive rewrite of name and memo", alone, false, true, true},
+        {"shared rewrite of a name's byte", shared, false, false, false},
+        {"exclusive rewrite of a name's byte", alone, false, false, false},
+        {"shared append", shared, true, true, false},
+        {"exclusive append", alone, true, true, false},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         Model model;
         std::string path = make_table(dir, &model, 5);
+        std::string const new_name = c.memo ? "renamed" : "seed7";
         uint64_t header_span = 0, record_at = 0, record_length = 0;
         {
             auto t = open_table(path);
@@ -233,7 +263,8 @@ TEST(Crash, NoInstructionLeavesAChangeHalfMade) {
         ASSERT_GE(fd, 0);
         std::string header_before = bytes_at(fd, 0, header_span);
         std::string record_before = bytes_at(fd, record_at, record_length);
-        std::set<std::pair<std::string, std::string>> seen;
+        std::set<std::tuple<std::string, std::string, std::string>> seen;
+        std::vector<std::pair<std::string, std::string>> torn;  // (record, snapshot) where the raw bytes are mixed
         std::unique_ptr<DbfFile> t;
         SingleStepRun run = single_step(
             [&] {
@@ -242,11 +273,18 @@ TEST(Crash, NoInstructionLeavesAChangeHalfMade) {
                     t->begin_append();
                 else
                     t->go_to(nullptr, 2);
-                t->set_string(NAME, str(c.memo ? "renamed" : "seed7"));
+                t->set_string(NAME, str(new_name));
                 if (c.memo) t->set_string(NOTE, str(memo_of("renamed")));
             },
             [&] { t->update(nullptr); },
-            [&] { seen.emplace(bytes_at(fd, 0, header_span), bytes_at(fd, record_at, record_length)); });
+            [&] {
+                auto state = std::make_tuple(bytes_at(fd, 0, header_span), bytes_at(fd, record_at, record_length),
+                                             tail_of(fd, 16 + record_length));
+                if (!seen.insert(state).second || !c.through_slot) return;
+                std::string copy = dir / ("state" + std::to_string(seen.size()));
+                snapshot_table(path, copy);
+                torn.emplace_back(std::get<1>(state), copy);
+            });
         if (!run.traced) {
             close(fd);
             GTEST_SKIP() << run.error;
@@ -259,19 +297,68 @@ TEST(Crash, NoInstructionLeavesAChangeHalfMade) {
         if (c.append) {
             ASSERT_NE(header_after, header_before);
         }
-        for (auto const& [header, record] : seen) {
+        for (auto const& [header, record, tail] : seen) {
             EXPECT_TRUE(header == header_before || header == header_after) << "a header half written";
-            if (c.append)
+            if (c.append) {
                 EXPECT_TRUE(header == header_before || record == record_after) << "a record counted before it was whole";
-            else
+            } else if (!c.through_slot) {
                 EXPECT_TRUE(record == record_before || record == record_after) << "a record half rewritten";
+            }
         }
+        if (!c.through_slot) continue;
+        size_t mixed = 0;
+        for (auto const& [record, copy] : torn) {
+            std::string table = copy + "/crash.dbf";
+            if (record != record_before && record != record_after && mixed++ == 0) {
+                // A reader open while a writer puts the image in place and
+                // then changes the record sees the writer's change, not the
+                // image it kept.
+                std::string again = copy + "b";
+                snapshot_table(table, again);
+                auto r = open_table(again + "/crash.dbf", FileRead | FileShared);
+                r->go_to(nullptr, 2);
+                EXPECT_EQ(text_at(*r, NAME), new_name);
+                auto w = open_table(again + "/crash.dbf", shared);
+                w->go_to(nullptr, 2);
+                w->set_string(NAME, str("later"));
+                w->update(nullptr);
+                r->go_to(nullptr, 2);
+                EXPECT_EQ(text_at(*r, NAME), "later");
+                r->go_top();
+                r->go_next();
+                EXPECT_EQ(text_at(*r, NAME), "later");
+            }
+            // Read-only, the slot's image stands in for the record: old or new, whole.
+            {
+                auto r = open_table(table, FileRead | FileShared);
+                r->go_to(nullptr, 2);
+                std::string name = text_at(*r, NAME);
+                EXPECT_TRUE(name == "seed2" || name == new_name) << "read-only open sees " << name;
+                EXPECT_EQ(text_at(*r, NOTE), memo_of(name));
+            }
+            // For writing, the image is put in place and the room cut off.
+            {
+                auto w = open_table(table, alone);
+                w->go_to(nullptr, 2);
+                std::string name = text_at(*w, NAME);
+                EXPECT_TRUE(name == "seed2" || name == new_name) << "write-open sees " << name;
+                EXPECT_EQ(text_at(*w, NOTE), memo_of(name));
+            }
+            EXPECT_TRUE(file_ends_at_count(table));
+            check_records(table, FileRead | FileShared, model, 2, new_name, false);
+        }
+        // The kill that matters was reachable: the bytes in place were mixed.
+        EXPECT_GT(mixed, 0u) << "no step left the record half rewritten";
     }
 }
 
-// A loop of appends, updates and memo writes killed at random moments;
-// the child reports each change it is about to make and each it made.
-TEST(Crash, KilledAtRandomMoments) {
+// A loop of appends, updates and memo writes through an open with
+// `writer_flags`, killed at random moments; the child reports each change
+// it is about to make and each it made. A write call may leave a rewritten
+// record torn at a page boundary (see the top); a writer alone rewrites
+// through the redo slot, which leaves every record whole to every open.
+void kill_at_random_moments(int writer_flags) {
+    bool const alone = (writer_flags & FileShared) == 0;
     TempDir dir;
     Model model;
     std::string path = make_table(dir, &model, 3);
@@ -284,7 +371,7 @@ TEST(Crash, KilledAtRandomMoments) {
         if (pid == 0) {
             close(fds[0]);
             std::mt19937 mine(static_cast<unsigned>(round));
-            auto t = open_table(path);
+            auto t = open_table(path, writer_flags);
             for (int k = 0;; ++k) {
                 std::string name = "r" + std::to_string(round) + "k" + std::to_string(k);
                 uint64_t count = t->reccount();
@@ -337,7 +424,7 @@ TEST(Crash, KilledAtRandomMoments) {
         }
         uint64_t maybe = pending && !pending_add ? pending_target : 0;
         uint64_t committed = model.size();
-        uint64_t seen = check_records(path, FileRead | FileShared, model, maybe, pending_name);
+        uint64_t seen = check_records(path, FileRead | FileShared, model, maybe, pending_name, !alone);
         ASSERT_GE(seen, committed);
         ASSERT_LE(seen, committed + 1);
         if (seen == committed + 1) {
@@ -353,7 +440,7 @@ TEST(Crash, KilledAtRandomMoments) {
         if (t->reccount() > committed) model[committed + 1] = pending_name;
         if (maybe != 0) {
             t->go_to(nullptr, maybe);
-            if (torn_rewrite(*t, maybe, pending_name, model[maybe])) {
+            if (!alone && torn_rewrite(*t, maybe, pending_name, model[maybe])) {
                 // Repair the torn record the way a user would: write it again.
                 t->set_string(NAME, str(pending_name));
                 t->set_string(NOTE, str(memo_of(pending_name)));
@@ -364,6 +451,10 @@ TEST(Crash, KilledAtRandomMoments) {
             }
         }
         ASSERT_EQ(t->reccount(), model.size());
-        if (HasFailure()) break;
+        if (::testing::Test::HasFailure()) break;
     }
 }
+
+TEST(Crash, KilledAtRandomMoments) { kill_at_random_moments(FileRead | FileWrite | FileShared); }
+
+TEST(Crash, KilledAtRandomMomentsWritingAlone) { kill_at_random_moments(FileRead | FileWrite); }

@@ -14,7 +14,8 @@
 // Bytes already committed (a changed record, the header, a descriptor)
 // must never be left half old and half new by a kill (commit_at): they
 // change with one store into the mapping when their changed bytes fit
-// one, else with one write call.
+// one, through the redo slot when the file is written alone, else with
+// one write call.
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -364,9 +365,10 @@ size_t difference_end(uint8_t const* a, uint8_t const* b, size_t length) noexcep
 // Bytes other programs may already rely on (a counted record, the header,
 // a descriptor) are changed so that a process killed at any moment leaves
 // them all old or all new: with one store into the mapping when the
-// changed bytes fit one (platform/store_once.h), else with one write call,
+// changed bytes fit one (platform/store_once.h); a record of a file written
+// alone through its redo slot (redo_slot.h); else with one write call,
 // whose bytes the kernel copies whole within a page before a kill takes
-// effect. A copy into the mapping could stop between any two of its
+// effect. A plain copy into the mapping could stop between any two of its
 // stores. `before` holds the bytes as the file has them.
 void DbfFile::commit_at(uint64_t offset, uint8_t const* now, uint8_t const* before, size_t length) {
     size_t first = first_difference(now, before, length);
@@ -375,6 +377,8 @@ void DbfFile::commit_at(uint64_t offset, uint8_t const* now, uint8_t const* befo
     if (width != 0) {
         size_t start = std::min(first, length - width);
         if (records_.store_once(offset + start, now + start, width)) return;
+    } else if (records_.store_whole(offset, now, length)) {
+        return;
     }
     write_through(offset, now, length);
 }

@@ -276,7 +276,7 @@ void DbfFile::map_records() {
     if (disk == nullptr) return;
     if (ctx_.writable && (file_->flags & FileTemporary) == 0) {
         if (is_shared() ? records_.attach_shared(disk->descriptor(), counted_length())
-                        : records_.attach_writable(disk->descriptor(), counted_length()))
+                        : records_.attach_writable(disk->descriptor(), counted_length(), record_length_))
             return;
     }
     records_.attach(disk->descriptor());
@@ -295,12 +295,13 @@ void DbfFile::settle_file() noexcept {
 // and the header that counts it leaves: at most one record, or part of
 // one (or the end-of-file byte other programs write), followed by nothing
 // but zero bytes where the writer had grown the file ahead of its records
-// (no record begins with a zero byte). An open for writing drops them
-// under the append lock, which no live appender holds then. Anything else
-// past the count (a second record) is not ours to drop: the header is
-// damaged or another program appends without counting, and the open is
-// refused with every byte left as it is. A read-only open reads only the
-// records the header counts.
+// (no record begins with a zero byte), and the redo slot at the end, put
+// in place first (redo_slot.h). An open for writing drops them under the
+// append lock, which no live appender holds then. Anything else past the
+// count (a second record) is not ours to drop: the header is damaged or
+// another program appends without counting, and the open is refused with
+// every byte left as it is. A read-only open reads only the records the
+// header counts, the slot's image in place of its record.
 void DbfFile::check_record_count() {
     if (ctx_.writable) {
         DbfAppendLock append(this);
@@ -310,13 +311,15 @@ void DbfFile::check_record_count() {
         int64_t size = file_->size();
         uint64_t counted = counted_length();
         if (size > 0 && static_cast<uint64_t>(size) > counted) {
-            if (!zero_from(counted + record_length_, static_cast<uint64_t>(size)))
-                throw dbf_invalid_reccount_detected();
+            uint64_t room_end = redo_from_slot(static_cast<uint64_t>(size));
+            if (!zero_from(counted + record_length_, room_end)) throw dbf_invalid_reccount_detected();
             file_->truncate(static_cast<int64_t>(counted));
         }
         append.release();
     }
     int64_t size = file_->size();
+    if (!ctx_.writable && size > 0 && static_cast<uint64_t>(size) > counted_length())
+        keep_torn_image(static_cast<uint64_t>(size));
     if (size < 0 || static_cast<uint64_t>(size) < header_length_ ||
         (static_cast<uint64_t>(size) - header_length_) / record_length_ < record_count_)
         throw dbf_invalid_reccount_detected();

@@ -22,6 +22,7 @@
 #include "tables/dbf/dbf_tags.h"
 #include "tables/dbf/record_image.h"
 #include "tables/dbf/record_map.h"
+#include "tables/dbf/redo_slot.h"
 #include "tables/fields/dbf_field.h"
 #include "tables/fields/field_setup.h"
 #include "tables/format/dbf_format.h"
@@ -258,13 +259,26 @@ private:
     void setup_readahead();
     void check_record_count();
     bool zero_from(uint64_t from, uint64_t end);
+    // the redo slot a writer alone may leave at the file's end (redo_slot.h)
+    bool find_redo_slot(uint64_t size, RedoSeal* seal, uint64_t* slot_at);
+    uint64_t redo_from_slot(uint64_t size);
+    void keep_torn_image(uint64_t size);
+    void read_torn(uint64_t recno, uint8_t* buffer);
     void map_records();
     uint64_t counted_length() const noexcept;
     void open_memo_file();
     void refresh_dbf_header();
     bool copy_mapped(uint64_t at, uint8_t* buffer);
 
-    bool go(uint64_t recno, uint8_t* buffer, int flags);
+    // Reads record `recno` into `buffer` (false: there is none); the image
+    // of a redo slot stands in for the record it belongs to.
+    bool go(uint64_t recno, uint8_t* buffer, int flags) {
+        if (!read_record(recno, buffer, flags)) return false;
+        if (recno == torn_recno_) [[unlikely]]
+            read_torn(recno, buffer);
+        return true;
+    }
+    bool read_record(uint64_t recno, uint8_t* buffer, int flags);
     bool short_read_is_end(uint64_t recno, size_t got);
     void go_top_in_file();
     void go_bottom_in_file();
@@ -424,6 +438,11 @@ private:
     // the file mapped: records and the header read (and, for a table open
     // for writing, written) without a system call each
     RecordMap records_;
+    // a read-only open's record that a killed writer alone may have left
+    // half rewritten (0: none), and the image its redo slot holds for it
+    uint64_t torn_recno_ = 0;
+    uint64_t torn_seal_at_ = 0;
+    std::unique_ptr<uint8_t[]> torn_image_;
 
     // files and images
     File* file_ = nullptr;

@@ -57,7 +57,7 @@ bool DbfFile::short_read_is_end(uint64_t recno, size_t got) {
 // A record the header counts is copied from the mapping when it holds it;
 // otherwise it is read from the file, a window of records at a time for a
 // forward scan (ReadaheadWindow), alone for a jump (ReadaheadDirect).
-bool DbfFile::go(uint64_t recno, uint8_t* buffer, int flags) {
+bool DbfFile::read_record(uint64_t recno, uint8_t* buffer, int flags) {
     if (flags & ReadaheadReset) window_count_ = 0;
     // A record number whose place no file position can hold does not exist
     // (a multiplication, not a division: this runs for every record read).
@@ -181,6 +181,8 @@ void DbfFile::go_prev_in_file() {
             throw dbf_error_eof();
         }
     }
+    if (prev == torn_recno_) [[unlikely]]
+        read_torn(prev, current_.get());
     recno_ = prev;
     old_from_current();
 }

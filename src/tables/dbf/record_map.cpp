@@ -3,7 +3,7 @@
 // file before it maps again larger (an append another process cut back
 // meanwhile is not to be mapped); a file written alone grows in steps that
 // double up to a cap, so that appending costs a system call only now and
-// then.
+// then, and keeps its last bytes for the redo slot (redo_slot.h).
 #include "tables/dbf/record_map.h"
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 
 #include "platform/file_io.h"
 #include "platform/store_once.h"
+#include "tables/dbf/redo_slot.h"
 
 namespace tarvokit {
 
@@ -31,16 +32,19 @@ bool RecordMap::attach_shared(int fd, uint64_t length) noexcept {
     return true;
 }
 
-bool RecordMap::attach_writable(int fd, uint64_t length) noexcept {
+bool RecordMap::attach_writable(int fd, uint64_t length, size_t slot_image) noexcept {
     if (!attach_shared(fd, length)) return false;
     mode_ = Mode::alone;
     length_ = length;
+    slot_image_ = slot_image;
     return true;
 }
 
 void RecordMap::reset() noexcept {
     map_.reset();
     length_ = 0;
+    slot_image_ = 0;
+    slot_used_ = false;
     mode_ = Mode::reading;
 }
 
@@ -91,9 +95,9 @@ bool RecordMap::store_once(uint64_t offset, void const* data, size_t width) noex
 }
 
 bool RecordMap::store_alone(uint64_t offset, void const* data, size_t length) noexcept {
-    if (offset > UINT64_MAX - length) return false;
+    if (offset > UINT64_MAX - length - reserved()) return false;
     uint64_t end = offset + length;
-    if (end > length_ && !grow(end)) {
+    if (end + reserved() > length_ && !grow(end)) {
         // The grown tail, if any, is cut off before the file is written
         // through its descriptor (a failed cut leaves zero bytes, which
         // the next open for writing drops).
@@ -109,11 +113,55 @@ bool RecordMap::store_alone(uint64_t offset, void const* data, size_t length) no
     return true;
 }
 
+// A wide rewrite: the image into the slot, the seal armed with one store,
+// the image into place, the seal disarmed with another store. A slot not
+// yet used gets an idle seal first, so that no moment leaves image bytes
+// in the room without a seal that claims them. The seal's stores are
+// compiler barriers (their asm clobbers memory), so the copies reach the
+// page cache in this order: a kill anywhere leaves the bytes in place
+// whole, or an armed seal behind a whole image.
+bool RecordMap::store_whole(uint64_t offset, void const* data, size_t length) noexcept {
+    if (mode_ != Mode::alone || length == 0 || length != slot_image_ || !holds(offset, length)) return false;
+    if (length_ < map_.known() + reserved() && !grow(map_.known())) return false;
+    uint8_t* seal_at = map_.bytes() + length_ - redo_seal_size;
+    uint8_t idle[redo_seal_size], armed[redo_seal_size];
+    store_redo_seal(idle, RedoSeal{false, static_cast<uint32_t>(length), offset});
+    store_redo_seal(armed, RedoSeal{true, static_cast<uint32_t>(length), offset});
+    if (!slot_used_) {
+        tarvokit::store_once(seal_at, idle, redo_seal_size);
+        slot_used_ = true;
+    }
+    std::memcpy(seal_at - length, data, length);
+    tarvokit::store_once(seal_at, armed, redo_seal_size);
+    std::memcpy(map_.bytes() + offset, data, length);
+    tarvokit::store_once(seal_at, idle, redo_seal_size);
+    return true;
+}
+
+// The bytes kept past the records for the slot.
+size_t RecordMap::reserved() const noexcept { return slot_image_ == 0 ? 0 : slot_image_ + redo_seal_size; }
+
+// The slot's bytes back to zero before the file grows past them and they
+// become room for records: the image first, then the seal with one store,
+// so that a kill leaves either a seal that claims the bytes before it or
+// nothing but zeros.
+void RecordMap::clear_slot() noexcept {
+    if (!slot_used_) return;
+    uint8_t* seal_at = map_.bytes() + length_ - redo_seal_size;
+    std::memset(seal_at - slot_image_, 0, slot_image_);
+    uint8_t const zeros[redo_seal_size] = {};
+    tarvokit::store_once(seal_at, zeros, redo_seal_size);
+    slot_used_ = false;
+}
+
 // Doubling the file, to one granule at least and by at most the cap at a
-// time; the mapping follows when the file outgrows it.
+// time, with room for the slot past `end`; the mapping follows when the
+// file outgrows it.
 bool RecordMap::grow(uint64_t end) noexcept {
-    uint64_t want = shared_map_granules(std::max({end, shared_map_granule, length_ + std::min(length_, max_growth_step)}));
+    uint64_t need = end + reserved();
+    uint64_t want = shared_map_granules(std::max({need, shared_map_granule, length_ + std::min(length_, max_growth_step)}));
     if (want > SIZE_MAX || want > uint64_t{INT64_MAX}) return false;
+    clear_slot();
     if (want > map_.mapped() && !map_.resize(want)) return false;
     if (os_truncate(map_.fd(), static_cast<int64_t>(want)) != 0) return false;
     length_ = want;
@@ -131,6 +179,7 @@ bool RecordMap::settle(uint64_t size) noexcept {
     if (mode_ != Mode::alone || length_ == size) return true;
     if (os_truncate(map_.fd(), static_cast<int64_t>(size)) != 0) return false;
     length_ = size;
+    slot_used_ = false;
     if (map_.known() > size) map_.measured(size);
     return true;
 }

@@ -40,8 +40,10 @@
 //   stores, its new bytes zero; settle() cuts it back to its true length
 //   (at close, and before anything reads it by name or changes its
 //   length). A process killed before that leaves only zero bytes past what
-//   it wrote, which no record begins with. Its copies are not guarded: no
-//   other process of this engine opens the file meanwhile.
+//   it wrote, which no record begins with, and the redo slot at the file's
+//   end (redo_slot.h), through which a record too wide for one store is
+//   rewritten (store_whole). Its copies are not guarded: no other process
+//   of this engine opens the file meanwhile.
 #pragma once
 
 #include <cstddef>
@@ -71,9 +73,10 @@ public:
     // mapped) when the system refuses.
     bool attach_shared(int fd, uint64_t length) noexcept;
     // Maps the file open on `fd`, `length` bytes long, for reading and
-    // writing, its length this process's to change; false (nothing mapped)
-    // when the system refuses.
-    bool attach_writable(int fd, uint64_t length) noexcept;
+    // writing, its length this process's to change, with a redo slot for
+    // images of `slot_image` bytes; false (nothing mapped) when the system
+    // refuses.
+    bool attach_writable(int fd, uint64_t length, size_t slot_image) noexcept;
     bool attached() const noexcept { return map_.fd() >= 0; }
     // Whether the file's length is this mapping's (alone): grown ahead,
     // settled, and what a failed append wrote zeroed instead of cut.
@@ -108,6 +111,12 @@ public:
     // them all old or all new; false when the caller must write them
     // through the file instead: reading, or the mapping does not hold them.
     bool store_once(uint64_t offset, void const* data, size_t width) noexcept;
+    // Alone: rewrites the `length` bytes at `offset` (the slot's image
+    // length, bytes the mapping holds) through the redo slot, so that a
+    // process killed meanwhile leaves them whole or an armed slot that
+    // makes them whole; false when the caller must write them through the
+    // file instead.
+    bool store_whole(uint64_t offset, void const* data, size_t length) noexcept;
     // The file's bytes from `size` on are no longer to be read; a mapping
     // alone also zeroes what was stored there (a failed append).
     void cut(uint64_t size) noexcept;
@@ -122,10 +131,14 @@ private:
 
     bool store_alone(uint64_t offset, void const* data, size_t length) noexcept;
     bool grow(uint64_t end) noexcept;
+    void clear_slot() noexcept;
+    size_t reserved() const noexcept;
 
     SharedMap map_;
     Mode mode_ = Mode::reading;
     uint64_t length_ = 0;  // alone: the file's length now (grown ahead)
+    size_t slot_image_ = 0;  // alone: the redo slot's image length (0: no slot)
+    bool slot_used_ = false;  // alone: the slot at the file's end holds a seal
 };
 
 }  // namespace tarvokit
