@@ -269,7 +269,7 @@ void DbfFile::setup_readahead() {
 // check of the count has just made sure the file holds the counted ones)
 // and appends with write calls, other processes' byte locks ordering both.
 // A table whose file cannot be mapped is read and written through the
-// file.
+// file, as is a read-only table with a torn record (dbf_redo.cpp).
 void DbfFile::map_records() {
     records_.reset();
     auto* disk = dynamic_cast<DiskFile*>(file_);
@@ -279,7 +279,7 @@ void DbfFile::map_records() {
                         : records_.attach_writable(disk->descriptor(), counted_length(), record_length_))
             return;
     }
-    records_.attach(disk->descriptor());
+    if (torn_recno_ == 0) records_.attach(disk->descriptor());
 }
 
 uint64_t DbfFile::counted_length() const noexcept {

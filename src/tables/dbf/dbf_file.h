@@ -263,22 +263,20 @@ private:
     bool find_redo_slot(uint64_t size, RedoSeal* seal, uint64_t* slot_at);
     uint64_t redo_from_slot(uint64_t size);
     void keep_torn_image(uint64_t size);
-    void read_torn(uint64_t recno, uint8_t* buffer);
+    void mend_torn(uint64_t first, uint64_t count, uint8_t* bytes);
     void map_records();
     uint64_t counted_length() const noexcept;
     void open_memo_file();
     void refresh_dbf_header();
     bool copy_mapped(uint64_t at, uint8_t* buffer);
 
-    // Reads record `recno` into `buffer` (false: there is none); the image
-    // of a redo slot stands in for the record it belongs to.
-    bool go(uint64_t recno, uint8_t* buffer, int flags) {
-        if (!read_record(recno, buffer, flags)) return false;
-        if (recno == torn_recno_) [[unlikely]]
-            read_torn(recno, buffer);
-        return true;
+    bool go(uint64_t recno, uint8_t* buffer, int flags);
+    // After a read through the file of `count` records from `first` into
+    // `bytes`: a torn record among them replaced by its slot's image.
+    void mend_torn_read(uint64_t first, uint64_t count, uint8_t* bytes) {
+        if (torn_recno_ != 0) [[unlikely]]
+            mend_torn(first, count, bytes);
     }
-    bool read_record(uint64_t recno, uint8_t* buffer, int flags);
     bool short_read_is_end(uint64_t recno, size_t got);
     void go_top_in_file();
     void go_bottom_in_file();
@@ -439,7 +437,9 @@ private:
     // for writing, written) without a system call each
     RecordMap records_;
     // a read-only open's record that a killed writer alone may have left
-    // half rewritten (0: none), and the image its redo slot holds for it
+    // half rewritten (0: none), and the image its redo slot holds for it;
+    // while there is one, records are read through the file, not the
+    // mapping, so that only reads through the file need mending
     uint64_t torn_recno_ = 0;
     uint64_t torn_seal_at_ = 0;
     std::unique_ptr<uint8_t[]> torn_image_;

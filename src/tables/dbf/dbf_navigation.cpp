@@ -57,7 +57,7 @@ bool DbfFile::short_read_is_end(uint64_t recno, size_t got) {
 // A record the header counts is copied from the mapping when it holds it;
 // otherwise it is read from the file, a window of records at a time for a
 // forward scan (ReadaheadWindow), alone for a jump (ReadaheadDirect).
-bool DbfFile::read_record(uint64_t recno, uint8_t* buffer, int flags) {
+bool DbfFile::go(uint64_t recno, uint8_t* buffer, int flags) {
     if (flags & ReadaheadReset) window_count_ = 0;
     // A record number whose place no file position can hold does not exist
     // (a multiplication, not a division: this runs for every record read).
@@ -92,6 +92,7 @@ bool DbfFile::read_record(uint64_t recno, uint8_t* buffer, int flags) {
                 if (short_read_is_end(recno, got)) return false;
                 throw dbf_error_file_corruption();
             }
+            mend_torn_read(window_first_, window_count_, window_.get());
             // Counted records were read: the mapping serves them from now on.
             records_.found(at + window_count_ * record_length_);
         }
@@ -109,6 +110,7 @@ bool DbfFile::read_record(uint64_t recno, uint8_t* buffer, int flags) {
         if (short_read_is_end(recno, got)) return false;
         throw dbf_error_file_corruption();
     }
+    mend_torn_read(recno, 1, buffer);
     records_.found(at + record_length_);
     update_buffer(recno, buffer);
     return true;
@@ -180,9 +182,8 @@ void DbfFile::go_prev_in_file() {
             if (got >= 2) throw dbf_error_file_corruption();
             throw dbf_error_eof();
         }
+        mend_torn_read(prev, 1, current_.get());
     }
-    if (prev == torn_recno_) [[unlikely]]
-        read_torn(prev, current_.get());
     recno_ = prev;
     old_from_current();
 }

@@ -3,7 +3,8 @@
 // its file's end, behind the whole new image of a record that may be half
 // rewritten. An open for writing puts the image in place before it cuts
 // the room off; a read-only open, which may not write, reads the image in
-// place of the record for as long as the seal stays armed.
+// place of the record for as long as the seal stays armed, reading its
+// records through the file meanwhile so that the reads to mend are few.
 //
 // A seal is believed only where this engine's writer leaves one: past the
 // counted records with the image between, an image as long as a record,
@@ -65,24 +66,28 @@ void DbfFile::keep_torn_image(uint64_t size) {
     torn_seal_at_ = size - redo_seal_size;
 }
 
-// Record `recno`, just read into `buffer`, has an image in a slot that was
-// armed at the open. While the seal is still armed the image is the
-// record. Once it is not, an open for writing has put the image in place
-// and cut the slot off (before any change of its): the record is read
-// again, after that, and the image forgotten.
-void DbfFile::read_torn(uint64_t recno, uint8_t* buffer) {
-    uint8_t bytes[redo_seal_size];
+// Records `first` to `first + count - 1`, just read through the file into
+// `bytes`, include the torn one. While its seal is still armed the slot's
+// image is the record. Once it is not, an open for writing has put the
+// image in place and cut the slot off (before any change of its): the
+// record is read again, after that, the image is forgotten, and the
+// mapping serves reads from now on.
+void DbfFile::mend_torn(uint64_t first, uint64_t count, uint8_t* bytes) {
+    if (torn_recno_ < first || torn_recno_ - first >= count) return;
+    uint8_t* record = bytes + (torn_recno_ - first) * record_length_;
+    uint64_t at = data_offset_ + (torn_recno_ - 1) * record_length_;
+    uint8_t seal_bytes[redo_seal_size];
     RedoSeal seal;
-    uint64_t at = data_offset_ + (recno - 1) * record_length_;
-    if (file_->readex(static_cast<int64_t>(torn_seal_at_), bytes, sizeof bytes) == sizeof bytes &&
-        load_redo_seal(bytes, &seal) && seal.armed && seal.offset == at && seal.length == record_length_) {
-        std::memcpy(buffer, torn_image_.get(), record_length_);
+    if (file_->readex(static_cast<int64_t>(torn_seal_at_), seal_bytes, sizeof seal_bytes) == sizeof seal_bytes &&
+        load_redo_seal(seal_bytes, &seal) && seal.armed && seal.offset == at && seal.length == record_length_) {
+        std::memcpy(record, torn_image_.get(), record_length_);
         return;
     }
     torn_recno_ = 0;
     torn_image_.reset();
-    window_count_ = 0;
-    if (read_at(at, buffer, record_length_) < record_length_) throw dbf_error_file_corruption();
+    if (file_->readex(static_cast<int64_t>(at), record, record_length_) < record_length_)
+        throw dbf_error_file_corruption();
+    map_records();
 }
 
 }  // namespace tarvokit
