@@ -6,16 +6,18 @@
 // One thing the kernel does not promise: a write cut short by SIGKILL can
 // stop at a page boundary, so a record that spans one may be left with its
 // new bytes before the boundary and its old bytes after it. The random
-// test accepts exactly that image for the record being rewritten.
+// test of a shared writer, which rewrites with write calls, accepts
+// exactly that image for the record being rewritten; a writer alone
+// rewrites through the redo slot and leaves no such image to any open.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <random>
-#include <filesystem>
 #include <sstream>
 #include <tuple>
-#include <sys/stat.h>
 
 #include "commit_harness.h"
 #include "support/single_step.h"
@@ -279,7 +281,7 @@ TEST(Crash, NoInstructionLeavesAChangeHalfMade) {
             [&] { t->update(nullptr); },
             [&] {
                 auto state = std::make_tuple(bytes_at(fd, 0, header_span), bytes_at(fd, record_at, record_length),
-                                             tail_of(fd, 16 + record_length));
+                                             tail_of(fd, redo_seal_size + record_length));
                 if (!seen.insert(state).second || !c.through_slot) return;
                 std::string copy = dir / ("state" + std::to_string(seen.size()));
                 snapshot_table(path, copy);
