@@ -37,6 +37,11 @@ CASES = [
      ["docs/a.md:1: names missing path 'src/x.h'",
       "docs/a.md:2: names missing path 'b.md'",
       "docs/a.md:2: names missing path 'tests/prg/*.prg'"]),
+    ("a bare file name of the project's form must be some file's name",
+     {"src/tables/a.h": "// opening (table_open.cpp); fields (field_list.cpp)\n",
+      "src/tables/sub/table_open.cpp": "",
+      "docs/a.md": "Like main.prg or parser.cpp, `<name>_actions.h` is an example.\n"},
+     ["src/tables/a.h:1: names missing path 'field_list.cpp'"]),
 ]
 
 

@@ -140,7 +140,7 @@ public:
     virtual void moveprevious_lowlevel() = 0;
     virtual void movelast_lowlevel() = 0;
 
-    // ---- opening (table_object_dbf.cpp) ----
+    // ---- opening (dbf_cursor_open.cpp) ----
     static object_ptr<Table_Object> use(VmStack* stack, String path, bool shared, bool noupdate);
     static object_ptr<Table_Object> create(VmStack* stack, String path,
                                            createopts_st const* options, fielddef_st* fields,
@@ -178,7 +178,7 @@ public:
     void set_filter_to();
     bool has_filter() const noexcept { return filter_ != nullptr; }
 
-    // ---- fields by symbol (table_fields.cpp) ----
+    // ---- fields by symbol (table_object.cpp) ----
     int get_field_by_symbol_id(unsigned symbol) const;
     // 0 for a field number the table does not have.
     unsigned get_symbol_id_by_field(size_t field) const;
