@@ -20,6 +20,11 @@
 # src/ and include/ are not on the path, so an include of a higher layer's
 # header, quoted or in angle brackets, fails to compile.
 #
+# Before any layer compiles, the build runs scripts/check_layers whenever a
+# source, a header or a layer's CMakeLists.txt changed: an include that
+# climbs with "..", which the include roots cannot stop because a quoted
+# include is first looked up beside the file, fails the build there.
+#
 # Layers are added lowest first: a layer's USES must already exist.
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -37,6 +42,18 @@ foreach(line IN LISTS public_lines)
     list(APPEND TARVOKIT_PUBLIC_${CMAKE_MATCH_2} ${CMAKE_MATCH_1})
   endif()
 endforeach()
+
+file(GLOB_RECURSE layer_rule_inputs CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/src/*.h ${CMAKE_SOURCE_DIR}/src/*.cpp
+  ${CMAKE_SOURCE_DIR}/src/*CMakeLists.txt ${CMAKE_SOURCE_DIR}/include/tarvokit/*.h)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/layer_rules.stamp
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_layers --quiet
+  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/layer_rules.stamp
+  DEPENDS ${CMAKE_SOURCE_DIR}/scripts/check_layers ${layer_rule_inputs}
+  COMMENT "Checking the layers' includes"
+  VERBATIM)
+add_custom_target(tarvokit_layer_rules DEPENDS ${CMAKE_BINARY_DIR}/layer_rules.stamp)
 
 # Every layer's objects, lowest layer first (tarvokit_core, tarvokit, hosts).
 set_property(GLOBAL PROPERTY TARVOKIT_OBJECTS "")
@@ -64,6 +81,7 @@ function(tarvokit_layer layer)
   endif()
   set(target tarvokit_${layer})
   add_library(${target} OBJECT ${arg_SOURCES})
+  add_dependencies(${target} tarvokit_layer_rules)
 
   # The layer and every layer below it that it reaches through USES.
   set(reach ${layer})
