@@ -7,10 +7,10 @@ import sys
 import tempfile
 
 
-def run_on_tree(script, files):
+def run_on_tree(script, files, args=()):
     """Writes `files` ({path: text}; None writes nothing) into a fresh folder
-    (not a git work tree, so a check walks it whole), runs `script --root`
-    on it and returns its exit status and non-empty output lines."""
+    (not a git work tree, so a check walks it whole), runs `script [args]
+    --root` on it and returns its exit status and non-empty output lines."""
     with tempfile.TemporaryDirectory() as root:
         for path, text in files.items():
             if text is None:
@@ -19,7 +19,7 @@ def run_on_tree(script, files):
             os.makedirs(os.path.dirname(full), exist_ok=True)
             with open(full, "w", encoding="utf-8") as f:
                 f.write(text)
-        done = subprocess.run([sys.executable, script, "--root", root],
+        done = subprocess.run([sys.executable, script, *args, "--root", root],
                               capture_output=True, text=True, timeout=30)
         return done.returncode, [line for line in done.stdout.splitlines() if line]
 
