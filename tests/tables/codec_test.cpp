@@ -304,6 +304,40 @@ TEST(FieldCodecs, MultibyteCharFields) {
     EXPECT_EQ(text_of(value_of(*t, 0)), "ab ");
 }
 
+// A V(n) field of a multibyte table keeps at most n characters, as a C(n)
+// field does, whatever their bytes; a shorter value keeps its length.
+TEST(FieldCodecs, MultibyteVarcharFieldsKeepTheirWidthInCharacters) {
+    auto t = create_memory({def(tc::V, "A", 10)}, options(65001));
+    ASSERT_EQ(t->get_field(0)->width, 40u);
+    t->go_top();
+    std::string e_acute = "\xC3\xA9", euro = "\xE2\x82\xAC", clef = "\xF0\x9D\x84\x9E";
+    auto times = [](std::string const& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    struct Case {
+        std::string given, kept;
+    } const cases[] = {
+        {"abcdefghijklmnopqrstuvwxyz0123456789abcdefghijkl", "abcdefghij"},
+        {times(e_acute, 16), times(e_acute, 10)},
+        {times(clef, 12), times(clef, 10)},
+        {"ab" + times(euro, 20), "ab" + times(euro, 8)},
+        {"short" + e_acute, "short" + e_acute},
+        {"", ""},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.given);
+        t->set_string(0, String(c.given.c_str()));
+        EXPECT_EQ(text_of(value_of(*t, 0)), c.kept);
+        std::string bytes = field_bytes(*t, 0);
+        if (c.kept.size() < 40) {
+            EXPECT_EQ(static_cast<uint8_t>(bytes[39]), c.kept.size());
+            EXPECT_EQ(bytes.substr(c.kept.size(), 39 - c.kept.size()), std::string(39 - c.kept.size(), ' '));
+        }
+    }
+}
+
 TEST(FieldCodecs, VarcharVarbinaryAndTheirBits) {
     auto t = create_memory({nullable(def(tc::V, "A", 10)), nullable(def(tc::N, "B", 4)), def(tc::Q, "C", 5)});
     t->go_top();
