@@ -7,7 +7,11 @@ document cannot drift from them:
 - src/builtins/builtin_tables.cpp: every built-in function with its argument
   and result signatures and its minimum abbreviation (rows that share a
   handler are one function under several names), and the system variables;
-- src/builtins/builtin_class_table.cpp: the built-in classes and members;
+- src/builtins/builtin_class_table.cpp: the built-in classes and members,
+  and tools/data/builtin_class_members.tsv for the members whose read
+  raises "Feature is not available.";
+- tools/data/builtin_function_notes.tsv: what a function does where its
+  signature does not say enough;
 - src/builtins/sys_map.inc and sys.cpp: the numbers SYS() serves, each
   described by the comment above its service;
 - src/builtins/settings.cpp: the names SET() reads back;
@@ -22,6 +26,10 @@ import difflib
 import os
 import re
 import sys
+
+sys.dont_write_bytecode = True  # no __pycache__ in tools/
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import table_data  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUTPUT = os.path.join(ROOT, "docs", "builtins.md")
@@ -153,6 +161,16 @@ def function_section(out):
         out.append(f"| `{display_name(name)}({arguments_text(args)})` | {result_text(result)} "
                    f"| {short} | {', '.join(others)} |")
     out.append("")
+    notes = table_data.read_table("builtin_function_notes.tsv", ("name", "note"))
+    table_data.unique(notes, 0, "builtin_function_notes.tsv")
+    known = {name for name, _, _, _, _ in rows}
+    out.append("Notes on some functions:")
+    out.append("")
+    for name, note in notes:
+        if name not in known:
+            sys.exit(f"builtin_function_notes.tsv: {name} is no built-in function")
+        out.append(f"- `{display_name(name)}()`: {note}")
+    out.append("")
     out.append("### Names used by compiled code and by the engine's tests")
     out.append("")
     out.append("A program has no need of these; they are listed so that no name is missing.")
@@ -188,8 +206,15 @@ def variable_section(out):
     out.append("")
 
 
+def unavailable_members():
+    """(class, member) pairs whose read raises "Feature is not available."."""
+    rows = table_data.read_table("builtin_class_members.tsv", ("class", "member", "access"))
+    return {(cls, member) for cls, member, access in rows if "unavailable" in access.split(",")}
+
+
 def class_section(out):
     text = read(CLASS_TABLE)
+    unavailable = unavailable_members()
     members = {}
     current = None
     for line in text.split("\n"):
@@ -230,6 +255,8 @@ def class_section(out):
                 kind = "property"
             else:
                 kind = "property, read-only"
+            if (name, member) in unavailable:
+                kind += "; reading it raises error 1001 (\"Feature is not available.\")"
             shown = "`object[key]` (index)" if member == "[]" else f"`{member}`"
             out.append(f"- {shown}: {kind}")
         out.append("")

@@ -7,7 +7,8 @@ Usage: tools/transcribe_class_table.py [--root DIR]
 Reads tools/data/builtin_classes.tsv (name, factory, built: "yes" when the
 class's objects are built, in registration order) and
 tools/data/builtin_class_members.tsv (class, member, access: "read",
-"write" and "call", comma-separated). A member's callbacks are named
+"write" and "call", comma-separated; "unavailable" marks a read that raises
+"Feature is not available.", for the reference). A member's callbacks are named
 CLASS_MEMBER_read, _write and _call ("[]" is "index"). Classes whose objects
 are not built yet get no factory and no callbacks: their members are listed,
 and raise "not found" when used.
@@ -33,7 +34,8 @@ def read_classes():
         if cls not in members:
             sys.exit(f"builtin_class_members.tsv: unknown class {cls}")
         kinds = access.split(",")
-        if not set(kinds) <= {"read", "write", "call"}:
+        if not set(kinds) <= {"read", "write", "call", "unavailable"} or (
+                "unavailable" in kinds and "read" not in kinds):
             sys.exit(f"builtin_class_members.tsv: {cls}.{member}: access {access!r}")
         members[cls].append((member, kinds))
     for name, factory, built in classes:

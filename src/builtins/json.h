@@ -14,7 +14,7 @@ namespace tarvokit {
 inline constexpr int json_max_depth = 1000;
 
 // The JSON text of a value, always valid UTF-8. A value nested deeper than
-// json_max_depth (an object holding itself) raises 103.
+// json_max_depth, or an object met again inside itself, raises 103.
 String json_encode(VmStack* stack, Variant const* value);
 
 // Decodes the first JSON value of the text into *out (which must hold no

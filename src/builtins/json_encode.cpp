@@ -5,7 +5,8 @@
 // number, which JSON cannot hold, as null), dates and
 // datetimes as quoted ISO text, strings quoted with JSON's escapes (control
 // characters as \u with lower-case hex digits), arrays as one flat list in
-// storage order and objects as their members read through the object. The
+// storage order and objects as their members read through the object (an
+// object met again inside itself is a cycle, 103 where it is met). The
 // result is always valid UTF-8: text in any character set is converted and
 // each invalid sequence becomes U+FFFD. Everything goes into one growing
 // buffer; runs of bytes that need no escape are copied at once.
@@ -158,6 +159,10 @@ struct Encoder {
     VmStack* stack;
     std::string out;
     int depth = 0;
+    // The objects being written, outermost first: an object met again
+    // inside itself is a cycle, refused at once rather than at the depth
+    // limit.
+    std::vector<Object const*> open_objects;
 };
 
 void Encoder::value(Variant const* v) {
@@ -202,7 +207,10 @@ int collect_member(void* user, Object*, unsigned symbol, ClassMember const&) {
 }
 
 void Encoder::object(Object* o) {
-    if (++depth > json_max_depth) throw RuntimeError(error_nesting_level_exceeded);
+    if (++depth > json_max_depth ||
+        std::find(open_objects.begin(), open_objects.end(), o) != open_objects.end())
+        throw RuntimeError(error_nesting_level_exceeded);
+    open_objects.push_back(o);
     std::vector<unsigned> members;
     o->virtual_enum_properties(collect_member, &members);
     Symtable const& symbols = stack->vm->symbols;
@@ -229,6 +237,7 @@ void Encoder::object(Object* o) {
         member.release(stack);
     }
     out.push_back('}');
+    open_objects.pop_back();
     --depth;
 }
 
@@ -236,7 +245,7 @@ void Encoder::object(Object* o) {
 
 String json_encode(VmStack* stack, Variant const* value) {
     TARVOKIT_TRACE();
-    Encoder e{stack, {}, 0};
+    Encoder e{stack, {}, 0, {}};
     e.value(value);
     return String::fromBytes(e.out.data(), e.out.size(), Charset::utf8);
 }

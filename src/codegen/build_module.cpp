@@ -7,6 +7,7 @@
 #include "codegen/build_input.h"
 #include "codegen/module_files.h"
 #include "codegen/module_items.h"
+#include "codegen/statements.h"
 #include "program/program.h"
 #include "vm/objects/class.h"
 #include "vm/vm_state.h"
@@ -70,10 +71,17 @@ Module* BuildInput::build_module(String const& path, String const& text, module_
                 item(end, pos, module.get(), compiler.root);
                 continue;
             }
-            // Past the first FUNCTION or PROCEDURE only module items stand:
-            // a stray statement is an error at its place.
+            // Past the main part only module items stand. A statement that
+            // is none (an ENDTRY or CATCH without its TRY, which ended the
+            // main part early) is an error at its place; the statements
+            // after it, up to the next module item, are compiled and dropped,
+            // so that each of their own errors is reported once, rather than
+            // each of them as another stray statement.
             compiler.error(error_syntax, (*pos)->location);
             ++pos;
+            compiler.reset(MODE_FUNCTION, false);
+            CompiledCodeCollection dropped(&compiler.root);
+            compile_statement_list(end, pos, &dropped, compiler.root);
         }
     }
     for (compiler_error_st const& e : compiler.errors)

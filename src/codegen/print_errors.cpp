@@ -4,7 +4,9 @@
 // Each report names the kind and number of the error with the error
 // table's message, the source and the position, the text in error and,
 // when there is one, the text before it on the rejected line. Non-printing
-// characters appear as "<hh>" per byte.
+// characters appear as "<hh>" per byte. At most printed_error_limit reports
+// are printed, then one line with the number of the others: a file whose
+// every line is in error must not bury the first reports under megabytes.
 #include <cstdio>
 #include <string>
 
@@ -17,6 +19,8 @@
 namespace tarvokit {
 
 namespace {
+
+constexpr size_t printed_error_limit = 100;
 
 char const* const kind_texts[] = {"(Preprocessor error)", "(Parser error)", "(Compiler error)"};
 
@@ -40,7 +44,14 @@ void BuildInput::print_errors(String const& source, Screen* screen) {
     std::string name = preprocessor.path.filename().empty() ? std::string("<command prompt>")
                                                             : preprocessor.path.string();
     if (name.size() > 1023) name.resize(1023);
+    size_t printed = 0;
     for (build_error_st const& e : errors) {
+        if (printed++ == printed_error_limit) {
+            std::string rest = "(" + std::to_string(errors.size() - printed_error_limit) +
+                               " more errors not shown)\n\n";
+            screen->err(String(rest.c_str()));
+            break;
+        }
         document_position_st const& at = e.location.error.start;
         int32_t before = e.location.span.start.char_index;
         std::string text = printable_part(source, at.char_index,

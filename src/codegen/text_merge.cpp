@@ -105,8 +105,10 @@ int create_merge_list(VmStack* stack, String text, piece_list* list) {
     return 0;
 }
 
+// One compilation of a TEXT block; `report` is false for the second (the
+// block is compiled twice), so that a TEXT without ENDTEXT is reported once.
 int compile_text_block(StatementIter end, StatementIter& pos, CompiledCodeCollection* collection,
-                       CodePath& path, bool merge) {
+                       CodePath& path, bool merge, bool report) {
     auto const* node = static_cast<BasicCommand const*>(*pos);
     document_location_st const at = node->location;
     ++pos;
@@ -127,10 +129,11 @@ int compile_text_block(StatementIter end, StatementIter& pos, CompiledCodeCollec
         else if (line->text.size() != 0)
             add_pair(&pieces, line->location, 0, new Const_String(line->location, line->text));
     }
-    if (pos == end || (*pos)->kind != STMT_ENDTEXT)
-        path.compiler->error(error_syntax, at);
-    else
+    if (pos == end || (*pos)->kind != STMT_ENDTEXT) {
+        if (report) path.compiler->error(error_syntax, at);
+    } else {
         ++pos;
+    }
 
     Const_Integer no_pretext(at, 0);
     Const_Integer show(at, option("NOSHOW") ? 0 : 1);
@@ -169,11 +172,11 @@ int compile_stmt_text(StatementIter end, StatementIter& pos, CompiledCodeCollect
     collection->push_back(at, new VmOpTestTextmergeOn());
     push_jump(collection, at, new VmOpCondTrueJump(), on);
     StatementIter start = pos;
-    compile_text_block(end, pos, collection, path, false);
+    compile_text_block(end, pos, collection, path, false, true);
     push_jump(collection, at, new VmOpJump(), after);
     collection->push_label(on);
     pos = start;
-    compile_text_block(end, pos, collection, path, true);
+    compile_text_block(end, pos, collection, path, true, false);
     collection->push_label(after);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "platform/file_io.h"
 #include "services/file.h"
@@ -35,16 +36,39 @@ String relabel(String const& text, Charset const* cs) {
     return String::fromBytes(text.read(), text.size(), cs);
 }
 
-// Reads the whole descriptor: as many bytes as its size says.
+// Reads the whole descriptor to its end. The size it reports sizes the
+// first read; files that report less than they hold (those of /proc say 0)
+// or that grow meanwhile are read on in blocks until a read gives nothing.
 String read_all(int fd, String const& name, Charset const* cs) {
+    constexpr size_t block_bytes = 65536;
     os_file_stat info;
     if (int r = os_file_info(fd, &info); r < 0) raise_file_error(-r, name);
-    String text(static_cast<size_t>(info.size), cs);
-    if (info.size == 0) return text;
-    int64_t n = os_pread(fd, text.write(), text.size(), 0);
+    size_t reported = static_cast<size_t>(info.size);
+    String text(reported, cs);
+    int64_t n = reported > 0 ? os_read(fd, text.write(), reported) : 0;
     if (n < 0) raise_file_error(static_cast<int>(-n), name);
-    if (static_cast<size_t>(n) < text.size()) text.resize(static_cast<size_t>(n));
-    return text;
+    if (static_cast<size_t>(n) < reported) {
+        text.resize(static_cast<size_t>(n));
+        return text;
+    }
+    // Past the reported size: a small read on the stack usually finds the
+    // end; whatever it finds is read on in blocks.
+    char probe[4096];
+    int64_t got = os_read(fd, probe, sizeof probe);
+    if (got < 0) raise_file_error(static_cast<int>(-got), name);
+    std::string rest(probe, static_cast<size_t>(got));
+    for (size_t want = sizeof probe; static_cast<size_t>(got) == want; want = block_bytes) {
+        size_t had = rest.size();
+        rest.resize(had + block_bytes);
+        got = os_read(fd, rest.data() + had, block_bytes);
+        if (got < 0) raise_file_error(static_cast<int>(-got), name);
+        rest.resize(had + static_cast<size_t>(got));
+    }
+    if (rest.empty()) return text;
+    String whole(reported + rest.size(), cs);
+    std::memcpy(whole.write(), text.read(), reported);
+    std::memcpy(whole.write() + reported, rest.data(), rest.size());
+    return whole;
 }
 
 std::string_view mark_of(Charset const* cs) {

@@ -19,8 +19,10 @@ void make_error_exception(VmStack* stack, int32_t number, String const& message,
                           String const& detail, Variant* out) {
     Exception_Object* e = new_exception(stack, out);
     e->ErrorNo = number;
-    e->Message = message;
-    e->Detail = detail;
+    // An error without a parameter carries the empty String, labelled
+    // binary: the members keep their empty character text instead.
+    if (message.size() > 0) e->Message = message;
+    if (detail.size() > 0) e->Detail = detail;
 }
 
 void make_thrown_exception(VmStack* stack, Variant const* user_value, Variant* out) {

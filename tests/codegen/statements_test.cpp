@@ -418,7 +418,7 @@ TEST_F(Statements, BlockErrors) {
         {"ENDFOR", "compile 2/96@1:1"},
         {"ENDSCAN", "compile 2/96@1:1"},
         {"ENDWITH", "compile 2/1940@1:1"},
-        {"TEXT\nabc", "compile 2/10@1:1 2/10@1:1"},
+        {"TEXT\nabc", "compile 2/10@1:1"},  // once, though compiled twice
         // A WHEN condition's compile errors fail the build.
         {"TRY\nCATCH TO e WHEN CREATEOBJECT()\nENDTRY", "compile 2/11@2:17"},
     };

@@ -13,7 +13,7 @@ host is also run directly for the cases that need no server.
 A second lighttpd runs the configuration docs/cgi.md shows, taken from that
 file with only its document root, port and host path replaced, and is asked
 for program files in every letter case of their extension: each runs, and
-no program's source is ever sent.
+no program's source is ever sent, nor that of a backup or editor copy.
 """
 import http.client
 import itertools
@@ -56,9 +56,13 @@ def run_direct(host, env, body=b''):
 
 def direct_cases(host, root):
     env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin')}
-    out, err, code, _ = run_direct(host, env)
-    check('no PATH_TRANSLATED: header block only, exit 0',
-          out == DEFAULT_BLOCK and code == 0, repr((out, code)))
+    # A request that names no program ran nothing: 404, exit 1; also with
+    # no environment at all (env -i).
+    for what, bare in (('PATH only', env), ('empty environment', {})):
+        out, err, code, _ = run_direct(host, bare)
+        check('no program named (%s): 404, exit 1' % what,
+              out == b'Content-type: text/plain; charset=utf-8\nStatus: 404 Not Found\n\nNot Found\n'
+              and b'No program named' in err and code == 1, repr((out, err, code)))
     missing = os.path.join(root, 'nosuch.prg')
     out, err, code, _ = run_direct(host, dict(env, PATH_TRANSLATED=missing))
     check('missing program: 404 without the path, the path on stderr, exit 1',
@@ -270,6 +274,14 @@ def documented_cases(port, root):
     r, body = request(port, 'GET', '/admin/page.prg')
     check('the documented configuration denies /admin/', r.status == 403 and b'secret' not in body,
           repr((r.status, body)))
+    # Backup and editor copies of a program hold its source: none is sent.
+    for name in ['page.prg.bak', 'PAGE.PRG.BAK', 'page.prg~', '.page.prg.swp', '.page.prg.swo']:
+        with open(os.path.join(root, name), 'w') as f:
+            f.write('?? "secret source"\n')
+        for path in ['/' + name, '/%s/extra' % name]:
+            r, body = request(port, 'GET', path)
+            check('the documented configuration refuses ' + path,
+                  r.status == 403 and b'secret' not in body, repr((r.status, body)))
 
 
 def run_server(config, port, cases):

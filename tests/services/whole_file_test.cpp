@@ -2,12 +2,18 @@
 // with marks and appends, the runtime errors of failures, random names.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "tarvokit/runtime.h"
 #include "services/service_state.h"
@@ -57,6 +63,40 @@ TEST(FileToString, MarksAndTwins) {
         EXPECT_EQ(bytes_of(text), c.text) << c.what;
         EXPECT_EQ(text.get_charset(), named(c.label)) << c.what;
     }
+}
+
+// Files whose reported size is not what they hold are read to their end:
+// a /proc file reports 0 bytes, a FIFO reports 0 and delivers its bytes in
+// pieces, here more of them than the first blocks past the reported size.
+TEST(FileToString, ReadsToTheEndWhateverTheReportedSize) {
+    std::string status = bytes_of(FileToString(name_of("/proc/self/status"), Charset::binary, false));
+    EXPECT_EQ(status.rfind("Name:\t", 0), 0u) << status;
+    EXPECT_NE(status.find("\nPid:\t"), std::string::npos);
+    EXPECT_EQ(status.back(), '\n');
+
+    TempDir dir;
+    std::string fifo = dir / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string sent;
+    for (int i = 0; sent.size() < 300000; ++i) sent += std::to_string(i) + ",";
+    std::signal(SIGPIPE, SIG_IGN);
+    // The writer waits at most 10 s for the reader, in small pieces.
+    std::thread writer([&] {
+        int fd = -1;
+        for (int tries = 0; fd < 0 && tries < 1000; ++tries) {
+            fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (fd < 0) return;
+        fcntl(fd, F_SETFL, 0);
+        for (size_t at = 0; at < sent.size(); at += 1000)
+            if (write(fd, sent.data() + at, std::min<size_t>(1000, sent.size() - at)) < 0) break;
+        close(fd);
+    });
+    std::string got = bytes_of(FileToString(name_of(fifo), Charset::binary, false));
+    writer.join();
+    EXPECT_EQ(got.size(), sent.size());
+    EXPECT_TRUE(got == sent);
 }
 
 TEST(FileToString, DetectionAndFailures) {

@@ -111,6 +111,27 @@ TEST_F(TableApi, AppendUpdateAndReadBack) {
     CloseTable(stack, t);
 }
 
+// GetMemoSize answers for memo fields; on a field of another type it raises
+// 107 as the other getters do for a field of the wrong type.
+TEST_F(TableApi, MemoSizeOfAFieldOfAnotherTypeIs107) {
+    enum { M = 10 };
+    std::vector<fielddef_st> defs = {field(C, "name", 10), field(I, "count"), field(N, "num", 5, 0),
+                                     field(M, "notes")};
+    createopts_st opts{};
+    opts.codepage = 1252;
+    void* t = CreateTable(stack, path("memos.dbf"), &opts, defs.data(), defs.size(), nullptr, 0);
+    BeginAppendRecord(t, 0);
+    SetFieldText(t, 3, "a note", 6, nullptr);
+    TableUpdate(stack, t, 0);
+    GotoTop(stack, t);
+    EXPECT_EQ(GetMemoSize(t, 3), 6u);
+    for (size_t f : {0u, 1u, 2u}) {
+        RaisedError e = raised([&] { GetMemoSize(t, f); });
+        EXPECT_EQ(e.number, 107) << f << ": " << e.message;
+    }
+    CloseTable(stack, t);
+}
+
 TEST_F(TableApi, FieldNamesAndNumbers) {
     void* t = people();
     EXPECT_EQ(GetFieldCount(t), 3u);

@@ -2,7 +2,10 @@
 // getters and setters, null and varlen bits, read-only fields, set_variant.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstring>
+#include <locale.h>
 #include <cstdlib>
 #include <random>
 #include <stdexcept>
@@ -94,7 +97,7 @@ TEST(FieldCodecs, NumericText) {
 TEST(FieldCodecs, NumericReading) {
     struct row { char const* bytes; double value; int error; };
     row const rows[] = {{"  3.25", 3.25, 0}, {"******", 0, 0}, {"      ", 0, 0}, {"-1.5e2", -150, 0},
-                        {" 12abc", 0, 9019}, {"  .500", 0.5, 0}};
+                        {" 12abc", 12, 0}, {"  .500", 0.5, 0}};
     auto t = create_memory({def(tc::N, "A", 6, 2)});
     t->go_top();
     for (row const& r : rows) {
@@ -108,15 +111,15 @@ TEST(FieldCodecs, NumericReading) {
     }
 }
 
-// Whatever the text, it reads as the value the C library's strtod reads
-// from it when strtod takes all of it but trailing blanks; asterisks alone,
-// and a lone point or sign, read as 0. Any other text (a hexadecimal "x",
-// bytes after the number, a value beyond the range of a double) is damage.
-TEST(FieldCodecs, NumericReadingMatchesStrtod) {
+// Whatever the text, it reads as the value the C library's atof reads from
+// it in the "C" locale (the fast path for plain decimals included), and
+// never raises an error.
+TEST(FieldCodecs, NumericReadingMatchesAtof) {
     auto t = create_memory({def(tc::N, "A", 18, 3)});
     t->go_top();
+    locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     std::mt19937 rng(1259);
-    char const alphabet[] = "0123456789999.  -+eE*x";
+    char const alphabet[] = "0123456789999.  -+eE*x,";
     for (int round = 0; round < 20000; ++round) {
         std::string text(18, ' ');
         size_t start = rng() % 18;
@@ -128,24 +131,12 @@ TEST(FieldCodecs, NumericReadingMatchesStrtod) {
             text.assign(buf, 18);
         }
         poke(*t, 0, text);
-        char* end = nullptr;
-        double expected = std::strtod(text.c_str(), &end);
-        size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
-        std::string trimmed = first == std::string::npos ? "" : text.substr(first, last - first + 1);
-        bool reads = text.find('x') == std::string::npos && std::isfinite(expected) &&
-                     std::string(end).find_first_not_of(' ') == std::string::npos;
-        if (trimmed.find_first_not_of('*') == std::string::npos ||
-            (end == text.c_str() && trimmed.find_first_not_of("+-.") == std::string::npos &&
-             trimmed.size() <= 2 && std::count(trimmed.begin(), trimmed.end(), '.') <= 1 &&
-             trimmed.find_first_of("+-", 1) == std::string::npos)) {
-            reads = true;
-            expected = 0;
-        }
+        double expected = strtod_l(text.c_str(), nullptr, c_locale);
         Variant v;
-        ASSERT_EQ(error_number([&] { t->get_variant(0, &v); }), reads ? 0 : 9019) << "'" << text << "'";
-        if (!reads) continue;
+        ASSERT_EQ(error_number([&] { t->get_variant(0, &v); }), 0) << "'" << text << "'";
         ASSERT_EQ(std::memcmp(&v.n.value, &expected, sizeof expected), 0) << "'" << text << "'";
     }
+    freelocale(c_locale);
 }
 
 TEST(FieldCodecs, IntegerRangesAndRounding) {
@@ -256,21 +247,22 @@ TEST(FieldCodecs, DatetimeRoundsToSeconds) {
 TEST(FieldCodecs, LogicalBytes) {
     auto t = create_memory({def(tc::L, "A")});
     t->go_top();
-    std::string const falses("\0 FfNn?", 7), trues("TtYy");
+    std::string const falses("\0 F", 3);
     for (int b = 0; b < 256; ++b) {
         poke(*t, 0, std::string(1, static_cast<char>(b)));
         bool expected_false = falses.find(static_cast<char>(b)) != std::string::npos;
-        bool expected_true = trues.find(static_cast<char>(b)) != std::string::npos;
         Variant v;
-        EXPECT_EQ(error_number([&] { t->get_variant(0, &v); }), expected_false || expected_true ? 0 : 9019) << b;
-        if (expected_false || expected_true) {
-            EXPECT_EQ(v.type, expected_false ? type_false : type_true) << b;
-        }
+        EXPECT_EQ(error_number([&] { t->get_variant(0, &v); }), 0) << b;
+        EXPECT_EQ(v.type, expected_false ? type_false : type_true) << b;
     }
+    // False is stored as "F", also over a true; the blank record keeps its space.
     t->set_logical(0, true);
     EXPECT_EQ(field_bytes(*t, 0), "T");
     t->set_logical(0, false);
-    EXPECT_EQ(field_bytes(*t, 0), " ");
+    EXPECT_EQ(field_bytes(*t, 0), "F");
+    auto blank = create_memory({def(tc::L, "A")});
+    blank->go_top();
+    EXPECT_EQ(field_bytes(*blank, 0), " ");
 }
 
 TEST(FieldCodecs, CharFields) {
@@ -310,6 +302,40 @@ TEST(FieldCodecs, MultibyteCharFields) {
     EXPECT_EQ(text_of(value_of(*t, 0)), "\xC3\xB1" "an");
     t->set_string(0, String("ab"));
     EXPECT_EQ(text_of(value_of(*t, 0)), "ab ");
+}
+
+// A V(n) field of a multibyte table keeps at most n characters, as a C(n)
+// field does, whatever their bytes; a shorter value keeps its length.
+TEST(FieldCodecs, MultibyteVarcharFieldsKeepTheirWidthInCharacters) {
+    auto t = create_memory({def(tc::V, "A", 10)}, options(65001));
+    ASSERT_EQ(t->get_field(0)->width, 40u);
+    t->go_top();
+    std::string e_acute = "\xC3\xA9", euro = "\xE2\x82\xAC", clef = "\xF0\x9D\x84\x9E";
+    auto times = [](std::string const& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    struct Case {
+        std::string given, kept;
+    } const cases[] = {
+        {"abcdefghijklmnopqrstuvwxyz0123456789abcdefghijkl", "abcdefghij"},
+        {times(e_acute, 16), times(e_acute, 10)},
+        {times(clef, 12), times(clef, 10)},
+        {"ab" + times(euro, 20), "ab" + times(euro, 8)},
+        {"short" + e_acute, "short" + e_acute},
+        {"", ""},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.given);
+        t->set_string(0, String(c.given.c_str()));
+        EXPECT_EQ(text_of(value_of(*t, 0)), c.kept);
+        std::string bytes = field_bytes(*t, 0);
+        if (c.kept.size() < 40) {
+            EXPECT_EQ(static_cast<uint8_t>(bytes[39]), c.kept.size());
+            EXPECT_EQ(bytes.substr(c.kept.size(), 39 - c.kept.size()), std::string(39 - c.kept.size(), ' '));
+        }
+    }
 }
 
 TEST(FieldCodecs, VarcharVarbinaryAndTheirBits) {
@@ -445,7 +471,7 @@ TEST(FieldCodecs, SetVariantDispatchesOnTheTag) {
     EXPECT_EQ(field_bytes(*t, 6), "T");
     Variant f = F();
     t->set_variant(6, &f);
-    EXPECT_EQ(field_bytes(*t, 6), " ");
+    EXPECT_EQ(field_bytes(*t, 6), "F");
 
     Variant ref;
     ref.type = type_pointer;

@@ -1,15 +1,18 @@
 // Damaged table sets through the cursor: a leaf that fails its checks, a
 // damaged tag directory or tag header, a memo file whose next free block
 // points into its header, into stored values or past its end, memo values
-// that run past the end of the memo file, field bytes that no writer
-// produces, and a field's flags byte that gives it a null bit it was not
-// written with. Each is refused with its own error naming the damaged file
-// or field, nothing crashes, and no write, not even a refused one, makes the
-// damage worse. Memo pointers into the header area that other programs
-// write read the bytes there.
+// that run past the end of the memo file, D, N and L field bytes that this
+// engine never writes, and a field's flags byte that gives it a null bit
+// it was not written with. Each is refused with its own error naming the
+// damaged file or table, nothing crashes, and no write, not even a refused
+// one, makes the damage worse. Memo pointers into the header area that
+// other programs write read the bytes there; D, N and L bytes of any kind
+// read as values.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "cursor_harness.h"
 #include "tables/dbf/dbf_file.h"
@@ -536,70 +539,54 @@ TEST_F(FieldBytes, DaysNoWriterProducesReadAsTheEmptyDate) {
     }
 }
 
-// What other writers store in N and L fields reads as its value: numbers
-// right- or left-aligned, with a sign, a point, an exponent or padding
-// zeros; blanks, zero bytes, asterisks, a lone point or sign read as 0; "T",
-// "t", "Y", "y" are .T., and "F", "f", "N", "n", "?", a space, a zero byte .F..
-TEST_F(FieldBytes, NumbersAndLogicalsOtherWritersStoreReadAsTheirValues) {
+// Whatever bytes an N or L field holds, they are a value: an N field reads
+// as the C library's atof reads its text (blanks skipped, the number ending
+// at the first byte that cannot continue it, no digits giving 0), an L
+// field is .F. for "F", a space or a zero byte and .T. for every other
+// byte. The cursor's reader and the reads a program makes itself give the
+// same value, and none raises an error.
+TEST_F(FieldBytes, NumbersAndLogicalsReadAsAtofAndAnyByteButFSpaceOrZeroIsTrue) {
+    double const inf = std::numeric_limits<double>::infinity();
     struct Case {
         std::string num;
-        double value;
+        double value;  // NaN: the text reads as NaN
         uint8_t flag;
         bool truth;
     } const cases[] = {
         {"  -12.50", -12.5, 'T', true},  {"12.50   ", 12.5, 't', true},
         {"+0012.50", 12.5, 'Y', true},   {"  12.5e1", 125, 'y', true},
-        {"  1.5E+3", 1500, 'F', false},  {"********", 0, 'f', false},
-        {"        ", 0, 'N', false},     {std::string(8, '\0'), 0, 'n', false},
-        {"       .", 0, '?', false},     {"   -    ", 0, ' ', false},
-        {std::string("12.5\0\0\0\0", 8), 12.5, 0, false},
-        {"    ****", 0, 'T', true},
+        {"  1.5E+3", 1500, 'F', false},  {"********", 0, ' ', false},
+        {"        ", 0, 0, false},       {std::string(8, '\0'), 0, 'f', true},
+        {"       .", 0, 'N', true},      {"   -    ", 0, 'n', true},
+        {std::string("12.5\0\0\0\0", 8), 12.5, '?', true},
+        {"    ****", 0, 'X', true},      {"1,200.00", 1, '1', true},
+        {"12a4.50 ", 12, '0', true},     {"1.2.3   ", 1.2, 0xFF, true},
+        {"1e9x-+  ", 1e9, 'T', true},    {"   0x1A ", 26, 'T', true},
+        {"  inf   ", inf, 'T', true},    {"-1e999  ", -inf, 'T', true},
+        {"nan     ", std::nan(""), 'T', true},
+        {"- 12    ", 0, 'T', true},      {"12 34   ", 12, 'T', true},
+        {"   1e   ", 1, 'T', true},      {"**12    ", 0, 'T', true},
+        {"\t\n 7.25 ", 7.25, 'T', true},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE("[" + c.num + "] " + std::to_string(c.flag));
         object_ptr<Table_Object> t = with_bytes("20240229", c.num, c.flag);
-        Variant num, flag;
-        ASSERT_EQ(raised([&] { t->get_value(1, &num); }).number, 0);
-        ASSERT_EQ(raised([&] { t->get_value(2, &flag); }).number, 0);
-        ASSERT_EQ(num.type, type_numeric);
-        EXPECT_EQ(static_cast<double>(num), c.value);
-        EXPECT_EQ(num.n.decimals, 2u);
-        EXPECT_EQ(flag.type, c.truth ? type_true : type_false);
-    }
-}
-
-// Bytes that no writer stores in an N or L field ("12a4.50", "1.2.3", an
-// exponent beyond a double, "X", "1") are no value of the field: reading
-// them raises 9019 naming the field, from the cursor's reader and from the
-// field reads a program makes itself, and leaves the value released.
-TEST_F(FieldBytes, NumbersAndLogicalsNoWriterStoresAreDamageNamingTheField) {
-    struct Case {
-        char const* num;  // null: a sound number, the flag is the damage
-        uint8_t flag;
-    } const cases[] = {
-        {"12a4.50 ", 'T'}, {"1.2.3   ", 'T'}, {"1e9x-+  ", 'T'}, {"   0x1A ", 'T'},
-        {"  inf   ", 'T'}, {"nan     ", 'T'}, {"1e999   ", 'T'}, {"- 12    ", 'T'},
-        {"12 34   ", 'T'}, {"   1e   ", 'T'}, {"12,50   ", 'T'}, {"**12    ", 'T'},
-        {nullptr, 'X'},    {nullptr, '1'},    {nullptr, '0'},    {nullptr, 0xFF},
-    };
-    for (Case const& c : cases) {
-        bool flag_damaged = c.num == nullptr;
-        SCOPED_TRACE(flag_damaged ? std::string(1, static_cast<char>(c.flag)) : c.num);
-        object_ptr<Table_Object> t = with_bytes("20240229", flag_damaged ? "    1.00" : c.num, c.flag);
-        unsigned short field = flag_damaged ? 2 : 1;
-        std::string message = std::string("Field ") + (flag_damaged ? "FLAG" : "NUM") +
-                              " holds bytes that are no value of its type.";
-        Variant v;
-        RaisedError e = raised([&] { t->get_value(field, &v); });
-        EXPECT_EQ(e.number, 9019);
-        EXPECT_EQ(e.message, message);
         CursorLayout const* layout = t->field_layout();
-        e = raised([&] { layout->read(layout->cursor, field, &v); });
-        EXPECT_EQ(e.number, 9019);
-        e = raised([&] { layout->read_direct(field, &v); });
-        EXPECT_EQ(e.number, 9019);
-        EXPECT_EQ(e.message, message);
-        EXPECT_EQ(v.type, type_false);
+        for (int way = 0; way < 3; ++way) {
+            Variant num, flag;
+            auto read = [&](unsigned short field, Variant* v) {
+                if (way == 0) t->get_value(field, v);
+                else if (way == 1) layout->read(layout->cursor, field, v);
+                else layout->read_direct(field, v);
+            };
+            ASSERT_EQ(raised([&] { read(1, &num); }).number, 0) << way;
+            ASSERT_EQ(raised([&] { read(2, &flag); }).number, 0) << way;
+            ASSERT_EQ(num.type, type_numeric);
+            if (std::isnan(c.value)) EXPECT_TRUE(std::isnan(static_cast<double>(num)));
+            else EXPECT_EQ(static_cast<double>(num), c.value) << way;
+            EXPECT_EQ(num.n.decimals, 2u);
+            EXPECT_EQ(flag.type, c.truth ? type_true : type_false) << way;
+        }
     }
 }
 

@@ -1,7 +1,11 @@
 // Real tables written by other programs, read in place.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <locale.h>
 
 #include "support/temp_dir.h"
 #include "tarvokit/runtime_error.h"
@@ -31,6 +35,12 @@ std::string trimmed(Variant const& v) {
     std::string s = text_of(v);
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
+}
+
+// The text read as the C library's atof reads it, in the "C" locale.
+double atof_text(std::string const& text) {
+    static locale_t const c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return strtod_l(text.c_str(), nullptr, c_locale);
 }
 
 TEST(DbfFixtures, Basic) {
@@ -234,7 +244,9 @@ TEST(DbfFixtures, EveryValueOfEveryOpenedTableReads) {
 // codecs straight from the file, whether the table layer opens the table or
 // not: the descriptors are read here, the fields laid out one after the
 // other (a C field's decimals byte extending its width where the record
-// length says so).
+// length says so). Each reads without error as the rule says: an N or F
+// field as atof reads its text, an L field .F. for "F", a space or a zero
+// byte and .T. for any other.
 TEST(DbfFixtures, EveryNumberAndLogicalOfEveryTableReads) {
     SKIP_WITHOUT_FIXTURES();
     field_context_st ctx;
@@ -274,17 +286,67 @@ TEST(DbfFixtures, EveryNumberAndLogicalOfEveryTableReads) {
                                                                      : nullptr;
                 if (get == nullptr) continue;
                 Variant v;
+                std::string bytes(reinterpret_cast<char const*>(f.at(record)), f.width);
                 try {
                     get(ctx, f, record, &v);
                     ++values;
                 } catch (RuntimeError const& e) {
-                    ADD_FAILURE() << "record " << r + 1 << ": " << e.message.u8str() << " ["
-                                  << std::string(reinterpret_cast<char const*>(f.at(record)), f.width) << "]";
+                    ADD_FAILURE() << "record " << r + 1 << ": " << e.message.u8str() << " [" << bytes << "]";
+                    continue;
+                }
+                if (f.type == 'L') {
+                    bool truth = bytes[0] != 0 && bytes[0] != ' ' && bytes[0] != 'F';
+                    EXPECT_EQ(v.type, truth ? type_true : type_false) << "record " << r + 1 << " [" << bytes << "]";
+                } else {
+                    double expected = atof_text(bytes.substr(0, 99));
+                    EXPECT_EQ(std::memcmp(&v.n.value, &expected, sizeof expected), 0)
+                        << "record " << r + 1 << " [" << bytes << "]: " << v.n.value;
                 }
             }
         }
     }
     EXPECT_GT(values, 6802u * 10) << "the scan reached the fields of the mid-size table";
+}
+
+// The 133-field table another program wrote (version 0x03, mark 0x03 for
+// code page 1252) whose N(8,2) field SALARIO holds "1,200.00" and other
+// texts that are no plain number: opened in place, every record
+// reads, SALARIO as atof reads its text ("1,200.00" is 1.00). Found by its
+// structure among the fixtures, whatever its file name.
+TEST(DbfFixtures, TheTableWithSalarioReadsRecordForRecordAsAtof) {
+    SKIP_WITHOUT_FIXTURES();
+    std::string found;
+    for (auto const& entry : std::filesystem::directory_iterator(TARVOKIT_FIXTURES_DIR)) {
+        if (entry.path().extension() != ".dbf") continue;
+        std::string b = read_file(entry.path().string());
+        if (b.size() > 32 && static_cast<uint8_t>(b[0]) == 0x03 && b.find(std::string("SALARIO\0", 8)) < 32 * 140)
+            found = entry.path().string();
+    }
+    if (found.empty()) GTEST_SKIP() << "the 133-field table with SALARIO is not among the fixtures";
+    std::unique_ptr<DbfFile> t(DbfFile::open(open_file(String(found.c_str()), FileRead | FileShared)));
+    EXPECT_EQ(t->cnt_fields(), 133u);
+    EXPECT_EQ(t->codepage(), 1252);
+    size_t salario = t->cnt_fields();
+    for (size_t f = 0; f < t->cnt_fields(); ++f)
+        if (std::strcmp(t->get_field(f)->name, "SALARIO") == 0) salario = f;
+    ASSERT_LT(salario, t->cnt_fields());
+    DbfField const* field = t->get_field(salario);
+    uint64_t records = 0;
+    for (t->go_top(); !t->eof(); t->go_next(), ++records) {
+        for (size_t f = 0; f < t->cnt_fields(); ++f) {
+            Variant v;
+            try {
+                t->get_variant(f, &v);
+            } catch (RuntimeError const& e) {
+                ADD_FAILURE() << "record " << records + 1 << " field " << f << ": " << e.message.u8str();
+            }
+            if (f != salario) continue;
+            std::string bytes(reinterpret_cast<char const*>(t->current_image() + field->offset), field->width);
+            EXPECT_EQ(v.n.value, atof_text(bytes)) << "record " << records + 1 << " [" << bytes << "]";
+            EXPECT_EQ(v.n.decimals, 2u);
+        }
+    }
+    EXPECT_EQ(records, t->reccount());
 }
 
 // Walks every value of a memo file from its first block.

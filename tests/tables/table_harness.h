@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -202,8 +203,18 @@ inline std::string fixture(char const* name) {
 
 inline bool fixtures_present() { return std::filesystem::is_directory(TARVOKIT_FIXTURES_DIR); }
 
-#define SKIP_WITHOUT_FIXTURES() \
-    if (!::tarvokit::test::fixtures_present()) GTEST_SKIP() << "no fixture tables"
+// Tests of the real tables skip where the folder is absent, except under
+// CI=true, where an absent folder is a failure, not a pass.
+inline bool fixtures_required() {
+    char const* ci = std::getenv("CI");
+    return ci != nullptr && std::string(ci) == "true";
+}
+
+#define SKIP_WITHOUT_FIXTURES()                                                        \
+    if (!::tarvokit::test::fixtures_present()) {                                       \
+        if (::tarvokit::test::fixtures_required()) FAIL() << "no fixture tables (CI)"; \
+        GTEST_SKIP() << "no fixture tables";                                           \
+    }
 
 // A fixture opened read-only in place.
 inline std::unique_ptr<DbfFile> open_fixture(char const* name) {

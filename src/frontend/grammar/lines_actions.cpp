@@ -25,22 +25,25 @@ void deliver_operand(Context const& ctx, Loc const& at, Expr operand) {
     ctx.callback(ctx.user, EVENT_OPERAND, reinterpret_cast<long long>(node), at);
 }
 
-void empty_text_line(Context const& ctx, Loc const& span, Loc const& end_at) {
+// The lines inside TEXT start with a token that stands in no source: their
+// statements are placed at their own text (an empty line at its end), so
+// that a report about one quotes that line.
+void empty_text_line(Context const& ctx, Loc const&, Loc const& end_at) {
     TARVOKIT_TRACE();
-    deliver(ctx, std::make_unique<Cmd_TextLine>(span, 1, String(size_t{0}, Charset::ascii)),
+    deliver(ctx, std::make_unique<Cmd_TextLine>(end_at, 1, String(size_t{0}, Charset::ascii)),
             end_at);
 }
 
-void text_line(Context const& ctx, Loc const& span, Loc const& text_at, Words text) {
+void text_line(Context const& ctx, Loc const&, Loc const& text_at, Words text) {
     TARVOKIT_TRACE();
-    auto line = std::make_unique<Cmd_TextLine>(span, 1, ctx.scanner->join_text(*text.text));
+    auto line = std::make_unique<Cmd_TextLine>(text_at, 1, ctx.scanner->join_text(*text.text));
     deliver(ctx, std::move(line), text_at);
 }
 
-void endtext_line(Context const& ctx, Loc const& span, Loc const& keyword_at) {
+void endtext_line(Context const& ctx, Loc const&, Loc const& keyword_at) {
     TARVOKIT_TRACE();
     send_class(ctx, SYNTAX_KEYWORD, keyword_at);
-    deliver(ctx, std::make_unique<BasicCommand>(span, STMT_ENDTEXT), keyword_at);
+    deliver(ctx, std::make_unique<BasicCommand>(keyword_at, STMT_ENDTEXT), keyword_at);
 }
 
 void macro_statement(Context const& ctx, Loc const& at, Take<ptr_list<MacroItem>> items) {

@@ -4,9 +4,9 @@
 // The program is the file the server names, exactly as named (no search
 // path, no other letter case: the server's access rules hold for that file
 // alone), and only a program file (".prg" in any case). A refused, missing
-// or failing page is answered with 403, 404 or 500 and a short plain-text
-// body while no output has been sent; the full report goes to standard
-// error, which servers write to their error log.
+// (or not named at all) or failing page is answered with 403, 404 or 500
+// and a short plain-text body while no output has been sent; the full
+// report goes to standard error, which servers write to their error log.
 //
 // Exit status 1 when the program did not run or ended with an error, else 0.
 #include <sys/stat.h>
@@ -107,16 +107,19 @@ int main(int argc, char** argv, char** envp) {
         runtime->pass_environment(envp);
         runtime->pass_arguments(argc, argv);
         String path;
-        if (requested_program(runtime, &path)) {
-            if (int status = refusal_of(path.u8str())) {
-                report_refusal(&screen, path, status);
-                screen.fail(status);
-                result = 1;
-            } else {
-                result = RunProgramFile(runtime, path);
-                if (result > 0)
-                    screen.fail(500);
-            }
+        if (!requested_program(runtime, &path)) {
+            // A request that names no program ran nothing: not found.
+            screen.errendl(String("No program named: neither SCRIPT_FILENAME nor PATH_TRANSLATED"));
+            screen.fail(404);
+            result = 1;
+        } else if (int status = refusal_of(path.u8str())) {
+            report_refusal(&screen, path, status);
+            screen.fail(status);
+            result = 1;
+        } else {
+            result = RunProgramFile(runtime, path);
+            if (result > 0)
+                screen.fail(500);
         }
         ReleaseRuntime(runtime);
     }

@@ -148,6 +148,8 @@ size_t Table_Object_TarvoDbf::get_memo_size(unsigned short field) {
     need_field(dbf_, field);
     try {
         return dbf_->get_memo_size(field);
+    } catch (dbf_error_field_type_conflict const&) {
+        throw RuntimeError(error_operand_type_mismatch);  // not a memo field, as the getters
     } catch (dbf_error_file_corruption const&) {
         if (is_memo_field(field)) raise_memo_damage();
         raise_engine_error("get_memo_size", dbf_);

@@ -58,6 +58,9 @@ void set_char_field_from_string(field_ctx, DbfField const&, String const&, uint8
 void set_char_field_from_string_nocptrans(field_ctx, DbfField const&, String const&, uint8_t*);
 void set_multibyte_char_field_from_string(field_ctx, DbfField const&, String const&, uint8_t*);
 void set_varchar_field_from_string(field_ctx, DbfField const&, String const&, uint8_t*);
+// A V field of a multibyte table: at most width / widest character bytes
+// characters are kept, as in a C field.
+void set_multibyte_varchar_field_from_string(field_ctx, DbfField const&, String const&, uint8_t*);
 void set_varchar_field_from_string_nocptrans(field_ctx, DbfField const&, String const&,
                                              uint8_t*);
 void set_varbinary_field_from_string(field_ctx, DbfField const&, String const&, uint8_t*);
@@ -92,11 +95,6 @@ void set_null_field(field_ctx, DbfField const&, uint8_t*);
 extern field_setters_st const impossible_setters;
 // The active setters of a read-only field.
 extern field_setters_st const readonly_setters;
-// Bytes no writer stores for the field's type: error_field_data_damaged,
-// naming the field. A language error, not an engine exception, so that a
-// program's own field reads (which call the getter directly) and the
-// cursor's reader raise the same error.
-[[noreturn]] void throw_field_data_damaged(field_ctx, DbfField const&);
 
 // ---- nullable wrappers: the inner binding, then the null bit cleared ----
 void fill_not_null(field_ctx, DbfField const&, uint8_t* record);

@@ -1,6 +1,5 @@
 // Codecs of the D (eight digits YYYYMMDD), T (Julian day and milliseconds,
-// two int32) and L ("T" or a space) fields.
-#include <array>
+// two int32) and L ("T" or "F") fields.
 #include <cstring>
 
 #include "tables/fields/field_codecs.h"
@@ -33,20 +32,6 @@ void store_datetime(DbfField const& f, int32_t day, int32_t ms, uint8_t* record)
     store_le32(f.at(record), static_cast<uint32_t>(day));
     store_le32(f.at(record) + 4, static_cast<uint32_t>(ms));
 }
-
-// The bytes writers store in an L field: "T", "t", "Y" and "y" for true;
-// "F", "f", "N" and "n" for false, "?" for not yet known, a space or a zero
-// byte for empty, all of which read as .F.. Any other byte is no logical
-// value: it raises error_field_data_damaged naming the field.
-enum LogicalByte : uint8_t { LogicalFalse, LogicalTrue, LogicalDamaged };
-
-constexpr auto logical_bytes = [] {
-    std::array<uint8_t, 256> table{};
-    table.fill(LogicalDamaged);
-    for (uint8_t b : {'T', 't', 'Y', 'y'}) table[b] = LogicalTrue;
-    for (uint8_t b : {'F', 'f', 'N', 'n', '?', ' ', '\0'}) table[b] = LogicalFalse;
-    return table;
-}();
 
 }  // namespace
 
@@ -121,16 +106,17 @@ void set_datetime_field_from_datetime(field_ctx, DbfField const& f, datetime_st 
 
 // ---- L ----
 
-void get_variant_from_logical_field(field_ctx ctx, DbfField const& f, uint8_t const* record,
+// .F. for a zero byte, a space (the blank record's byte) or "F"; every
+// other byte, whatever program wrote it, is .T.. A false value is stored
+// as "F", as other programs store it and read it back.
+void get_variant_from_logical_field(field_ctx, DbfField const& f, uint8_t const* record,
                                     Variant* out) {
-    uint8_t kind = logical_bytes[*f.at(record)];
-    if (kind == LogicalDamaged) [[unlikely]]
-        throw_field_data_damaged(ctx, f);
-    out->set_bool(kind == LogicalTrue);
+    uint8_t b = *f.at(record);
+    out->set_bool(b != 0 && b != ' ' && b != 'F');
 }
 
 void set_logical_field_from_bool(field_ctx, DbfField const& f, bool v, uint8_t* record) {
-    *f.at(record) = v ? 'T' : ' ';
+    *f.at(record) = v ? 'T' : 'F';
 }
 
 }  // namespace tarvokit

@@ -1,11 +1,13 @@
 // Codecs of the number fields: N and F (decimal text), I (int32), Y
 // (int64 ten-thousandths), B (IEEE double).
 //
-// N and F text is a decimal number in the "C" locale whatever the process
-// locale, read from at most 99 bytes; blanks alone and asterisks alone (a
-// number too wide for the field) read as 0. Bytes that are neither, such
-// as "12a4.50" or "1.2.3", raise error_field_data_damaged naming the field
-// rather than reading as a number they are not. The text is written by
+// N and F text is read as the C library's atof reads text, in the "C"
+// locale whatever the process locale, from at most 99 bytes: leading white
+// space is skipped and the number ends at the first byte that cannot
+// continue it, so that blanks, asterisks (a number too wide for the field)
+// or text with no digits read as 0 and "1,200.00" reads as 1. Other
+// programs' files hold such text and are read as they read them; no bytes
+// of an N or F field are an error. The text is written by
 // format_fixed_numeric with the field's width and decimals.
 #include <clocale>
 #include <cmath>
@@ -84,65 +86,23 @@ bool plain_decimal(char const* p, char const* end, double* out) {
     return true;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Blanks, and the zero bytes some writers pad a field with.
-bool is_pad(char c) { return c == ' ' || c == 0; }
-
-// The text other writers leave in N and F fields, checked byte by byte:
-// blanks or zero bytes alone; asterisks alone, after blanks; or blanks, a
-// sign, digits with at most one point, an exponent, then blanks or zero
-// bytes. *length receives the bytes of the number for strtod (0 for text
-// that holds no digits and so reads as 0). False for any other text.
-bool other_writers_text(char const* p, size_t n, size_t* length) {
-    size_t i = 0;
-    while (i < n && p[i] == ' ') ++i;
-    if (i < n && p[i] == '*') {
-        while (i < n && p[i] == '*') ++i;
-        *length = 0;
-    } else {
-        if (i < n && (p[i] == '-' || p[i] == '+')) ++i;
-        size_t digits = 0;
-        while (i < n && is_digit(p[i])) ++i, ++digits;
-        if (i < n && p[i] == '.') {
-            ++i;
-            while (i < n && is_digit(p[i])) ++i, ++digits;
-        }
-        if (digits > 0 && i < n && (p[i] == 'e' || p[i] == 'E')) {
-            ++i;
-            if (i < n && (p[i] == '-' || p[i] == '+')) ++i;
-            if (i == n || !is_digit(p[i])) return false;
-            while (i < n && is_digit(p[i])) ++i;
-        }
-        *length = digits > 0 ? i : 0;
-    }
-    while (i < n && is_pad(p[i])) ++i;
-    return i == n;
-}
-
-double numeric_field_value(field_ctx ctx, DbfField const& f, char const* text) {
+double numeric_field_value(DbfField const& f, char const* text) {
     uint64_t n = f.width < numeric_text_limit ? f.width : numeric_text_limit;
     double x;
     if (plain_decimal(text, text + n, &x)) return x;
-    size_t length = 0;
-    if (!other_writers_text(text, n, &length)) throw_field_data_damaged(ctx, f);
-    if (length == 0) return 0;
     char buffer[numeric_text_limit + 1];
-    std::memcpy(buffer, text, length);
-    buffer[length] = 0;
-    x = strtod_l(buffer, nullptr, c_locale());
-    // An exponent beyond the range of a double is no number a writer made.
-    if (!std::isfinite(x)) throw_field_data_damaged(ctx, f);
-    return x;
+    std::memcpy(buffer, text, n);
+    buffer[n] = 0;
+    return strtod_l(buffer, nullptr, c_locale());
 }
 
 }  // namespace
 
 // ---- N and F ----
 
-void get_variant_from_numeric_field(field_ctx ctx, DbfField const& f, uint8_t const* record,
+void get_variant_from_numeric_field(field_ctx, DbfField const& f, uint8_t const* record,
                                     Variant* out) {
-    double x = numeric_field_value(ctx, f, reinterpret_cast<char const*>(f.at(record)));
+    double x = numeric_field_value(f, reinterpret_cast<char const*>(f.at(record)));
     out->set_float(x, f.decimals);
 }
 

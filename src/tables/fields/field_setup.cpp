@@ -121,6 +121,9 @@ void setup_generic_field(field_setup_st&, DbfField& f) {
     f.reads_without_error = Codec->reads_without_error;
 }
 
+// A set whose characters take different numbers of bytes (UTF-8, Big5...).
+bool is_multibyte(Charset const* cs) { return cs->get_row().min_bytes != cs->get_row().max_bytes; }
+
 void setup_char_field(field_setup_st& st, DbfField& f) {
     field_setters_st s = X;
     get_variant_fn get;
@@ -128,7 +131,7 @@ void setup_char_field(field_setup_st& st, DbfField& f) {
         get = get_variant_from_char_field_nocptrans;
         f.get_chars = get_chars_from_variant;
         s.set_string = set_char_field_from_string_nocptrans;
-    } else if (st.charset->get_row().min_bytes == st.charset->get_row().max_bytes) {
+    } else if (!is_multibyte(st.charset)) {
         get = get_variant_from_char_field;
         f.get_chars = get_chars_from_char_field;
         s.set_string = set_char_field_from_string;
@@ -140,11 +143,15 @@ void setup_char_field(field_setup_st& st, DbfField& f) {
     install(f, fill_with_space, get, s);
 }
 
-void setup_varchar_field(field_setup_st&, DbfField& f) {
+void setup_varchar_field(field_setup_st& st, DbfField& f) {
     require_width(f, 1);
     field_setters_st s = X;
-    s.set_string = f.is_binary ? set_varchar_field_from_string_nocptrans
-                               : set_varchar_field_from_string;
+    if (f.is_binary)
+        s.set_string = set_varchar_field_from_string_nocptrans;
+    else if (is_multibyte(st.charset))
+        s.set_string = set_multibyte_varchar_field_from_string;
+    else
+        s.set_string = set_varchar_field_from_string;
     install(f, fill_varchar_empty,
             f.is_binary ? get_variant_from_varchar_field_nocptrans : get_variant_from_varchar_field,
             s);

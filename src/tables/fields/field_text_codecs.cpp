@@ -3,7 +3,9 @@
 //
 // C text is stored right-padded with spaces. V and Q values shorter than
 // the field set the field's varlen bit and keep their length in the last
-// byte; a value filling the field clears the bit.
+// byte; a value filling the field clears the bit. In a table of a multibyte
+// set a C or V field n characters wide is n times the set's widest
+// character in bytes, and keeps at most n characters.
 #include <cstring>
 
 #include "tables/fields/field_codecs.h"
@@ -35,6 +37,16 @@ uint64_t convert_into(field_ctx ctx, String const& s, uint8_t* dst, uint64_t n) 
     int rc = from->convert(&src, s.end(), &out, chars(dst + n), ctx.charset, CstranStop);
     if (rc == CstranFailed) throw dbf_error_cptrans_char_lost();
     return static_cast<uint64_t>(out - chars(dst));
+}
+
+// The bytes of the first characters of the `n` bytes at `p`, at most as
+// many characters as a field of the table's multibyte set is wide.
+uint64_t field_characters(field_ctx ctx, DbfField const& f, uint8_t const* p, uint64_t n) {
+    uint64_t keep = f.width / max_bytes_per_char(ctx.charset);
+    char const* begin = chars(p);
+    char const* q = begin;
+    for (uint64_t i = 0; i < keep && q < begin + n; ++i) ctx.charset->next(&q, begin + n);
+    return static_cast<uint64_t>(q - begin);
 }
 
 uint64_t copy_into(String const& s, uint8_t* dst, uint64_t n) {
@@ -177,11 +189,7 @@ void set_char_field_from_string_nocptrans(field_ctx, DbfField const& f, String c
 void set_multibyte_char_field_from_string(field_ctx ctx, DbfField const& f, String const& s,
                                           uint8_t* record) {
     uint64_t n = convert_into(ctx, s, f.at(record), f.width);
-    uint64_t keep = f.width / max_bytes_per_char(ctx.charset);
-    char const* begin = chars(f.at(record));
-    char const* p = begin;
-    for (uint64_t i = 0; i < keep && p < begin + n; ++i) ctx.charset->next(&p, begin + n);
-    uint64_t kept = static_cast<uint64_t>(p - begin);
+    uint64_t kept = field_characters(ctx, f, f.at(record), n);
     std::memset(f.at(record) + kept, ' ', f.width - kept);
 }
 
@@ -189,6 +197,15 @@ void set_varchar_field_from_string(field_ctx ctx, DbfField const& f, String cons
                                    uint8_t* record) {
     std::memset(f.at(record), ' ', f.width);
     finish_varlen(ctx, f, record, convert_into(ctx, s, f.at(record), f.width));
+}
+
+void set_multibyte_varchar_field_from_string(field_ctx ctx, DbfField const& f, String const& s,
+                                             uint8_t* record) {
+    std::memset(f.at(record), ' ', f.width);
+    uint64_t n = convert_into(ctx, s, f.at(record), f.width);
+    uint64_t kept = field_characters(ctx, f, f.at(record), n);
+    std::memset(f.at(record) + kept, ' ', n - kept);
+    finish_varlen(ctx, f, record, kept);
 }
 
 void set_varchar_field_from_string_nocptrans(field_ctx ctx, DbfField const& f, String const& s,

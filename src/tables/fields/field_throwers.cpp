@@ -4,10 +4,8 @@
 // fields have throwers as active setters. Nullable fields get their filler,
 // getter and setters wrapped: the wrapper calls the inner binding and then
 // clears the null bit (the getter answers .NULL. while the bit is set).
-// Getters meeting bytes no writer stores raise the damage error here.
 #include "tables/fields/field_codecs.h"
 #include "tables/format/dbf_exception.h"
-#include "tarvokit/runtime_error.h"
 #include "tarvokit/variant.h"
 
 namespace tarvokit {
@@ -73,10 +71,6 @@ field_setters_st const clear_null_setters = {
     clear_null_impl<&field_setters_st::set_date, date_st const&>,
     clear_null_impl<&field_setters_st::set_datetime, datetime_st const&>,
 };
-
-void throw_field_data_damaged(field_ctx ctx, DbfField const& f) {
-    throw RuntimeError(error_field_data_damaged, String::fromBytes(f.name, ctx.charset));
-}
 
 void get_variant_impossible(field_ctx, DbfField const&, uint8_t const*, Variant*) {
     throw dbf_error_field_incompatible();

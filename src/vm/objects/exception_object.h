@@ -14,9 +14,11 @@ public:
     // Releases UserValue with the stack.
     void destroy(VmStack* stack) override;
 
+    // Message and Detail are character values, empty ones too (an empty
+    // String is otherwise labelled binary, which reads as varbinary).
     int32_t ErrorNo = 0;
-    String Message;
-    String Detail;
+    String Message{""};
+    String Detail{""};
     Variant UserValue;
 };
 
