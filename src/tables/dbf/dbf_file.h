@@ -351,6 +351,10 @@ private:
     void apply_key_updates();
 
     void bind_tag_expression(Index* tag);
+    void learn_tag_reads(Index* tag);
+    // Whether a field `reads` names (or anything) differs between the
+    // current and the old image.
+    bool reads_changed(ExpressionReads const& reads) const;
     void read_tag_directory();
     String index_file_path(bool creating) const;
     void create_index_file(String const& path);

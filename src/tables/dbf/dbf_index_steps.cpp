@@ -193,9 +193,10 @@ void DbfFile::insert_keys() {
 
 // Marks the keys a changed record deletes and inserts, from its old and
 // new images; true when some tag must be written (a binary tag always is).
-// The key of a tag on one plain field without a FOR is built from that
-// field alone: when the field is as it was, the entry stays and the key is
-// built once, not twice and compared.
+// A key or FOR is built only when a field it reads differs between the
+// images (expression_reads.h): otherwise its value is the same on both, so
+// the entry stays and nothing is built, and a FOR whose fields are as they
+// were is run once for both images, as is a key under a FOR that moved.
 bool DbfFile::plan_key_updates() {
     bool any = false;
     for (auto const& t : tags_) {
@@ -207,27 +208,43 @@ bool DbfFile::plan_key_updates() {
             any = true;
             continue;
         }
-        if (tag->key_is_field() && !tag->header().has_for &&
-            !field_differs(ctx_, *visible_[tag->key_field()], current_.get(), old_bytes())) {
-            // The entry stays. Its key is built once all the same, so that
-            // a tag whose keys cannot be built (damage) refuses the change,
-            // unless a key of this field is known to fit whatever it holds.
-            if (!tag->field_key_proven()) {
+        bool key_moved = reads_changed(tag->key_reads());
+        bool for_moved = tag->header().has_for && reads_changed(tag->for_reads());
+        if (!key_moved && !for_moved) {
+            // The entry stays. The key of a field is built once all the
+            // same, so that a tag whose keys cannot be built (damage)
+            // refuses the change, unless a key of this field is known to
+            // fit whatever it holds.
+            if (tag->key_is_field() && !tag->field_key_proven()) {
                 tag->eval_key(this, tag->new_key);
                 tag->field_key_built(visible_[tag->key_field()]->is_nullable, ctx_.charset);
             }
             tag->delete_mark = tag->insert_mark = false;
             continue;
         }
-        bool now = tag->eval_filter(this, false), before = tag->eval_filter(this, true);
+        bool now = tag->eval_filter(this, false);
+        bool before = for_moved ? tag->eval_filter(this, true) : now;
         if (now) tag->eval_key(this, tag->new_key, false);
-        if (before) tag->eval_key(this, tag->old_key, true);
+        if (before && key_moved) tag->eval_key(this, tag->old_key, true);
+        else if (before && now) std::memcpy(tag->old_key, tag->new_key, kl);
+        else if (before) tag->eval_key(this, tag->old_key, false);
         bool same = now && before && std::memcmp(tag->new_key, tag->old_key, kl) == 0;
         tag->delete_mark = before && !same;
         tag->insert_mark = now && !same;
         any = any || tag->delete_mark || tag->insert_mark;
     }
     return any;
+}
+
+// A field out of the table's range (a program compiled against another
+// layout) counts as changed.
+bool DbfFile::reads_changed(ExpressionReads const& reads) const {
+    if (reads.everything) return true;
+    uint8_t const* now = current_.get();
+    uint8_t const* before = old_bytes();
+    for (uint32_t n : reads.fields)
+        if (n >= visible_.size() || field_differs(ctx_, *visible_[n], now, before)) return true;
+    return false;
 }
 
 // Under the index lock, the keys plan_key_updates marked: every candidate

@@ -11,8 +11,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "tables/index/expression_reads.h"
 #include "tables/index/index_format.h"
 #include "tarvokit/string.h"
 #include "tarvokit/table_enums.h"
@@ -114,6 +116,15 @@ public:
     void bind_programs(Program const* key, Program const* filter) noexcept;
     Program const* key_program() const noexcept { return key_program_; }
     Program const* for_program() const noexcept { return for_program_; }
+    // The fields the key and the FOR read (expression_reads.h): a key bound
+    // to a field reads that field; a compiled one what its host found in
+    // it; a tag whose expressions were not analysed reads everything.
+    ExpressionReads const& key_reads() const noexcept { return key_reads_; }
+    ExpressionReads const& for_reads() const noexcept { return for_reads_; }
+    void set_reads(ExpressionReads key, ExpressionReads filter) {
+        key_reads_ = std::move(key);
+        for_reads_ = std::move(filter);
+    }
     // Keys of collations other than MACHINE are this engine's own weights
     // and need not match a file written elsewhere: the first and last keys
     // are compared with the keys built from their records, and a tag that
@@ -335,6 +346,8 @@ private:
     uint64_t proven_key_length_ = 0;
     Program const* key_program_ = nullptr;  // owned
     Program const* for_program_ = nullptr;  // owned
+    ExpressionReads key_reads_;
+    ExpressionReads for_reads_;
     bool refused_ = false;
     // The tree in which damage was seen: its root and version then.
     mutable bool damage_seen_ = false;
