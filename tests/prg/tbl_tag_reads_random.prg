@@ -4,8 +4,10 @@
 * expression, on two fields, with a FOR on a field the key does not read,
 * and with a key calling a user function that reads a field it is not
 * passed; after each round every tag is walked, built again by REINDEX and
-* walked again, and the records and their order must be the same.
-PRIVATE nSeed
+* walked again, and the records and their order must be the same. The
+* changes run in the order of a tag without a FOR, and after each one a
+* SKIP forward and back must come back to the record changed.
+PRIVATE nSeed, nLost
 LOCAL nRound, nStep, cBefore, cAfter, nBad
 CREATE TABLE t (id I, name C(12), day D, qty I, note C(6))
 INDEX ON UPPER(name) TAG nm
@@ -15,9 +17,12 @@ INDEX ON LEFT(name, 2) + STR(qty, 4) TAG nq FOR !EMPTY(note)
 INDEX ON Twist(id) TAG tw
 nSeed = 12345
 nBad = 0
+nLost = 0
 FOR nRound = 1 TO 8
+   SET ORDER TO (GETWORDNUM("nm,dk,tw", nRound % 3 + 1, ","))
    FOR nStep = 1 TO 60
       Change()
+      StepBack()
    ENDFOR
    cBefore = Walk()
    REINDEX
@@ -29,6 +34,7 @@ FOR nRound = 1 TO 8
    ENDIF
 ENDFOR
 ? "records", RECCOUNT(), "rounds whose tags differ from a rebuild:", nBad
+? "changes after which a skip forward and back lost the record:", nLost
 SET ORDER TO
 nStep = 0
 SCAN FOR qty > 50
@@ -52,7 +58,7 @@ FUNCTION Rnd(nBelow)
 ENDFUNC
 
 PROCEDURE Change()
-   LOCAL nKind
+   LOCAL nKind, nAt
    nKind = Rnd(12)
    IF nKind = 0 OR RECCOUNT() = 0
       APPEND BLANK
@@ -62,7 +68,9 @@ PROCEDURE Change()
       ENDIF
       RETURN
    ENDIF
-   GO Rnd(RECCOUNT()) + 1
+   * Found through the tag, so that the order's place is the record's.
+   nAt = Rnd(RECCOUNT()) + 1
+   LOCATE FOR RECNO() = nAt
    DO CASE
    CASE nKind = 1
       IF DELETED()
@@ -87,6 +95,20 @@ PROCEDURE Change()
       REPLACE name WITH AName()
       REPLACE qty WITH Rnd(100)
    ENDCASE
+ENDPROC
+
+PROCEDURE StepBack()
+   LOCAL nAt
+   nAt = RECNO()
+   SKIP
+   IF EOF()
+      GO BOTTOM
+   ELSE
+      SKIP -1
+   ENDIF
+   IF RECNO() <> nAt
+      nLost = nLost + 1
+   ENDIF
 ENDPROC
 
 FUNCTION AName()

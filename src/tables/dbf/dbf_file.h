@@ -375,6 +375,8 @@ private:
     void go_next_in_index();
     void go_prev_in_index();
     void go_to_in_index(VmStack* stack);
+    // The controlling tag's entry of the current record, whose key is `key`.
+    void place_in_order(uint8_t const* key);
     void go_to_entry();
     bool reads_shared_index() const noexcept;
     template <class Read>

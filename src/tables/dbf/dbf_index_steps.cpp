@@ -178,8 +178,10 @@ void DbfFile::prepare_insert_keys() {
     for (auto const& t : tags_) {
         Index* tag = t.get();
         tag->insert_mark = tag->header().binary || tag->eval_filter(this);
+        tag->new_key_current = false;
         if (!tag->insert_mark) continue;
         tag->eval_key(this, tag->new_key);
+        tag->new_key_current = true;
         check_candidate(tag, tag->new_key);
         tag->check_update(tag->new_key, recno_, bound, false);
     }
@@ -202,9 +204,10 @@ bool DbfFile::plan_key_updates() {
     for (auto const& t : tags_) {
         Index* tag = t.get();
         size_t kl = tag->key_length();
+        tag->new_key_current = false;
         if (tag->header().binary) {
             tag->eval_key(this, tag->new_key);
-            tag->insert_mark = true;
+            tag->insert_mark = tag->new_key_current = true;
             any = true;
             continue;
         }
@@ -218,6 +221,7 @@ bool DbfFile::plan_key_updates() {
             if (tag->key_is_field() && !tag->field_key_proven()) {
                 tag->eval_key(this, tag->new_key);
                 tag->field_key_built(visible_[tag->key_field()]->is_nullable, ctx_.charset);
+                tag->new_key_current = true;
             }
             tag->delete_mark = tag->insert_mark = false;
             continue;
@@ -225,6 +229,7 @@ bool DbfFile::plan_key_updates() {
         bool now = tag->eval_filter(this, false);
         bool before = for_moved ? tag->eval_filter(this, true) : now;
         if (now) tag->eval_key(this, tag->new_key, false);
+        tag->new_key_current = now;
         if (before && key_moved) tag->eval_key(this, tag->old_key, true);
         else if (before && now) std::memcpy(tag->old_key, tag->new_key, kl);
         else if (before) tag->eval_key(this, tag->old_key, false);
@@ -279,9 +284,12 @@ void DbfFile::apply_key_updates() {
     }
 }
 
-// After a commit the controlling tag's leaf is read again at the record.
+// After a commit the controlling tag's leaf is read again at the record,
+// found by the key its planning built when it built one.
 void DbfFile::sync_order() {
-    if (order_ != nullptr && !eof_ && !bof_) go_to_in_index(nullptr);
+    if (order_ == nullptr || eof_ || bof_) return;
+    if (order_->new_key_current) place_in_order(order_->new_key);
+    else go_to_in_index(nullptr);
 }
 
 }  // namespace tarvokit

@@ -225,6 +225,10 @@ public:
     uint8_t old_key[idx_max_key] = {};
     bool insert_mark = false;
     bool delete_mark = false;
+    // Whether new_key is the key of the record as the commit under way
+    // writes it (built while its keys were planned), so that the record's
+    // entry is found again after the commit without building it anew.
+    bool new_key_current = false;
 
     // Re-reads the header of a shared file when another process may have
     // changed the tag, and empties the node cache when it did.
