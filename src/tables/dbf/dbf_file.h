@@ -355,6 +355,9 @@ private:
     // Whether a field `reads` names (or anything) differs between the
     // current and the old image.
     bool reads_changed(ExpressionReads const& reads) const;
+    bool reads_differ(ExpressionReads const& reads, uint8_t const* a, uint8_t const* b) const;
+    bool old_entry_kept(Index const* tag) const;
+    void keep_committed_keys();
     void read_tag_directory();
     String index_file_path(bool creating) const;
     void create_index_file(String const& path);
@@ -489,6 +492,10 @@ private:
     std::vector<std::unique_ptr<Index>> tags_;  // in tag-number order
     std::vector<internal_indexdef_st> tag_defs_;  // as read, for a rebuild
     bool directory_unreadable_ = false;
+    // The record last committed and its image, which the tags' kept
+    // entries are of (Index::kept_key).
+    uint64_t keyed_recno_ = 0;
+    std::vector<uint8_t> keyed_image_;
     size_t sort_budget_ = KeySorter::default_budget;
 
     bool busy_ = false;

@@ -229,6 +229,15 @@ public:
     // writes it (built while its keys were planned), so that the record's
     // entry is found again after the commit without building it anew.
     bool new_key_current = false;
+    // The tag's entry for the record the table last committed, as that
+    // commit left it: whether there is one and its key (kept_valid false:
+    // unknown). kept_now is what the commit under way will leave, when
+    // kept_pending; a commit that leaves the entry as it was keeps it.
+    uint8_t kept_key[idx_max_key] = {};
+    bool kept_in_tag = false;
+    bool kept_valid = false;
+    bool kept_pending = false;
+    bool kept_now = false;
 
     // Re-reads the header of a shared file when another process may have
     // changed the tag, and empties the node cache when it did.
