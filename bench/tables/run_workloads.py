@@ -26,9 +26,13 @@ The pairs (engine / SQLite):
                     row in WAL mode with synchronous NORMAL). A REPLACE
                     commits its field, so a row is twelve commits; the
                     GATHER rows write each row with APPEND BLANK and one
-                    GATHER FROM an array, two commits
+                    GATHER FROM an array, two commits; with tags on ID
+                    and UPPER(name), EXCLUSIVE, beside executemany into a
+                    table indexed on id and upper(name)
   replace           REPLACE of one field in a SCAN over every record /
-                    one UPDATE in a transaction
+                    one UPDATE in a transaction; again with two tags whose
+                    keys are expressions on other fields (UPPER(name),
+                    DTOS(day)+STR(id,8)) beside two expression indexes
   index             INDEX ON of the tags ID and CODE / two CREATE INDEX
   seek              SEEK of 100,000 random existing keys, a field of each
                     read / as many keyed SELECTs
@@ -201,9 +205,20 @@ def pairs(side, rows):
          ([lambda b: command_step(e('create_orders', tags=1))],
           e('append', rows=rows, cust=cust_rows, shared=1, gather=1)),
          ([lambda b: command_step(s('create_indexed'))], s('append_commits', rows, cust_rows))),
+        ('append, tags on ID and UPPER(name): EXCLUSIVE / executemany in one transaction', 2.0,
+         None,
+         ([lambda b: command_step(e('create_orders', tags=2))],
+          e('append', rows=rows, cust=cust_rows, shared=0)),
+         ([lambda b: command_step(s('create_indexed_upper'))], s('append', rows, cust_rows))),
         ('REPLACE one field of every record / UPDATE in one transaction', 1.5, None,
          ([lambda b: copy_from(b['plain'])], e('replace')),
          ([lambda b: copy_from(b['plain'])], s('replace'))),
+        ('REPLACE a field no tag reads, tags UPPER(name), DTOS(day)+STR(id,8) / UPDATE', 1.5,
+         None,
+         ([lambda b: copy_from(b['plain']), lambda b: command_step(e('expression_tags'))],
+          e('replace')),
+         ([lambda b: copy_from(b['plain']), lambda b: command_step(s('index_expressions'))],
+          s('replace'))),
         ('INDEX ON two tags / two CREATE INDEX', 1.0, 'tagged',
          ([lambda b: copy_from(b['plain'])], e('index')),
          ([lambda b: copy_from(b['plain'])], s('index'))),

@@ -9,6 +9,9 @@
 # Workloads:
 #   create            an empty orders table (set-up)
 #   create_indexed    the same with indexes on id and code (set-up)
+#   create_indexed_upper  the same with indexes on id and upper(name) (set-up)
+#   index_expressions indexes on upper(name) and on day and id as one text
+#                     (set-up, on a table of rows)
 #   create_cust       cust of ROWS rows (set-up)
 #   append            ROWS rows, executemany in one transaction
 #   append_commits    ROWS rows, one commit per row, WAL, synchronous NORMAL
@@ -50,6 +53,17 @@ def create_indexed(db, args):
     db.execute(ORDERS)
     db.execute("CREATE INDEX orders_id ON orders (id)")
     db.execute("CREATE INDEX orders_code ON orders (code)")
+
+
+def create_indexed_upper(db, args):
+    db.execute(ORDERS)
+    db.execute("CREATE INDEX orders_id ON orders (id)")
+    db.execute("CREATE INDEX orders_nm ON orders (upper(name))")
+
+
+def index_expressions(db, args):
+    db.execute("CREATE INDEX orders_nm ON orders (upper(name))")
+    db.execute("CREATE INDEX orders_dk ON orders (day || printf('%8d', id))")
 
 
 def create_cust(db, args):
@@ -128,7 +142,8 @@ class Args:
         self.seeks = int(argv[4]) if len(argv) > 4 else 0
 
 
-WORKLOADS = {f.__name__: f for f in (create, create_indexed, create_cust, append, append_commits,
+WORKLOADS = {f.__name__: f for f in (create, create_indexed, create_indexed_upper,
+                                      index_expressions, create_cust, append, append_commits,
                                       replace, report, index, seek, pack)}
 
 

@@ -124,6 +124,7 @@ public:
     // (dbf_cursor_tags.cpp).
     Program const* compile_expression_text(String const& text) override;
     void run_expression(Program const* program, Variant* out) override;
+    ExpressionReads reads_of(Program const* program) override;  // expression_reads.cpp
     // The stack expressions run on when no evaluation is under way: the one
     // that opened the cursor.
     void set_home_stack(VmStack* stack) noexcept { home_stack_ = stack; }

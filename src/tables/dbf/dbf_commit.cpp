@@ -128,6 +128,7 @@ void DbfFile::commit_new_record() {
         throw;
     }
     append_pending_ = false;
+    keep_committed_keys();
     append.release();
 }
 
@@ -153,6 +154,7 @@ void DbfFile::commit_changed_record() {
         }
         throw;
     }
+    keep_committed_keys();
     if (took) release_statement_lock();
 }
 

@@ -351,6 +351,13 @@ private:
     void apply_key_updates();
 
     void bind_tag_expression(Index* tag);
+    void learn_tag_reads(Index* tag);
+    // Whether a field `reads` names (or anything) differs between the
+    // current and the old image.
+    bool reads_changed(ExpressionReads const& reads) const;
+    bool reads_differ(ExpressionReads const& reads, uint8_t const* a, uint8_t const* b) const;
+    bool old_entry_kept(Index const* tag) const;
+    void keep_committed_keys();
     void read_tag_directory();
     String index_file_path(bool creating) const;
     void create_index_file(String const& path);
@@ -371,6 +378,8 @@ private:
     void go_next_in_index();
     void go_prev_in_index();
     void go_to_in_index(VmStack* stack);
+    // The controlling tag's entry of the current record, whose key is `key`.
+    void place_in_order(uint8_t const* key);
     void go_to_entry();
     bool reads_shared_index() const noexcept;
     template <class Read>
@@ -483,6 +492,10 @@ private:
     std::vector<std::unique_ptr<Index>> tags_;  // in tag-number order
     std::vector<internal_indexdef_st> tag_defs_;  // as read, for a rebuild
     bool directory_unreadable_ = false;
+    // The record last committed and its image, which the tags' kept
+    // entries are of (Index::kept_key).
+    uint64_t keyed_recno_ = 0;
+    std::vector<uint8_t> keyed_image_;
     size_t sort_budget_ = KeySorter::default_budget;
 
     bool busy_ = false;

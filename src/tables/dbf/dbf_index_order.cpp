@@ -318,11 +318,15 @@ void DbfFile::go_to_in_index(VmStack* stack) {
         // damaged flags byte moves the null bits), so the table is damaged.
         throw dbf_error_file_corruption();
     }
+    place_in_order(key);
+    (void)stack;
+}
+
+void DbfFile::place_in_order(uint8_t const* key) {
     read_tag([&] {
         if (order_->seek_record(key, recno_, &leaf_, &key_it_) != seek_found)
             order_->go_bottom(&leaf_, &key_it_);
     });
-    (void)stack;
 }
 
 bool DbfFile::seek(uint8_t const* key, size_t length, int acceptance, SeekDir direction, bool near) {

@@ -178,8 +178,12 @@ void DbfFile::prepare_insert_keys() {
     for (auto const& t : tags_) {
         Index* tag = t.get();
         tag->insert_mark = tag->header().binary || tag->eval_filter(this);
+        tag->new_key_current = false;
+        tag->kept_pending = !tag->header().binary;
+        tag->kept_now = tag->insert_mark;
         if (!tag->insert_mark) continue;
         tag->eval_key(this, tag->new_key);
+        tag->new_key_current = true;
         check_candidate(tag, tag->new_key);
         tag->check_update(tag->new_key, recno_, bound, false);
     }
@@ -193,41 +197,110 @@ void DbfFile::insert_keys() {
 
 // Marks the keys a changed record deletes and inserts, from its old and
 // new images; true when some tag must be written (a binary tag always is).
-// The key of a tag on one plain field without a FOR is built from that
-// field alone: when the field is as it was, the entry stays and the key is
-// built once, not twice and compared.
+// A key or FOR is built only when a field it reads differs between the
+// images (expression_reads.h): otherwise its value is the same on both, so
+// the entry stays and nothing is built, and a FOR whose fields are as they
+// were is run once for both images, as is a key under a FOR that moved.
 bool DbfFile::plan_key_updates() {
     bool any = false;
     for (auto const& t : tags_) {
         Index* tag = t.get();
         size_t kl = tag->key_length();
+        tag->new_key_current = false;
+        tag->kept_pending = false;
         if (tag->header().binary) {
             tag->eval_key(this, tag->new_key);
-            tag->insert_mark = true;
+            tag->insert_mark = tag->new_key_current = true;
             any = true;
             continue;
         }
-        if (tag->key_is_field() && !tag->header().has_for &&
-            !field_differs(ctx_, *visible_[tag->key_field()], current_.get(), old_bytes())) {
-            // The entry stays. Its key is built once all the same, so that
-            // a tag whose keys cannot be built (damage) refuses the change,
-            // unless a key of this field is known to fit whatever it holds.
-            if (!tag->field_key_proven()) {
+        bool key_moved = reads_changed(tag->key_reads());
+        bool for_moved = tag->header().has_for && reads_changed(tag->for_reads());
+        if (!key_moved && !for_moved) {
+            // The entry stays. The key of a field is built once all the
+            // same, so that a tag whose keys cannot be built (damage)
+            // refuses the change, unless a key of this field is known to
+            // fit whatever it holds.
+            if (tag->key_is_field() && !tag->field_key_proven()) {
                 tag->eval_key(this, tag->new_key);
                 tag->field_key_built(visible_[tag->key_field()]->is_nullable, ctx_.charset);
+                tag->new_key_current = true;
             }
+            // What the tag knew of the record stays true of the new image
+            // only when the old one is the image it was known of.
+            tag->kept_valid = old_entry_kept(tag);
             tag->delete_mark = tag->insert_mark = false;
             continue;
         }
-        bool now = tag->eval_filter(this, false), before = tag->eval_filter(this, true);
+        bool now = tag->eval_filter(this, false);
         if (now) tag->eval_key(this, tag->new_key, false);
-        if (before) tag->eval_key(this, tag->old_key, true);
+        tag->new_key_current = now;
+        tag->kept_pending = true;
+        tag->kept_now = now;
+        bool before;
+        if (old_entry_kept(tag)) {
+            // The old image is the one last committed as far as the tag
+            // reads it: its entry is the one that commit left.
+            before = tag->kept_in_tag;
+            if (before) std::memcpy(tag->old_key, tag->kept_key, kl);
+        } else {
+            before = for_moved ? tag->eval_filter(this, true) : now;
+            if (before && key_moved) tag->eval_key(this, tag->old_key, true);
+            else if (before && now) std::memcpy(tag->old_key, tag->new_key, kl);
+            else if (before) tag->eval_key(this, tag->old_key, false);
+        }
         bool same = now && before && std::memcmp(tag->new_key, tag->old_key, kl) == 0;
         tag->delete_mark = before && !same;
         tag->insert_mark = now && !same;
         any = any || tag->delete_mark || tag->insert_mark;
     }
     return any;
+}
+
+bool DbfFile::reads_changed(ExpressionReads const& reads) const {
+    return reads_differ(reads, current_.get(), old_bytes());
+}
+
+// A field out of the table's range (a program compiled against another
+// layout) counts as differing.
+bool DbfFile::reads_differ(ExpressionReads const& reads, uint8_t const* a, uint8_t const* b) const {
+    if (reads.everything) return true;
+    for (uint32_t n : reads.fields)
+        if (n >= visible_.size() || field_differs(ctx_, *visible_[n], a, b)) return true;
+    return false;
+}
+
+// Whether the tag's entry for the changed record is known without building
+// its old key: the last commit was of this record and left an entry known
+// to the tag, and the old image holds what that commit wrote in every field
+// the key and FOR read (their value is that of those fields alone).
+bool DbfFile::old_entry_kept(Index const* tag) const {
+    if (!tag->kept_valid || recno_ != keyed_recno_ || keyed_image_.size() != record_length_)
+        return false;
+    uint8_t const* kept = keyed_image_.data();
+    if (reads_differ(tag->key_reads(), old_bytes(), kept)) return false;
+    return !tag->header().has_for || !reads_differ(tag->for_reads(), old_bytes(), kept);
+}
+
+// After a commit: the record written and each tag's entry for it, as far as
+// known. A tag whose fields the commit left as they were keeps what its
+// planning found still true (plan_key_updates).
+void DbfFile::keep_committed_keys() {
+    if (tags_.empty()) return;
+    bool same_record = recno_ == keyed_recno_;
+    keyed_image_.assign(current_.get(), current_.get() + record_length_);
+    keyed_recno_ = recno_;
+    for (auto const& t : tags_) {
+        Index* tag = t.get();
+        if (tag->kept_pending) {
+            tag->kept_valid = true;
+            tag->kept_in_tag = tag->kept_now;
+            if (tag->kept_now) std::memcpy(tag->kept_key, tag->new_key, tag->key_length());
+        } else if (!same_record || tag->header().binary) {
+            tag->kept_valid = false;
+        }
+        tag->kept_pending = false;
+    }
 }
 
 // Under the index lock, the keys plan_key_updates marked: every candidate
@@ -262,9 +335,12 @@ void DbfFile::apply_key_updates() {
     }
 }
 
-// After a commit the controlling tag's leaf is read again at the record.
+// After a commit the controlling tag's leaf is read again at the record,
+// found by the key its planning built when it built one.
 void DbfFile::sync_order() {
-    if (order_ != nullptr && !eof_ && !bof_) go_to_in_index(nullptr);
+    if (order_ == nullptr || eof_ || bof_) return;
+    if (order_->new_key_current) place_in_order(order_->new_key);
+    else go_to_in_index(nullptr);
 }
 
 }  // namespace tarvokit

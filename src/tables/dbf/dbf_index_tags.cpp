@@ -116,11 +116,22 @@ void DbfFile::bind_tag_expression(Index* tag) {
             tag->bind_key(info.type, info.binary, info.nocptrans);
         }
         tag->bind_programs(key.release(), filter.release());
+        learn_tag_reads(tag);
     } catch (RuntimeError const&) {
         tag->refuse();
     } catch (dbf_exception const&) {
         tag->refuse();
     }
+}
+
+// What the tag's key and FOR read, from their programs: a key bound to a
+// field reads that field; a program missing reads everything.
+void DbfFile::learn_tag_reads(Index* tag) {
+    ExpressionReads key = tag->key_reads();
+    if (!tag->key_is_field()) key = host_->reads_of(tag->key_program());
+    ExpressionReads filter = tag->header().has_for ? host_->reads_of(tag->for_program())
+                                                   : ExpressionReads::none();
+    tag->set_reads(std::move(key), std::move(filter));
 }
 
 // The old image is put in the place of the current one while the program
@@ -422,6 +433,7 @@ void DbfFile::create_index_tag(VmStack* stack, createopts_st const* options,
         if (field >= 0) tag->bind_field(this, static_cast<size_t>(field));
         else tag->bind_key(info.type, info.binary, info.nocptrans);
         tag->bind_programs(key_program.release(), for_program.release());
+        learn_tag_reads(tag.get());
         build_tag_keys(tag.get());
         String key = directory_key(name, ctx_.charset);
         listed = true;

@@ -7,6 +7,7 @@
 // is one plain field still work, the others refuse to build keys.
 #pragma once
 
+#include "tables/index/expression_reads.h"
 #include "tarvokit/string.h"
 
 namespace tarvokit {
@@ -22,6 +23,8 @@ public:
     virtual Program const* compile_expression_text(String const& text) = 0;
     // Runs `program` on the table's current record buffer.
     virtual void run_expression(Program const* program, Variant* out) = 0;
+    // What `program` reads of the table's records (expression_reads.h).
+    virtual ExpressionReads reads_of(Program const* program) = 0;
 };
 
 }  // namespace tarvokit

@@ -11,8 +11,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "tables/index/expression_reads.h"
 #include "tables/index/index_format.h"
 #include "tarvokit/string.h"
 #include "tarvokit/table_enums.h"
@@ -114,6 +116,15 @@ public:
     void bind_programs(Program const* key, Program const* filter) noexcept;
     Program const* key_program() const noexcept { return key_program_; }
     Program const* for_program() const noexcept { return for_program_; }
+    // The fields the key and the FOR read (expression_reads.h): a key bound
+    // to a field reads that field; a compiled one what its host found in
+    // it; a tag whose expressions were not analysed reads everything.
+    ExpressionReads const& key_reads() const noexcept { return key_reads_; }
+    ExpressionReads const& for_reads() const noexcept { return for_reads_; }
+    void set_reads(ExpressionReads key, ExpressionReads filter) {
+        key_reads_ = std::move(key);
+        for_reads_ = std::move(filter);
+    }
     // Keys of collations other than MACHINE are this engine's own weights
     // and need not match a file written elsewhere: the first and last keys
     // are compared with the keys built from their records, and a tag that
@@ -214,6 +225,19 @@ public:
     uint8_t old_key[idx_max_key] = {};
     bool insert_mark = false;
     bool delete_mark = false;
+    // Whether new_key is the key of the record as the commit under way
+    // writes it (built while its keys were planned), so that the record's
+    // entry is found again after the commit without building it anew.
+    bool new_key_current = false;
+    // The tag's entry for the record the table last committed, as that
+    // commit left it: whether there is one and its key (kept_valid false:
+    // unknown). kept_now is what the commit under way will leave, when
+    // kept_pending; a commit that leaves the entry as it was keeps it.
+    uint8_t kept_key[idx_max_key] = {};
+    bool kept_in_tag = false;
+    bool kept_valid = false;
+    bool kept_pending = false;
+    bool kept_now = false;
 
     // Re-reads the header of a shared file when another process may have
     // changed the tag, and empties the node cache when it did.
@@ -335,6 +359,8 @@ private:
     uint64_t proven_key_length_ = 0;
     Program const* key_program_ = nullptr;  // owned
     Program const* for_program_ = nullptr;  // owned
+    ExpressionReads key_reads_;
+    ExpressionReads for_reads_;
     bool refused_ = false;
     // The tree in which damage was seen: its root and version then.
     mutable bool damage_seen_ = false;

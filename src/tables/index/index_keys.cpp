@@ -155,6 +155,7 @@ void Index::bind_field(TagRecords* table, size_t field) {
     bind_key(type, binary, nocptrans);
     field_ = field;
     field_bound_ = true;
+    key_reads_ = ExpressionReads::field(static_cast<uint32_t>(field));
 }
 
 void Index::bind_program(TagRecords* table, Program const* program) {
