@@ -251,16 +251,29 @@ void first_cu_test(VmStack* stack, uint64_t, Variant* result) {
 
 }  // namespace
 
+// UPPER() and LOWER(): an argument that alone holds its text (not a
+// reference, not a copy of a variable) gives its text up to be mapped in
+// place.
+namespace {
+String mapped_argument(VmStack* stack, bool to_upper) {
+    Variant* v = Param(stack, 1);
+    if (v->type == type_string && v->string().buffer()->refs.load() == 1)
+        return map_case_owned(std::move(v->string()), to_upper);
+    String const& s = text_argument(stack, 1);
+    return to_upper ? s.upper() : s.lower();
+}
+}  // namespace
+
 void upper(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
     if (is_null_argument(Param(stack, 1))) return result->set_null();
-    result->set(text_argument(stack, 1).upper());
+    result->set(mapped_argument(stack, true));
 }
 
 void lower(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
     if (is_null_argument(Param(stack, 1))) return result->set_null();
-    result->set(text_argument(stack, 1).lower());
+    result->set(mapped_argument(stack, false));
 }
 
 void ltrim(VmStack* stack, uint64_t argc, Variant* result) {

@@ -228,21 +228,24 @@ bool needs_walk(String const& s, ByteCaseTable const* t) {
     return false;
 }
 
-// UPPER and LOWER by the table; in a set that keeps ASCII as it is, blocks
-// of eight ASCII bytes map at once, as the table would map them.
-String map_by_table(String const& s, unsigned char const* table, bool keeps_ascii, bool to_upper) {
-    size_t n = s.size();
-    String result(n, s.get_charset());
-    if (n == 0) return result;
-    char* out = result.write();
-    char const* p = s.read();
+// UPPER and LOWER by the table, from p to out (which may be p); in a set
+// that keeps ASCII as it is, blocks of eight ASCII bytes map at once, as
+// the table would map them.
+template <bool to_upper>
+void map_bytes(char const* p, char* out, size_t n, unsigned char const* table, bool keeps_ascii) {
+    auto by_table = [&](size_t i) { out[i] = static_cast<char>(table[static_cast<unsigned char>(p[i])]); };
     size_t i = 0;
     if (keeps_ascii)
         for (; n - i >= 8; i += 8)
             if (!map_ascii_block(p + i, out + i, to_upper))
-                for (size_t k = i; k < i + 8; ++k) out[k] = static_cast<char>(table[static_cast<unsigned char>(p[k])]);
-    for (; i < n; ++i) out[i] = static_cast<char>(table[static_cast<unsigned char>(p[i])]);
-    return result;
+                for (size_t k = i; k < i + 8; ++k) by_table(k);
+    for (; i < n; ++i) by_table(i);
+}
+
+void map_by_table(char const* p, char* out, size_t n, ByteCaseTable const* t, bool keeps_ascii,
+                  bool to_upper) {
+    if (to_upper) map_bytes<true>(p, out, n, t->upper, keeps_ascii);
+    else map_bytes<false>(p, out, n, t->lower, keeps_ascii);
 }
 
 String proper_by_table(String const& s, ByteCaseTable const* t, Charset const* cs) {
@@ -268,14 +271,27 @@ String map_case(String const& s, bool to_upper) {
     Charset const* cs = s.get_charset();
     if (cs == Charset::binary) return map_ascii_case(s, to_upper);
     if (cs == Charset::utf8) return map_utf8_case(s, to_upper);
-    if (ByteCaseTable const* t = usable_table(s))
-        return map_by_table(s, to_upper ? t->upper : t->lower, cs->keeps_ascii(), to_upper);
+    if (ByteCaseTable const* t = usable_table(s)) {
+        String result(s.size(), cs);
+        if (s.size() > 0) map_by_table(s.read(), result.write(), s.size(), t, cs->keeps_ascii(), to_upper);
+        return result;
+    }
     return walk(s, to_upper ? upper_char : lower_char);
 }
 
 }  // namespace
 
 String walk_each(String const& s, char32_t (*map)(char32_t)) { return walk(s, map); }
+
+// A text no other value holds, in a set that maps byte for byte, is mapped
+// in its own buffer: no allocation.
+String map_case_owned(String s, bool to_upper) {
+    ByteCaseTable const* t = s.buffer()->refs.load() == 1 ? usable_table(s) : nullptr;
+    if (t == nullptr) return map_case(s, to_upper);
+    char* p = s.write();  // the text's own buffer: nothing is copied
+    map_by_table(p, p, s.size(), t, s.get_charset()->keeps_ascii(), to_upper);
+    return s;
+}
 
 String walk_proper(String const& s) {
     bool word_start = true;

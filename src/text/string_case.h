@@ -19,6 +19,12 @@ namespace tarvokit {
 // lower-cased, in the text's own set (string_case.cpp).
 String proper_case(String const& s);
 
+// s.upper() or s.lower(), mapped in s's own buffer when no other value
+// holds it and its set maps byte for byte (a field just read, the result
+// of another function): UPPER() and LOWER() of such an argument allocate
+// nothing.
+String map_case_owned(String s, bool to_upper);
+
 // The mappings of one character (ICU's simple case mappings).
 char32_t upper_char(char32_t c);
 char32_t lower_char(char32_t c);
