@@ -1,4 +1,5 @@
-// Case mapping of text: String::upper, String::lower and proper_case.
+// Case mapping of text: String::upper, String::lower, map_case_owned (the
+// same in a text's own buffer) and proper_case.
 //
 // Every character maps through ICU's simple case mappings (one code point
 // to one code point). How the bytes get there depends on the set:
@@ -283,6 +284,11 @@ String map_case(String const& s, bool to_upper) {
 
 String walk_each(String const& s, char32_t (*map)(char32_t)) { return walk(s, map); }
 
+String walk_proper(String const& s) {
+    bool word_start = true;
+    return walk(s, [&](char32_t c) { return proper_char(c, &word_start); });
+}
+
 // A text no other value holds, in a set that maps byte for byte, is mapped
 // in its own buffer: no allocation.
 String map_case_owned(String s, bool to_upper) {
@@ -291,11 +297,6 @@ String map_case_owned(String s, bool to_upper) {
     char* p = s.write();  // the text's own buffer: nothing is copied
     map_by_table(p, p, s.size(), t, s.get_charset()->keeps_ascii(), to_upper);
     return s;
-}
-
-String walk_proper(String const& s) {
-    bool word_start = true;
-    return walk(s, [&](char32_t c) { return proper_char(c, &word_start); });
 }
 
 String String::lower() const {

@@ -111,3 +111,23 @@ TEST(CaseTables, ProperOfAsciiUtf8MatchesTheUtf8Walk) {
     EXPECT_EQ(utf8(proper_case(text("élan vital"))), "Élan Vital");
     EXPECT_EQ(utf8(proper_case(text("hello  wORLD\tagain"))), "Hello  World\tAgain");
 }
+
+// A text no other value holds is mapped in its own buffer; a shared one is
+// copied first, and the other holder keeps its text.
+TEST(CaseTables, OwnedTextMapsInItsOwnBuffer) {
+    String owned = bytes("61 E9 20 62", "windows-1252");
+    StringBuffer const* buffer = owned.buffer();
+    String upper = map_case_owned(std::move(owned), true);
+    EXPECT_EQ(upper.buffer(), buffer);
+    EXPECT_EQ(to_hex(upper), "41 C9 20 42");
+
+    String shared = bytes("61 E9", "windows-1252");
+    String other = shared;
+    String mapped = map_case_owned(std::move(shared), true);
+    EXPECT_NE(mapped.buffer(), other.buffer());
+    EXPECT_EQ(to_hex(mapped), "41 C9");
+    EXPECT_EQ(to_hex(other), "61 E9");
+    // UTF-8 is not mapped byte for byte: the copying path, same result.
+    String utf = text("straße");
+    EXPECT_EQ(utf8(map_case_owned(std::move(utf), true)), "STRAßE");
+}
