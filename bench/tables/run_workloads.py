@@ -41,6 +41,10 @@ The pairs (engine / SQLite):
                     one keyed SELECT per row
   pack              delete every other record and PACK (the tags rebuilt) /
                     DELETE and VACUUM
+  SCAN FOR          a SCAN FOR over every record matching none, testing
+                    qty = 5 and UPPER(name) = "NAME 77" / SELECT count(*)
+                    with the same WHERE (the aim of the UPPER row: within
+                    3x of the qty row, whose time it names beside it)
 
 Both sides print a result line (record count, keys found); the driver
 checks that they agree. The 10^6 size takes minutes.
@@ -233,6 +237,20 @@ def pairs(side, rows):
         ('delete half and PACK / DELETE and VACUUM', None, None,
          ([lambda b: copy_from(b['tagged'])], e('pack')),
          ([lambda b: copy_from(b['tagged'])], s('pack'))),
+    ] + scan_for_pairs(side)
+
+
+def scan_for_pairs(side):
+    """SCAN FOR over the plain table, a field test and a test through
+    UPPER() / SELECT count(*) with the same WHERE."""
+    e, s = side.engine, side.sqlite
+    return [
+        ('SCAN FOR qty = 5 / count WHERE qty = 5', None, None,
+         ([lambda b: copy_from(b['plain'])], e('scan_for', **{'for': 'qty'})),
+         ([lambda b: copy_from(b['plain'])], s('scan_qty'))),
+        ('SCAN FOR UPPER(name) = "NAME 77" / count WHERE upper(name) = ...', None, None,
+         ([lambda b: copy_from(b['plain'])], e('scan_for', **{'for': 'upper'})),
+         ([lambda b: copy_from(b['plain'])], s('scan_upper'))),
     ]
 
 

@@ -21,6 +21,8 @@
 #   index             CREATE INDEX on id and on code
 #   seek              SEEKS keyed SELECTs of random existing ids
 #   pack              DELETE of the even ids, then VACUUM
+#   scan_qty          count of the rows WHERE qty = 5 (none)
+#   scan_upper        count of the rows WHERE upper(name) = 'NAME 77' (none)
 #
 # Prints one line the driver checks against the engine's ("rows N",
 # "found N ..."), then "cpu SECONDS": the processor time of the workload
@@ -135,6 +137,15 @@ def pack(db, args):
     count_rows(db)
 
 
+def scan_qty(db, args):
+    print("found", db.execute("SELECT count(*) FROM orders WHERE qty = 5").fetchone()[0])
+
+
+def scan_upper(db, args):
+    print("found", db.execute("SELECT count(*) FROM orders WHERE upper(name) = 'NAME 77'")
+          .fetchone()[0])
+
+
 class Args:
     def __init__(self, argv):
         self.workload, self.path, self.rows = argv[0], argv[1], int(argv[2])
@@ -145,6 +156,7 @@ class Args:
 WORKLOADS = {f.__name__: f for f in (create, create_indexed, create_indexed_upper,
                                       index_expressions, create_cust, append, append_commits,
                                       replace, report, index, seek, pack)}
+WORKLOADS.update({f.__name__: f for f in (scan_qty, scan_upper)})
 
 
 def processor_seconds():

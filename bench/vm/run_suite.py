@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The language benchmark: five programs written once each for tarsh,
-python3 and lua5.4 (bench/vm/suite), run in the same session.
+"""The language benchmark: programs written once each for tarsh, python3
+and lua5.4 (bench/vm/suite), run in the same session.
 
 usage: bench/vm/run_suite.py [--instructions] [TARSH]
        (default TARSH: build/src/hosts/shell/tarsh)
@@ -28,6 +28,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SUITE = os.path.join(HERE, 'suite')
 PROGRAMS = ['fib', 'loop', 'strings', 'heapsort', 'methods']
 RUNS = 5
+# Appends of text in another character set: STR() (ASCII) onto a literal
+# (UTF-8), and a windows-1252 field onto UTF-8 text.
+PROGRAMS += ['concat_str', 'concat_field']
 
 
 def children_cpu():

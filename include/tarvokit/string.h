@@ -155,7 +155,7 @@ public:
     // throws cstran_chars_lost when no character set holds both.
     static String concat(String const& a, String const& b, Charset const* fallback);
 
-    // ---- trimming, tests and case (string_trim.cpp) ----
+    // ---- trimming and tests (string_trim.cpp), case (string_case.cpp) ----
     // Trimming moves the view; it never copies bytes.
     void ltrim(bool (*pred)(char32_t));
     void rtrim(bool (*pred)(char32_t));

@@ -18,6 +18,7 @@
 #include "tarvokit/collation.h"
 #include "tarvokit/string.h"
 #include "tarvokit/trace.h"
+#include "text/string_case.h"
 #include "vm/vm_stack.h"
 #include "services/service_state.h"
 
@@ -164,109 +165,6 @@ void pad(VmStack* stack, uint64_t argc, Variant* result, bool on_left) {
     result->set(s);
 }
 
-// ---- PROPER ----
-
-// The case PROPER gives code point c, and whether a word starts after it.
-char32_t proper_case(char32_t c, bool* word_start) {
-    UChar32 u = static_cast<UChar32>(c);
-    if (u_isspace(u)) {
-        *word_start = true;
-        return c;
-    }
-    bool upper = *word_start && u_isalpha(u);
-    *word_start = false;
-    return static_cast<char32_t>(upper ? u_toupper(u) : u_tolower(u));
-}
-
-size_t utf8_width(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
-
-char* put_utf8(char32_t c, char* out) {
-    if (c < 0x80) {
-        *out++ = static_cast<char>(c);
-    } else if (c < 0x800) {
-        *out++ = static_cast<char>(0xC0 | (c >> 6));
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | (c >> 12));
-        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | (c >> 18));
-        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
-// An invalid unit reads as U+FFFD; it is copied as it stands, not replaced.
-bool is_invalid_unit(char32_t c, char const* begin, char const* end) {
-    return c == 0xFFFD && !(end - begin == 3 && std::memcmp(begin, "\xEF\xBF\xBD", 3) == 0);
-}
-
-// UTF-8: a first pass sizes the result by the mapped characters, since a
-// mapping may change a character's byte length (U+0250 to U+2C6F).
-String proper_utf8(String const& s) {
-    Charset const* cs = s.get_charset();
-    size_t size = 0;
-    bool word_start = true;
-    for (char const* p = s.read(); p < s.end();) {
-        char const* at = p;
-        char32_t c = cs->next(&p, s.end());
-        char32_t mapped = proper_case(c, &word_start);
-        size += is_invalid_unit(c, at, p) ? static_cast<size_t>(p - at) : utf8_width(mapped);
-    }
-    char* out;
-    String result = fresh_text(size, cs, &out);
-    word_start = true;
-    for (char const* p = s.read(); p < s.end();) {
-        char const* at = p;
-        char32_t c = cs->next(&p, s.end());
-        char32_t mapped = proper_case(c, &word_start);
-        if (is_invalid_unit(c, at, p)) {
-            std::memcpy(out, at, static_cast<size_t>(p - at));
-            out += p - at;
-        } else {
-            out = put_utf8(mapped, out);
-        }
-    }
-    return result;
-}
-
-// Binary text has no character set: its ASCII bytes follow the rule, and
-// every other byte stays as it is, inside a word.
-String proper_bytes(String const& s) {
-    char* out;
-    String result = fresh_text(s.size(), s.get_charset(), &out);
-    bool word_start = true;
-    for (char const* p = s.read(); p < s.end(); ++p, ++out) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        if (c >= 0x80) {
-            *out = *p;
-            word_start = false;
-        } else {
-            *out = static_cast<char>(proper_case(c, &word_start));
-        }
-    }
-    return result;
-}
-
-// Other sets: the mapped code points as UTF-32, converted back.
-String proper_other(String const& s) {
-    Charset const* cs = s.get_charset();
-    String units(checked_product(s.length(), 4), Charset::utf32le);
-    char* out = units.write();
-    char const* out_end = out + units.size();
-    bool word_start = true;
-    for (char const* p = s.read(); p < s.end() && out < out_end; out += 4) {
-        uint32_t mapped = static_cast<uint32_t>(proper_case(cs->next(&p, s.end()), &word_start));
-        std::memcpy(out, &mapped, 4);  // x86-64 is little-endian, as UTF-32LE
-    }
-    units.resize(static_cast<size_t>(out - units.read()));
-    units.convert(cs, ConNone, CstranSubstitute);
-    return units;
-}
-
 // ---- CHRTRAN's byte table ----
 
 // Whether every byte of [b, e) is one valid character of a text in `cs`
@@ -353,16 +251,29 @@ void first_cu_test(VmStack* stack, uint64_t, Variant* result) {
 
 }  // namespace
 
+// UPPER() and LOWER(): an argument that alone holds its text (not a
+// reference, not a copy of a variable) gives its text up to be mapped in
+// place.
+namespace {
+String mapped_argument(VmStack* stack, bool to_upper) {
+    Variant* v = Param(stack, 1);
+    if (v->type == type_string && v->string().buffer()->refs.load() == 1)
+        return map_case_owned(std::move(v->string()), to_upper);
+    String const& s = text_argument(stack, 1);
+    return to_upper ? s.upper() : s.lower();
+}
+}  // namespace
+
 void upper(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
     if (is_null_argument(Param(stack, 1))) return result->set_null();
-    result->set(text_argument(stack, 1).upper());
+    result->set(mapped_argument(stack, true));
 }
 
 void lower(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
     if (is_null_argument(Param(stack, 1))) return result->set_null();
-    result->set(text_argument(stack, 1).lower());
+    result->set(mapped_argument(stack, false));
 }
 
 void ltrim(VmStack* stack, uint64_t argc, Variant* result) {
@@ -500,10 +411,7 @@ void proper(VmStack* stack, uint64_t, Variant* result) {
     if (is_null_argument(Param(stack, 1))) throw RuntimeError(error_invalid_argument);
     String const& s = text_argument(stack, 1);
     if (s.size() == 0) return result->set(s);
-    Charset const* cs = s.get_charset();
-    if (cs == Charset::utf8) return result->set(proper_utf8(s));
-    if (cs == Charset::binary) return result->set(proper_bytes(s));
-    result->set(proper_other(s));
+    result->set(proper_case(s));
 }
 
 void asc(VmStack* stack, uint64_t, Variant* result) {

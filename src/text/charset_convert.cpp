@@ -5,7 +5,9 @@
 // surrogate that ends a chunk is carried over to the next one, so that a
 // pair split by the chunk boundary is still encoded as the one character it
 // is. ASCII text between two sets that both keep ASCII as it is (most code
-// pages and UTF-8) is copied instead, when it fits the destination whole.
+// pages and UTF-8) is copied instead, when it fits the destination whole;
+// text of a set that decodes by a byte table goes into UTF-8 a byte at a
+// time, without the trip through UTF-16.
 #include <cstring>
 
 #include "tarvokit/charset.h"
@@ -24,6 +26,39 @@ inline bool is_lead_surrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 // is the same bytes in both: the conversion is a copy.
 bool ascii_copy_ok(Charset const* source, Charset const* target, char const* begin, char const* end) {
     return source->keeps_ascii() && target->keeps_ascii() && ascii_only(begin, end);
+}
+
+// A set that decodes by a byte table (Charset::single_byte_map) into UTF-8:
+// each byte's character is encoded here as the UTF-8 converter encodes it
+// (a byte the set leaves undefined reads as U+FFFD, which UTF-8 holds; the
+// tables hold no surrogates).
+char16_t const* table_into_utf8(Charset const* source, Charset const* target) {
+    if (target->get_row().csid != Charset::utf8->get_row().csid) return nullptr;
+    return source->single_byte_map();
+}
+
+size_t table_utf8_size(char16_t const* map, char const* begin, char const* end) {
+    size_t n = 0;
+    for (char const* p = begin; p < end; ++p) n += utf8_width(map[static_cast<unsigned char>(*p)]);
+    return n;
+}
+
+int table_to_utf8(char16_t const* map, char const** src, char const* src_end, char** dst,
+                  char const* dst_end) {
+    char const* s = *src;
+    char* d = *dst;
+    int result = CstranDone;
+    for (; s < src_end; ++s) {
+        char32_t c = map[static_cast<unsigned char>(*s)];
+        if (static_cast<size_t>(dst_end - d) < utf8_width(c)) {
+            result = CstranBufferFull;
+            break;
+        }
+        d = utf8_put(c, d);
+    }
+    *src = s;
+    *dst = d;
+    return result;
 }
 
 // Decodes the next chunk behind `carried` units already at the start of
@@ -54,6 +89,10 @@ int Charset::calculate(char const* begin, char const* end, Charset const* target
     TARVOKIT_TRACE();
     if (ascii_copy_ok(this, target, begin, end)) {
         *out_size = static_cast<size_t>(end - begin);
+        return CstranDone;
+    }
+    if (char16_t const* map = table_into_utf8(this, target)) {
+        *out_size = table_utf8_size(map, begin, end);
         return CstranDone;
     }
     char16_t chunk[chunk_units];
@@ -93,6 +132,8 @@ int Charset::convert(char const** src, char const* src_end, char** dst, char con
         *dst += n;
         return CstranDone;
     }
+    if (char16_t const* map = table_into_utf8(this, target))
+        return table_to_utf8(map, src, src_end, dst, dst_end);
     char16_t chunk[chunk_units];
     size_t carried = 0;
     int decoded = CstranDone;

@@ -3,17 +3,28 @@
 //
 // Bytes stay unconverted whenever the character sets allow it: same
 // character set, or a side labelled nocptrans (text joined byte for byte).
-// Otherwise the texts are converted, in stop mode, into the first character
-// set that can hold all of them.
+// Otherwise the result is the first character set, of the left text's, the
+// right text's and the fallback, that holds both texts, in stop mode. Only
+// what is not in that set already goes through a converter: a text in it is
+// copied as it stands, and a text whose bytes are all ASCII is copied onto
+// any set that keeps ASCII as it is (Charset::keeps_ascii). So `s = s + x`
+// converts x alone while s keeps its set, and grows s in place.
+#include <algorithm>
 #include <cstring>
 
+#include "base/value_limits.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/concat.h"
 #include "tarvokit/string.h"
 #include "tarvokit/trace.h"
+#include "text/utf8_steps.h"
 
 namespace tarvokit {
 namespace {
+
+Charset const* nocptrans_twin(Charset const* cs) {
+    return GetCharsetByCSID(cs->get_row().csid | 0x10000);
+}
 
 String join_bytes(String const& a, String const& b, Charset const* cs) {
     String out(a.size() + b.size(), cs);
@@ -23,16 +34,60 @@ String join_bytes(String const& a, String const& b, Charset const* cs) {
     return out;
 }
 
-bool size_in(String const& s, Charset const* cs, size_t* size) {
+// Whether the bytes of `s` are its text in `cs` as well: it is in `cs`
+// already (taken as it stands, as when both operands are in one set), or
+// its bytes are all ASCII and both sets keep ASCII as it is.
+bool same_bytes_in(String const& s, Charset const* cs) {
+    Charset const* own = s.get_charset();
+    return own == cs || (own->keeps_ascii() && cs->keeps_ascii() && ascii_only(s.read(), s.end()));
+}
+
+// The size of `s` converted into `cs` in stop mode; false when a character
+// does not go in.
+bool converted_size(String const& s, Charset const* cs, size_t* size) {
     *size = 0;
     return s.get_charset()->calculate(s.read(), s.end(), cs, size, CstranStop) == 0;
 }
 
-// Converts `s` into [*dst, dst_end) in stop mode; true when all of it went in.
-bool convert_into(String const& s, char** dst, char const* dst_end, Charset const* cs) {
+// A side of a join into `cs`: its size there, and whether it is copied.
+struct Side {
+    bool as_is;
+    size_t size;
+};
+
+bool side_in(String const& s, Charset const* cs, Side* side) {
+    side->as_is = same_bytes_in(s, cs);
+    if (!side->as_is) return converted_size(s, cs, &side->size);
+    side->size = s.size();
+    return true;
+}
+
+// Writes `s` at *dst in `cs`, copied or converted in stop mode; true when
+// all of it went in.
+bool put_side(String const& s, Side const& side, char** dst, char const* dst_end,
+              Charset const* cs) {
+    if (side.as_is) {
+        if (s.size() > 0) std::memcpy(*dst, s.read(), s.size());
+        *dst += s.size();
+        return true;
+    }
     char const* src = s.read();
     int r = s.get_charset()->convert(&src, s.end(), dst, dst_end, cs, CstranStop);
     return r == 0 && src == s.end();
+}
+
+bool join_into(String const& a, String const& b, Charset const* cs, String* out) {
+    Side side_a, side_b;
+    if (!side_in(a, cs, &side_a) || !side_in(b, cs, &side_b)) return false;
+    String joined(side_a.size + side_b.size, cs);
+    if (joined.size() > 0) {
+        char* dst = joined.write();
+        char const* dst_end = dst + joined.size();
+        if (!put_side(a, side_a, &dst, dst_end, cs) || !put_side(b, side_b, &dst, dst_end, cs))
+            return false;
+    }
+    *out = std::move(joined);
+    return true;
 }
 
 // The room `s` may take in `cs`, estimated without converting: a partial
@@ -42,20 +97,6 @@ uint64_t estimate_in(String const& s, Charset const* cs) {
     return (s.size() + min - 1) / min * cs->get_row().max_bytes;
 }
 
-bool join_converted(String const& a, String const& b, Charset const* cs, String* out) {
-    size_t size_a, size_b;
-    if (!size_in(a, cs, &size_a) || !size_in(b, cs, &size_b)) return false;
-    String joined(size_a + size_b, cs);
-    if (joined.size() > 0) {
-        char* dst = joined.write();
-        char const* dst_end = dst + joined.size();
-        if (!convert_into(a, &dst, dst_end, cs) || !convert_into(b, &dst, dst_end, cs))
-            return false;
-    }
-    *out = joined;
-    return true;
-}
-
 }  // namespace
 
 String String::concat(String const& a, String const& b, Charset const* fallback) {
@@ -63,40 +104,53 @@ String String::concat(String const& a, String const& b, Charset const* fallback)
     Charset const* a_cs = a.get_charset();
     Charset const* b_cs = b.get_charset();
     if (a_cs == b_cs || a_cs->is_nocptrans()) return join_bytes(a, b, a_cs);
-    if (b_cs->is_nocptrans())
-        return join_bytes(a, b, GetCharsetByCSID(a_cs->get_row().csid | 0x10000));
+    if (b_cs->is_nocptrans()) return join_bytes(a, b, nocptrans_twin(a_cs));
     String out;
     for (Charset const* cs : {a_cs, b_cs, fallback})
-        if (cs != nullptr && join_converted(a, b, cs, &out)) return out;
+        if (cs != nullptr && join_into(a, b, cs, &out)) return out;
     throw cstran_chars_lost();
 }
 
-// Text this String alone holds, in the other's character set, grows in
-// place when its buffer has room, else into a buffer of twice the joined
-// size: repeated appends cost amortised linear time. Other cases join into
-// a new text; *this changes only once the joined text exists.
+// The result keeps this text's set whenever the other text goes into it:
+// then only the other text is copied or converted, onto the end of this
+// one. A text that alone holds its buffer grows in place while the buffer
+// has room, else moves into one of twice the joined size, so that repeated
+// appends cost amortised linear time; a shared text is joined into a
+// buffer of the joined size. When the other text does not go in, the set
+// changes and concat converts both. *this changes only once the joined
+// text exists.
 void String::add(String const* other) {
-    if (other->charset_ == charset_ && other->buffer_ != buffer_ &&
-        buffer_->refs.load() == 1) {
-        size_t offset = static_cast<size_t>(data_ - buffer_->bytes);
-        size_t need = size_ + other->size_;
-        if (offset + need <= buffer_->capacity) {
-            if (other->size_ > 0) std::memcpy(buffer_->bytes + offset + size_, other->data_, other->size_);
-            size_ = need;
-            return;
-        }
-        String grown = with_capacity(need * 2, charset_);
-        char* p = grown.buffer_->bytes;
-        if (size_ > 0) std::memcpy(p, data_, size_);
-        std::memcpy(p + size_, other->data_, other->size_);
-        grown.size_ = need;
-        *this = std::move(grown);
+    auto fall_back = [&] { *this = concat(*this, *other, Charset::utf8); };
+    Charset const* cs = charset_;
+    Side side{true, other->size_};
+    if (cs == other->charset_ || cs->is_nocptrans()) {
+        // joined byte for byte
+    } else if (other->charset_->is_nocptrans()) {
+        cs = nocptrans_twin(cs);
+    } else if (!side_in(*other, cs, &side)) {
+        return fall_back();
+    }
+    size_t need = size_ + side.size;
+    bool alone = buffer_->refs.load() == 1;
+    size_t offset = static_cast<size_t>(data_ - buffer_->bytes);
+    if (alone && offset + need <= buffer_->capacity) {
+        char* dst = buffer_->bytes + offset + size_;
+        if (!put_side(*other, side, &dst, dst + side.size, cs)) return fall_back();
+        size_ = need;
+        charset_ = cs;
         return;
     }
-    *this = concat(*this, *other, Charset::utf8);
+    size_t room = alone ? std::max(need, std::min(need * 2, max_value_bytes)) : need;
+    String grown = with_capacity(room, cs);
+    char* dst = grown.buffer_->bytes;
+    if (size_ > 0) std::memcpy(dst, data_, size_);
+    dst += size_;
+    if (!put_side(*other, side, &dst, dst + side.size, cs)) return fall_back();
+    grown.size_ = need;
+    *this = std::move(grown);
 }
 
-void String::add(String other) { *this = concat(*this, other, Charset::utf8); }
+void String::add(String other) { add(&other); }
 
 // ---- Concat ----
 
@@ -127,7 +181,7 @@ bool Concat::join(bool terminate, String* out) const {
     uint64_t exact = 0;
     for (String const& part : parts) {
         size_t n = part.size();
-        if (part.get_charset() != target && !size_in(part, target, &n)) {
+        if (part.get_charset() != target && !converted_size(part, target, &n)) {
             *out = String(0, part.get_charset());
             return false;
         }
@@ -173,7 +227,7 @@ void Concat::retarget(Charset const* failed) {
         *total = 0;
         for (String const& part : parts) {
             size_t n;
-            if (!size_in(part, cs, &n)) return false;
+            if (!converted_size(part, cs, &n)) return false;
             *total += n;
         }
         return true;

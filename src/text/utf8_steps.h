@@ -1,5 +1,6 @@
 // Stepping over UTF-8 text without decoding it: the character counts and
-// skips behind String::length and String::substr.
+// skips behind String::length and String::substr; and the decoding and
+// encoding of one character.
 //
 // A step moves exactly as UTF8::next moves (charset_unicode.cpp): a valid
 // sequence is one step, and so is each invalid unit (the longest start of a
@@ -72,6 +73,29 @@ inline char32_t utf8_decode(char const** p, char const* end) {
         break;
     }
     return 0xFFFD;
+}
+
+// The bytes code point c takes in UTF-8.
+inline size_t utf8_width(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+// Writes code point c at out in UTF-8; returns the end of what it wrote.
+inline char* utf8_put(char32_t c, char* out) {
+    if (c < 0x80) {
+        *out++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (c >> 12));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (c >> 18));
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
 }
 
 // Whether the eight bytes at p are all ASCII.

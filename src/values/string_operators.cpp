@@ -3,7 +3,8 @@
 // + joins the right text to the left one (String::add picks a character set
 // that holds both); - first removes the left's trailing blanks. Comparison
 // goes through the Unicode machine collation, under SET EXACT of the
-// current data session when a stack is given.
+// current data session when a stack is given; ASCII bytes that differ
+// decide without it.
 #include <cstring>
 
 #include "tarvokit/charset.h"
@@ -38,6 +39,23 @@ void join(Variant* left, Variant const* right, bool trim_left) {
     }
 }
 
+// Texts in two sets that keep ASCII as it is (most code pages and UTF-8)
+// hold ASCII characters as the bytes of their code points, which the
+// machine collation orders: where the texts first differ at two ASCII bytes
+// after ASCII bytes only, those two bytes decide under every rule. 0 when
+// the bytes leave it open.
+int ascii_order(String const& a, String const& b) {
+    if (!a.get_charset()->keeps_ascii() || !b.get_charset()->keeps_ascii()) return 0;
+    size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t k = 0; k < n; ++k) {
+        auto x = static_cast<unsigned char>(a.read()[k]);
+        auto y = static_cast<unsigned char>(b.read()[k]);
+        if ((x | y) >= 0x80) return 0;
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 void add_strings(Variant* left, Variant const* right) {
@@ -57,6 +75,7 @@ int compare_strings(Variant const* left, Variant const* right, VmStack const* st
     if (a.size() == b.size() && a.get_charset() == b.get_charset() &&
         (a.read() == b.read() || std::memcmp(a.read(), b.read(), a.size()) == 0))
         return 0;
+    if (int r = ascii_order(a, b)) return r;
     TARVOKIT_TRACE();
     Collation const* c = Collation::unicode_machine;
     if (stack == nullptr)

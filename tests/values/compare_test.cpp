@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "tarvokit/array.h"
+#include "tarvokit/charset.h"
+#include "tarvokit/collation.h"
 #include "value_builders.h"
 #include "tables/data_session.h"
 #include "values/operators.h"
@@ -169,4 +172,43 @@ TEST(Compare, ArraysOnlyMeetNull) {
     EXPECT_EQ(compare(v, X()), "null");
     EXPECT_EQ(compare(X(), v), "null");
     EXPECT_EQ(compare(v, I(1)), "error 107");
+}
+
+// Texts of different character sets compare as the collation compares
+// them, under each rule: the bytes decide only where they are ASCII in sets
+// that keep ASCII as it is, and every other pair takes the collation.
+TEST(Compare, StringsOfDifferentSetsCompareAsTheCollation) {
+    char const* const texts[] = {"", "ab", "abc", "abd", "ABC", "a b", "ab ", "é", "aé", "aéb", "ž", "€"};
+    char const* const sets[] = {"utf-8", "windows-1252", "ascii", "utf-16le", "ibm-37"};
+    VmStack stack(nullptr);
+    Collation const* coll = Collation::unicode_machine;
+    auto sign = [](int r) { return r < 0 ? -1 : (r > 0 ? 1 : 0); };
+    int compared = 0;
+    for (char const* x : texts)
+        for (char const* y : texts)
+            for (char const* xs : sets)
+                for (char const* ys : sets) {
+                    String a = String::fromBytes(x, Charset::utf8), b = String::fromBytes(y, Charset::utf8);
+                    a.convert(get_charset_by_name(xs), ConNone, CstranSubstitute);
+                    b.convert(get_charset_by_name(ys), ConNone, CstranSubstitute);
+                    Variant left, right;
+                    left.set(a);
+                    right.set(b);
+                    auto ours = [&](VmStack const* s) {
+                        bool is_null = false;
+                        return sign(variant_cmp(&left, &right, &is_null, s));
+                    };
+                    std::string what = std::string(x) + " (" + xs + ") vs " + y + " (" + ys + ")";
+                    char const* ae = a.end();
+                    char const* be = b.end();
+                    Charset const* ac = a.get_charset();
+                    Charset const* bc = b.get_charset();
+                    EXPECT_EQ(ours(nullptr), sign(coll->compare(a.read(), ae, ac, b.read(), be, bc))) << what;
+                    stack.data_session->exact = false;
+                    EXPECT_EQ(ours(&stack), sign(coll->compare_exact_off(a.read(), ae, ac, b.read(), be, bc))) << what;
+                    stack.data_session->exact = true;
+                    EXPECT_EQ(ours(&stack), sign(coll->compare_exact_on(a.read(), ae, ac, b.read(), be, bc))) << what;
+                    ++compared;
+                }
+    EXPECT_EQ(compared, 12 * 12 * 5 * 5);
 }
