@@ -13,7 +13,9 @@
 // a benchmark of failing lines would measure the wrong thing. Beside the
 // module shaped like real programs, python3's compile() runs on a python
 // module of the same shape (python_compile.py) as many times, and the ratio
-// of build_module + link_module to it is printed.
+// of build_module + link_module to it is printed, with the python3 that ran
+// (/usr/bin/python3 when present, else the first python3 on PATH) and its
+// version.
 //
 //   bench_frontend [--lines N] [--runs N] [--failures N] [--file PATH]
 //   --failures: how many failing lines of the first run to show (8)
@@ -204,24 +206,47 @@ bool measure(VmStack* stack, String const& path, char const* title, std::string 
     return first.diagnostics == 0 && first.compile_errors == 0;
 }
 
-// python3's compile() on a module of the same shape, `runs` times; prints
-// its rate beside `compiled_rate`. A missing python3 is reported, not a
-// failure.
-void compare_with_python(size_t min_lines, size_t runs, double compiled_rate) {
-    std::string command = "python3 '" + std::string(TARVOKIT_BENCH_DIR) + "/python_compile.py' " +
-                          std::to_string(min_lines) + " " + std::to_string(runs);
+// The python3 the comparison runs: the system's /usr/bin/python3 when there
+// is one (a python3 earlier on PATH may be a build of its own, with other
+// settings), else the first python3 on PATH.
+std::string python_command() {
+    return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+}
+
+// The interpreter `python` names and its version ("/usr/bin/python3.11
+// 3.11.2"), or empty when it does not run.
+std::string python_identity(std::string const& python) {
+    std::string command =
+        python + " -c 'import sys; print(sys.executable, sys.version.split()[0])' 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return std::string();
+    char line[512] = {0};
+    bool got = std::fgets(line, sizeof line, pipe) != nullptr;
+    if (pclose(pipe) != 0 || !got) return std::string();
+    line[std::strcspn(line, "\n")] = 0;
+    return line;
+}
+
+// python3's compile() on a module of the same shape, `runs` times; prints
+// which python3 ran and its rate beside `compiled_rate`. A missing python3
+// is reported, not a failure.
+void compare_with_python(size_t min_lines, size_t runs, double compiled_rate) {
+    std::string python = python_command();
+    std::string identity = python_identity(python);
+    std::string command = python + " '" + std::string(TARVOKIT_BENCH_DIR) + "/python_compile.py' " +
+                          std::to_string(min_lines) + " " + std::to_string(runs);
+    FILE* pipe = identity.empty() ? nullptr : popen(command.c_str(), "r");
     double best = 0, median = 0;
     size_t lines = 0;
     int got = pipe == nullptr ? 0 : std::fscanf(pipe, " lines %zu compile %lf %lf", &lines, &best, &median);
     if (pipe == nullptr || pclose(pipe) != 0 || got != 3) {
-        std::printf("python3 compile(): not run (no python3, or unexpected output)\n");
+        std::printf("python3 compile(): not run (no %s, or unexpected output)\n", python.c_str());
         return;
     }
-    std::printf("python3 compile() on a python module of the same shape (%zu lines): %.0f lines per "
-                "CPU second (best), %.0f (median)\n  build_module + link_module / compile(): %.2f "
-                "(best against best; above 1 the engine is faster)\n",
-                lines, best, median, compiled_rate / best);
+    std::printf("python3 compile() (%s) on a python module of the same shape (%zu lines): %.0f "
+                "lines per CPU second (best), %.0f (median)\n  build_module + link_module / "
+                "compile(): %.2f (best against best; above 1 the engine is faster)\n",
+                identity.c_str(), lines, best, median, compiled_rate / best);
 }
 
 class QuietScreen : public Screen {

@@ -32,6 +32,36 @@ RUNS = 5
 # (UTF-8), and a windows-1252 field onto UTF-8 text.
 PROGRAMS += ['concat_str', 'concat_field']
 
+# Growing an array by DIMENSION one element at a time, 10^5 live objects of
+# a class with three properties, 2 x 10^5 CREATEOBJECT: timed (and counted)
+# with the programs above; the peak memory of each language's run of
+# MEASURED is printed after the times.
+PROGRAMS += ['grow', 'objects', 'create']
+MEASURED = ['objects', 'grow']
+
+
+def peak_memory(command, cwd):
+    """Peak resident memory of one run in MB (the kernel's maximum resident
+    set of the process)."""
+    child = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    child.returncode = os.waitstatus_to_exitcode(status)
+    if child.returncode != 0:
+        sys.exit('%s failed (%d)' % (' '.join(command), child.returncode))
+    return usage.ru_maxrss / 1024
+
+
+def print_peak_memory(tarsh):
+    print('peak memory (MB, one run each):')
+    print('%-10s %10s %10s %10s %9s %9s' % ('program', 'tarsh', 'python3', 'lua5.4',
+                                          'tarsh/py', 'tarsh/lua'))
+    for name in MEASURED:
+        t = peak_memory([tarsh, name + '.prg'], SUITE)
+        p = peak_memory(['python3', name + '.py'], SUITE)
+        l = peak_memory(['lua5.4', name + '.lua'], SUITE)
+        print('%-10s %10.1f %10.1f %10.1f %9.2f %9.2f' % (name, t, p, l, t / p, t / l))
+
 
 def children_cpu():
     usage = resource.getrusage(resource.RUSAGE_CHILDREN)
@@ -114,6 +144,7 @@ def main():
     print('cpu time (user + system):')
     for name, tc, pc, lc in cpu_rows:
         print('%-10s %10.3f %10.3f %10.3f %9.2f %9.2f' % (name, tc, pc, lc, tc / pc, tc / lc))
+    print_peak_memory(tarsh)
     return 1 if failed else 0
 
 

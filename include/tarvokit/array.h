@@ -6,6 +6,10 @@
 // (copy on write). Elements are stored row by row with 1-based subscripts;
 // element (r, c) of a two-dimensional array is c + columns x (r - 1).
 // Storage counts are plain integers: an array belongs to one thread.
+//
+// A storage keeps spare room past its elements, so that an array grown one
+// element (or one row) at a time by DIMENSION grows in place at amortised
+// constant cost, as a list does.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +26,8 @@ class VmStack;
 struct TARVOKIT_API ArrayStorage {
     Variant* items;
     uint64_t count;
-    int64_t refs;  // the Array values pointing here
+    int64_t refs;       // the Array values pointing here (each reads its own count)
+    uint64_t capacity;  // elements allocated; those past count are all zero bytes
 
     // refs - 1; the last reference releases every element with the stack and
     // frees the storage.
@@ -59,6 +64,14 @@ public:
 
     // Copies a shared storage so that this Array holds the only reference.
     void shm_cow_on_demand(VmStack* stack);
+
+    // DIMENSION keeping the width of the rows (a one-dimensional array counts
+    // as one column): the storage grows or shrinks in place, every element
+    // keeping its number, new ones .F. A shared storage only grows, and only
+    // from its end (the other holders keep their own counts and never see
+    // the new elements). False, nothing changed, otherwise; the caller then
+    // builds a new array.
+    bool redimension_in_place(VmStack* stack, size_t rows, size_t cols);
 
     // ASUBSCRIPT(): the row or column of element n (1234 outside 1..count;
     // the column of a one-dimensional array is 230).

@@ -10,6 +10,7 @@
 #include "codegen/statements.h"
 #include "program/program.h"
 #include "vm/objects/class.h"
+#include "vm/objects/class_registry.h"
 #include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"
 #include "vm/module.h"
@@ -45,6 +46,7 @@ void compile_main_part(StatementIter end, StatementIter& pos, Module* module, St
 void merge_classes(Module* module) {
     for (Module* imported : module->imported_modules)
         for (auto const& entry : imported->classes) module->classes.emplace(entry);
+    class_set_changed();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "codegen/module_items.h"
 #include "program/program.h"
 #include "codegen/silent_screen.h"
+#include "vm/objects/class_registry.h"
 #include "vm/objects/user_class.h"
 #include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"
@@ -189,6 +190,7 @@ void compile_module_stmt_define(StatementIter end, StatementIter& pos, Module* m
         if (!item || item(end, pos, cls.get(), path) < 0) break;
     }
     if (module->classes.emplace(name.id, cls.get()).second) cls.release();
+    class_set_changed();
 }
 
 }  // namespace tarvokit

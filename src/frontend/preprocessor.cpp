@@ -87,19 +87,15 @@ token_st* continuation_end(token_st* semicolon, token_st* stop, token_st** comme
 
 // The span from the first to the last token of the line that came from
 // source text (expansions have no source); all zero when there is none.
+// Looked for from both ends, so that a line made long by expansions costs
+// no more than its own text.
 document_location_st source_span(std::vector<token_st> const& line) {
     document_location_st span{};
-    token_st const* first = nullptr;
-    token_st const* last = nullptr;
-    for (auto const& t : line) {
-        if (!t.source) continue;
-        if (!first) first = &t;
-        last = &t;
-    }
-    if (first) {
-        span.start = first->location.start;
-        span.end = last->location.end;
-    }
+    auto first = std::find_if(line.begin(), line.end(), [](token_st const& t) { return t.source; });
+    if (first == line.end()) return span;
+    auto last = std::find_if(line.rbegin(), line.rend(), [](token_st const& t) { return t.source; });
+    span.start = first->location.start;
+    span.end = last->location.end;
     return span;
 }
 
@@ -403,6 +399,9 @@ void Preprocessor::report_syntax_classes(token_st* begin, token_st* end) {
     TARVOKIT_TRACE();
     if (!callback) return;
     for (token_st* t = begin; t != end; ++t) {
+        // Replacement tokens have no text of their own: their use is
+        // classified as a macro use, once, whatever its replacement's length.
+        if (!t->source) continue;
         int keyword;
         if (is_operator_char(t->kind)) {
             report_class(CLASS_OPERATOR, t->location);

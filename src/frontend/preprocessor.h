@@ -82,7 +82,8 @@ public:
     void note_comment(token_st const* first, token_st const* end);
     // Passes a "*" comment line with the lines it continues.
     void skip_comment_line(token_st** cur, token_st* stop);
-    // Event 3 for the operators, keywords and numbers of a line.
+    // Event 3 for the operators, keywords and numbers of a line's own text
+    // (replacement tokens of #defined names are left out).
     void report_syntax_classes(token_st* begin, token_st* end);
     // Appends the token at *cur, or its replacement, to `out`. A use whose
     // replacement would pass the limits is reported (1206) and leaves the

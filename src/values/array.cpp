@@ -2,9 +2,11 @@
 // functions through which the Variant's per-tag work reaches an array value.
 #include "tarvokit/array.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <new>
+#include <vector>
 
 #include "base/value_limits.h"
 #include "platform/allocator.h"
@@ -32,7 +34,30 @@ ArrayStorage* new_storage(uint64_t count) {
         mem_free(items);
         throw;
     }
-    return new (record) ArrayStorage{items, count, 1};
+    return new (record) ArrayStorage{items, count, 1, count};
+}
+
+// Grows the allocation of a storage to at least `wanted` elements, by half
+// again at least, so that growing one at a time copies each element a
+// bounded number of times; the new room is zero bytes (.F.).
+void reserve(ArrayStorage* s, uint64_t wanted) {
+    constexpr uint64_t most = max_value_bytes / sizeof(Variant);
+    if (wanted > most) throw RuntimeError(error_not_enough_memory);
+    uint64_t room = std::max<uint64_t>({wanted, s->capacity + s->capacity / 2, 4});
+    room = std::min(room, most);
+    auto* items = static_cast<Variant*>(mem_realloc(s->items, room * sizeof(Variant)));
+    std::memset(static_cast<void*>(items + s->capacity), 0,
+                (room - s->capacity) * sizeof(Variant));
+    s->items = items;
+    s->capacity = room;
+}
+
+// Gives back the room of a storage that shrank to a quarter of it or less.
+void trim(ArrayStorage* s) {
+    if (s->capacity <= 16 || s->count > s->capacity / 4) return;
+    uint64_t room = std::max<uint64_t>(s->count, 4);
+    s->items = static_cast<Variant*>(mem_realloc(s->items, room * sizeof(Variant)));
+    s->capacity = room;
 }
 
 uint64_t checked_product(size_t rows, size_t cols) {
@@ -115,6 +140,41 @@ void Array::shm_cow_on_demand(VmStack* stack) {
     ArrayStorage* old = storage;
     storage = fresh;
     old->release(stack);
+}
+
+bool Array::redimension_in_place(VmStack* stack, size_t rows, size_t cols) {
+    if (storage == nullptr) return false;
+    if (std::max<uint64_t>(columns, 1) != std::max<uint64_t>(cols, 1)) return false;
+    uint64_t wanted = cols ? checked_product(rows, cols) : rows;
+    ArrayStorage* s = storage;
+    // A shared storage only grows at its end: each other holder reads only
+    // its own count of elements, so it never sees the new ones.
+    if (s->refs != 1 && (count != s->count || wanted < count)) return false;
+    if (wanted > s->capacity) reserve(s, wanted);
+    // Elements past the new end leave before any is released, so that a
+    // DESTROY they run sees the array at its new size; their slots are
+    // left zero bytes.
+    std::vector<Variant> leaving(s->count > wanted ? s->count - wanted : 0);
+    for (uint64_t i = wanted; i < s->count; ++i) {
+        swap(leaving[i - wanted], s->items[i]);
+        std::memset(static_cast<void*>(&s->items[i]), 0, sizeof(Variant));
+    }
+    s->count = wanted;
+    count = wanted;
+    columns = cols;
+    trim(s);
+    // Every one is released even when one fails; the first failure
+    // travels on afterwards, as when a storage is released.
+    std::exception_ptr failure;
+    for (Variant& v : leaving) {
+        try {
+            v.release(stack);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
+    return true;
 }
 
 Variant* Array::write(VmStack* stack, size_t n) {

@@ -1,6 +1,8 @@
 // Variant::dimension: DIMENSION and DECLARE, VarDimArray and the array
 // built-ins make or re-dimension an array in place, keeping the elements
-// that still have a position.
+// that still have a position. An array held alone whose rows keep their
+// width changes size in its own storage (Array::redimension_in_place);
+// any other is copied into a new array.
 #include <algorithm>
 
 #include "tarvokit/array.h"
@@ -26,6 +28,8 @@ void copy_kept_elements(VmStack* stack, Array const& from, Array& to) {
 Array* Variant::dimension(VmStack* stack, size_t rows, size_t cols) {
     TARVOKIT_TRACE();
     Variant* target = type == type_pointer ? pointer_target() : this;
+    if (target->type == type_array && target->array().redimension_in_place(stack, rows, cols))
+        return &target->array();
     Array fresh = cols ? Array(rows, cols) : Array(rows);
     try {
         if (fresh.count > 0 && target->type == type_array)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "vm/objects/class.h"
+#include "vm/objects/class_registry.h"
 #include "platform/path_resolve.h"
 #include "program/program.h"
 #include "services/whole_file.h"
@@ -16,6 +17,7 @@ namespace tarvokit {
 Module::Module(String n) : name(static_cast<String&&>(n)) {}
 
 Module::~Module() {
+    class_set_changed();  // names may have found its classes
     for (auto& entry : functions) delete entry.second;
     for (auto& entry : classes)
         if (entry.second->module == this) delete entry.second;

@@ -256,20 +256,24 @@ void op_store(VmStack* stack) {
     pop(stack);
 }
 
+// The variable holds its new value before the old one is released, so that
+// code the release runs (DESTROY of an object the old value held) finds the
+// variable whole.
 void op_assign(VmStack* stack, Memvar* variable) {
     Variant* dst = follow(&variable->value);
     Variant* src = &stack->esp->value;
-    if (src->type == type_pointer) {
-        Variant copy;
-        src->copy(&copy);
-        dst->release(stack);
-        move_bits(dst, &copy);
-        pop(stack);
-        return;
-    }
-    dst->release(stack);
-    move_bits(dst, src);
-    ++stack->esp;
+    bool reference = src->type == type_pointer;
+    Variant fresh;
+    if (reference)
+        src->copy(&fresh);
+    else
+        move_bits(&fresh, src);
+    Variant old;
+    move_bits(&old, dst);
+    move_bits(dst, &fresh);
+    if (!reference) ++stack->esp;  // its slot was left .F.
+    old.release(stack);
+    if (reference) pop(stack);
 }
 
 void op_push_copy(VmStack* stack, Variant const* value) {

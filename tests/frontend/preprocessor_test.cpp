@@ -264,6 +264,26 @@ TEST(Preprocessor, FailedLinesBecomeDiagnosticsAndProcessingGoesOn) {
     EXPECT_EQ(run.count_class(SYNTAX_OPERATOR), 4);
 }
 
+// A failing line is classified by its own text: a long definition used
+// many times on it adds no syntax classes (its uses are macro uses), so
+// lines after such a #define cost no more to classify than without it.
+TEST(Preprocessor, FailingLinesAreClassifiedByTheirOwnText) {
+    std::string text = "#define A " + std::string(600, '-') + "[a[a[a[a\n";
+    std::string uses;
+    for (int i = 0; i < 17; ++i) uses += "a[";
+    for (int i = 0; i < 32; ++i) text += "x = " + uses + "\n";
+    ModuleRun run(text);
+    EXPECT_TRUE(run.statements.empty());
+    ASSERT_EQ(run.pp.diagnostics.size(), 32u);
+    auto const& last = run.pp.diagnostics.back();
+    EXPECT_EQ(last.location.span.start.line, 33);
+    EXPECT_EQ(last.location.span.start.column, 1);
+    // The one "=" of each line; before, each line reported all 10,200
+    // dashes of its seventeen expansions.
+    EXPECT_EQ(run.count_class(SYNTAX_OPERATOR), 32);
+    EXPECT_EQ(run.pp.macro_use_tokens.size(), 32u * 17u);
+}
+
 TEST(Preprocessor, RuntimeMacroLines) {
     ModuleRun macro("? &cVar.\n");
     ASSERT_EQ(macro.statements.size(), 1u);

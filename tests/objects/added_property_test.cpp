@@ -104,15 +104,15 @@ TEST_F(Added, RemovalShiftsLaterIndexesAndEnumerationKeepsOrder) {
     EXPECT_EQ(std::vector<std::string>(names.begin() + 18, names.end()),
               (std::vector<std::string>{"A1", "A2", "A3"}));
     self->removeproperty(stack, String("A2"));
-    ASSERT_EQ(self->own_members.size(), 20u);
-    for (size_t k = 0; k < self->own_members.size(); ++k)
-        EXPECT_EQ(self->own_members[k]->index, static_cast<int64_t>(k));
-    EXPECT_EQ(text_of(self->own_members[19]->name), "A3");
+    ASSERT_EQ(self->own->members.size(), 20u);
+    for (size_t k = 0; k < self->own->members.size(); ++k)
+        EXPECT_EQ(self->own->members[k]->index, static_cast<int64_t>(k));
+    EXPECT_EQ(text_of(self->own->members[19]->name), "A3");
     // Class members are never removed, and the class's own records stay.
     EXPECT_EQ(message_of([&] { self->removeproperty(stack, String("Name")); }),
               "Property 'Name' is a class-member.");
     EXPECT_EQ(read(o, "Left").i.value, 0);
-    EXPECT_EQ(self->own_members[0], self->cls->members[0]);
+    EXPECT_EQ(self->own->members[0], self->cls->members[0]);
 }
 
 TEST_F(Added, OtherObjectsOfTheClassDoNotSeeIt) {
@@ -161,7 +161,7 @@ TEST_F(Added, ArrayFormFromAnOperand) {
 
     self->addproperty(stack, target("grid", {2, 3}, true).get(), nullptr);
     EXPECT_EQ(ArrayNumElements(&read(o, "grid").array()), 6u);
-    EXPECT_EQ(text_of(self->own_members.back()->name), "grid");  // the name as written
+    EXPECT_EQ(text_of(self->own->members.back()->name), "grid");  // the name as written
 
     Variant nine = int_value(9);
     self->addproperty(stack, target("plain").get(), &nine);

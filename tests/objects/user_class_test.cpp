@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "program/vm_op.h"
+#include "vm/objects/class_registry.h"
 #include "user_class_fixture.h"
 #include "vm/module.h"
 
@@ -196,6 +197,46 @@ TEST_F(UserClasses, AClassOfTheRunningModuleHidesTheBuiltInOne) {
     EXPECT_EQ(found_class, own.get());
     EXPECT_EQ(getclass(stack, String("collection")), class_named("Collection"));
     module.classes.clear();
+}
+
+String const* name_asked = nullptr;
+void find_asked(VmStack* stack, size_t) { found_class = getclass(stack, *name_asked); }
+
+// What getclass found is kept for the text of the name and the running
+// module while the class set keeps its generation: one text finds each
+// module's own class, and a change to the set is seen at once.
+TEST_F(UserClasses, ClassesFoundByNameAreKeptPerModuleUntilTheClassSetChanges) {
+    std::unique_ptr<UserClass> shapes[3];
+    for (auto& shape : shapes) {
+        shape = std::make_unique<UserClass>(SymbolName(String("Shape"), &runtime.vm->symbols),
+                                            nullptr);
+        link(shape.get(), {});
+    }
+    Module one(String("/tmp/one.prg"));
+    Module two(String("/tmp/two.prg"));
+    one.classes[sym("shape")] = shapes[0].get();
+    two.classes[sym("shape")] = shapes[1].get();
+    String name("shape");
+    name_asked = &name;
+    b.add<VmOpCallNativeVoid>(&find_asked, 0);
+    b.add<VmOpReturn>();
+    std::unique_ptr<Program> p(b.build("main"));
+    auto found_in = [&](Module* module) {
+        p->module = module;
+        Variant r;
+        execute_program(stack, 0, false, p.get(), &r);
+        r.release(stack);
+        return found_class;
+    };
+    EXPECT_EQ(found_in(&one), shapes[0].get());
+    EXPECT_EQ(found_in(&two), shapes[1].get());
+    EXPECT_EQ(found_in(&one), shapes[0].get());
+    one.classes[sym("shape")] = shapes[2].get();
+    class_set_changed();
+    EXPECT_EQ(found_in(&one), shapes[2].get());
+    EXPECT_EQ(found_in(&two), shapes[1].get());
+    one.classes.clear();
+    two.classes.clear();
 }
 
 // The direct read answers only plain properties visible from here; every

@@ -187,6 +187,55 @@ TEST(Dimension, OneDimensionalShrinksAndGrowsInPlace) {
     EXPECT_EQ(a->read(6)->type, type_false);
 }
 
+// Growing by one element, or by one row of a two-dimensional array, takes
+// spare room: the elements move a number of times that grows with the log
+// of the size, not with the size, and keep their numbers on the way.
+TEST(Dimension, GrowingOneAtATimeMovesTheElementsRarely) {
+    for (size_t width : {0, 1, 3}) {
+        Variant v;
+        Array* a = v.dimension(nullptr, 1, width);
+        size_t const w = width ? width : 1;
+        int moves = 0;
+        for (size_t rows = 1; rows <= 5000; ++rows) {
+            Variant const* before = a->storage->items;
+            a = v.dimension(nullptr, rows, width);
+            if (a->storage->items != before) ++moves;
+            for (size_t k = 1; k <= w; ++k)
+                a->write(nullptr, (rows - 1) * w + k)->set_integer(int64_t(rows * 10 + k));
+        }
+        EXPECT_LE(moves, 30) << width;
+        EXPECT_EQ(a->count, 5000 * w);
+        EXPECT_EQ(a->columns, width);
+        for (size_t n = 1; n <= a->count; ++n)
+            ASSERT_EQ(int_at(*a, n), int64_t(((n - 1) / w + 1) * 10 + (n - 1) % w + 1)) << n;
+        // Shrinking and growing again: the dropped elements come back .F.
+        a = v.dimension(nullptr, 2, width);
+        a = v.dimension(nullptr, 4, width);
+        EXPECT_EQ(int_at(*a, 2 * w), int64_t(20 + w));
+        for (size_t n = 2 * w + 1; n <= 4 * w; ++n) EXPECT_EQ(a->read(n)->type, type_false) << n;
+        v.release(nullptr);
+    }
+}
+
+// A copy taken before the array grows keeps its size and elements; the
+// elements the array drops are released once, by the last holder.
+TEST(Dimension, GrowingOrShrinkingASharedArrayLeavesTheCopyAlone) {
+    ArrayValue v(4);
+    number_elements(v.a());
+    String kept("kept");
+    v.a().write(nullptr, 4)->set(kept);
+    Variant copy(v.v);
+    Array* a = v.v.dimension(nullptr, 6, 0);
+    EXPECT_EQ(copy.array().count, 4u);
+    EXPECT_EQ(a->count, 6u);
+    a = v.v.dimension(nullptr, 2, 0);  // held alone now: shrinks in place
+    EXPECT_EQ(a->count, 2u);
+    EXPECT_EQ(refs_of(kept), 2);       // the copy still holds it
+    EXPECT_EQ(int_at(copy.array(), 3), 30);
+    copy.release(nullptr);
+    EXPECT_EQ(refs_of(kept), 1);
+}
+
 TEST(Dimension, OneDimensionalBecomesTheFirstColumnAndBack) {
     ArrayValue v(5);
     number_elements(v.a());

@@ -42,11 +42,12 @@ std::unique_ptr<AddedMember> new_added_member(unsigned symbol, String const& nam
 bool insert_added_member(Object* self, std::unique_ptr<AddedMember>& m) {
     std::unique_lock guard(self->lock);
     self->detach_member_tables();
-    if (self->own_symbols.contains(m->symbol)) return false;
-    m->index = static_cast<int64_t>(self->own_members.size());
-    self->own_members.push_back(m.get());
-    self->own_symbols.insert(m->symbol, m.get());
-    self->added.insert(m->symbol, m.get());
+    Object::OwnTables& own = *self->own;
+    if (own.symbols.contains(m->symbol)) return false;
+    m->index = static_cast<int64_t>(own.members.size());
+    own.members.push_back(m.get());
+    own.symbols.insert(m->symbol, m.get());
+    own.added.insert(m->symbol, m.get());
     m.release();
     return true;
 }
@@ -73,7 +74,7 @@ void assign_existing(VmStack* stack, Object* self, unsigned symbol, member_view_
 }
 
 AddedMember* find_added(Object* part, unsigned symbol) {
-    AddedMember* m = part->added.find(symbol);
+    AddedMember* m = part->added_member(symbol);
     if (m == nullptr) throw RuntimeError(error_property_not_found);
     return m;
 }
@@ -172,17 +173,18 @@ void Object::removeproperty(VmStack* stack, String name) {
     Variant leaving;
     {
         std::unique_lock guard(lock);
-        AddedMember* m = added.find(symbol);
+        AddedMember* m = added_member(symbol);
         if (m == nullptr) throw RuntimeError(error_property_class_member, name);
         gone.reset(m);
         move_value(&leaving, &m->value);
-        auto pos = std::find(own_members.begin(), own_members.end(), m);
-        if (pos != own_members.end()) {
-            for (auto later = pos + 1; later != own_members.end(); ++later) --(*later)->index;
-            own_members.erase(pos);
+        member_list& members = own->members;
+        auto pos = std::find(members.begin(), members.end(), m);
+        if (pos != members.end()) {
+            for (auto later = pos + 1; later != members.end(); ++later) --(*later)->index;
+            members.erase(pos);
         }
-        if (own_symbols.find(symbol) == m) own_symbols.erase(symbol);
-        added.erase(symbol);
+        if (own->symbols.find(symbol) == m) own->symbols.erase(symbol);
+        own->added.erase(symbol);
     }
     leaving.release(stack);
 }

@@ -2,6 +2,7 @@
 // table.
 #include "vm/objects/class_registry.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "vm/objects/class.h"
@@ -11,8 +12,19 @@
 
 namespace tarvokit {
 
+namespace {
+
+// Starts at 1: a lookup kept at generation 0 is never taken.
+std::atomic<uint64_t> class_generation{1};
+
+}  // namespace
+
+uint64_t class_set_generation() noexcept { return class_generation.load(std::memory_order_acquire); }
+
+void class_set_changed() noexcept { class_generation.fetch_add(1, std::memory_order_acq_rel); }
+
 ClassRegistry::ClassRegistry() = default;
-ClassRegistry::~ClassRegistry() = default;
+ClassRegistry::~ClassRegistry() { class_set_changed(); }
 
 namespace {
 
@@ -61,6 +73,7 @@ Class* ClassRegistry::build_deferred(uint32_t symbol) {
 
 Class* ClassRegistry::add(std::unique_ptr<Class> cls) {
     std::unique_lock guard(lock);
+    class_set_changed();
     build_deferred(cls->name.id);  // a deferred row came first and keeps its name
     Class* added = cls.get();
     owned.push_back(std::move(cls));
@@ -70,6 +83,7 @@ Class* ClassRegistry::add(std::unique_ptr<Class> cls) {
 void ClassRegistry::defer(VmState* vm, builtin_class_st const* table) {
     Symtable* symbols = &vm->symbols;
     std::unique_lock guard(lock);
+    class_set_changed();
     deferred_for = vm;
     for (builtin_class_st const* row = table; row->name != nullptr; ++row) {
         uint32_t symbol = symbols->symbolize(String::fromBytes(row->name, Charset::ascii));

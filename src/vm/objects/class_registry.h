@@ -46,6 +46,14 @@ private:
     std::vector<std::unique_ptr<Class>> owned;
 };
 
+// The generation of the set of classes names can find: it moves whenever a
+// class is registered or deferred, a module gets a class, or a module or a
+// registry goes. A class found by name for one generation is what the same
+// lookup would find again while the generation lasts (getclass keeps such
+// answers). Process-wide, so that no two states of the class set share one.
+uint64_t class_set_generation() noexcept;
+void class_set_changed() noexcept;
+
 // Builds, compiles and registers every class of a library's class table.
 void register_class_table(VmState* vm, builtin_class_st const* table);
 // Registers a class table whose classes are built on first lookup.

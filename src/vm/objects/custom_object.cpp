@@ -25,11 +25,19 @@ void write_int(VmStack* stack, size_t argc, int32_t* field) {
 
 }  // namespace
 
-Custom_Object::Custom_Object(Class* cls)
-    : Object(cls),
-      Comment(String::fromBytes("", Charset::ascii)),
-      Name(cls != nullptr ? cls->name.name : String()),
-      Tag(String::fromBytes("", Charset::ascii)) {}
+Custom_Object::Custom_Object(Class* cls) : Object(cls) {}
+
+String Custom_Object::text(String Texts::*which) const {
+    if (texts_) return (*texts_).*which;
+    if (which == &Texts::Name) return cls != nullptr ? cls->name.name : String();
+    return String::fromBytes("", Charset::ascii);
+}
+
+Custom_Object::Texts& Custom_Object::texts_to_write() {
+    if (!texts_)
+        texts_.reset(new Texts{text(&Texts::Comment), text(&Texts::Name), text(&Texts::Tag)});
+    return *texts_;
+}
 
 Object* create_custom(VmStack*, Class* cls) { return new Custom_Object(cls); }
 
@@ -53,14 +61,27 @@ void custom_Parent_read(VmStack*, size_t, Variant*) { not_available("Parent"); }
 void custom_ParentClass_read(VmStack*, size_t, Variant*) { not_available("ParentClass"); }
 void custom_Picture_read(VmStack*, size_t, Variant*) { not_available("Picture"); }
 
-void custom_Comment_read(VmStack* stack, size_t, Variant* result) { result->set(custom(stack)->Comment); }
-void custom_Comment_write(VmStack* stack, size_t argc) {
-    custom(stack)->Comment = assigned_text(stack, argc);
+void custom_Comment_read(VmStack* stack, size_t, Variant* result) {
+    result->set(custom(stack)->text(&Custom_Object::Texts::Comment));
 }
-void custom_Name_read(VmStack* stack, size_t, Variant* result) { result->set(custom(stack)->Name); }
-void custom_Name_write(VmStack* stack, size_t argc) { custom(stack)->Name = assigned_text(stack, argc); }
-void custom_Tag_read(VmStack* stack, size_t, Variant* result) { result->set(custom(stack)->Tag); }
-void custom_Tag_write(VmStack* stack, size_t argc) { custom(stack)->Tag = assigned_text(stack, argc); }
+void custom_Comment_write(VmStack* stack, size_t argc) {
+    String text = assigned_text(stack, argc);
+    custom(stack)->texts_to_write().Comment = text;
+}
+void custom_Name_read(VmStack* stack, size_t, Variant* result) {
+    result->set(custom(stack)->text(&Custom_Object::Texts::Name));
+}
+void custom_Name_write(VmStack* stack, size_t argc) {
+    String text = assigned_text(stack, argc);
+    custom(stack)->texts_to_write().Name = text;
+}
+void custom_Tag_read(VmStack* stack, size_t, Variant* result) {
+    result->set(custom(stack)->text(&Custom_Object::Texts::Tag));
+}
+void custom_Tag_write(VmStack* stack, size_t argc) {
+    String text = assigned_text(stack, argc);
+    custom(stack)->texts_to_write().Tag = text;
+}
 
 void custom_Height_read(VmStack* stack, size_t, Variant* r) { read_int(r, custom(stack)->Height); }
 void custom_Height_write(VmStack* stack, size_t argc) { write_int(stack, argc, &custom(stack)->Height); }

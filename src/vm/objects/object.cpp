@@ -39,7 +39,8 @@ Object::Object(Class* cls)
 
 Object::~Object() {
     delete next;
-    added.for_each([](uint32_t, AddedMember* m) { delete m; });  // values released without a stack
+    if (own)  // values released without a stack
+        own->added.for_each([](uint32_t, AddedMember* m) { delete m; });
 }
 
 void Object::destroy(VmStack* stack) {
@@ -49,9 +50,9 @@ void Object::destroy(VmStack* stack) {
     std::vector<Variant> leaving;
     if (has_own_tables()) {
         std::unique_lock guard(lock);
-        leaving.resize(added.size());
+        leaving.resize(own->added.size());
         size_t k = 0;
-        added.for_each([&](uint32_t, AddedMember* m) { move_value(&leaving[k++], &m->value); });
+        own->added.for_each([&](uint32_t, AddedMember* m) { move_value(&leaving[k++], &m->value); });
     }
     std::exception_ptr failure;
     for (Variant& v : leaving) {
@@ -76,7 +77,7 @@ bool Object::get_member(unsigned symbol, ClassMember const** member, Object** pa
             *member = m;
         } else {
             std::shared_lock guard(p->lock);
-            ClassMember const* m = p->own_symbols.find(symbol);
+            ClassMember const* m = p->own->symbols.find(symbol);
             if (m == nullptr) continue;
             *member = m;
         }
@@ -94,7 +95,7 @@ bool Object::find_member(unsigned symbol, member_view_st* out) {
             fill_view(p, m, out);
         } else {
             std::shared_lock guard(p->lock);
-            ClassMember const* m = p->own_symbols.find(symbol);
+            ClassMember const* m = p->own->symbols.find(symbol);
             if (m == nullptr) continue;
             fill_view(p, m, out);
         }
@@ -106,10 +107,11 @@ bool Object::find_member(unsigned symbol, member_view_st* out) {
 // Called with the part's lock held exclusive.
 void Object::detach_member_tables() {
     if (has_own_tables()) return;
-    own_members = *class_members(cls);
-    own_symbols = *class_symbols(cls);
-    members_in_use = &own_members;
-    symbols_in_use = &own_symbols;
+    own = std::make_unique<OwnTables>();
+    own->members = *class_members(cls);
+    own->symbols = *class_symbols(cls);
+    members_in_use = &own->members;
+    symbols_in_use = &own->symbols;
     owns_tables.store(true, std::memory_order_release);
 }
 
@@ -128,9 +130,9 @@ int Object::enum_properties(enum_properties_fn fn, void* user) {
     std::vector<std::unique_ptr<ClassMember>> copies;
     {
         std::shared_lock guard(lock);
-        snapshot.reserve(own_members.size());
-        for (ClassMember const* m : own_members) {
-            if (added.find(m->symbol) != m) {
+        snapshot.reserve(own->members.size());
+        for (ClassMember const* m : own->members) {
+            if (own->added.find(m->symbol) != m) {
                 snapshot.push_back(m);
                 continue;
             }

@@ -7,13 +7,15 @@
 // ObjectCore first (values/object_link.h): what object values point at, and
 // through which they have the object destroyed on their last release. Members are read
 // through the class's tables until the part gets a property of its own
-// (ADDPROPERTY), when it copies them; from then on its tables are guarded by
-// the part's reader/writer lock.
+// (ADDPROPERTY), when it copies them into tables it allocates then; from then
+// on its tables are guarded by the part's reader/writer lock. A part without
+// added properties pays one pointer for them.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "vm/objects/class_member.h"
 #include "vm/objects/part_lock.h"
@@ -98,16 +100,28 @@ public:
     void addproperty(VmStack* stack, String name, Variant const* value);
     void removeproperty(VmStack* stack, String name);
 
+    // The tables of a part that has properties of its own: copies of its
+    // class's member tables with the added members in them, and the added
+    // members themselves (owned).
+    struct OwnTables {
+        SymbolMap<AddedMember*> added;
+        member_list members;
+        member_symbol_map symbols;
+    };
+
+    // The added property `symbol` of this part, or null; under the lock.
+    AddedMember* added_member(unsigned symbol) const {
+        return own ? own->added.find(symbol) : nullptr;
+    }
+
     PartLock lock;
+    int32_t session_id = 0;
     Class* cls;
     Object* next = nullptr;  // owned
-    SymbolMap<AddedMember*> added;  // owned members
-    int32_t session_id = 0;
     uint64_t creator_stack = 0;
     member_list const* members_in_use;
-    member_list own_members;
     member_symbol_map const* symbols_in_use;
-    member_symbol_map own_symbols;
+    std::unique_ptr<OwnTables> own;  // null until detach_member_tables
 
 private:
     std::atomic<bool> owns_tables{false};

@@ -12,7 +12,10 @@ struct Memvar;
 
 // The class named `name`: a class of the module of the running program
 // first, then the runtime's class registry, then an automation class made
-// from a ProgID (added to the registry); null when none has the name.
+// from a ProgID (added to the registry); null when none has the name. A
+// class found is kept for the text of the name and the running module until
+// the class set changes (class_set_generation), so a call site naming its
+// class by a literal looks it up once.
 Class* getclass(VmStack* stack, String const& name);
 
 // Makes an object of `cls` stamped with the stack and its data session,

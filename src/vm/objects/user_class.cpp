@@ -130,10 +130,7 @@ UserObject::UserObject(UserClass* cls) : Object(cls) {
     values_ = std::make_unique<Variant[]>(value_count_);
     cls->add_instance(this);
     for (ClassMember* m : cls->members) {
-        if (m->kind != MEMBER_PROPERTY) continue;
-        Variant* value = &values_[static_cast<size_t>(m->index)];
-        m->default_value.copy(value);
-        properties_.insert(m->symbol, value);
+        if (m->kind == MEMBER_PROPERTY) m->default_value.copy(&values_[static_cast<size_t>(m->index)]);
     }
 }
 

@@ -71,8 +71,14 @@ public:
     // (DESTROY of objects held in properties runs now).
     void destroy(VmStack* stack) override;
 
-    // The stored value of a property of this part, or null.
-    Variant* property(uint32_t symbol) const { return properties_.find(symbol); }
+    // The stored value of a property of this part, or null. The class's
+    // table says where it sits: every part of a class keeps its values at
+    // the positions of the class's members.
+    Variant* property(uint32_t symbol) const {
+        ClassMember const* m = cls->symbols.find(symbol);
+        return m != nullptr && m->kind == MEMBER_PROPERTY ? &values_[static_cast<size_t>(m->index)]
+                                                          : nullptr;
+    }
     // Values by their position in the part, the same for every part of the
     // class: value_at(value_index(property(s))) is property(s).
     Variant* value_at(size_t index) const { return &values_[index]; }
@@ -81,7 +87,6 @@ public:
 private:
     std::unique_ptr<Variant[]> values_;
     size_t value_count_ = 0;
-    SymbolMap<Variant*> properties_;
 };
 
 // The factory of every user class.
