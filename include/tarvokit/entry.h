@@ -5,7 +5,10 @@
 // Calling order: a Screen (CreateScreen, or the host's own subclass), then
 // CreateRuntime; the runtime's setters (module path, environment,
 // arguments); any number of runs and look-ups; ReleaseRuntime; last, the
-// screen. Functions that return int return 0 on success.
+// screen. Stacks of CreateStack go with ReleaseStack, best before
+// ReleaseRuntime; one still open then is emptied by ReleaseRuntime and
+// its ReleaseStack afterwards frees only what is left of it. Functions
+// that return int return 0 on success.
 #pragma once
 
 #include <cstddef>
@@ -24,8 +27,9 @@ class VmStack;
 // host keeps alive until ReleaseRuntime has returned.
 TARVOKIT_API Runtime* CreateRuntime(Screen* screen);
 // The detach hook of the built-in library, the screen made
-// non-interactive, the main stack destroyed, then the runtime. The screen
-// stays.
+// non-interactive, the stacks of CreateStack still open emptied (their
+// ReleaseStack stays due and safe), the main stack destroyed, then the
+// runtime. The screen stays.
 TARVOKIT_API void ReleaseRuntime(Runtime* runtime);
 
 // Runtime::find_file on the name's UTF-8 path ("\" read as "/"): the name
@@ -35,11 +39,13 @@ TARVOKIT_API bool FindFile(Runtime* runtime, String const& name, String& found, 
                            bool flag2);
 
 // A new stack of `slots` value slots and as many undo entries; the caller
-// releases it with ReleaseStack.
+// releases it with ReleaseStack, before or after ReleaseRuntime.
 TARVOKIT_API int CreateStack(Runtime* runtime, size_t slots, VmStack** out);
 // The runtime's main stack (made on first use; released with the runtime).
 TARVOKIT_API int GetMainStack(Runtime* runtime, VmStack** out);
-// Destroys a stack of CreateStack; null is ignored.
+// Destroys a stack of CreateStack; null is ignored. After ReleaseRuntime
+// the stack holds nothing any more, and only its memory is freed; nothing
+// but ReleaseStack may be called with it then.
 TARVOKIT_API int ReleaseStack(VmStack* stack);
 
 // Compile and run a statement text on the main stack; errors are printed on
