@@ -53,12 +53,15 @@ TARVOKIT_API int ReleaseStack(VmStack* stack);
 TARVOKIT_API void RunCommand(Runtime* runtime, String const& text);
 TARVOKIT_API void RunScript(Runtime* runtime, String const& text);
 // Runs the program file (found on the search path, no extension added)
-// without arguments; errors are printed on the screen.
+// without arguments; errors are printed on the screen. A program that ends
+// (or QUITs) has the tables it left open closed, and a close that fails
+// (a header, tag or change mark not written) is printed as its error.
 TARVOKIT_API void RunProgram(Runtime* runtime, String const& name);
 // Runs the program file exactly as named: not looked for along the search
 // path, no other letter case (a web server's rules hold for the file it
-// names, and only for it). 0 when it ran to its end, else the number of the
-// error, whose message was printed.
+// names, and only for it). 0 when it ran to its end and its tables closed
+// (as RunProgram closes them), else the number of the error, whose message
+// was printed.
 TARVOKIT_API int RunProgramFile(Runtime* runtime, String const& path);
 
 // ASSERT statements run only while set.
