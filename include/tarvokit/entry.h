@@ -5,7 +5,10 @@
 // Calling order: a Screen (CreateScreen, or the host's own subclass), then
 // CreateRuntime; the runtime's setters (module path, environment,
 // arguments); any number of runs and look-ups; ReleaseRuntime; last, the
-// screen. Functions that return int return 0 on success.
+// screen. Stacks of CreateStack go with ReleaseStack, best before
+// ReleaseRuntime; one still open then is emptied by ReleaseRuntime and
+// its ReleaseStack afterwards frees only what is left of it. Functions
+// that return int return 0 on success.
 #pragma once
 
 #include <cstddef>
@@ -24,8 +27,9 @@ class VmStack;
 // host keeps alive until ReleaseRuntime has returned.
 TARVOKIT_API Runtime* CreateRuntime(Screen* screen);
 // The detach hook of the built-in library, the screen made
-// non-interactive, the main stack destroyed, then the runtime. The screen
-// stays.
+// non-interactive, the stacks of CreateStack still open emptied (their
+// ReleaseStack stays due and safe), the main stack destroyed, then the
+// runtime. The screen stays.
 TARVOKIT_API void ReleaseRuntime(Runtime* runtime);
 
 // Runtime::find_file on the name's UTF-8 path ("\" read as "/"): the name
@@ -35,11 +39,13 @@ TARVOKIT_API bool FindFile(Runtime* runtime, String const& name, String& found, 
                            bool flag2);
 
 // A new stack of `slots` value slots and as many undo entries; the caller
-// releases it with ReleaseStack.
+// releases it with ReleaseStack, before or after ReleaseRuntime.
 TARVOKIT_API int CreateStack(Runtime* runtime, size_t slots, VmStack** out);
 // The runtime's main stack (made on first use; released with the runtime).
 TARVOKIT_API int GetMainStack(Runtime* runtime, VmStack** out);
-// Destroys a stack of CreateStack; null is ignored.
+// Destroys a stack of CreateStack; null is ignored. After ReleaseRuntime
+// the stack holds nothing any more, and only its memory is freed; nothing
+// but ReleaseStack may be called with it then.
 TARVOKIT_API int ReleaseStack(VmStack* stack);
 
 // Compile and run a statement text on the main stack; errors are printed on
@@ -47,12 +53,15 @@ TARVOKIT_API int ReleaseStack(VmStack* stack);
 TARVOKIT_API void RunCommand(Runtime* runtime, String const& text);
 TARVOKIT_API void RunScript(Runtime* runtime, String const& text);
 // Runs the program file (found on the search path, no extension added)
-// without arguments; errors are printed on the screen.
+// without arguments; errors are printed on the screen. A program that ends
+// (or QUITs) has the tables it left open closed, and a close that fails
+// (a header, tag or change mark not written) is printed as its error.
 TARVOKIT_API void RunProgram(Runtime* runtime, String const& name);
 // Runs the program file exactly as named: not looked for along the search
 // path, no other letter case (a web server's rules hold for the file it
-// names, and only for it). 0 when it ran to its end, else the number of the
-// error, whose message was printed.
+// names, and only for it). 0 when it ran to its end and its tables closed
+// (as RunProgram closes them), else the number of the error, whose message
+// was printed.
 TARVOKIT_API int RunProgramFile(Runtime* runtime, String const& path);
 
 // ASSERT statements run only while set.

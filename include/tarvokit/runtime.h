@@ -43,7 +43,9 @@ public:
     // called once, right after construction.
     void init();
     // Runs the built-in library's detach hook, makes the screen
-    // non-interactive and deletes the main stack. The runtime stays.
+    // non-interactive, empties the stacks of CreateStack still open (their
+    // ReleaseStack then frees only their memory) and deletes the main
+    // stack. The runtime stays.
     void shutdown();
 
     // The main stack, made on first use.

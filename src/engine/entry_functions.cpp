@@ -15,6 +15,7 @@
 #include "services/service_state.h"
 #include "tarvokit/runtime.h"
 #include "tarvokit/string_path.h"
+#include "engine/host_stacks.h"
 #include "engine/runtime_data.h"
 #include "vm/vm_state.h"
 #include "tarvokit/charset.h"
@@ -45,7 +46,14 @@ bool FindFile(Runtime* runtime, String const& name, String& found, bool flag1, b
 int CreateStack(Runtime* runtime, size_t slots, VmStack** out) {
     *out = nullptr;
     try {
-        *out = new VmStack(runtime->vm, slots, slots);
+        VmStack* stack = new VmStack(runtime->vm, slots, slots);
+        try {
+            host_stack_made(runtime, stack);
+        } catch (...) {
+            delete stack;
+            throw;
+        }
+        *out = stack;
     } catch (std::bad_alloc const&) {
         return error_not_enough_memory;
     }
@@ -58,7 +66,7 @@ int GetMainStack(Runtime* runtime, VmStack** out) {
 }
 
 int ReleaseStack(VmStack* stack) {
-    delete stack;
+    if (stack != nullptr) host_stack_release(stack);
     return 0;
 }
 

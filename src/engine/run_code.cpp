@@ -3,13 +3,16 @@
 // (run_program, or RunProgramFile for a file taken exactly as named).
 //
 // Both runners print an escaping RuntimeError and return its number, so a
-// host only looks at the result.
+// host only looks at the result. A program file's run closes the tables it
+// left open at its end, and a close that fails is the run's error.
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <vector>
 
 #include "codegen/build_input.h"
 #include "program/program.h"
+#include "tables/data_session.h"
 #include "services/service_state.h"
 #include "tarvokit/runtime.h"
 #include "engine/runtime_data.h"
@@ -122,7 +125,29 @@ int Runtime::run_command(String text) {
 
 namespace {
 
-// Loads the module of a program file and runs its entry on the main stack.
+// A program's end closes the tables it left open, in every data session of
+// the stack, so that a header, tag or change mark that cannot be written
+// is the run's error instead of a failure nobody hears of at shut-down.
+// The first failure is printed and its number returned; 0 when all closed.
+int close_program_tables(Runtime* runtime, VmStack* stack) {
+    std::vector<DataSession_Object*> sessions;
+    for (auto const& entry : stack->data_sessions)
+        sessions.push_back(static_cast<DataSession_Object*>(entry.second));
+    int failed = 0;
+    for (DataSession_Object* session : sessions) {
+        try {
+            session->close_tables();
+        } catch (RuntimeError const& e) {
+            if (failed != 0) continue;
+            runtime->services->screen->errendl(error_report_line(e.number, e.message));
+            failed = e.number;
+        }
+    }
+    return failed;
+}
+
+// Loads the module of a program file and runs its entry on the main stack;
+// a run that ends well (or by QUIT) then closes its tables.
 template <class LoadModule>
 int run_module(Runtime* runtime, LoadModule load, int argc, char const* const* argv) {
     VmStack* stack = runtime->get_main_stack();
@@ -131,12 +156,12 @@ int run_module(Runtime* runtime, LoadModule load, int argc, char const* const* a
         Module const* module = load(stack);
         if (module->entry) run_entry(stack, module->entry, argv ? argc : 0, argv);
     } catch (RuntimeQuit const&) {
-        return 0;
+        return close_program_tables(runtime, stack);
     } catch (RuntimeError const& e) {
         runtime->services->screen->errendl(e.message);
         return e.number;
     }
-    return 0;
+    return close_program_tables(runtime, stack);
 }
 
 }  // namespace

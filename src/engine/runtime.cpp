@@ -11,6 +11,7 @@
 
 #include "builtins/builtin_library.h"
 #include "codegen/compiler_door.h"
+#include "engine/host_stacks.h"
 #include "engine/runtime_data.h"
 #include "services/service_state.h"
 #include "tables/cursor/table_object.h"
@@ -58,6 +59,7 @@ void Runtime::shutdown() {
         builtin->description.detach(this);
     if (services->screen)
         services->screen->set_interactive(false);
+    host_stacks_empty(this);
     delete data->main_stack;
     data->main_stack = nullptr;
 }

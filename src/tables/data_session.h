@@ -41,8 +41,13 @@ public:
     // closes the cursor.
     void assign(object_ptr<Table_Object>& cursor, Symtable* symtable, String const& alias,
                 int area, bool again);
-    // Closes the cursor of an area; an empty area is left alone.
+    // Closes the cursor of an area; an empty area is left alone. The area
+    // is empty afterwards also when the close failed (a header, tag or
+    // change mark the table could not write), and the failure passes on.
     void close(int area);
+    // Closes every area as close() does, in ascending order, going on past
+    // a failure; the first failure then passes on (a program's end).
+    void close_tables();
     // A new table or cursor in the lowest free area under the name's stem.
     Table_Object* create(VmStack* stack, String name, createopts_st const* options,
                          fielddef_st* fields, size_t count);

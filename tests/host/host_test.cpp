@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -202,6 +204,43 @@ TEST(HostScreen, AConsoleScreenOutlivesItsRuntime) {
     EXPECT_EQ(runtime->screen(), console);
     ReleaseRuntime(runtime);
     ReleaseScreen(console);
+}
+
+// A host that releases its runtime before the stacks it made: the later
+// ReleaseStack must neither touch the freed runtime nor hang. Run in a child
+// so that a hang is cut after a bound and a sanitizer's report fails it.
+TEST(HostStacks, AStackMayBeReleasedAfterItsRuntime) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        RecordingScreen screen;
+        Runtime* runtime = CreateRuntime(&screen);
+        VmStack* early = nullptr;
+        VmStack* late = nullptr;
+        VmStack* used = nullptr;
+        if (CreateStack(runtime, 100, &early) != 0 || CreateStack(runtime, 100, &late) != 0 ||
+            CreateStack(runtime, 1024, &used) != 0)
+            _exit(2);
+        String name("custom");
+        if (GetClass(used, &name) == nullptr) _exit(3);
+        ReleaseStack(early);
+        ReleaseRuntime(runtime);
+        if (ReleaseStack(late) != 0 || ReleaseStack(used) != 0) _exit(4);
+        _exit(0);
+    }
+    int status = 0;
+    pid_t done = 0;
+    for (int tenth = 0; tenth < 600 && done == 0; ++tenth) {
+        done = waitpid(child, &status, WNOHANG);
+        if (done == 0) usleep(100000);
+    }
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "ReleaseStack after ReleaseRuntime did not end within 60 s";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(HostArgs, WideArgumentsBecomeUtf8) {

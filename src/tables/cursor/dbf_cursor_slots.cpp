@@ -347,6 +347,13 @@ void Table_Object_TarvoDbf::update(VmStack* stack) {
         reverted(RuntimeError(error_uniqueness_of_index_violated, e.tag_name));
     } catch (dbf_error_file_readonly const&) {
         reverted(RuntimeError(error_cursor_read_only, filename()));
+    } catch (dbf_index_filter_must_be_logical const&) {
+        reverted(RuntimeError(error_for_while_not_logical));
+    } catch (RuntimeError const& e) {
+        // A tag's key or FOR expression failed on the record (a field whose
+        // bytes or descriptor are damaged, a name no field answers to): the
+        // tags refuse the change as above, and the memo values it stored go.
+        reverted(RuntimeError(e));
     } catch (...) {
         raise_engine_error("update", dbf_);
     }

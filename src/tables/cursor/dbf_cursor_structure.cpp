@@ -226,10 +226,7 @@ void Table_Object_TarvoDbf::rebuild(VmStack* stack, DataSession_Object* session,
         build_tags(stack, tags, rebuilt);
     } catch (...) {
         std::string made = rebuilt != nullptr ? text(rebuilt->get_file()->name) : temp_path;
-        if (rebuilt != nullptr) {
-            rebuilt->close();
-            delete rebuilt;
-        }
+        delete rebuilt;  // closed quietly: the failure reported is the build's
         if (!in_memory) remove_table_files(made);
         raise_build_error("rebuild", dbf_, temp_path);
     }
@@ -244,8 +241,7 @@ void Table_Object_TarvoDbf::takeover(VmStack* stack, DataSession_Object* session
     String old_name = filename();
     int flags = rebuilt->get_file()->flags;
     if (flags & FileTemporary) {
-        dbf_->close();
-        delete dbf_;
+        delete dbf_;  // closed quietly: the rebuilt file takes its place
         dbf_ = rebuilt;
         internal_open(stack != nullptr ? stack->vm : nullptr);
         if (session != nullptr) session->rename_open_file(old_name, filename());
@@ -254,9 +250,20 @@ void Table_Object_TarvoDbf::takeover(VmStack* stack, DataSession_Object* session
 
     std::string old_path = text(dbf_->get_file()->name);
     std::string new_path = text(rebuilt->get_file()->name);
-    rebuilt->close();
+    try {
+        rebuilt->close();
+    } catch (...) {
+        delete rebuilt;
+        remove_table_files(new_path);
+        raise_build_error("rebuild", dbf_, new_path);
+    }
     delete rebuilt;
-    dbf_->close();
+    // The old tags' unfinished run is of no use any more: the rebuilt file's
+    // tags take their place.
+    try {
+        dbf_->close();
+    } catch (...) {
+    }
 
     std::string aside = aside_table_path(fs::path(old_path).parent_path().string());
     std::string failed = swap_in_rebuilt_table(old_path, new_path, aside, takeover_rename);
@@ -385,10 +392,7 @@ void Table_Object_TarvoDbf::copyto(VmStack* stack, String const& path, bool with
         delete copy;
         copy = nullptr;
     } catch (...) {
-        if (copy != nullptr) {
-            copy->close();
-            delete copy;
-        }
+        delete copy;  // closed quietly: the failure reported is the copy's
         remove_table_files(made);
         restore_position(stack, order, at_eof, record);
         raise_build_error("copyto", dbf_, target);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -55,8 +56,13 @@ std::string existing_ci(std::string const& path) {
 
 DbfFile::DbfFile(File* file) noexcept : file_(file) {}
 
+// A failure of the close is lost here: close() reports it to callers that
+// close on purpose.
 DbfFile::~DbfFile() {
-    close();
+    try {
+        close();
+    } catch (...) {
+    }
     free();
     delete fpt_;
     delete file_;
@@ -70,9 +76,21 @@ DbfFile* DbfFile::open(File* file) {
 }
 
 // Closing drops the file's byte locks with its descriptor; a file written
-// through its mapping is cut to its true length first.
+// through its mapping is cut to its true length first, and the index's open
+// run of changes is written and its mark cleared. The table is closed
+// whatever fails; the first failure then passes on, so that a close never
+// reports success for tags it could not finish (their mark stays, and the
+// next writer rebuilds them).
 void DbfFile::close() {
+    std::exception_ptr failed;
     settle_file();
+    if (cdx_ != nullptr) {
+        try {
+            cdx_->end_run();
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    }
     records_.reset();
     locked_.clear();
     statement_lock_ = 0;
@@ -82,6 +100,7 @@ void DbfFile::close() {
     cdx_.reset();
     if (file_) file_->close();
     if (fpt_ && fpt_->file()) fpt_->file()->close();
+    if (failed) std::rethrow_exception(failed);
 }
 
 void DbfFile::free() {

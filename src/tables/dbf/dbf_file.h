@@ -371,6 +371,9 @@ private:
     // Unlocks the index after a failure; the change mark stays unless the
     // file is known to be sound.
     void abandon_indexes(bool sound = false) noexcept;
+    // Unlocks the index after a failure whose writes cut_index_back took
+    // away: the change stamp goes back to what it was, so the file is too.
+    void withdraw_index_changes() noexcept;
     void sync_order();
 
     void go_top_in_index();

@@ -49,9 +49,11 @@ bool DbfFile::lock_indexes_for_change() {
 // Takes the index lock. A change mark found under it was left by a process
 // that died in its change (a live one would hold the lock): the tags are
 // built again before anything else is written. A repair that fails leaves
-// the mark and raises dbf_index_file_corrupted with the lock given back.
+// the mark and raises dbf_index_file_corrupted with the lock given back, as
+// does a file whose length is not a whole number of blocks (nothing is
+// written to it).
 void DbfFile::lock_index_for_writing() {
-    cdx_->lock();
+    cdx_->lock_for_changes();
     if (!cdx_->damaged()) return;
     try {
         repair_tags();

@@ -399,7 +399,7 @@ void DbfFile::create_index_tag(VmStack* stack, createopts_st const* options,
     bool was_eof = eof_;
     // Blocks are allocated under the index lock, so that no other user of
     // the file can be handed the same ones.
-    cdx_->lock();
+    cdx_->lock_for_changes();
     cdx_->begin_changes();
     // Until the directory names the new tag its blocks are only abandoned
     // ones: a failure before that leaves the file sound, and cut back to
@@ -450,8 +450,12 @@ void DbfFile::create_index_tag(VmStack* stack, createopts_st const* options,
         else go_to_in_file(saved);
         if (!made->header().binary) set_order(made);
     } catch (...) {
-        if (!listed) cut_index_back(former_end);
-        abandon_indexes(!listed);
+        if (listed) {
+            abandon_indexes(false);
+        } else {
+            cut_index_back(former_end);
+            withdraw_index_changes();
+        }
         if (was_eof || saved == 0 || saved > record_count_) go_eof();
         else go_to_in_file(saved);
         throw;
@@ -463,6 +467,17 @@ void DbfFile::cut_index_back(uint64_t end) noexcept {
         cdx_->file()->truncate(static_cast<int64_t>(end));
         cdx_->refresh_end();
         cdx_->cache().clear();
+    } catch (...) {
+    }
+}
+
+void DbfFile::withdraw_index_changes() noexcept {
+    try {
+        cdx_->withdraw_changes();
+    } catch (...) {
+    }
+    try {
+        cdx_->unlock();
     } catch (...) {
     }
 }
@@ -486,7 +501,7 @@ void DbfFile::delete_index_tag(String const& name) {
     if (tag == nullptr) throw dbf_error_unknown_index_tag();
     if (order_ == tag) order_ = nullptr;
     String key = directory_key(tag->name().upper(), ctx_.charset);
-    cdx_->lock();
+    cdx_->lock_for_changes();
     cdx_->begin_changes();
     try {
         if (!directory_->delete_key(reinterpret_cast<uint8_t const*>(key.read()), tag->header_offset()))

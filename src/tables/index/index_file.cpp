@@ -201,6 +201,13 @@ bool IndexFile::lock_shared_file() {
     return true;
 }
 
+void IndexFile::lock_for_changes() {
+    lock();
+    if (end_ % idx_node_size == 0) return;
+    unlock();
+    corrupted();
+}
+
 void IndexFile::unlock() {
     if (!locked_) return;
     locked_ = false;
@@ -277,6 +284,7 @@ void IndexFile::begin_changes(bool deferred) {
     in_changes_ = true;
     deferred_ = deferred;
     scope_marked_ = false;
+    scope_wrote_mark_ = false;
 }
 
 void IndexFile::mark_changing() {
@@ -286,8 +294,10 @@ void IndexFile::mark_changing() {
     if (!mark_known_ && !read_bytes(change_mark_offset, mark_bytes_, stamp_size))
         corrupted();
     std::memcpy(replaced_, mark_bytes_, sizeof replaced_);
+    std::memcpy(replaced_stamp_, mark_bytes_, stamp_size);
     write_stamp(change_mark, load_le32(mark_bytes_ + sizeof change_mark) + 1);
     marked_ = true;
+    scope_wrote_mark_ = true;
 }
 
 void IndexFile::end_changes(bool clean) {
@@ -304,6 +314,24 @@ void IndexFile::end_changes(bool clean) {
     }
     if (deferred && !shared()) return;  // the run goes on
     clear_mark();
+}
+
+void IndexFile::withdraw_changes() {
+    if (!in_changes_ || !scope_wrote_mark_) {
+        end_changes(true);
+        return;
+    }
+    in_changes_ = false;
+    deferred_ = false;
+    marked_ = false;
+    scope_wrote_mark_ = false;
+    drop_pending();
+    try {
+        write_stamp(replaced_stamp_, load_le32(replaced_stamp_ + sizeof change_mark));
+    } catch (...) {
+        damaged_ = true;  // the mark stays: the next writer rebuilds the tags
+        throw;
+    }
 }
 
 void IndexFile::end_run() {

@@ -80,6 +80,11 @@ public:
     void write_node(index_node_st* node);
 
     bool lock();
+    // The lock for a change. A file whose length is not a whole number of
+    // blocks is refused as damage (the lock given back) before anything is
+    // written: a block added at its end would not start on a block
+    // boundary. Such a file is still read.
+    void lock_for_changes();
     void unlock();
     bool locked() const noexcept { return locked_; }
     uint64_t lock_counter() const noexcept { return lock_counter_; }
@@ -138,6 +143,11 @@ public:
     // end); a scope left by a failure after a write keeps the mark and
     // drops what it kept.
     void end_changes(bool clean);
+    // The end of a scope that failed with every write past the end it
+    // found, which the caller has cut the file back to: the stamp gets back
+    // the bytes it had before the scope (mark and count), so the file is
+    // as it was. A scope that went on an open run ends as a clean one.
+    void withdraw_changes();
     // Ends an unshared file's run: its nodes and headers are written, then
     // the mark is cleared. Nothing when no run is open; a run found damaged
     // keeps its mark.
@@ -210,6 +220,10 @@ private:
     // This scope has reached its writes (mark_changing).
     bool scope_marked_ = false;
     uint8_t replaced_[4] = {};
+    // The whole stamp this scope's mark replaced, and whether this scope
+    // wrote that mark (no run was open before it).
+    uint8_t replaced_stamp_[stamp_size] = {};
+    bool scope_wrote_mark_ = false;
     // The stamp as this process last read or wrote it under the lock it
     // holds now (mark_known_), so a change need not read it again.
     uint8_t mark_bytes_[stamp_size] = {};

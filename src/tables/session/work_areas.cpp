@@ -2,6 +2,7 @@
 // aliases, closing them, SELECT and the resolution of work-area arguments,
 // USED(), the free-area searches, CREATE into a new area, and the refused
 // transactions.
+#include <exception>
 #include <filesystem>
 
 #include "tables/data_session.h"
@@ -61,8 +62,25 @@ void DataSession_Object::close(int area) {
     it->second.release_internal(stack);
     areas_.erase(it);
     if (area == area_) make_current(nullptr);
-    held->close(false);
+    try {
+        held->close(false);
+    } catch (...) {
+        held.release_internal(stack);
+        throw;
+    }
     held.release_internal(stack);
+}
+
+void DataSession_Object::close_tables() {
+    std::exception_ptr failed;
+    while (!areas_.empty()) {
+        try {
+            close(areas_.begin()->first);
+        } catch (...) {
+            if (!failed) failed = std::current_exception();
+        }
+    }
+    if (failed) std::rethrow_exception(failed);
 }
 
 Table_Object* DataSession_Object::create(VmStack* s, String name, createopts_st const* options,

@@ -1,0 +1,30 @@
+* A REPLACE of a memo that the table's tags refuse, because another field's
+* descriptor is damaged and a key or FOR cannot be computed, leaves the
+* memo file byte for byte as it was and the record with its old value.
+CREATE TABLE t (c C(5), m M, n N(5))
+APPEND BLANK
+REPLACE c WITH "abc"
+REPLACE m WITH "first"
+INDEX ON c TAG c
+INDEX ON n TAG n FOR n > 0
+USE
+sound = FILETOSTR("t.dbf")
+* The type bytes of c (key of tag c) and of n (FOR of tag n).
+Attempt(44, "N")
+Attempt(44, "L")
+Attempt(108, "C")
+
+PROCEDURE Attempt(at, type)
+  STRTOFILE(LEFT(sound, at - 1) + type + SUBSTR(sound, at + 1), "t.dbf")
+  memo = FILETOSTR("t.fpt")
+  USE t EXCLUSIVE
+  TRY
+    REPLACE m WITH "second value"
+    ? "replaced"
+  CATCH TO e
+    ? "refused", e.ErrorNo
+  ENDTRY
+  ? m
+  USE
+  ? FILETOSTR("t.fpt") == memo
+ENDPROC
