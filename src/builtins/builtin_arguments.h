@@ -20,13 +20,6 @@ inline Variant const* argument(VmStack* stack, uint64_t i) {
     return v->type == type_pointer ? v->pointer_target() : v;
 }
 
-// Whether any of the first n arguments is null.
-inline bool any_null_argument(VmStack* stack, uint64_t n) {
-    for (uint64_t i = 1; i <= n; ++i)
-        if (is_null_argument(Param(stack, i))) return true;
-    return false;
-}
-
 // The text of argument i; 11 when it holds no text.
 inline String const& text_argument(VmStack* stack, uint64_t i) {
     Variant const* v = argument(stack, i);

@@ -47,15 +47,6 @@ LocalNow local_now() {
                     now.tv_sec};
 }
 
-bool answer_null(VmStack* stack, uint64_t argc, Variant* result) {
-    for (uint64_t i = 1; i <= argc; ++i)
-        if (is_null_argument(Param(stack, i))) {
-            result->set_null();
-            return true;
-        }
-    return false;
-}
-
 // Argument i as a date: a datetime gives its day; anything else is 11.
 date_st date_argument(VmStack* stack, size_t i) {
     Variant const* v = Param(stack, i);

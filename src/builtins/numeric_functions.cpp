@@ -22,17 +22,6 @@
 namespace tarvokit {
 namespace {
 
-// True (and the result set to .NULL.) when any of the first argc arguments
-// is null.
-bool answer_null(VmStack* stack, uint64_t argc, Variant* result) {
-    for (uint64_t i = 1; i <= argc; ++i)
-        if (is_null_argument(Param(stack, i))) {
-            result->set_null();
-            return true;
-        }
-    return false;
-}
-
 double number_argument(VmStack* stack, size_t i) {
     return static_cast<double>(*Param(stack, i));
 }
