@@ -34,6 +34,7 @@
 #include "tarvokit/trace.h"
 #include "text/hex_digit.h"
 #include "text/symtable.h"
+#include "text/utf8_steps.h"
 #include "vm/vm_stack.h"
 
 namespace tarvokit {
@@ -45,24 +46,6 @@ constexpr unsigned symbol_empty = 71;  // the built-in class Empty
     throw RuntimeError(error_feature_not_available, String("json_decode escape sequence"));
 }
 
-char* put_utf8(uint32_t c, char* out) {
-    if (c < 0x80) {
-        *out++ = static_cast<char>(c);
-    } else if (c < 0x800) {
-        *out++ = static_cast<char>(0xC0 | c >> 6);
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | c >> 12);
-        *out++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | c >> 18);
-        *out++ = static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        *out++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
 
 // The UTF-16 unit of a \u escape at p (which points at the "u"); 1001
 // without four hexadecimal digits before end.
@@ -108,7 +91,7 @@ char* unescape(char const* p, char const* end, char* out) {
                 }
             }
             if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-            out = put_utf8(c, out);
+            out = utf8_put(c, out);
             break;
         }
         default: bad_escape();

@@ -6,6 +6,7 @@
 // (charset_icu.cpp).
 #include "tarvokit/trace.h"
 #include "text/charset_impl.h"
+#include "text/utf8_steps.h"
 
 namespace tarvokit {
 namespace {
@@ -14,17 +15,6 @@ constexpr char32_t replacement_char = 0xFFFD;
 
 inline unsigned byte_at(char const* p) { return static_cast<unsigned char>(*p); }
 
-// Range of the second byte of a well-formed sequence after `lead`; every
-// later continuation byte is 80..BF.
-inline bool second_byte_ok(unsigned lead, unsigned b) {
-    switch (lead) {
-    case 0xE0: return b >= 0xA0 && b <= 0xBF;
-    case 0xED: return b >= 0x80 && b <= 0x9F;
-    case 0xF0: return b >= 0x90 && b <= 0xBF;
-    case 0xF4: return b >= 0x80 && b <= 0x8F;
-    default: return b >= 0x80 && b <= 0xBF;
-    }
-}
 
 }  // namespace
 
@@ -57,7 +47,7 @@ char32_t UTF8::next(char const** cursor, char const* end) const {
     for (int i = 0; i < more; ++i) {
         if (p == end) break;
         unsigned b = byte_at(p);
-        bool ok = i == 0 ? second_byte_ok(lead, b) : (b >= 0x80 && b <= 0xBF);
+        bool ok = i == 0 ? utf8_second_byte_ok(lead, b) : (b >= 0x80 && b <= 0xBF);
         if (!ok) break;
         c = (c << 6) | (b & 0x3F);
         ++p;
