@@ -271,8 +271,7 @@ void void_stackcall_replace(VmStack* stack, uint64_t) {
     unsigned symbol = field->type == type_integer
                           ? static_cast<unsigned>(field->i.value)
                           : vm_symbol_table(stack)->symbolize(text_argument(stack, 1));
-    table->set_field_by_symbol(stack, symbol, Param(stack, 2));
-    if (table->get_buffering() == 1) table->update(stack);
+    table->replace_field(stack, symbol, Param(stack, 2));
 }
 
 void void_stackcall_delete_record(VmStack* stack, uint64_t) {

@@ -212,7 +212,7 @@ TEST_F(CursorView, FieldsByName) {
     Variant value;
     value.set_integer(7);
     RaisedError write =
-        raised([&] { t->set_field_by_symbol(stack, symbols.symbolize("nosuch"), &value); });
+        raised([&] { t->replace_field(stack, symbols.symbolize("nosuch"), &value); });
     EXPECT_EQ(write.number, 12);
     EXPECT_EQ(write.message, "Variable 'NOSUCH' is not found.");
     Variant array;

@@ -116,13 +116,9 @@ void Table_Object::virtual_access(VmStack* stack, unsigned symbol, size_t, Varia
 
 void Table_Object::virtual_assign(VmStack* stack, unsigned symbol, size_t argc) {
     if (argc > 1) throw RuntimeError(error_invalid_argument);
-    int field = get_field_by_symbol_id(symbol);
-    if (field < 0) throw RuntimeError(error_variable_not_found, vm_symbol_name(stack, symbol));
-    set_field(static_cast<unsigned short>(field), member_argument(stack, argc, 1));
-    // alias.field = value is a REPLACE of one field: committed at once while
-    // the cursor does not buffer (a read-only table refuses it there), so the
-    // next move cannot drop the change.
-    if (buffering_ == 1) update(stack);
+    // alias.field = value is a REPLACE of one field (a read-only table
+    // refuses it at the commit).
+    replace_field(stack, symbol, member_argument(stack, argc, 1));
 }
 
 void Table_Object::set_field(unsigned short field, Variant const* value) {
@@ -143,10 +139,11 @@ void Table_Object::set_field(unsigned short field, Variant const* value) {
     }
 }
 
-void Table_Object::set_field_by_symbol(VmStack* stack, unsigned symbol, Variant* value) {
+void Table_Object::replace_field(VmStack* stack, unsigned symbol, Variant const* value) {
     int field = get_field_by_symbol_id(symbol);
     if (field < 0) throw RuntimeError(error_variable_not_found, vm_symbol_name(stack, symbol));
     set_field(static_cast<unsigned short>(field), value);
+    if (buffering_ == 1) update(stack);
 }
 
 void Table_Object::evaluate(VmStack* stack, Program const* program, Variant* result) {

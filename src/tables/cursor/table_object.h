@@ -183,8 +183,12 @@ public:
     // 0 for a field number the table does not have.
     unsigned get_symbol_id_by_field(size_t field) const;
     void set_field(unsigned short field, Variant const* value);
-    // RuntimeError 12 naming the field when the table has none of that name.
-    void set_field_by_symbol(VmStack* stack, unsigned symbol, Variant* value);
+    // REPLACE of one field, by every way a program writes it (REPLACE with
+    // or without IN, alias.field = value): sets the field named by `symbol`
+    // and commits at once unless the cursor buffers, so the next move cannot
+    // drop the change. RuntimeError 12 naming the field when the table has
+    // none of that name.
+    void replace_field(VmStack* stack, unsigned symbol, Variant const* value);
     int get_buffering() const noexcept { return buffering_; }
     // The field layout the interpreter reads plain names by (its serial new
     // when the cursor is made and when its fields are named again).
