@@ -3,7 +3,7 @@
 
 usage: cgi_server_test.py TARVOCGI
 
-The document root (a temporary folder) holds the programs of tests/hosts/cgi
+The document root (a temporary folder) holds the programs of tests/cgi/cgi
 and a symlink tarvocgi to the host, assigned as a CGI program, so a request
 for /tarvocgi/<program>.prg sets PATH_INFO and PATH_TRANSLATED; the host is
 also assigned to the suffix .prg, so a request for /<program>.prg names the
