@@ -1,6 +1,7 @@
 // Positioned file I/O, share probes and byte-range locks over POSIX.
 #include "platform/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -117,6 +118,27 @@ int os_truncate(int fd, int64_t size) {
         r = ::ftruncate(fd, size);
     } while (r < 0 && errno == EINTR);
     return r < 0 ? -errno : 0;
+}
+
+// The bytes past the file's end are written, not allocated, where the file
+// system cannot allocate: the write fails as a store into the mapping would
+// have faulted.
+int os_reserve(int fd, int64_t from, int64_t to) {
+    if (to <= from) return 0;
+    int r;
+    do {
+        r = ::fallocate(fd, 0, from, to - from);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0) return 0;
+    if (errno != EOPNOTSUPP && errno != ENOSYS) return -errno;
+    static char const zeros[64 * 1024] = {};
+    for (int64_t at = from; at < to;) {
+        size_t n = static_cast<size_t>(std::min<int64_t>(sizeof zeros, to - at));
+        int64_t w = os_pwrite(fd, zeros, n, at);
+        if (w < 0) return static_cast<int>(w);
+        at += w;
+    }
+    return 0;
 }
 
 int os_share_probe(int fd, bool shared) {

@@ -39,6 +39,12 @@ void os_advise_random(int fd) noexcept;
 int64_t os_seek(int fd, int64_t offset, int whence);
 // ftruncate(2); 0 or -errno.
 int os_truncate(int fd, int64_t size);
+// Extends the file from `from` (its length now) to `to` bytes with blocks
+// the file system has set aside, so that stores into a mapping of the new
+// bytes cannot fault for want of space: fallocate(2), and where the file
+// system lacks it, zero bytes written. 0 or -errno (ENOSPC, EFBIG past the
+// file-size limit); on failure the file may have grown part of the way.
+int os_reserve(int fd, int64_t from, int64_t to);
 
 // Takes a whole-file share lock without waiting: shared lets other shared
 // holders in, exclusive lets nobody in. 0, -EWOULDBLOCK when another open

@@ -21,8 +21,9 @@
 // page past the end reads as zero bytes and takes stores the file never
 // keeps.
 //
-// An owner whose file no other process may open or cut (a table open
-// alone) may copy through bytes() directly, without the guard.
+// bytes() is the mapping's base, for an owner that computes addresses in
+// it (a table open alone keeps its redo slot at the file's end) and copies
+// through the guarded functions itself.
 #pragma once
 
 #include <cstddef>
@@ -55,7 +56,7 @@ public:
     bool writable() const noexcept { return writable_; }
     uint64_t known() const noexcept { return known_; }
     uint64_t mapped() const noexcept { return mapped_; }
-    // The mapped bytes, for an owner that alone may change the file.
+    // The mapped bytes, for an owner that alone changes the file's length.
     uint8_t* bytes() const noexcept { return base_; }
 
     // Whether the `length` bytes at `offset` lie inside the bound.

@@ -17,9 +17,12 @@ namespace tarvokit {
 
 namespace {
 
-// The exception of a failed open or create.
-[[noreturn]] void throw_open_error(int err) {
+// The exception of a failed open or create (a create the disk has no room
+// for is a failed write of that file).
+[[noreturn]] void throw_open_error(int err, std::string const& path) {
     switch (err) {
+    case ENOSPC:
+    case EDQUOT: throw file_write_failed(String(path.c_str()));
     case EACCES:
     case EPERM:
     case EROFS: throw file_access_denied();
@@ -29,9 +32,11 @@ namespace {
     }
 }
 
-[[noreturn]] void throw_write_error(int err) {
+// ENOSPC, EFBIG (past the file-size limit), EIO and the rest: the write
+// did not happen, in the file named.
+[[noreturn]] void throw_write_error(int err, String const& name) {
     if (err == EACCES || err == EPERM || err == EROFS || err == EBADF) throw file_access_denied();
-    throw file_write_failed();
+    throw file_write_failed(name);
 }
 
 // The identity under which the byte-lock table knows the open file.
@@ -44,11 +49,11 @@ file_identity_st identity_of(int fd, bool* known) {
 // Opens, then takes the share lock; on refusal nothing was changed.
 int open_shared(std::string const& path, int oflags, int flags) {
     int fd = os_open(path.c_str(), oflags);
-    if (fd < 0) throw_open_error(-fd);
+    if (fd < 0) throw_open_error(-fd, path);
     int r = os_share_probe(fd, (flags & FileShared) != 0);
     if (r < 0) {
         os_close(fd);
-        throw_open_error(-r);
+        throw_open_error(-r, path);
     }
     return fd;
 }
@@ -72,7 +77,7 @@ File* DiskFile::create(String name, int flags) {
     // another holder's file alone.
     if (int r = os_truncate(fd, 0); r < 0) {
         os_close(fd);
-        throw_open_error(-r);
+        throw_open_error(-r, path);
     }
     try {
         return new DiskFile(String(path.c_str()), flags | FileRead | FileWrite, fd, temporary);
@@ -117,13 +122,13 @@ int64_t DiskFile::seek(int64_t offset, int origin) {
 void DiskFile::write(void const* data, size_t size) {
     if (fd < 0) throw file_write_failed();
     int64_t r = os_write(fd, data, size);
-    if (r < 0) throw_write_error(static_cast<int>(-r));
+    if (r < 0) throw_write_error(static_cast<int>(-r), name);
 }
 
 void DiskFile::writeex(int64_t position, void const* data, size_t size) {
     if (fd < 0) throw file_write_failed();
     int64_t r = os_pwrite(fd, data, size, position);
-    if (r < 0) throw_write_error(static_cast<int>(-r));
+    if (r < 0) throw_write_error(static_cast<int>(-r), name);
 }
 
 size_t DiskFile::read(void* buffer, size_t size) {
@@ -161,7 +166,7 @@ void DiskFile::remove() {
 
 void DiskFile::truncate(int64_t size) {
     if (fd < 0 || size < 0) throw file_write_failed();
-    if (int r = os_truncate(fd, size); r < 0) throw_write_error(-r);
+    if (int r = os_truncate(fd, size); r < 0) throw_write_error(-r, name);
 }
 
 bool DiskFile::read_identity() {

@@ -29,13 +29,22 @@ enum FileFlags : int32_t {
     FileDeleteOnClose = 16, // open: removed when this File closes
 };
 
-// The exception family; the catcher knows only the class.
+// The exception family; the catcher knows only the class (and a failed
+// write's file).
 class TARVOKIT_API file_error {};
 class TARVOKIT_API file_sharing_violation : public file_error {};
 class TARVOKIT_API file_error_exists : public file_error {};
 class TARVOKIT_API file_access_denied : public file_error {};
 class TARVOKIT_API file_read_failed : public file_error {};
-class TARVOKIT_API file_write_failed : public file_error {};
+// Carries the name of the file that refused the write (empty when the
+// thrower has none), so that a table's error names its .cdx or .fpt when
+// that is what the disk refused.
+class TARVOKIT_API file_write_failed : public file_error {
+public:
+    file_write_failed() = default;
+    explicit file_write_failed(String file) : name(std::move(file)) {}
+    String name;
+};
 class TARVOKIT_API file_lock_failed : public file_error {};
 // A lock wait ended by a request to stop the process (SIGTERM, SIGINT).
 class TARVOKIT_API file_lock_interrupted : public file_lock_failed {};

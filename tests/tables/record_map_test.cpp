@@ -53,7 +53,7 @@ TEST(RecordMap, ServesOnlyWhatTheFileIsKnownToHold) {
         EXPECT_EQ(copied(map, 0, 100), bytes);
         EXPECT_EQ(copied(map, 50, 51), "(outside)");
         EXPECT_FALSE(map.holds(~uint64_t{0} - 4, 10));
-        EXPECT_FALSE(map.store(0, "x", 1));  // reading only
+        EXPECT_EQ(map.store(0, "x", 1), RecordMap::Copy::outside);  // reading only
 
         // A write through the descriptor shows at once.
         ASSERT_EQ(os_pwrite(fd, "Z", 1, 10), 1);
@@ -297,14 +297,17 @@ bool cut_file(std::string const& path, uint64_t size) {
     return done;
 }
 
-// Another program cuts a shared table's file far below its count while
-// this process has it mapped: reading a record past the cut reports the
-// damage (as the lock's fresh copy does, see lock_test), a change of a
-// record locked before the cut is written with a write call; the process
-// never dies of SIGBUS. Each case runs in a child of its own, which answers 0
-// when everything went as expected and the number of the failed step
-// otherwise (a fault shows as 128 + SIGBUS).
-TEST(RecordMap, SharedTableCutByAnotherProgramIsDamageNotAFault) {
+// Another program cuts a table's file far below its count while this
+// process has it mapped: reading a record past the cut reports the damage
+// (as the lock's fresh copy does, see lock_test), and so does a change of
+// a record read before the cut, shared or written alone, which writes
+// nothing: the file stays as short as it was cut, never extended again
+// with zero bytes that the next open would take for records. An append
+// is refused the same way. The process never dies of SIGBUS. Each case
+// runs in a child of its own, which answers 0 when everything went as
+// expected and the number of the failed step otherwise (a fault shows as
+// 128 + SIGBUS).
+TEST(RecordMap, TableCutByAnotherProgramIsDamageNotAFault) {
     constexpr int records = 4000;  // about 100 KB: many pages past the cut
     constexpr uint64_t far = 3000, near = 10;
     struct Case {
@@ -322,26 +325,42 @@ TEST(RecordMap, SharedTableCutByAnotherProgramIsDamageNotAFault) {
         t.go_to(nullptr, near);
         return int_of(t, NUM) == static_cast<int64_t>(near) ? 0 : 3;
     };
+    auto change_past_the_cut = [](DbfFile& t, std::string const& path, uint64_t cut_to) {
+        t.go_to(nullptr, far);
+        if (!t.lock()) return 1;
+        if (!cut_file(path, cut_to)) return 2;
+        set_int(t, NUM, -3);
+        try {
+            t.update(nullptr);
+            return 3;
+        } catch (dbf_error_file_corruption const&) {
+        }
+        t.revert();
+        if (std::filesystem::file_size(path) != cut_to) return 4;
+        return 0;
+    };
+    auto append_past_the_cut = [](DbfFile& t, std::string const& path, uint64_t cut_to) {
+        if (!cut_file(path, cut_to)) return 1;
+        t.begin_append();
+        set_int(t, NUM, -4);
+        try {
+            t.update(nullptr);
+            return 2;
+        } catch (dbf_error_file_corruption const&) {
+        }
+        t.revert();
+        if (std::filesystem::file_size(path) != cut_to) return 3;
+        return 0;
+    };
     Case const cases[] = {
         {"read past the cut", FileRead | FileWrite | FileShared, read_past_the_cut},
         {"read past the cut, read-only", FileRead | FileShared, read_past_the_cut},
-        {"change past the cut", FileRead | FileWrite | FileShared,
-         [](DbfFile& t, std::string const& path, uint64_t cut_to) {
-             t.go_to(nullptr, far);
-             if (!t.lock()) return 1;
-             if (!cut_file(path, cut_to)) return 2;
-             set_int(t, NUM, -3);
-             t.update(nullptr);  // through the file: it grows again to hold it
-             uint64_t at = t.header_length() + (far - 1) * t.record_length();
-             if (std::filesystem::file_size(path) != at + t.record_length()) return 3;
-             std::string bytes(t.record_length(), '\0');
-             int fd = ::open(path.c_str(), O_RDONLY);
-             bool read = ::pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)) ==
-                         static_cast<ssize_t>(bytes.size());
-             ::close(fd);
-             if (!read || std::memcmp(bytes.data(), t.current_image(), bytes.size()) != 0) return 4;
-             return t.unlock_record() ? 0 : 5;
-         }},
+        {"read past the cut, alone", FileRead | FileWrite, read_past_the_cut},
+        {"read past the cut, read-only alone", FileRead, read_past_the_cut},
+        {"change past the cut", FileRead | FileWrite | FileShared, change_past_the_cut},
+        {"change past the cut, alone", FileRead | FileWrite, change_past_the_cut},
+        {"append past the cut", FileRead | FileWrite | FileShared, append_past_the_cut},
+        {"append past the cut, alone", FileRead | FileWrite, append_past_the_cut},
     };
     for (Case const& c : cases) {
         TempDir dir;

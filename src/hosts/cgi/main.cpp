@@ -37,6 +37,9 @@ void install_crash_handlers() {
     old_sig_ABRT_handler = std::signal(SIGABRT, sig_ABRT_handler);
     old_sig_SEGV_handler = std::signal(SIGSEGV, sig_SEGV_handler);
     old_terminate_handler = std::set_terminate(terminate_handler);
+    // A write past the file-size limit fails with EFBIG, which the table
+    // reports as an error, instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 // CONTENT_LENGTH as a byte count: no more of standard input is the request

@@ -4,6 +4,8 @@
 // positive (an error ended the script, an unsupported --codepage), else 0.
 #include <unistd.h>
 
+#include <csignal>
+
 #include <string>
 
 #include "tarvokit/tarvokit.h"
@@ -20,6 +22,9 @@ std::string host_path() {
 
 int main(int argc, char** argv, char** envp) {
     using namespace tarvokit;
+    // A write past the file-size limit fails with EFBIG, which the table
+    // reports as an error (1105), instead of ending the shell.
+    std::signal(SIGXFSZ, SIG_IGN);
     Screen* screen = CreateScreen(1);
     Runtime* runtime = CreateRuntime(screen);
     runtime->set_module_file_name(host_path().c_str());

@@ -213,7 +213,10 @@ object_ptr<Table_Object> Table_Object_TarvoDbf::create(VmStack* stack, String pa
         if (!in_memory) move_in_created(table, made, target);
     } catch (...) {
         delete table;
-        if (!in_memory) remove_made_table(made);
+        if (!in_memory) {
+            remove_made_table(made);
+            raise_made_write_error(made, target.string());
+        }
         try {
             throw;
         } catch (dbf_error_field_name_dup_or_inv const&) {
@@ -222,6 +225,8 @@ object_ptr<Table_Object> Table_Object_TarvoDbf::create(VmStack* stack, String pa
             throw RuntimeError(error_file_already_exists, path);
         } catch (file_sharing_violation const&) {
             throw RuntimeError(error_file_in_use);
+        } catch (file_write_failed const&) {
+            throw RuntimeError(error_writing_to_file, path_text(target));
         } catch (file_error const&) {
             throw RuntimeError(error_file_access_denied, path);
         } catch (dbf_exception const&) {

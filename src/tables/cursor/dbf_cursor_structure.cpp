@@ -227,7 +227,10 @@ void Table_Object_TarvoDbf::rebuild(VmStack* stack, DataSession_Object* session,
     } catch (...) {
         std::string made = rebuilt != nullptr ? text(rebuilt->get_file()->name) : temp_path;
         delete rebuilt;  // closed quietly: the failure reported is the build's
-        if (!in_memory) remove_table_files(made);
+        if (!in_memory) {
+            remove_table_files(made);
+            raise_made_write_error(temp_path, old_path);
+        }
         raise_build_error("rebuild", dbf_, temp_path);
     }
     takeover(stack, session, rebuilt);
@@ -395,6 +398,7 @@ void Table_Object_TarvoDbf::copyto(VmStack* stack, String const& path, bool with
         delete copy;  // closed quietly: the failure reported is the copy's
         remove_table_files(made);
         restore_position(stack, order, at_eof, record);
+        raise_made_write_error(made, target);
         raise_build_error("copyto", dbf_, target);
     }
     restore_position(stack, order, at_eof, record);

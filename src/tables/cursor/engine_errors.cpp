@@ -6,6 +6,7 @@
 #include <cxxabi.h>
 
 #include <exception>
+#include <filesystem>
 #include <string>
 
 #include "platform/stop_request.h"
@@ -13,6 +14,7 @@
 #include "tables/dbf/dbf_file.h"
 #include "tables/format/dbf_exception.h"
 #include "tables/index/index_file.h"
+#include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 
@@ -87,7 +89,10 @@ void raise_engine_error(char const* operation, DbfFile const* table) {
         raise_lock_wait_stopped();
     } catch (file_read_failed const&) {
         raise_with_path(error_reading_file, table);
-    } catch (file_write_failed const&) {
+    } catch (file_write_failed const& e) {
+        // The file that refused the write: the table's .cdx or .fpt when it
+        // was one of those.
+        if (e.name.size() != 0) throw RuntimeError(error_writing_to_file, e.name);
         raise_with_path(error_writing_to_file, table);
     } catch (file_error const&) {
         throw RuntimeError(error_generic_filesystem);
@@ -124,6 +129,26 @@ void raise_engine_error(char const* operation, DbfFile const* table) {
     } catch (...) {
         raise_engine_error(operation, table);
     }
+}
+
+void raise_made_write_error(std::string const& made, std::string const& shown) {
+    String failed;
+    try {
+        throw;
+    } catch (file_write_failed const& e) {
+        failed = e.name;
+    } catch (RuntimeError const& e) {
+        if (e.number != error_writing_to_file) return;
+        failed = e.parameter;
+    } catch (...) {
+        return;
+    }
+    namespace fs = std::filesystem;
+    fs::path failed_path(std::string(failed.read(), failed.size()));
+    fs::path made_path(made);
+    if (fs::path(failed_path).replace_extension() != fs::path(made_path).replace_extension()) return;
+    std::string named = fs::path(shown).replace_extension(failed_path.extension()).string();
+    throw RuntimeError(error_writing_to_file, String::fromBytes(named.data(), named.size(), Charset::utf8));
 }
 
 }  // namespace tarvokit

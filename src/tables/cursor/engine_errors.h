@@ -5,6 +5,8 @@
 // only RuntimeErrors (and the other interruptions) ever leave a cursor.
 #pragma once
 
+#include <string>
+
 namespace tarvokit {
 
 class DbfFile;
@@ -19,6 +21,13 @@ class String;
 // The same for building a tag (INDEX ON, the rebuilds of structure
 // operations): the tag's own errors first, naming `tag`, then the rest.
 [[noreturn]] void raise_tag_error(char const* operation, DbfFile const* table, String const& tag);
+
+// Called inside a catch handler of a table built under a made name
+// (made_files.h) for `shown`, the table the statement makes or changes: a
+// write error that names one of the made files is raised again naming the
+// file of `shown` it stands for (its .dbf, .cdx or .fpt). Anything else
+// returns, the exception still being handled.
+void raise_made_write_error(std::string const& made, std::string const& shown);
 
 // Runs `fn`; any failure but an interruption becomes its language error.
 template <class Fn>

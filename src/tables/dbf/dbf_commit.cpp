@@ -102,6 +102,7 @@ void DbfFile::commit_new_record() {
     try {
         read_append_state();
         count_on_disk = record_count_;
+        check_length();
         if (record_count_ + 1 >= lock_base_ || record_count_ >= UINT32_MAX)
             throw dbf_error_record_out_of_range();
         autoinc_assign();
@@ -139,6 +140,7 @@ void DbfFile::commit_changed_record() {
     if (took) take_statement_lock();
     bool indexes_locked = false;
     try {
+        check_length();
         autoinc_verify();
         indexes_locked = lock_indexes_for_change();
         if (indexes_locked) apply_key_updates();
@@ -156,6 +158,17 @@ void DbfFile::commit_changed_record() {
     }
     keep_committed_keys();
     if (took) release_statement_lock();
+}
+
+// A shared table must still hold every record its header counts before a
+// write: another program may have cut it, and a write past its end would
+// extend it again with zero bytes in place of the records cut, which the
+// next open takes for records. (A table written alone learns of a cut from
+// its mapping: see RecordMap.)
+void DbfFile::check_length() {
+    if (!is_shared()) return;
+    int64_t size = file_->size();
+    if (size < 0 || static_cast<uint64_t>(size) < counted_length()) throw dbf_error_file_corruption();
 }
 
 // Removes what a failed append wrote past `count` records (zeroed in a
@@ -371,35 +384,42 @@ size_t difference_end(uint8_t const* a, uint8_t const* b, size_t length) noexcep
 // alone through its redo slot (redo_slot.h); else with one write call,
 // whose bytes the kernel copies whole within a page before a kill takes
 // effect. A plain copy into the mapping could stop between any two of its
-// stores. `before` holds the bytes as the file has them.
+// stores. `before` holds the bytes as the file has them. Bytes another
+// program cut from the file are damage: they are not written back over
+// zeros the file would grow by.
 void DbfFile::commit_at(uint64_t offset, uint8_t const* now, uint8_t const* before, size_t length) {
     size_t first = first_difference(now, before, length);
     if (first == length) return;
     size_t width = store_once_width(difference_end(now, before, length) - first, length);
+    RecordMap::Copy stored;
     if (width != 0) {
         size_t start = std::min(first, length - width);
-        if (records_.store_once(offset + start, now + start, width)) return;
-    } else if (records_.store_whole(offset, now, length)) {
-        return;
+        stored = records_.store_once(offset + start, now + start, width);
+    } else {
+        stored = records_.store_whole(offset, now, length);
     }
+    if (stored == RecordMap::Copy::copied) return;
+    if (stored == RecordMap::Copy::cut) throw dbf_error_file_corruption();
     write_through(offset, now, length);
 }
 
-// As commit_at, the bytes before the change read where they lie.
+// As commit_at, the bytes before the change read where they lie (bytes
+// the file no longer holds are damage).
 void DbfFile::commit_over(uint64_t offset, uint8_t const* now, size_t length) {
     in_place_.resize(length);
-    if (read_at(offset, in_place_.data(), length) == length) {
-        commit_at(offset, now, in_place_.data(), length);
-        return;
-    }
-    write_through(offset, now, length);
+    if (read_at(offset, in_place_.data(), length) < length) throw dbf_error_file_corruption();
+    commit_at(offset, now, in_place_.data(), length);
 }
 
 // Into the mapping when it takes the bytes, else through the file: bytes
 // past what a shared table's mapping holds (an appended record, which
-// extends the file), and bytes another program cut from the file under it.
+// extends the file). A file written alone that another program cut is
+// damaged; a shared one is written through, the count under the append
+// lock having been checked against the file's length (check_length).
 void DbfFile::write_at(uint64_t offset, void const* data, size_t length) {
-    if (records_.store(offset, data, length)) return;
+    RecordMap::Copy stored = records_.store(offset, data, length);
+    if (stored == RecordMap::Copy::copied) return;
+    if (stored == RecordMap::Copy::cut && records_.alone()) throw dbf_error_file_corruption();
     write_through(offset, data, length);
 }
 

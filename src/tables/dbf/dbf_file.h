@@ -328,6 +328,7 @@ private:
     void update_dbf_header();
     void store_header(uint8_t* bytes) const;
     void cut_back_to(uint64_t count) noexcept;
+    void check_length();
 
     bool internal_lock();
     bool internal_unlock();

@@ -42,8 +42,15 @@
 //   length). A process killed before that leaves only zero bytes past what
 //   it wrote, which no record begins with, and the redo slot at the file's
 //   end (redo_slot.h), through which a record too wide for one store is
-//   rewritten (store_whole). Its copies are not guarded: no other process
-//   of this engine opens the file meanwhile.
+//   rewritten (store_whole). Each step of growth reserves its blocks
+//   (os_reserve) before anything is stored there: a full disk or the
+//   file-size limit fails the growth, the mapping is given up, and the
+//   write call that takes the store's place reports the error; a store
+//   never faults for want of space. Its copies are guarded too, for a
+//   program outside this engine that cuts the file: a store or read that
+//   touches a page past the new end answers `cut` and the table reports
+//   the damage. Neither growth nor settling extends a file found shorter
+//   than this mapping left it.
 #pragma once
 
 #include <cstddef>
@@ -88,10 +95,7 @@ public:
     // another program cut the file below them (`out` then holds part of
     // them).
     Copy copy(uint64_t offset, void* out, size_t length) noexcept {
-        if (mode_ != Mode::alone) return map_.read(offset, out, length);
-        if (!holds(offset, length)) return Copy::outside;
-        std::memcpy(out, map_.bytes() + offset, length);
-        return Copy::copied;
+        return map_.read(offset, out, length);
     }
     // A read from the file found `size` bytes in it: the mapping covers
     // them (and the rest of the file) from now on, mapped again, larger,
@@ -101,27 +105,30 @@ public:
     void wrote(uint64_t size) noexcept {
         if (mode_ == Mode::sharing) found(size);
     }
-    // Stores `length` bytes at `offset`; false when the caller must write
-    // them through the file instead: reading, or sharing and the bytes lie
-    // past the known end or the file was cut below them; alone and the
-    // file cannot grow (the mapping is then given up).
-    bool store(uint64_t offset, void const* data, size_t length) noexcept;
+    // Stores `length` bytes at `offset`. `outside` when the caller must
+    // write them through the file instead: reading, or sharing and the
+    // bytes lie past the known end; alone and the file cannot grow (the
+    // mapping is then given up). `cut` when another program cut the file
+    // below them (part of them may be stored).
+    Copy store(uint64_t offset, void const* data, size_t length) noexcept;
     // Stores the `width` bytes at `offset` with one store instruction
     // (platform/store_once.h), so that a process killed meanwhile leaves
-    // them all old or all new; false when the caller must write them
-    // through the file instead: reading, or the mapping does not hold them.
-    bool store_once(uint64_t offset, void const* data, size_t width) noexcept;
+    // them all old or all new. `outside` when the caller must write them
+    // through the file instead: reading, or the mapping does not hold
+    // them; `cut` as above (nothing stored).
+    Copy store_once(uint64_t offset, void const* data, size_t width) noexcept;
     // Alone: rewrites the `length` bytes at `offset` (the slot's image
     // length, bytes the mapping holds) through the redo slot, so that a
     // process killed meanwhile leaves them whole or an armed slot that
-    // makes them whole; false when the caller must write them through the
-    // file instead.
-    bool store_whole(uint64_t offset, void const* data, size_t length) noexcept;
+    // makes them whole; the slot is cleared after. `outside` when the
+    // caller must write them through the file instead, `cut` as above.
+    Copy store_whole(uint64_t offset, void const* data, size_t length) noexcept;
     // The file's bytes from `size` on are no longer to be read; a mapping
     // alone also zeroes what was stored there (a failed append).
     void cut(uint64_t size) noexcept;
     // Alone: the file cut to its true length `size` when it was grown past
-    // it. False when the system refused.
+    // it. False when the system refused, or when the file is shorter than
+    // `size` (another program cut it: it is left as it is).
     bool settle(uint64_t size) noexcept;
     // Unmaps; a mapping alone is settled by its owner first.
     void reset() noexcept;
@@ -129,9 +136,10 @@ public:
 private:
     enum class Mode : uint8_t { reading, sharing, alone };
 
-    bool store_alone(uint64_t offset, void const* data, size_t length) noexcept;
-    bool grow(uint64_t end) noexcept;
-    void clear_slot() noexcept;
+    Copy store_alone(uint64_t offset, void const* data, size_t length) noexcept;
+    Copy grow(uint64_t end) noexcept;
+    bool clear_slot() noexcept;
+    bool cut_short() const noexcept;
     size_t reserved() const noexcept;
 
     SharedMap map_;
