@@ -36,7 +36,8 @@ bool FindFile(Runtime* runtime, String const& name, String& found, bool flag1, b
     std::string path = name.u8str();
     os_path_name(&path);
     std::filesystem::path result;
-    if (!runtime->find_file(std::filesystem::path(path), result, flag1, flag2)) return false;
+    if (!runtime->services->find_file(std::filesystem::path(path), result, flag1, flag2))
+        return false;
     found = string_from_path(result);
     return true;
 }

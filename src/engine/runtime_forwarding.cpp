@@ -2,6 +2,10 @@
 // concerns: the environment, the settings, file lookup and the home
 // directory to ServiceState; program files, procedure files, libraries and
 // stack ids to VmState.
+//
+// They exist for hosts, which see only the public header. Code inside the
+// engine reaches the states through the Runtime's pointers (services, vm)
+// and never through these members, so that each state has one way in.
 #include "services/service_state.h"
 #include "tarvokit/runtime.h"
 #include "vm/vm_state.h"
