@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <vector>
 
 #include "program/program.h"
 #include "program/vm_op.h"
 #include "tables/session/record_moves.h"
 #include "tarvokit/variant.h"
 #include "text/symtable.h"
+#include "vm/vm_state.h"
 
 namespace tarvokit {
 namespace {
@@ -41,15 +43,26 @@ static_assert(std::size(fused_names) == fused_scan_step + 1,
 // Builds the operands of one line, ", " between them.
 class Operands {
 public:
-    Operands(Program const& program, Symtable const* symbols)
-        : program_(program), symbols_(symbols) {}
+    Operands(Program const& program, VmState const* vm) : program_(program), vm_(vm) {}
 
     void add(std::string const& item) {
         if (!text_.empty()) text_ += ", ";
         text_ += item;
     }
     void name(uint32_t symbol) {
-        add(symbols_ != nullptr ? symbols_->resolve(symbol).u8str() : "#" + std::to_string(symbol));
+        add(vm_ != nullptr ? vm_->symbols.resolve(symbol).u8str() : "#" + std::to_string(symbol));
+    }
+    // The names the VM's libraries give a native handler, when any do.
+    template <class Handler>
+    void native(Handler handler) {
+        if (vm_ == nullptr) return;
+        std::vector<String> names = vm_->names_of_native(handler);
+        if (names.empty()) return;
+        std::string text;
+        for (size_t i = 0; i < names.size() && i < max_shared_names; ++i)
+            text += (i != 0 ? "/" : "") + upper(names[i].u8str());
+        if (names.size() > max_shared_names) text += "/...";
+        add(text);
     }
     void number(char const* label, uint64_t value) { add(label + (" " + std::to_string(value))); }
     void slot(uint64_t s) { number("slot", s); }
@@ -68,6 +81,14 @@ public:
     std::string const& text() const { return text_; }
 
 private:
+    // How many of the names that share one native handler a line shows.
+    static constexpr size_t max_shared_names = 3;
+
+    static std::string upper(std::string text) {
+        for (char& c : text)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return text;
+    }
     static std::string quoted(std::string const& bytes) {
         std::string out = "\"";
         for (unsigned char c : bytes) {
@@ -88,7 +109,7 @@ private:
     }
 
     Program const& program_;
-    Symtable const* symbols_;
+    VmState const* vm_;
     std::string text_;
 };
 
@@ -163,8 +184,14 @@ void call_operands(VmOp const* op, Operands& out) {
         out.name(as<VmOpCallByName>(op)->symbol);
         out.number("argc", as<VmOpCallByName>(op)->argc);
         break;
-    case OP_CALL_NATIVE: out.number("argc", as<VmOpCallNative>(op)->argc); break;
-    case OP_CALL_NATIVE_VOID: out.number("argc", as<VmOpCallNativeVoid>(op)->argc); break;
+    case OP_CALL_NATIVE:
+        out.native(as<VmOpCallNative>(op)->function);
+        out.number("argc", as<VmOpCallNative>(op)->argc);
+        break;
+    case OP_CALL_NATIVE_VOID:
+        out.native(as<VmOpCallNativeVoid>(op)->function);
+        out.number("argc", as<VmOpCallNativeVoid>(op)->argc);
+        break;
     default:  // OP_UNRESOLVED_CALL
         out.add(as<VmOpUnresolvedCall>(op)->name.u8str());
         out.number("argc", as<VmOpUnresolvedCall>(op)->argc);
@@ -174,8 +201,8 @@ void call_operands(VmOp const* op, Operands& out) {
 
 }  // namespace
 
-std::string operands_of(VmOp const* op, Program const& program, Symtable const* symbols) {
-    Operands out(program, symbols);
+std::string operands_of(VmOp const* op, Program const& program, VmState const* vm) {
+    Operands out(program, vm);
     switch (op->opcode) {
     case OP_CALL_USER_FUNCTION:
     case OP_CALL_BY_NAME:
@@ -281,7 +308,7 @@ std::string operands_of(VmOp const* op, Program const& program, Symtable const* 
     return out.text();
 }
 
-std::string disassemble_op(Program const& program, uint64_t position, Symtable const* symbols,
+std::string disassemble_op(Program const& program, uint64_t position, VmState const* vm,
                            Listing listing) {
     VmOp const* op = program.code[position];
     char const* name = opcode_name(op->opcode);
@@ -289,7 +316,7 @@ std::string disassemble_op(Program const& program, uint64_t position, Symtable c
     line.insert(0, line.size() < position_width ? position_width - line.size() : 0, ' ');
     line += "  ";
     line += name != nullptr ? name : "OPCODE_" + std::to_string(op->opcode);
-    std::string operands = operands_of(op, program, symbols);
+    std::string operands = operands_of(op, program, vm);
     if (!operands.empty()) {
         line.resize(std::max(line.size() + 1, size_t{position_width + 2 + name_width}), ' ');
         line += operands;
@@ -308,10 +335,10 @@ std::string disassemble_op(Program const& program, uint64_t position, Symtable c
     return line;
 }
 
-std::string disassemble(Program const& program, Symtable const* symbols, Listing listing) {
+std::string disassemble(Program const& program, VmState const* vm, Listing listing) {
     std::string out;
     for (uint64_t i = 0; i < program.count; ++i)
-        out += disassemble_op(program, i, symbols, listing) + "\n";
+        out += disassemble_op(program, i, vm, listing) + "\n";
     return out;
 }
 

@@ -155,13 +155,13 @@ int print_disassembly(Runtime* rt, std::string const& script, Listing listing) {
         Module const* module = domain->main;
         std::string text;
         if (module->main != nullptr)
-            text += "main:\n" + disassemble(*module->main->program, symbols, listing);
+            text += "main:\n" + disassemble(*module->main->program, rt->vm, listing);
         std::map<std::string, Program const*> functions;
         for (auto const& [symbol, function] : module->functions)
             if (auto const* user = dynamic_cast<UserFunction const*>(function))
                 functions.emplace(symbols->resolve(symbol).u8str(), user->program);
         for (auto const& [name, program] : functions)
-            text += "\n" + name + ":\n" + disassemble(*program, symbols, listing);
+            text += "\n" + name + ":\n" + disassemble(*program, rt->vm, listing);
         PrintScreenUtf8(rt->services->screen, text.c_str());
     } catch (RuntimeError const& e) {
         rt->services->screen->errendl(e.message);

@@ -239,6 +239,27 @@ NameMap<library_var_def_st> const& Library::setters() const {
     return setter_map;
 }
 
+namespace {
+
+// Appends the names of the rows of `map` whose `member` is `handler`.
+template <class Map, class Member, class Handler>
+void names_with(Map const& map, Member member, Handler handler, std::vector<String>& names) {
+    for (auto const& [name, row] : map)
+        if (row.*member == handler) names.push_back(name);
+}
+
+}  // namespace
+
+void Library::names_of(native_function_fn handler, std::vector<String>& names) const {
+    names_with(functions(), &library_func_def_st::handler, handler, names);
+    names_with(getters(), &library_var_def_st::getter, handler, names);
+}
+
+void Library::names_of(native_statement_fn handler, std::vector<String>& names) const {
+    names_with(statements(), &library_stmt_def_st::handler, handler, names);
+    names_with(setters(), &library_var_def_st::setter, handler, names);
+}
+
 library_func_def_st const* Library::find_function(String const& name) const {
     auto const& names = abbreviations();
     auto abbreviation = names.find(name);

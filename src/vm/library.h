@@ -103,6 +103,14 @@ public:
     // there is none.
     library_func_def_st const* find_function(String const& name) const;
 
+    // The names under which this library offers `handler`, appended to
+    // `names` in name order: of functions and system variables' getters, or
+    // of statements and setters. Several names may share a handler (TRIM
+    // and RTRIM). A walk over the maps, for the disassembler: running code
+    // never asks.
+    void names_of(native_function_fn handler, std::vector<String>& names) const;
+    void names_of(native_statement_fn handler, std::vector<String>& names) const;
+
     // The name maps, safe to read from any thread.
     NameMap<library_func_def_st> const& functions() const;
     NameMap<String> const& abbreviations() const;  // full names and abbreviations -> full name

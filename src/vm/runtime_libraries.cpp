@@ -9,6 +9,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <vector>
 
 #include "vm/library.h"
 #include "services/service_state.h"
@@ -84,6 +85,27 @@ void VmState::set_library_to(VmStack*, String name, bool additive) {
 void VmState::set_library_to_null() {
     std::unique_lock lock(services->lists_lock);
     active_libraries.clear();
+}
+
+namespace {
+
+template <class Handler>
+std::vector<String> names_in_libraries(VmState const* vm, Handler handler) {
+    std::vector<String> names;
+    if (vm->builtin_library != nullptr) vm->builtin_library->names_of(handler, names);
+    std::lock_guard loading(vm->library_load_lock);
+    for (auto const& [key, library] : vm->library_cache) library->names_of(handler, names);
+    return names;
+}
+
+}  // namespace
+
+std::vector<String> VmState::names_of_native(native_function_fn handler) const {
+    return names_in_libraries(this, handler);
+}
+
+std::vector<String> VmState::names_of_native(native_statement_fn handler) const {
+    return names_in_libraries(this, handler);
 }
 
 bool VmState::find_library(std::filesystem::path const& name, std::filesystem::path& result) {

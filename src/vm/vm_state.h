@@ -19,6 +19,7 @@
 
 #include "vm/objects/class_registry.h"
 #include "services/service_state.h"
+#include "tarvokit/plugin.h"
 #include "tarvokit/string.h"
 #include "text/symtable.h"
 #include "vm/module_cache.h"
@@ -54,6 +55,11 @@ struct VmState {
     void set_library_to_null();
     Library* load_library(std::filesystem::path const& name);
     bool find_library(std::filesystem::path const& name, std::filesystem::path& result);
+    // The names the built-in library, then each plug-in loaded here, give
+    // `handler` (Library::names_of); none for a handler no library offers.
+    // For the disassembler: a walk over every library's maps.
+    std::vector<String> names_of_native(native_function_fn handler) const;
+    std::vector<String> names_of_native(native_statement_fn handler) const;
 
     // The host's handle that owns this state: handed to the libraries'
     // attach and detach hooks and back to plug-ins (GetRuntime), and the key
@@ -67,7 +73,7 @@ struct VmState {
     // ---- libraries ----
     Library* builtin_library = nullptr;    // owned
     NameHashMap<Library*> library_cache;   // every plug-in loaded; owned
-    std::mutex library_load_lock;          // one library load at a time
+    mutable std::mutex library_load_lock;  // one library load at a time
     // SET LIBRARY, in order; not owned. Guarded by ServiceState::lists_lock.
     std::vector<Library*> active_libraries;
 

@@ -89,7 +89,7 @@ TEST_F(Disassembler, CompiledFunction) {
     Module* module = linked_module("/nowhere/fib.prg", text);
     auto* fib = dynamic_cast<UserFunction*>(module->functions.at(sym("fib")));
     ASSERT_NE(fib, nullptr);
-    EXPECT_EQ(disassemble(*fib->program, &rt->vm->symbols),
+    EXPECT_EQ(disassemble(*fib->program, rt->vm),
               "   0  INIT_LPARAMETERS           count 1\n"
               "   1  READ_BY_NAME               N, slot 1  ; fused_compare_constant_jump\n"
               "   2  CONST_INTEGER              2\n"
@@ -119,7 +119,7 @@ TEST_F(Disassembler, StackEffectsColumn) {
     std::unique_ptr<Program const> p(
         build("IIF(n < 2, 'a string constant that reaches past the column', n)", input));
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(disassemble(*p, &rt->vm->symbols, Listing::with_stack_effects),
+    EXPECT_EQ(disassemble(*p, rt->vm, Listing::with_stack_effects),
               "   0  READ_BY_NAME               N                            ( -> v )\n"
               "   1  CONST_INTEGER              2                            ( -> value )\n"
               "   2  LT                                                      ( a, b -> a < b )\n"
@@ -132,24 +132,24 @@ TEST_F(Disassembler, StackEffectsColumn) {
     EXPECT_EQ(disassemble_op(*p, 2), "   2  LT");
 }
 
-// An expression: a conditional jump over a built-in call with a string
-// constant, a late call with a numeric one; names as "#id" without a
-// symbol table.
+// An expression: a conditional jump over built-in calls with a string
+// constant, a late call with a numeric one; names as "#id" without the
+// VM's symbol table.
 TEST_F(Disassembler, ExpressionWithAndWithoutSymbols) {
     BuildInput input(stack);
     std::unique_ptr<Program const> p(build("IIF(c, LEN('a\"b' + CHR(9)), nosuch(1.5))", input));
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(disassemble(*p, &rt->vm->symbols),
+    EXPECT_EQ(disassemble(*p, rt->vm),
               "   0  READ_BY_NAME               C\n"
               "   1  COND_FALSE_JUMP            -> 11\n"
               "   2  ESP_ALLOC\n"
               "   3  CONST_STRING               \"a\\\"b\"\n"
               "   4  ESP_ALLOC\n"
               "   5  CONST_INTEGER              9\n"
-              "   6  CALL_NATIVE                argc 1\n"
+              "   6  CALL_NATIVE                CHR, argc 1\n"
               "   7  ADD\n"
               "   8  CAST_STRING                null allowed\n"
-              "   9  CALL_NATIVE                argc 1\n"
+              "   9  CALL_NATIVE                LEN/LENC, argc 1\n"
               "  10  JUMP                       -> 14\n"
               "  11  ESP_ALLOC\n"
               "  12  CONST_NUMERIC              1.5\n"
@@ -161,7 +161,8 @@ TEST_F(Disassembler, ExpressionWithAndWithoutSymbols) {
 
 // The table statements with operations of their own: SCAN's record step
 // with its jump back to the loop's body (here empty: the step itself), and
-// GO and SKIP told apart.
+// GO and SKIP told apart. The built-in statement GO_TOP is named; SCAN's
+// end test, which no library offers, is not.
 TEST_F(Disassembler, TableMoves) {
     char const* text =
         "SCAN\n"
@@ -169,14 +170,14 @@ TEST_F(Disassembler, TableMoves) {
         "GO 2\n"
         "SKIP\n";
     Module* module = linked_module("/nowhere/moves.prg", text);
-    EXPECT_EQ(disassemble(*module->main->program, &rt->vm->symbols),
+    EXPECT_EQ(disassemble(*module->main->program, rt->vm),
               "   0  DEF_LOCAL_OFFSET           .LOCAL~SCAN~0, slot 1\n"
               "   1  ESP_ALLOC\n"
-              "   2  CALL_NATIVE                argc 0\n"
+              "   2  CALL_NATIVE                SELECT, argc 0\n"
               "   3  WRITE_LOCAL                slot 1\n"
               "   4  CONST_INTEGER              0\n"
               "   5  READ_LOCAL                 slot 1\n"
-              "   6  CALL_NATIVE_VOID           argc 2\n"
+              "   6  CALL_NATIVE_VOID           GO_TOP, argc 2\n"
               "   7  ESP_ALLOC\n"
               "   8  READ_LOCAL                 slot 1\n"
               "   9  CALL_NATIVE                argc 1\n"
@@ -188,6 +189,43 @@ TEST_F(Disassembler, TableMoves) {
               "  15  CONST_INTEGER              1\n"
               "  16  RECORD_MOVE                SKIP\n"
               "  17  RETURN\n");
+}
+
+// A native call names what its handler serves, found in the VM's libraries:
+// a built-in function, two built-ins sharing one handler (TRIM is RTRIM's),
+// the test library's plug-in function, its system variable's getter, a
+// handler eleven of its names share (the first three shown); without the
+// VM only the count is left. (Statements: TableMoves.)
+TEST_F(Disassembler, NativeCallsNameWhatTheyCall) {
+    BuildInput input(stack);
+    std::unique_ptr<Program const> p(
+        build("UPPER(TRIM(c)) + STR(twice(n) + takes_many(1, 2) + _TESTVAR)", input));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(disassemble(*p, rt->vm),
+              "   0  ESP_ALLOC\n"
+              "   1  ESP_ALLOC\n"
+              "   2  READ_BY_NAME               C\n"
+              "   3  CAST_STRING                null allowed\n"
+              "   4  CALL_NATIVE                RTRIM/TRIM, argc 1\n"
+              "   5  CAST_STRING                null allowed\n"
+              "   6  CALL_NATIVE                UPPER, argc 1\n"
+              "   7  ESP_ALLOC\n"
+              "   8  ESP_ALLOC\n"
+              "   9  READ_BY_NAME               N\n"
+              "  10  CAST_INTEGER\n"
+              "  11  CALL_NATIVE                TWICE, argc 1\n"
+              "  12  ESP_ALLOC\n"
+              "  13  CONST_INTEGER              1\n"
+              "  14  CONST_INTEGER              2\n"
+              "  15  CALL_NATIVE                MYLIB.ENCODE/TAKES_ANY/TAKES_ANYN/..., argc 2\n"
+              "  16  ADD\n"
+              "  17  ESP_ALLOC\n"
+              "  18  CALL_NATIVE                _TESTVAR, argc 0\n"
+              "  19  ADD\n"
+              "  20  CALL_NATIVE                STR, argc 1\n"
+              "  21  ADD\n"
+              "  22  RETURN_VALUE\n");
+    EXPECT_EQ(disassemble_op(*p, 4), "   4  CALL_NATIVE                argc 1");
 }
 
 // Hand-built operations whose operands the compiler rarely shows together:
@@ -215,7 +253,7 @@ TEST_F(Disassembler, OperandsOfEveryShape) {
     for_step->target.position = p->code + 5;
     for_step->exit.position = p->code + 10;
     p->code[10]->opcode = 200;
-    EXPECT_EQ(disassemble(*p, &rt->vm->symbols),
+    EXPECT_EQ(disassemble(*p, rt->vm),
               "   0  TRY                        from -> 1, to -> 3, catch -> 9, OERR, "
               "catch -> 10\n"
               "   1  CONST_STRING               \"x\\n\\x01\"\n"

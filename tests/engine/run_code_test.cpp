@@ -337,11 +337,11 @@ TEST_F(RunCodeTest, DisassemblePrintsMainAndFunctionsWithoutRunning) {
     EXPECT_EQ(screen.out,
               "main:\n"
               "   0  CONST_STRING               \"ran\"\n"
-              "   1  CALL_NATIVE_VOID           argc 1\n"
+              "   1  CALL_NATIVE_VOID           ECHO_LINEFEED, argc 1\n"
               "   2  ESP_ALLOC\n"
               "   3  CONST_INTEGER              21\n"
               "   4  CALL_USER_FUNCTION         twice, argc 1\n"
-              "   5  CALL_NATIVE_VOID           argc 1\n"
+              "   5  CALL_NATIVE_VOID           ECHO_LINEFEED, argc 1\n"
               "   6  RETURN\n"
               "\n"
               "TWICE:\n"
@@ -362,7 +362,7 @@ TEST_F(RunCodeTest, DisassembleWithStackEffects) {
     EXPECT_EQ(screen.out,
               "main:\n"
               "   0  CONST_INTEGER              3                            ( -> value )\n"
-              "   1  CALL_NATIVE_VOID           argc 1                       ( argc args -> )\n"
+              "   1  CALL_NATIVE_VOID           ECHO_LINEFEED, argc 1        ( argc args -> )\n"
               "   2  RETURN                                                  ( -> )\n");
     EXPECT_EQ(screen.err, "");
 }
