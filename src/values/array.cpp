@@ -12,6 +12,7 @@
 #include "platform/allocator.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
+#include "values/release_all.h"
 #include "tarvokit/variant.h"
 #include "values/array_link.h"
 
@@ -163,17 +164,7 @@ bool Array::redimension_in_place(VmStack* stack, size_t rows, size_t cols) {
     count = wanted;
     columns = cols;
     trim(s);
-    // Every one is released even when one fails; the first failure
-    // travels on afterwards, as when a storage is released.
-    std::exception_ptr failure;
-    for (Variant& v : leaving) {
-        try {
-            v.release(stack);
-        } catch (...) {
-            if (!failure) failure = std::current_exception();
-        }
-    }
-    if (failure) std::rethrow_exception(failure);
+    release_all(stack, leaving.data(), leaving.size());
     return true;
 }
 

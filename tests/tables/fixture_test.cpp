@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <locale.h>
 
 #include "support/temp_dir.h"
@@ -215,6 +216,25 @@ std::string marked_copy(TempDir const& dir, std::string const& stem) {
     return copy;
 }
 
+// Reads every value of every record of `t`, each a failure of the test
+// when it raises, and hands it to `check`; returns the records walked.
+uint64_t read_every_value(DbfFile* t,
+                          std::function<void(uint64_t record, size_t field, Variant const&)> check = {}) {
+    uint64_t records = 0;
+    for (t->go_top(); !t->eof(); t->go_next(), ++records) {
+        for (size_t f = 0; f < t->cnt_fields(); ++f) {
+            Variant v;
+            try {
+                t->get_variant(f, &v);
+            } catch (RuntimeError const& e) {
+                ADD_FAILURE() << "record " << records + 1 << " field " << f << ": " << e.message.u8str();
+            }
+            if (check) check(records + 1, f, v);
+        }
+    }
+    return records;
+}
+
 // Every value of every record of the fixtures the table layer opens reads
 // without error: the bytes other programs wrote are values of their fields.
 TEST(DbfFixtures, EveryValueOfEveryOpenedTableReads) {
@@ -225,18 +245,7 @@ TEST(DbfFixtures, EveryValueOfEveryOpenedTableReads) {
         SCOPED_TRACE(stem);
         std::string copy = marked_copy(dir, stem);
         std::unique_ptr<DbfFile> t(DbfFile::open(open_file(String(copy.c_str()), FileRead | FileShared)));
-        uint64_t records = 0;
-        for (t->go_top(); !t->eof(); t->go_next(), ++records) {
-            for (size_t f = 0; f < t->cnt_fields(); ++f) {
-                Variant v;
-                try {
-                    t->get_variant(f, &v);
-                } catch (RuntimeError const& e) {
-                    ADD_FAILURE() << "record " << records + 1 << " field " << f << ": " << e.message.u8str();
-                }
-            }
-        }
-        EXPECT_EQ(records, t->reccount());
+        EXPECT_EQ(read_every_value(t.get()), t->reccount());
     }
 }
 
@@ -331,21 +340,12 @@ TEST(DbfFixtures, TheTableWithSalarioReadsRecordForRecordAsAtof) {
         if (std::strcmp(t->get_field(f)->name, "SALARIO") == 0) salario = f;
     ASSERT_LT(salario, t->cnt_fields());
     DbfField const* field = t->get_field(salario);
-    uint64_t records = 0;
-    for (t->go_top(); !t->eof(); t->go_next(), ++records) {
-        for (size_t f = 0; f < t->cnt_fields(); ++f) {
-            Variant v;
-            try {
-                t->get_variant(f, &v);
-            } catch (RuntimeError const& e) {
-                ADD_FAILURE() << "record " << records + 1 << " field " << f << ": " << e.message.u8str();
-            }
-            if (f != salario) continue;
-            std::string bytes(reinterpret_cast<char const*>(t->current_image() + field->offset), field->width);
-            EXPECT_EQ(v.n.value, atof_text(bytes)) << "record " << records + 1 << " [" << bytes << "]";
-            EXPECT_EQ(v.n.decimals, 2u);
-        }
-    }
+    uint64_t records = read_every_value(t.get(), [&](uint64_t record, size_t f, Variant const& v) {
+        if (f != salario) return;
+        std::string bytes(reinterpret_cast<char const*>(t->current_image() + field->offset), field->width);
+        EXPECT_EQ(v.n.value, atof_text(bytes)) << "record " << record << " [" << bytes << "]";
+        EXPECT_EQ(v.n.decimals, 2u);
+    });
     EXPECT_EQ(records, t->reccount());
 }
 

@@ -12,6 +12,7 @@
 #include "vm/objects/member_scope.h"
 #include "vm/objects/member_stack.h"
 #include "tarvokit/trace.h"
+#include "values/release_all.h"
 
 namespace tarvokit {
 
@@ -55,12 +56,10 @@ void Object::destroy(VmStack* stack) {
         own->added.for_each([&](uint32_t, AddedMember* m) { move_value(&leaving[k++], &m->value); });
     }
     std::exception_ptr failure;
-    for (Variant& v : leaving) {
-        try {
-            v.release(stack);
-        } catch (...) {
-            if (!failure) failure = std::current_exception();
-        }
+    try {
+        release_all(stack, leaving.data(), leaving.size());
+    } catch (...) {
+        failure = std::current_exception();
     }
     if (cls != nullptr) cls->remove_instance(stack, this);
     if (failure) std::rethrow_exception(failure);
