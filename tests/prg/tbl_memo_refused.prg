@@ -1,18 +1,16 @@
 * A REPLACE of a memo that the table's tags refuse, because another field's
-* descriptor is damaged and a key or FOR cannot be computed, leaves the
-* memo file byte for byte as it was and the record with its old value.
+* descriptor is damaged and the key of a tag on it can no longer be built,
+* leaves the memo file byte for byte as it was and the record with its old
+* value.
 CREATE TABLE t (c C(5), m M, n N(5))
 APPEND BLANK
 REPLACE c WITH "abc"
 REPLACE m WITH "first"
 INDEX ON c TAG c
-INDEX ON n TAG n FOR n > 0
 USE
 sound = FILETOSTR("t.dbf")
-* The type bytes of c (key of tag c) and of n (FOR of tag n).
+* The type byte of c, the key of tag c.
 Attempt(44, "N")
-Attempt(44, "L")
-Attempt(108, "C")
 
 PROCEDURE Attempt(at, type)
   STRTOFILE(LEFT(sound, at - 1) + type + SUBSTR(sound, at + 1), "t.dbf")

@@ -7,7 +7,8 @@ usage: run_full_close.py TARSH
 A writer appends to a table with two tags opened EXCLUSIVE (the tags'
 changes wait in memory until the close), then the disk fills up: on a small
 tmpfs mounted for the test, filled by another file. The close then has to
-write the tags and fails. Two ways of closing:
+write the tags and fails (the writer may grow no file by then: cutting its
+table's file to the records gives back room the tags could otherwise use). Two ways of closing:
 - USE in a TRY: the CATCH sees 1105;
 - the program's end with the table open: tarsh reports 1105 and exits 1.
 After the filler is removed the next open finds every record and both tags
@@ -18,6 +19,7 @@ skipped with a message (exit status 77).
 """
 import errno
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -57,6 +59,12 @@ def run(tarsh, folder, mode):
             out, err = writer.communicate()
             return ['writer did not get ready: %r %r' % (out, err)]
         fill(folder)
+        # The close first cuts the table's file to its records, giving back
+        # the room the file had grown ahead of them, which may be enough for
+        # the tags. The writer may therefore no longer grow any file either:
+        # the tags' write fails as on a disk that stays full.
+        resource.prlimit(writer.pid, resource.RLIMIT_FSIZE,
+                   (os.path.getsize(os.path.join(folder, 't.cdx')),) * 2)
         open(os.path.join(folder, 'full'), 'w').close()
         out, err = writer.communicate(timeout=60)
     finally:
