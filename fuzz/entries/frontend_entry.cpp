@@ -70,9 +70,9 @@ void to_string(VmStack*, String text, String* out) {
         throw RuntimeError(12);
 }
 
-void free_results(void*, int event, long long value, document_location_st const&) {
-    if (event == EVENT_STATEMENT) delete reinterpret_cast<Statement*>(value);
-    if (event == EVENT_OPERAND) delete reinterpret_cast<Operand*>(value);
+void free_results(void*, int event, parse_event_st const& value, document_location_st const&) {
+    if (event == EVENT_STATEMENT) delete value.statement;
+    if (event == EVENT_OPERAND) delete value.operand;
 }
 
 Charset const* module_charset(uint8_t selector) {

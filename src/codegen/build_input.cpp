@@ -46,12 +46,12 @@ void BuildInput::set_module_context_from_frame(VmStack* s) {
 
 void BuildInput::import_library(Library* library) { imports.push_back(library); }
 
-void BuildInput::parse_expression_callback(void* target, int event, long long value,
+void BuildInput::parse_expression_callback(void* target, int event, parse_event_st const& value,
                                            document_location_st const&) {
     if (event != EVENT_OPERAND) return;
     auto** out = static_cast<Operand**>(target);
     delete *out;
-    *out = reinterpret_cast<Operand*>(value);
+    *out = value.operand;
 }
 
 namespace {

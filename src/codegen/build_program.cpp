@@ -24,25 +24,24 @@ ParseModuleResult::~ParseModuleResult() {
     for (Statement* s : statements) delete s;
 }
 
-void BuildInput::parse_module_callback(void* target, int event, long long value,
+void BuildInput::parse_module_callback(void* target, int event, parse_event_st const& value,
                                        document_location_st const& location) {
     auto* result = static_cast<ParseModuleResult*>(target);
     switch (event) {
     case EVENT_SEMANTIC_ERROR:
-        result->error_locations.push_back(*reinterpret_cast<error_location_st const*>(value));
+        result->error_locations.push_back(*value.error);
         break;
     case EVENT_STATEMENT:
-        if (value) result->statements.push_back(reinterpret_cast<Statement*>(value));
+        if (value.statement) result->statements.push_back(value.statement);
         break;
     case EVENT_SYNTAX_CLASS:
-        result->syntax_classes.push_back({static_cast<int32_t>(value), location});
+        result->syntax_classes.push_back({value.syntax_class, location});
         break;
     case EVENT_MACRO_LINE:
         result->macro_spans.push_back(location);
         break;
     case EVENT_FUNCTION_CALL:
-        result->called_names.push_back(
-            {reinterpret_cast<FunctionCall const*>(value)->name, location});
+        result->called_names.push_back({value.call->name, location});
         break;
     default:  // expressions are not kept
         break;
@@ -68,13 +67,14 @@ void BuildInput::parse_module(String const& text, ParseModuleResult* result) {
 
 namespace {
 
-void keep_statement(void* target, int event, long long value, document_location_st const&) {
+void keep_statement(void* target, int event, parse_event_st const& value,
+                    document_location_st const&) {
     auto** out = static_cast<Statement**>(target);
     if (event == EVENT_STATEMENT) {
         delete *out;
-        *out = reinterpret_cast<Statement*>(value);
+        *out = value.statement;
     } else if (event == EVENT_OPERAND) {
-        delete reinterpret_cast<Operand*>(value);
+        delete value.operand;
     }
 }
 

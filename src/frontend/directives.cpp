@@ -17,6 +17,7 @@
 #include <string>
 #include <system_error>
 
+#include "frontend/parse_events.h"
 #include "frontend/preprocessor.h"
 #include "frontend/statement.h"
 #include "frontend/tokenizer.h"
@@ -234,9 +235,10 @@ bool is_being_read(Preprocessor* pp, std::filesystem::path const& file) {
     return false;
 }
 
-void collect_statement(void* user, int event, long long value, document_location_st const&) {
-    if (event == 1 && value)
-        static_cast<std::list<Statement*>*>(user)->push_back(reinterpret_cast<Statement*>(value));
+void collect_statement(void* user, int event, parse_event_st const& value,
+                       document_location_st const&) {
+    if (event == EVENT_STATEMENT && value.statement)
+        static_cast<std::list<Statement*>*>(user)->push_back(value.statement);
 }
 
 // Runs an included file's lines with the file as the current path. Its

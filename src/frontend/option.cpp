@@ -24,8 +24,7 @@ option_ptr_list* option_ptr_list::push(Option* option, parse_event_callback call
     if (options_.find(option->name) != options_.end()) {
         if (callback != nullptr) {
             error_location_st where{option->location, option->location};
-            callback(user, EVENT_SEMANTIC_ERROR, reinterpret_cast<long long>(&where),
-                     option->location);
+            callback(user, EVENT_SEMANTIC_ERROR, parse_event_st{.error = &where}, option->location);
         }
         delete option;
         return this;

@@ -9,22 +9,25 @@
 
 namespace tarvokit {
 
+// Each event says which member of parse_event_st (frontend/scanner.h) it
+// fills.
 enum ParseEvent : int {
     // A semantic error in an accepted construct (a duplicate option, a
-    // literal out of range, an invalid date). The value is the address of an
-    // error_location_st whose two spans are both the event's location. The
-    // parse goes on.
+    // literal out of range, an invalid date): `error`, whose two spans are
+    // both the event's location. The parse goes on.
     EVENT_SEMANTIC_ERROR = 0,
-    // A start rule produced a statement: an owned Statement* (null for a
-    // NOTE line); ownership passes to the receiver.
+    // A start rule produced a statement: `statement` (null for a NOTE
+    // line); ownership passes to the receiver.
     EVENT_STATEMENT = 1,
-    // A start rule produced an expression or operand: an owned Operand*.
+    // A start rule produced an expression or operand: `operand`, owned by
+    // the receiver.
     EVENT_OPERAND = 2,
-    // A token or phrase has a syntax class (SyntaxClass below).
+    // A token or phrase has a syntax class: `syntax_class` (SyntaxClass
+    // below).
     EVENT_SYNTAX_CLASS = 3,
-    // A runtime-macro line was compiled; the value is 0.
+    // A runtime-macro line was compiled; nothing is filled.
     EVENT_MACRO_LINE = 4,
-    // A function call was built: the FunctionCall*, still owned by the tree.
+    // A function call was built: `call`, still owned by the tree.
     EVENT_FUNCTION_CALL = 5,
 };
 

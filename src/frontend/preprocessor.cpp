@@ -41,18 +41,20 @@ struct line_context_st {
     void* user;
 };
 
-void line_callback(void* user, int event, long long value, document_location_st const& location) {
+void line_callback(void* user, int event, parse_event_st const& value,
+                   document_location_st const& location) {
     auto* ctx = static_cast<line_context_st*>(user);
     if (event != EVENT_STATEMENT) {
         if (ctx->callback) ctx->callback(ctx->user, event, value, location);
         return;
     }
-    auto* statement = reinterpret_cast<Statement*>(value);
+    Statement* statement = value.statement;
     ctx->result = statement;
     ctx->result_kind = statement ? statement->kind : -1;
     if (!ctx->callback) return;
     if (ctx->inactive) {
-        ctx->callback(ctx->user, EVENT_SYNTAX_CLASS, CLASS_INACTIVE_STATEMENT, location);
+        ctx->callback(ctx->user, EVENT_SYNTAX_CLASS,
+                      parse_event_st{.syntax_class = CLASS_INACTIVE_STATEMENT}, location);
         return;
     }
     ctx->handed_over = true;
@@ -146,7 +148,7 @@ int Preprocessor::parse_to_end(token_st** cur, token_st* stop) {
 }
 
 void Preprocessor::report_class(int syntax_class, document_location_st const& location) {
-    if (callback) callback(user, EVENT_SYNTAX_CLASS, syntax_class, location);
+    if (callback) callback(user, EVENT_SYNTAX_CLASS, parse_event_st{.syntax_class = syntax_class}, location);
 }
 
 void Preprocessor::diagnose(int kind, int code, document_location_st const& error,

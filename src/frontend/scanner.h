@@ -34,12 +34,26 @@ class MacroItem;
 template <class T>
 class ptr_list;
 
-// The one output channel of a parse: (user data, event, value, location).
-// Events: 0 semantic error (value: error_location_st*), 1 statement
-// (Statement*, owned by the receiver), 2 expression or operand (Operand*,
-// owned by the receiver), 3 syntax class, 4 runtime-macro line compiled,
-// 5 function call built.
-using parse_event_callback = void (*)(void* user, int event, long long value,
+class FunctionCall;
+class Operand;
+class Statement;
+struct error_location_st;
+
+// What one parse event carries: the member its event names is set, the
+// others are left empty (the events are listed in frontend/parse_events.h).
+struct parse_event_st {
+    Statement* statement = nullptr;            // a statement: owned by the receiver
+                                               // (null for a NOTE line)
+    Operand* operand = nullptr;                // an expression or operand: owned by
+                                               // the receiver
+    error_location_st const* error = nullptr;  // a semantic error
+    FunctionCall const* call = nullptr;        // a function call, still the tree's
+    int syntax_class = 0;                      // a syntax class
+};
+
+// The one output channel of a parse: (user data, event, what it carries,
+// location).
+using parse_event_callback = void (*)(void* user, int event, parse_event_st const& value,
                                       document_location_st const& location);
 
 // Error codes a failed run leaves in the Scanner.

@@ -22,10 +22,11 @@ struct Preprocess : CodegenFixture {
     struct Seen {
         int statements = 0;
     };
-    static void on_event(void* user, int event, long long value, document_location_st const&) {
+    static void on_event(void* user, int event, parse_event_st const& value,
+                         document_location_st const&) {
         if (event != EVENT_STATEMENT) return;
         ++static_cast<Seen*>(user)->statements;
-        delete reinterpret_cast<Statement*>(value);
+        delete value.statement;
     }
     // Preprocesses `text` through a BuildInput's preprocessor: the number of
     // statements parsed; the diagnostics stay in `input`.

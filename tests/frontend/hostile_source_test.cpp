@@ -64,9 +64,10 @@ void on_small_stack(size_t stack_bytes, std::function<void()> work) {
 // diagnostics made and the CPU time it took.
 struct Module {
     explicit Module(std::string source) : text(std::move(source)), pp(nullptr) {
-        pp.callback = [](void* user, int event, long long value, document_location_st const&) {
-            if (event != EVENT_STATEMENT || value == 0) return;
-            static_cast<Module*>(user)->statements.emplace_back(reinterpret_cast<Statement*>(value));
+        pp.callback = [](void* user, int event, parse_event_st const& value,
+                         document_location_st const&) {
+            if (event != EVENT_STATEMENT || value.statement == nullptr) return;
+            static_cast<Module*>(user)->statements.emplace_back(value.statement);
         };
         pp.user = this;
         double start = thread_cpu_seconds();

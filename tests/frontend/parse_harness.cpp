@@ -302,11 +302,11 @@ char const* class_tag(long long c) {
     return "?:";
 }
 
-void on_event(void* user, int event, long long value, document_location_st const& at) {
+void on_event(void* user, int event, parse_event_st const& value, document_location_st const& at) {
     Outcome& out = *static_cast<Recorder*>(user)->out;
     switch (event) {
     case EVENT_SEMANTIC_ERROR: {
-        auto* e = reinterpret_cast<error_location_st const*>(value);
+        error_location_st const* e = value.error;
         EXPECT_EQ(e->error.start.byte_offset, at.start.byte_offset);
         EXPECT_EQ(e->span.end.byte_offset, at.end.byte_offset);
         out.events.push_back("E:" + out.text_at(at));
@@ -314,20 +314,20 @@ void on_event(void* user, int event, long long value, document_location_st const
     }
     case EVENT_STATEMENT:
         ++out.deliveries;
-        out.statement.reset(reinterpret_cast<Statement*>(value));
+        out.statement.reset(value.statement);
         out.tree = render(out.statement.get());
         out.delivered_at = at;
         break;
     case EVENT_OPERAND:
         ++out.deliveries;
-        out.operand.reset(reinterpret_cast<Operand*>(value));
+        out.operand.reset(value.operand);
         out.tree = render(out.operand.get());
         out.delivered_at = at;
         break;
-    case EVENT_SYNTAX_CLASS: out.events.push_back(class_tag(value) + out.text_at(at)); break;
+    case EVENT_SYNTAX_CLASS: out.events.push_back(class_tag(value.syntax_class) + out.text_at(at)); break;
     case EVENT_MACRO_LINE: out.events.push_back("M:" + out.text_at(at)); break;
     case EVENT_FUNCTION_CALL:
-        out.events.push_back("F:" + bytes(reinterpret_cast<FunctionCall*>(value)->name));
+        out.events.push_back("F:" + bytes(value.call->name));
         break;
     default: out.events.push_back("?" + std::to_string(event));
     }

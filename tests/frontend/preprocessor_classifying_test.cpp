@@ -44,11 +44,12 @@ struct ClassifyingRun {
         tokenize(text.data(), text.data() + text.size(), Charset::utf8, &tokens);
         pp.parse_tokens(tokens);
     }
-    static void on_event(void* user, int event, long long value, document_location_st const&) {
+    static void on_event(void* user, int event, parse_event_st const& value,
+                         document_location_st const&) {
         auto* run = static_cast<ClassifyingRun*>(user);
-        if (event == EVENT_STATEMENT && value)
-            run->statements.emplace_back(reinterpret_cast<Statement*>(value));
-        else if (event == EVENT_SYNTAX_CLASS && value == 7)
+        if (event == EVENT_STATEMENT && value.statement)
+            run->statements.emplace_back(value.statement);
+        else if (event == EVENT_SYNTAX_CLASS && value.syntax_class == 7)
             ++run->inactive;
     }
     std::string directive_text() const {

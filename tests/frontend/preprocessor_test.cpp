@@ -125,7 +125,7 @@ String test_read_source(VmStack*, String const& path) {
 
 struct Event {
     int event;
-    long long value;
+    int syntax_class;
     document_location_st location;
 };
 
@@ -141,15 +141,15 @@ struct ModuleRun {
         pp.parse_tokens(tokens);
     }
 
-    static void on_event(void* user, int event, long long value,
+    static void on_event(void* user, int event, parse_event_st const& value,
                          document_location_st const& location) {
         auto* run = static_cast<ModuleRun*>(user);
         if (event == EVENT_STATEMENT) {
-            if (value) run->statements.emplace_back(reinterpret_cast<Statement*>(value));
+            if (value.statement) run->statements.emplace_back(value.statement);
             else run->note_lines++;
             return;
         }
-        run->events.push_back({event, value, location});
+        run->events.push_back({event, value.syntax_class, location});
     }
 
     // The statements delivered, one description each, joined by " | ".
@@ -175,7 +175,7 @@ struct ModuleRun {
     int count_class(int syntax_class) const {
         int n = 0;
         for (auto const& e : events)
-            if (e.event == EVENT_SYNTAX_CLASS && e.value == syntax_class) ++n;
+            if (e.event == EVENT_SYNTAX_CLASS && e.syntax_class == syntax_class) ++n;
         return n;
     }
 

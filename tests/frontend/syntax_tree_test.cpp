@@ -284,9 +284,10 @@ struct Recorded {
     document_location_st location;
 };
 
-void record(void* user, int event, long long value, document_location_st const& location) {
+void record(void* user, int event, parse_event_st const& value,
+            document_location_st const& location) {
     auto* events = static_cast<std::vector<Recorded>*>(user);
-    events->push_back({event, *reinterpret_cast<error_location_st const*>(value), location});
+    events->push_back({event, *value.error, location});
 }
 
 }  // namespace

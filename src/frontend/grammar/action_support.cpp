@@ -7,16 +7,17 @@
 namespace tarvokit::grammar {
 
 void send_class(Context const& ctx, int syntax_class, Loc const& where) {
-    if (ctx.callback != nullptr) ctx.callback(ctx.user, EVENT_SYNTAX_CLASS, syntax_class, where);
+    if (ctx.callback != nullptr)
+        ctx.callback(ctx.user, EVENT_SYNTAX_CLASS, parse_event_st{.syntax_class = syntax_class}, where);
 }
 
 void send_error(Context const& ctx, Loc const& where) {
     if (ctx.callback == nullptr) return;
     error_location_st error{where, where};
-    ctx.callback(ctx.user, EVENT_SEMANTIC_ERROR, reinterpret_cast<long long>(&error), where);
+    ctx.callback(ctx.user, EVENT_SEMANTIC_ERROR, parse_event_st{.error = &error}, where);
 }
 
-void send_event(Context const& ctx, int event, long long value, Loc const& where) {
+void send_event(Context const& ctx, int event, parse_event_st const& value, Loc const& where) {
     if (ctx.callback != nullptr) ctx.callback(ctx.user, event, value, where);
 }
 

@@ -172,7 +172,7 @@ Text extend(Text start, Parts&&... parts) {
 void send_class(Context const& ctx, int syntax_class, Loc const& where);
 // Event 0: a semantic error whose two spans are both `where`.
 void send_error(Context const& ctx, Loc const& where);
-void send_event(Context const& ctx, int event, long long value, Loc const& where);
+void send_event(Context const& ctx, int event, parse_event_st const& value, Loc const& where);
 // Class 1 (keyword) at each location, in the order given.
 using Keywords = std::initializer_list<Loc>;
 void send_keywords(Context const& ctx, Keywords keywords);

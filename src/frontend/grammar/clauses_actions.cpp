@@ -26,7 +26,7 @@ int macro_line(Context const& ctx, XBASESTYPE* out, Loc const& at,
     int result = ctx.scanner->parse_macro_endl(at, items.release(), &compiled);
     if (result != 0) return 1;
     out->macro_line = compiled;
-    send_event(ctx, EVENT_MACRO_LINE, 0, at);
+    send_event(ctx, EVENT_MACRO_LINE, parse_event_st{}, at);
     return 0;
 }
 

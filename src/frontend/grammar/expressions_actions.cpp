@@ -116,7 +116,7 @@ void finish_call(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc const
     args.release();
     FunctionCall* call = node.get();
     set_expr(out, std::move(node), std::move(text));
-    send_event(ctx, EVENT_FUNCTION_CALL, reinterpret_cast<long long>(call), event_at);
+    send_event(ctx, EVENT_FUNCTION_CALL, parse_event_st{.call = call}, event_at);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 void deliver(Context const& ctx, Own<Statement> statement, Loc const& at) {
     if (ctx.callback == nullptr) return;  // nobody takes it: freed here
     Statement* s = statement.release();
-    ctx.callback(ctx.user, EVENT_STATEMENT, reinterpret_cast<long long>(s), at);
+    ctx.callback(ctx.user, EVENT_STATEMENT, parse_event_st{.statement = s}, at);
 }
 
 }  // namespace
@@ -22,7 +22,7 @@ void deliver_statement(Context const& ctx, Loc const& at, Take<Statement> statem
 void deliver_operand(Context const& ctx, Loc const& at, Expr operand) {
     if (ctx.callback == nullptr) return;
     Operand* node = operand.node.release();
-    ctx.callback(ctx.user, EVENT_OPERAND, reinterpret_cast<long long>(node), at);
+    ctx.callback(ctx.user, EVENT_OPERAND, parse_event_st{.operand = node}, at);
 }
 
 // The lines inside TEXT start with a token that stands in no source: their
