@@ -232,10 +232,14 @@ void DbfFile::go_prev() {
     else go_prev_in_file();
 }
 
+// A move by record number leaves the controlling tag's place behind: the
+// leaf is forgotten, and the next step in order finds the record's entry
+// again from its key.
 void DbfFile::go_to(VmStack*, uint64_t recno) {
     TARVOKIT_TRACE();
     BusyMark busy(this);
     go_to_in_file(recno);
+    if (order_) forget_leaf();
 }
 
 void DbfFile::go_eof() {
