@@ -50,7 +50,7 @@ void put_rest_aside(Preprocessor* pp, token_st** cur, token_st* stop, bool with_
 std::vector<token_st> expression_tokens(Preprocessor* pp, token_st** cur, token_st* stop) {
     std::vector<token_st> tokens;
     bool uses_macro;
-    pp->collect_line(cur, stop, &tokens, &uses_macro, true, true);
+    pp->collect_line(cur, stop, &tokens, &uses_macro, EXPAND_NOW, true);
     return tokens;
 }
 
@@ -121,7 +121,9 @@ int directive_undef(Preprocessor* pp, token_st** cur, token_st* stop) {
     if (name->kind != TOKEN_IDENTIFIER) return DIRECTIVE_DONE;
     *cur = name + 1;
     put_rest_aside(pp, cur, stop, true);
-    pp->defines.erase(view_of(*name));
+    // A definition added later may take the removed one's place in memory,
+    // where the kept failures name it.
+    if (pp->defines.erase(view_of(*name)) != 0) pp->failed_lines.clear();
     return DIRECTIVE_DONE;
 }
 
@@ -197,7 +199,7 @@ int directive_error(Preprocessor* pp, token_st** cur, token_st* stop) {
     document_location_st at = (*cur)->location;
     std::vector<token_st> message;
     bool uses_macro;
-    pp->collect_line(cur, stop, &message, &uses_macro, false, true);
+    pp->collect_line(cur, stop, &message, &uses_macro, EXPAND_NONE, true);
     pp->diagnose(DIAG_PREPROCESSOR, error_user_defined, at, at);
     return DIRECTIVE_DONE;
 }

@@ -83,13 +83,31 @@ macro_row_st const macro_table[] = {
     {nullptr, 0, nullptr},
 };
 
+// The kind of the last token of `out` as it reads with its replacements
+// (`uses` holds those of its deferred uses); 0 when it is empty.
+int last_kind(std::vector<token_st> const& out, std::vector<definition_tokens const*> const& uses) {
+    if (out.empty()) return 0;
+    if (out.back().kind == TOKEN_DEFERRED_USE) return uses.back()->back().kind;
+    return out.back().kind;
+}
+
 // A use that expands to nothing leaves the blanks on both its sides next
 // to each other; the grammar takes one run of blanks between two tokens, so
 // the second run goes ("? x E + y" reads as "? x + y").
 void drop_blank_after_empty_use(token_st** cur, token_st const* stop,
-                                std::vector<token_st> const& out) {
+                                std::vector<token_st> const& out,
+                                std::vector<definition_tokens const*> const& uses) {
     if (stop == nullptr || *cur == stop || (*cur)->kind != TOKEN_BLANK) return;
-    if (out.empty() || out.back().kind == TOKEN_BLANK) ++*cur;
+    int last = last_kind(out, uses);
+    if (last == 0 || last == TOKEN_BLANK) ++*cur;
+}
+
+// Appends the replacement of a use located at `at`: the definition's tokens,
+// without source, each located at the use.
+void append_replacement(definition_tokens const& definition, document_location_st const& at,
+                        std::vector<token_st>* out) {
+    for (token_st const& t : definition)
+        out->push_back(token_st{t.kind, nullptr, t.begin, t.end, t.charset, t.byte_length, at});
 }
 
 }  // namespace
@@ -99,7 +117,8 @@ KeywordMap<macro_row_st> const& predefined_macro_map() {
     return map;
 }
 
-void Preprocessor::expand_token(token_st** cur, token_st const* stop, std::vector<token_st>* out) {
+void Preprocessor::expand_token(token_st** cur, token_st const* stop, std::vector<token_st>* out,
+                                bool defer) {
     token_st const* t = (*cur)++;
     if (t->kind != TOKEN_IDENTIFIER || inactive) {
         out->push_back(*t);
@@ -115,13 +134,17 @@ void Preprocessor::expand_token(token_st** cur, token_st const* stop, std::vecto
             macro_use_tokens.push_back(*t);
             return;
         }
-        if (n == 0) drop_blank_after_empty_use(cur, stop, *out);
+        if (n == 0) drop_blank_after_empty_use(cur, stop, *out, deferred_uses);
         line_expansion += n;
         expansion_left -= static_cast<int64_t>(n);
-        for (token_st replacement : defined->second) {
-            replacement.source = nullptr;
-            replacement.location = t->location;
-            out->push_back(replacement);
+        if (defer && n != 0) {
+            token_st use = *t;
+            use.kind = TOKEN_DEFERRED_USE;
+            use.source = nullptr;
+            out->push_back(use);
+            deferred_uses.push_back(&defined->second);
+        } else {
+            append_replacement(defined->second, t->location, out);
         }
         macro_use_tokens.push_back(*t);
         return;
@@ -134,6 +157,21 @@ void Preprocessor::expand_token(token_st** cur, token_st const* stop, std::vecto
         return;
     }
     out->push_back(*t);
+}
+
+void Preprocessor::add_deferred_replacements(std::vector<token_st> const& line,
+                                             std::vector<token_st>* out) const {
+    size_t size = line.size() - deferred_uses.size();
+    for (definition_tokens const* definition : deferred_uses) size += definition->size();
+    out->clear();
+    out->reserve(size);
+    auto use = deferred_uses.begin();
+    for (token_st const& t : line) {
+        if (t.kind == TOKEN_DEFERRED_USE)
+            append_replacement(**use++, t.location, out);
+        else
+            out->push_back(t);
+    }
 }
 
 void Preprocessor::expand_text(String text, document_location_st const& at,

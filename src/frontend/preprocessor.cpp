@@ -21,6 +21,7 @@
 namespace tarvokit {
 namespace {
 
+constexpr int EVENT_SEMANTIC_ERROR = 0;
 constexpr int EVENT_STATEMENT = 1;
 constexpr int EVENT_SYNTAX_CLASS = 3;
 constexpr int CLASS_KEYWORD = 1;
@@ -39,11 +40,26 @@ struct line_context_st {
     bool handed_over;  // the owner took the statement
     parse_event_callback callback;
     void* user;
+    // The events sent, for a failure to be kept with; null when none will
+    // be kept. `unrepeatable` when one of them cannot be sent again.
+    std::vector<line_event_st>* record;
+    bool unrepeatable;
 };
+
+void record_event(line_context_st* ctx, int event, parse_event_st const& value,
+                  document_location_st const& location) {
+    if (event == EVENT_SYNTAX_CLASS)
+        ctx->record->push_back({event, value.syntax_class, location, {}});
+    else if (event == EVENT_SEMANTIC_ERROR)
+        ctx->record->push_back({event, 0, location, *value.error});
+    else
+        ctx->unrepeatable = true;
+}
 
 void line_callback(void* user, int event, parse_event_st const& value,
                    document_location_st const& location) {
     auto* ctx = static_cast<line_context_st*>(user);
+    if (ctx->record) record_event(ctx, event, value, location);
     if (event != EVENT_STATEMENT) {
         if (ctx->callback) ctx->callback(ctx->user, event, value, location);
         return;
@@ -125,7 +141,8 @@ Preprocessor::Preprocessor(VmStack* owner)
       line_expansion(0),
       expansion_left(module_expansion_base),
       expansion_refused(false),
-      work_pool(grammar::work_pool_base) {}
+      work_pool(grammar::work_pool_base),
+      tokens_parsed(0) {}
 
 Preprocessor::~Preprocessor() = default;
 
@@ -137,6 +154,7 @@ int Preprocessor::parse_tokens(std::vector<token_st>& tokens) {
                 grammar::work_pool_per_token * static_cast<int64_t>(tokens.size());
     expansion_left = module_expansion_base +
                      module_expansion_per_token * static_cast<int64_t>(tokens.size());
+    failed_lines.clear();  // they are of another run, with other bounds
     token_st* cur = tokens.data();
     return parse_to_end(&cur, cur + tokens.size());
 }
@@ -188,6 +206,7 @@ int Preprocessor::parse_block(token_st** cur, token_st* stop) {
     } close_at_end{this, outer_conditionals};
     std::vector<token_st> line;
     line.reserve(256);
+    std::vector<token_st> expanded;  // a line with its deferred replacements
     bool text_mode = false;
 
     // Copies tokens, expanded, up to and including the physical line end.
@@ -239,7 +258,7 @@ int Preprocessor::parse_block(token_st** cur, token_st* stop) {
                     skip_comment_line(cur, stop);
                     continue;
                 }
-                collect_line(cur, stop, &line, &uses_macro, true, false);
+                collect_line(cur, stop, &line, &uses_macro, EXPAND_DEFERRED, false);
                 if (line.empty() || (line.size() == 1 && line[0].kind == TOKEN_LINE_END)) continue;
                 if (expansion_refused) continue;  // reported; the line is incomplete
                 if (uses_macro) {
@@ -250,32 +269,90 @@ int Preprocessor::parse_block(token_st** cur, token_st* stop) {
         }
 
         if (expansion_refused) continue;  // a text line: reported, incomplete
-        token_st start{};
-        start.kind = start_kind;
-        token_st* begin = line.data();
-        token_st* end = begin + line.size();
-        Scanner scanner(begin, end, start);
-        scanner.work_allowance = std::min(scanner.work_allowance, work_pool);
-        line_context_st ctx{inactive, nullptr, -1, false, callback, user};
-        int result = XBASEparse(&scanner, &ctx, &line_callback);
-        work_pool -= std::min(work_pool, grammar::allowance_used(scanner));
-        if (result != 0) {
-            if (!inactive) {
-                report_syntax_classes(begin, end);
-                diagnose(DIAG_PARSER, scanner.error_code, scanner.error_location, source_span(line));
-            }
-        } else if (ctx.result_kind == STATEMENT_TEXT) {
+        int kind = parse_line(line, start_kind, &expanded);
+        if (kind == STATEMENT_TEXT) {
             text_mode = true;
-        } else if (ctx.result_kind == STATEMENT_ENDTEXT) {
+        } else if (kind == STATEMENT_ENDTEXT) {
             text_mode = false;
         }
-        if (ctx.result && !ctx.handed_over) delete ctx.result;
     }
     return 0;
 }
 
+int Preprocessor::parse_line(std::vector<token_st> const& line, int start_kind,
+                             std::vector<token_st>* expanded) {
+    TARVOKIT_TRACE();
+    int64_t const allowance = std::min(grammar::work_allowance, work_pool);
+    bool const deferred = !deferred_uses.empty();
+    collected_line_st const collected{start_kind,
+                                      reinterpret_cast<uintptr_t>(__builtin_frame_address(0)),
+                                      line, deferred_uses};
+    if (deferred && !failed_lines.empty()) {
+        line_distance_st distance;
+        if (line_failure_st const* known = failed_lines.find(collected, allowance, &distance)) {
+            repeat_failure(line, *known, distance);
+            return -1;
+        }
+    }
+    std::vector<token_st> const* tokens = &line;
+    if (deferred) {
+        add_deferred_replacements(line, expanded);
+        tokens = expanded;
+    }
+
+    token_st start{};
+    start.kind = start_kind;
+    token_st* begin = const_cast<token_st*>(tokens->data());
+    Scanner scanner(begin, begin + tokens->size(), start);
+    scanner.work_allowance = allowance;
+    std::vector<line_event_st> events;
+    line_context_st ctx{inactive, nullptr, -1, false, callback, user,
+                        deferred ? &events : nullptr, false};
+    tokens_parsed += static_cast<int64_t>(tokens->size());
+    int result = XBASEparse(&scanner, &ctx, &line_callback);
+    int64_t const used = grammar::allowance_used(scanner);
+    work_pool -= std::min(work_pool, used);
+    if (ctx.result && !ctx.handed_over) delete ctx.result;
+    if (result == 0) return ctx.result_kind;
+    if (inactive) return -1;
+    report_failed_line(line, scanner.error_code, scanner.error_location);
+    if (deferred && !ctx.unrepeatable)
+        failed_lines.keep(collected, line_failure_st{scanner.error_code, scanner.error_location,
+                                                     std::move(events), allowance,
+                                                     scanner.work_peak, used});
+    return -1;
+}
+
+void Preprocessor::repeat_failure(std::vector<token_st> const& line, line_failure_st const& known,
+                                  line_distance_st const& distance) {
+    TARVOKIT_TRACE();
+    if (callback) {
+        for (line_event_st const& e : known.events) {
+            document_location_st at = distance.moved(e.location);
+            if (e.event == EVENT_SYNTAX_CLASS) {
+                callback(user, e.event, parse_event_st{.syntax_class = e.syntax_class}, at);
+            } else {
+                error_location_st error{distance.moved(e.error.error), distance.moved(e.error.span)};
+                callback(user, e.event, parse_event_st{.error = &error}, at);
+            }
+        }
+    }
+    work_pool -= std::min(work_pool, known.allowance_used);
+    report_failed_line(line, known.code, distance.moved(known.error));
+}
+
+void Preprocessor::report_failed_line(std::vector<token_st> const& line, int code,
+                                      document_location_st const& error) {
+    // The deferred uses have no source: the classes and the span are those
+    // of the line's own text, as with the replacements added.
+    token_st* begin = const_cast<token_st*>(line.data());
+    report_syntax_classes(begin, begin + line.size());
+    diagnose(DIAG_PARSER, code, error, source_span(line));
+}
+
 token_st* Preprocessor::collect_line(token_st** cur, token_st* stop, std::vector<token_st>* out,
-                                     bool* uses_macro, bool expand, bool without_line_end) {
+                                     bool* uses_macro, LineExpansion expansion,
+                                     bool without_line_end) {
     TARVOKIT_TRACE();
     bool single_quote = false;
     bool double_quote = false;
@@ -345,8 +422,8 @@ token_st* Preprocessor::collect_line(token_st** cur, token_st* stop, std::vector
             }
         }
 
-        if (expand) {
-            expand_token(cur, stop, out);
+        if (expansion != EXPAND_NONE) {
+            expand_token(cur, stop, out, expansion == EXPAND_DEFERRED);
         } else {
             out->push_back(*t);
             ++*cur;

@@ -10,6 +10,12 @@
 // One Preprocessor serves one compilation on one thread: defines, token
 // buffers, included texts and diagnostics accumulate over the whole module,
 // included files included.
+//
+// A line's uses of #defined names are collected first as one token each;
+// their replacements are added only when the line is parsed, and a line
+// that reads as one that already failed is not parsed again: its failure is
+// reported from FailedLines (frontend/failed_lines.h). A long definition
+// used on many failing lines therefore costs one parse of its expansion.
 #pragma once
 
 #include <filesystem>
@@ -18,6 +24,7 @@
 #include <vector>
 
 #include "frontend/expression_evaluator.h"
+#include "frontend/failed_lines.h"
 #include "frontend/keyword_map.h"
 #include "frontend/location.h"
 #include "frontend/scanner.h"
@@ -45,6 +52,20 @@ enum PreprocessorErrorKind : int {
     DIAG_PARSER = 1,
 };
 
+// What collect_line does with the #defined names and predefined macros of
+// a line: nothing, replace them, or replace the predefined macros and leave
+// each use of a #defined name as one TOKEN_DEFERRED_USE token, its
+// definition in Preprocessor::deferred_uses.
+enum LineExpansion : int {
+    EXPAND_NONE,
+    EXPAND_NOW,
+    EXPAND_DEFERRED,
+};
+
+// The kind of a token that stands in a collected line for the replacement
+// of a #defined name (never handed to the parser).
+inline constexpr int TOKEN_DEFERRED_USE = 1100;
+
 // Reads a file named by #include as text, in the runtime's default character
 // set with detection of the character set on; errors are RuntimeErrors.
 using source_reader_fn = String (*)(VmStack* stack, String const& path);
@@ -68,9 +89,23 @@ public:
     // conditional is reported and the lines after it are processed as usual.
     int parse_to_end(token_st** cur, token_st* stop);
 
-    // Copies one logical line into `out` and returns the position after it.
+    // Copies one logical line into `out`, its macros expanded as `expansion`
+    // says, and returns the position after it.
     token_st* collect_line(token_st** cur, token_st* stop, std::vector<token_st>* out,
-                           bool* uses_macro, bool expand, bool without_line_end);
+                           bool* uses_macro, LineExpansion expansion, bool without_line_end);
+    // Parses a line collected with its uses deferred, with their
+    // replacements added in `expanded` (a buffer for the run), or reports
+    // the failure kept for a line that reads the same. Returns the kind of
+    // the statement parsed, -1 when the line failed.
+    int parse_line(std::vector<token_st> const& line, int start_kind,
+                   std::vector<token_st>* expanded);
+    // Sends the events and reports the failure of a kept run again, moved
+    // by `distance` to `line`, and draws what it drew from the pool.
+    void repeat_failure(std::vector<token_st> const& line, line_failure_st const& known,
+                        line_distance_st const& distance);
+    // A parser diagnostic for a failed line, with its syntax classes.
+    void report_failed_line(std::vector<token_st> const& line, int code,
+                            document_location_st const& error);
     // Ends the current branch of the innermost conditional at an #else (-1)
     // or #endif (-2).
     void end_branch(int result);
@@ -90,12 +125,19 @@ public:
     // line incomplete: expansion_refused is then set until the next line.
     // A use replaced by nothing between two runs of blanks also takes the
     // second run (the tokens end at `stop`); with a null `stop`, as for the
-    // literal lines of TEXT, every blank stays.
-    void expand_token(token_st** cur, token_st const* stop, std::vector<token_st>* out);
+    // literal lines of TEXT, every blank stays. With `defer`, the use of a
+    // #defined name with a replacement is appended as a TOKEN_DEFERRED_USE
+    // token and its definition to deferred_uses.
+    void expand_token(token_st** cur, token_st const* stop, std::vector<token_st>* out,
+                      bool defer = false);
+    // `line` with the replacements of its deferred uses, into `out`.
+    void add_deferred_replacements(std::vector<token_st> const& line,
+                                   std::vector<token_st>* out) const;
     // Starts counting replacements for a new logical line.
     void begin_line() noexcept {
         line_expansion = 0;
         expansion_refused = false;
+        deferred_uses.clear();
     }
     // Tokenizes a generated text and appends its tokens located at `at`.
     void expand_text(String text, document_location_st const& at, std::vector<token_st>* out);
@@ -106,7 +148,7 @@ public:
     void diagnose(int kind, int code, document_location_st const& error,
                   document_location_st const& span, String text = String());
 
-    using define_map = std::unordered_map<text_view_st, std::vector<token_st>,
+    using define_map = std::unordered_map<text_view_st, definition_tokens,
                                           StringHash_Unicode_Machine_CI,
                                           StringEqual_Unicode_Machine_CI>;
 
@@ -162,6 +204,13 @@ public:
     // What is left of the module's allowance for split-mode parser work
     // beyond each line's share (frontend/grammar/parse_limits.h).
     int64_t work_pool;
+    // The definitions of the deferred uses of the line being collected, in
+    // the order of their TOKEN_DEFERRED_USE tokens.
+    std::vector<definition_tokens const*> deferred_uses;
+    // Failures of lines with deferred uses; cleared by #undef.
+    FailedLines failed_lines;
+    // Tokens handed to the parser so far, all lines together.
+    int64_t tokens_parsed;
 };
 
 }  // namespace tarvokit

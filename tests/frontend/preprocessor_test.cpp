@@ -284,6 +284,117 @@ TEST(Preprocessor, FailingLinesAreClassifiedByTheirOwnText) {
     EXPECT_EQ(run.pp.macro_use_tokens.size(), 32u * 17u);
 }
 
+// ---- failing lines made long by definitions ----
+
+std::string repeat(std::string const& piece, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += piece;
+    return out;
+}
+
+// Copies of a failing line cost the parse of one: the parser reads the
+// expansion of the first copy and nothing of the others, and each copy is
+// still reported at its own line.
+TEST(Preprocessor, CopiesOfAFailingLineCostOneParse) {
+    std::string const definition = "#define A " + std::string(600, '-') + "[a[a[a[a\n";
+    std::string const line = "x = " + repeat("a[", 17) + "\n";
+    ModuleRun one(definition + line);
+    ModuleRun copies(definition + repeat(line, 32));
+    ModuleRun plain(repeat(line, 32));
+
+    ASSERT_EQ(copies.pp.diagnostics.size(), 32u);
+    int at = 2;
+    for (auto const& d : copies.pp.diagnostics) {
+        EXPECT_EQ(d.code, 10);
+        EXPECT_EQ(d.location.error.start.line, at);  // at the line's end
+        EXPECT_EQ(d.location.error.start.column, 39);
+        EXPECT_EQ(d.location.span.start.line, at);
+        EXPECT_EQ(d.location.span.start.column, 1);
+        ++at;
+    }
+    // The variable "x" of each copy, then its "=".
+    EXPECT_EQ(copies.count_class(SYNTAX_VARIABLE), 32);
+    EXPECT_EQ(copies.count_class(SYNTAX_OPERATOR), 32);
+
+    EXPECT_GT(one.pp.tokens_parsed, 17 * 600);
+    EXPECT_EQ(copies.pp.tokens_parsed, one.pp.tokens_parsed);
+    EXPECT_LE(copies.pp.tokens_parsed, plain.pp.tokens_parsed + one.pp.tokens_parsed);
+}
+
+// What a module reports, in order: its diagnostics and parse events with
+// their locations.
+std::string report_of(ModuleRun const& run) {
+    auto at = [](document_location_st const& l) {
+        return std::to_string(l.start.line) + "." + std::to_string(l.start.column) + "/" +
+               std::to_string(l.start.char_index) + "-" + std::to_string(l.end.line) + "." +
+               std::to_string(l.end.column) + "/" + std::to_string(l.end.byte_offset);
+    };
+    std::string out;
+    for (auto const& e : run.events)
+        out += "event " + std::to_string(e.event) + ":" + std::to_string(e.syntax_class) + " " +
+               at(e.location) + "\n";
+    for (auto const& d : run.pp.diagnostics)
+        out += "diagnostic " + std::to_string(d.kind) + ":" + std::to_string(d.code) + " " +
+               at(d.location.error) + " " + at(d.location.span) + "\n";
+    return out + "statements " + std::to_string(run.statements.size()) + ", uses " +
+           std::to_string(run.pp.macro_use_tokens.size());
+}
+
+// A failure found again reports what parsing the line would: the same
+// module with a definition of its own for each line (so that no line reads
+// as another) reports the same, whatever the line, its layout, its events
+// and its bounds.
+TEST(Preprocessor, FailuresFoundAgainReportWhatTheParseWould) {
+    struct Case {
+        char const* name;
+        std::string body;  // the definition of D00 ... D31
+        std::string line;  // "@" stands for the name
+    } const cases[] = {
+        {"the error at the line end", std::string(600, '-') + "[a[a[a[a", "x = " + repeat("@[", 17)},
+        {"the error inside the expansion", "1 +* 2", "x = @ + 1"},
+        {"a copy further right", "1 +* 2", "x = @ + 1 && note"},
+        {"continued lines", "1 +", "x = @ ;\n   + ) ;\n  + 1"},
+        {"semantic errors and classes before the error", "{^2024-13-45} + 99999999999999999999999",
+         "? ENDWITH + @ + )"},
+        {"a function call before the error", "f(1) + ", "x = @ )"},
+        // The first lines fail where the allowance runs out, the others
+        // sooner, when the module's pool has run dry.
+        {"readings that multiply past the allowance", "a[a[a", "x = @[" + repeat("a[", 13) + "a"},
+        {"a predefined macro in the line", "1 +* 2", "x = @ + __LINE__"},
+        {"a runtime macro line", "\"abc", "? &cmd + @"},
+        {"a good line", "1 + 2", "x = @"},
+    };
+    auto name = [](int i) { return std::string(i < 10 ? "D0" : "D") + std::to_string(i); };
+    for (auto const& c : cases) {
+        std::string definitions;
+        for (int i = 0; i < 32; ++i) definitions += "#define " + name(i) + " " + c.body + "\n";
+        std::string same_name = definitions;
+        std::string own_name = definitions;
+        for (int i = 0; i < 32; ++i) {
+            // Every other line indented: a line laid out otherwise is parsed.
+            std::string indent = i % 2 ? "  " : "";
+            std::string line = c.line;
+            std::string mine = c.line;
+            for (size_t p; (p = line.find('@')) != std::string::npos;) line.replace(p, 1, name(0));
+            for (size_t p; (p = mine.find('@')) != std::string::npos;) mine.replace(p, 1, name(i));
+            same_name += indent + line + "\n";
+            own_name += indent + mine + "\n";
+        }
+        ModuleRun found_again(same_name);
+        ModuleRun parsed(own_name);
+        EXPECT_EQ(report_of(found_again), report_of(parsed)) << c.name;
+        EXPECT_LE(found_again.pp.tokens_parsed, parsed.pp.tokens_parsed) << c.name;
+    }
+}
+
+// A name defined again after #undef is a new definition, also for a line
+// that read as one that failed.
+TEST(Preprocessor, FailuresAreForgottenWithTheirDefinitions) {
+    ModuleRun run("#define A 1 +* 2\nx = A\n#undef A\n#define A 3\nx = A\n");
+    EXPECT_EQ(run.lines(), "x = 3");
+    EXPECT_EQ(run.diagnostics(), "1:10");
+}
+
 TEST(Preprocessor, RuntimeMacroLines) {
     ModuleRun macro("? &cVar.\n");
     ASSERT_EQ(macro.statements.size(), 1u);
