@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "frontend/scanner.h"
+
 namespace tarvokit {
 namespace {
 
@@ -65,10 +67,11 @@ bool same_layout(std::vector<token_st> const& kept, std::vector<token_st> const&
 }
 
 // Whether a run with `allowance` takes the same steps as the kept run: the
-// allowances are the same, or every check of the kept run passed and would
-// pass with `allowance` too.
+// allowances are the same, or the kept run failed otherwise than by running
+// out of room (every check of its work passed) and `allowance` is larger.
 bool same_outcome(line_failure_st const& kept, int64_t allowance) noexcept {
-    return allowance == kept.allowance || kept.peak <= std::min(kept.allowance, allowance);
+    return allowance == kept.allowance ||
+           (kept.code != PARSE_STACK_EXHAUSTED && allowance > kept.allowance);
 }
 
 }  // namespace

@@ -1,17 +1,17 @@
-// FailedLines: the parser failures of lines that use #defined names, kept
+// FailedLines: the parser failures of lines that use long #defined names, kept
 // for the rest of a module, so that a line that reads as one that failed
 // fails again at the cost of a lookup instead of a parse of its expansion.
 //
 // A line is kept as the preprocessor collected it, before the replacements
-// of its #defined names were added: its own tokens, each use of a
+// of its long definitions were added: its tokens, each use of such a
 // definition standing for that definition's tokens. Two such lines with the
 // same start symbol, the same token kinds and texts (each written in the
-// source in both, or made by a predefined macro in both), and the same
+// source in both, or made by a replacement in both), and the same long
 // definitions used in the same places, expand to the same tokens. The
 // parser's run over them then takes the same steps, bounded the same way by
 // the native stack below the caller (the caller's frame stands for it) and
-// by a split-mode work allowance that suffices for both (the kept run's
-// peak says how much it needed). Its events and its error differ only in
+// by the same split-mode work allowance (or, for a run that did not run
+// out of room, any larger one). Its events and its error differ only in
 // where they are located, and when the second line is laid out as the first
 // (every token at the same column, the same distance in lines, characters
 // and bytes further on), every location moves by that distance too: the
@@ -62,7 +62,6 @@ struct line_failure_st {
     document_location_st error;         // where the error is located
     std::vector<line_event_st> events;  // what the run sent before it failed
     int64_t allowance;                  // the split-mode allowance the run had
-    int64_t peak;                       // the most of an allowance any check needed
     int64_t allowance_used;             // what the run drew from the module's pool
 };
 

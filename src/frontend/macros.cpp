@@ -137,7 +137,7 @@ void Preprocessor::expand_token(token_st** cur, token_st const* stop, std::vecto
         if (n == 0) drop_blank_after_empty_use(cur, stop, *out, deferred_uses);
         line_expansion += n;
         expansion_left -= static_cast<int64_t>(n);
-        if (defer && n != 0) {
+        if (defer && n >= deferred_use_min_tokens) {
             token_st use = *t;
             use.kind = TOKEN_DEFERRED_USE;
             use.source = nullptr;
@@ -161,10 +161,8 @@ void Preprocessor::expand_token(token_st** cur, token_st const* stop, std::vecto
 
 void Preprocessor::add_deferred_replacements(std::vector<token_st> const& line,
                                              std::vector<token_st>* out) const {
-    size_t size = line.size() - deferred_uses.size();
-    for (definition_tokens const* definition : deferred_uses) size += definition->size();
     out->clear();
-    out->reserve(size);
+    out->reserve(size_with_replacements(line));
     auto use = deferred_uses.begin();
     for (token_st const& t : line) {
         if (t.kind == TOKEN_DEFERRED_USE)
@@ -172,6 +170,12 @@ void Preprocessor::add_deferred_replacements(std::vector<token_st> const& line,
         else
             out->push_back(t);
     }
+}
+
+size_t Preprocessor::size_with_replacements(std::vector<token_st> const& line) const noexcept {
+    size_t size = line.size() - deferred_uses.size();
+    for (definition_tokens const* definition : deferred_uses) size += definition->size();
+    return size;
 }
 
 void Preprocessor::expand_text(String text, document_location_st const& at,

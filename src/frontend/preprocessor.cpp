@@ -40,26 +40,15 @@ struct line_context_st {
     bool handed_over;  // the owner took the statement
     parse_event_callback callback;
     void* user;
-    // The events sent, for a failure to be kept with; null when none will
-    // be kept. `unrepeatable` when one of them cannot be sent again.
+    // The events sent, for a failure to be kept with (recording_callback);
+    // `unrepeatable` when one of them cannot be sent again.
     std::vector<line_event_st>* record;
     bool unrepeatable;
 };
 
-void record_event(line_context_st* ctx, int event, parse_event_st const& value,
-                  document_location_st const& location) {
-    if (event == EVENT_SYNTAX_CLASS)
-        ctx->record->push_back({event, value.syntax_class, location, {}});
-    else if (event == EVENT_SEMANTIC_ERROR)
-        ctx->record->push_back({event, 0, location, *value.error});
-    else
-        ctx->unrepeatable = true;
-}
-
 void line_callback(void* user, int event, parse_event_st const& value,
                    document_location_st const& location) {
     auto* ctx = static_cast<line_context_st*>(user);
-    if (ctx->record) record_event(ctx, event, value, location);
     if (event != EVENT_STATEMENT) {
         if (ctx->callback) ctx->callback(ctx->user, event, value, location);
         return;
@@ -75,6 +64,20 @@ void line_callback(void* user, int event, parse_event_st const& value,
     }
     ctx->handed_over = true;
     ctx->callback(ctx->user, EVENT_STATEMENT, value, location);
+}
+
+// line_callback for a run whose failure may be kept: the events are also
+// recorded.
+void recording_callback(void* user, int event, parse_event_st const& value,
+                        document_location_st const& location) {
+    auto* ctx = static_cast<line_context_st*>(user);
+    if (event == EVENT_SYNTAX_CLASS)
+        ctx->record->push_back({event, value.syntax_class, location, {}});
+    else if (event == EVENT_SEMANTIC_ERROR)
+        ctx->record->push_back({event, 0, location, *value.error});
+    else
+        ctx->unrepeatable = true;
+    line_callback(user, event, value, location);
 }
 
 token_st* skip_blanks(token_st* p, token_st* stop) {
@@ -306,10 +309,9 @@ int Preprocessor::parse_line(std::vector<token_st> const& line, int start_kind,
     Scanner scanner(begin, begin + tokens->size(), start);
     scanner.work_allowance = allowance;
     std::vector<line_event_st> events;
-    line_context_st ctx{inactive, nullptr, -1, false, callback, user,
-                        deferred ? &events : nullptr, false};
+    line_context_st ctx{inactive, nullptr, -1, false, callback, user, &events, false};
     tokens_parsed += static_cast<int64_t>(tokens->size());
-    int result = XBASEparse(&scanner, &ctx, &line_callback);
+    int result = XBASEparse(&scanner, &ctx, deferred ? &recording_callback : &line_callback);
     int64_t const used = grammar::allowance_used(scanner);
     work_pool -= std::min(work_pool, used);
     if (ctx.result && !ctx.handed_over) delete ctx.result;
@@ -318,8 +320,7 @@ int Preprocessor::parse_line(std::vector<token_st> const& line, int start_kind,
     report_failed_line(line, scanner.error_code, scanner.error_location);
     if (deferred && !ctx.unrepeatable)
         failed_lines.keep(collected, line_failure_st{scanner.error_code, scanner.error_location,
-                                                     std::move(events), allowance,
-                                                     scanner.work_peak, used});
+                                                     std::move(events), allowance, used});
     return -1;
 }
 

@@ -11,11 +11,12 @@
 // buffers, included texts and diagnostics accumulate over the whole module,
 // included files included.
 //
-// A line's uses of #defined names are collected first as one token each;
-// their replacements are added only when the line is parsed, and a line
-// that reads as one that already failed is not parsed again: its failure is
-// reported from FailedLines (frontend/failed_lines.h). A long definition
-// used on many failing lines therefore costs one parse of its expansion.
+// A line's uses of long #defined names are collected first as one token
+// each; their replacements are added only when the line is parsed, and a
+// line that reads as one that already failed is not parsed again: its
+// failure is reported from FailedLines (frontend/failed_lines.h). A long
+// definition used on many failing lines therefore costs one parse of its
+// expansion.
 #pragma once
 
 #include <filesystem>
@@ -53,9 +54,9 @@ enum PreprocessorErrorKind : int {
 };
 
 // What collect_line does with the #defined names and predefined macros of
-// a line: nothing, replace them, or replace the predefined macros and leave
-// each use of a #defined name as one TOKEN_DEFERRED_USE token, its
-// definition in Preprocessor::deferred_uses.
+// a line: nothing, replace them, or replace them but leave each use of a
+// definition of deferred_use_min_tokens or more as one TOKEN_DEFERRED_USE
+// token, its definition in Preprocessor::deferred_uses.
 enum LineExpansion : int {
     EXPAND_NONE,
     EXPAND_NOW,
@@ -65,6 +66,10 @@ enum LineExpansion : int {
 // The kind of a token that stands in a collected line for the replacement
 // of a #defined name (never handed to the parser).
 inline constexpr int TOKEN_DEFERRED_USE = 1100;
+
+// The fewest tokens of a definition whose uses are deferred: a line made
+// of shorter replacements costs little more to parse than to look up.
+inline constexpr size_t deferred_use_min_tokens = 64;
 
 // Reads a file named by #include as text, in the runtime's default character
 // set with detection of the character set on; errors are RuntimeErrors.
@@ -126,13 +131,15 @@ public:
     // A use replaced by nothing between two runs of blanks also takes the
     // second run (the tokens end at `stop`); with a null `stop`, as for the
     // literal lines of TEXT, every blank stays. With `defer`, the use of a
-    // #defined name with a replacement is appended as a TOKEN_DEFERRED_USE
-    // token and its definition to deferred_uses.
+    // definition of deferred_use_min_tokens or more is appended as a
+    // TOKEN_DEFERRED_USE token and its definition to deferred_uses.
     void expand_token(token_st** cur, token_st const* stop, std::vector<token_st>* out,
                       bool defer = false);
     // `line` with the replacements of its deferred uses, into `out`.
     void add_deferred_replacements(std::vector<token_st> const& line,
                                    std::vector<token_st>* out) const;
+    // The number of tokens of `line` with those replacements.
+    size_t size_with_replacements(std::vector<token_st> const& line) const noexcept;
     // Starts counting replacements for a new logical line.
     void begin_line() noexcept {
         line_expansion = 0;
@@ -207,7 +214,8 @@ public:
     // The definitions of the deferred uses of the line being collected, in
     // the order of their TOKEN_DEFERRED_USE tokens.
     std::vector<definition_tokens const*> deferred_uses;
-    // Failures of lines with deferred uses; cleared by #undef.
+    // Failures of lines with deferred uses; cleared by #undef and by each
+    // parse_tokens.
     FailedLines failed_lines;
     // Tokens handed to the parser so far, all lines together.
     int64_t tokens_parsed;

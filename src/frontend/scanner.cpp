@@ -39,7 +39,6 @@ Scanner::Scanner(token_st* const& begin, token_st* const& end, token_st const& s
       first(begin),
       work_done(0),
       work_allowance(grammar::work_allowance),
-      work_peak(0),
       stack_floor(grammar::stack_floor()) {}
 
 int Scanner::lex_bootstrap(XBASESTYPE*, document_location_st*) {

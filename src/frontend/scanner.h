@@ -151,7 +151,6 @@ public:
     // per token handed out and this allowance (frontend/grammar/parse_limits.h).
     int64_t work_done;
     int64_t work_allowance;
-    int64_t work_peak;  // the most work beyond the share that any check saw
     uintptr_t stack_floor;  // the run's nested work stays above this address
 };
 

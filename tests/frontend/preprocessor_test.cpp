@@ -351,18 +351,20 @@ TEST(Preprocessor, FailuresFoundAgainReportWhatTheParseWould) {
         std::string line;  // "@" stands for the name
     } const cases[] = {
         {"the error at the line end", std::string(600, '-') + "[a[a[a[a", "x = " + repeat("@[", 17)},
-        {"the error inside the expansion", "1 +* 2", "x = @ + 1"},
-        {"a copy further right", "1 +* 2", "x = @ + 1 && note"},
-        {"continued lines", "1 +", "x = @ ;\n   + ) ;\n  + 1"},
-        {"semantic errors and classes before the error", "{^2024-13-45} + 99999999999999999999999",
-         "? ENDWITH + @ + )"},
-        {"a function call before the error", "f(1) + ", "x = @ )"},
+        {"the error inside the expansion", "1" + repeat(" + 1", 20) + " +* 2", "x = @ + 1"},
+        {"a comment after the line", "1" + repeat(" + 1", 20) + " +* 2", "x = @ + 1 && note"},
+        {"continued lines", "1" + repeat(" + 1", 20) + " +", "x = @ ;\n   + ) ;\n  + 1"},
+        {"semantic errors and classes before the error",
+         "{^2024-13-45} + 99999999999999999999999" + repeat(" + 1", 20), "? ENDWITH + @ + )"},
+        {"a function call before the error", "f(1)" + repeat(" + 1", 20) + " +", "x = @ )"},
         // The first lines fail where the allowance runs out, the others
         // sooner, when the module's pool has run dry.
-        {"readings that multiply past the allowance", "a[a[a", "x = @[" + repeat("a[", 13) + "a"},
-        {"a predefined macro in the line", "1 +* 2", "x = @ + __LINE__"},
-        {"a runtime macro line", "\"abc", "? &cmd + @"},
-        {"a good line", "1 + 2", "x = @"},
+        {"readings that multiply past the allowance", std::string(60, '-') + "a[a[a",
+         "x = @[" + repeat("a[", 13) + "a"},
+        {"a predefined macro in the line", "1" + repeat(" + 1", 20) + " +* 2", "x = @ + __LINE__"},
+        {"a runtime macro line", "\"abc" + repeat(" de", 40), "? &cmd + @"},
+        {"a good line", "1" + repeat(" + 2", 20), "x = @"},
+        {"a short definition", "1 +* 2", "x = @ + 1"},
     };
     auto name = [](int i) { return std::string(i < 10 ? "D0" : "D") + std::to_string(i); };
     for (auto const& c : cases) {
@@ -388,10 +390,20 @@ TEST(Preprocessor, FailuresFoundAgainReportWhatTheParseWould) {
 }
 
 // A name defined again after #undef is a new definition, also for a line
-// that read as one that failed.
+// that read as one that failed: the kept failures name definitions by
+// their place in memory, which the new one may take, so #undef forgets them.
 TEST(Preprocessor, FailuresAreForgottenWithTheirDefinitions) {
-    ModuleRun run("#define A 1 +* 2\nx = A\n#undef A\n#define A 3\nx = A\n");
-    EXPECT_EQ(run.lines(), "x = 3");
+    std::string const sum = "1" + repeat(" + 1", 20);
+    std::string const failing = "#define A " + sum + " +* 2\nx = A\n";
+    ModuleRun kept(failing);
+    EXPECT_FALSE(kept.pp.failed_lines.empty());
+    ModuleRun other(failing + "#undef B\n");
+    EXPECT_FALSE(other.pp.failed_lines.empty());  // B named nothing
+    ModuleRun forgotten(failing + "#undef A\n");
+    EXPECT_TRUE(forgotten.pp.failed_lines.empty());
+
+    ModuleRun run(failing + "#undef A\n#define A " + sum + "\nx = A\n");
+    EXPECT_EQ(run.statements.size(), 1u);
     EXPECT_EQ(run.diagnostics(), "1:10");
 }
 

@@ -41,15 +41,11 @@ inline bool stack_room_left(Scanner const* scanner) noexcept {
     return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) > scanner->stack_floor;
 }
 
-// Counts `units` of split-mode work against the run's budget: the work
-// beyond the share of the tokens read so far must stay within the
-// allowance. The most it reached is kept (work_peak), so that a run's
-// outcome is known to hold for any allowance of at least that much.
+// Counts `units` of split-mode work against the run's budget.
 inline bool spend_work(Scanner* scanner, int64_t units) noexcept {
     scanner->work_done += units;
-    int64_t over = scanner->work_done - work_per_token * (scanner->current - scanner->first);
-    if (over > scanner->work_peak) scanner->work_peak = over;
-    return over <= scanner->work_allowance;
+    return scanner->work_done <=
+           scanner->work_allowance + work_per_token * (scanner->current - scanner->first);
 }
 
 // The part of a finished run's work that came from its allowance.
