@@ -15,7 +15,8 @@
 // module of the same shape (python_compile.py) as many times, and the ratio
 // of build_module + link_module to it is printed, with the python3 that ran
 // (/usr/bin/python3 when present, else the first python3 on PATH) and its
-// version.
+// version. Last, the front end's time for 32 failing lines after a long
+// #define, beside the same lines without it and a one-line program.
 //
 //   bench_frontend [--lines N] [--runs N] [--failures N] [--file PATH]
 //   --failures: how many failing lines of the first run to show (8)
@@ -206,6 +207,38 @@ bool measure(VmStack* stack, String const& path, char const* title, std::string 
     return first.diagnostics == 0 && first.compile_errors == 0;
 }
 
+// Failing lines after a long #define: each use of A adds 608 tokens to its
+// line, and each line fails. A line that reads as one that failed costs a
+// lookup, so the 32 lines should cost about the same lines without the
+// definition (which fail early, on their own text) plus one parse of one
+// line's expansion. Prints the front end's best CPU time for the case, for
+// the same lines without the #define and for a one-line program beside it.
+void measure_failing_lines(VmStack* stack, String const& path, size_t runs) {
+    std::string const definition = "#define A " + std::string(600, '-') + "[a[a[a[a\n";
+    std::string lines;
+    for (int i = 0; i < 32; ++i) {
+        lines += "x = ";
+        for (int j = 0; j < 17; ++j) lines += "a[";
+        lines += "\n";
+    }
+    struct case_st {
+        char const* name;
+        std::string text;
+        double best = 0;
+    } cases[] = {{"32 failing lines after a long #define", definition + lines},
+                 {"the same lines without the #define", lines},
+                 {"? 1", "? 1\n"}};
+    std::printf("failing lines (front end, best of %zu runs):\n", runs);
+    for (case_st& c : cases) {
+        std::vector<Run> results;
+        for (size_t r = 0; r < runs; ++r) results.push_back(compile(stack, path, c.text, 0));
+        c.best = best_and_median(results, &Run::front_end, &Span::cpu).first;
+        std::printf("  %s: %.1f CPU microseconds, %zu diagnostics\n", c.name, c.best * 1e6,
+                    results.front().diagnostics);
+    }
+    std::printf("  with the #define / without: %.2f\n", cases[0].best / cases[1].best);
+}
+
 // The python3 the comparison runs: the system's /usr/bin/python3 when there
 // is one (a python3 earlier on PATH may be a build of its own, with other
 // settings), else the first python3 on PATH.
@@ -311,6 +344,7 @@ int main(int argc, char** argv) {
                         bench::generate_real_module(min_lines), runs, failures, &compiled_rate) &&
                 clean;
         compare_with_python(min_lines, runs, compiled_rate);
+        measure_failing_lines(stack, path, runs);
     }
     runtime->shutdown();
     delete runtime;
