@@ -167,6 +167,14 @@ Text extend(Text start, Parts&&... parts) {
     }
 }
 
+// `start` with one piece after it: the step of every run of free text, one
+// per token, so it skips build_text's search for the longest list.
+inline Text extend(Text start, Piece const& piece) {
+    if (!start) start.reset(new scan_string_list_st);
+    start->pieces.push_back(piece);
+    return start;
+}
+
 // ---- events ----
 
 void send_class(Context const& ctx, int syntax_class, Loc const& where);
