@@ -349,22 +349,26 @@ TEST(Preprocessor, FailuresFoundAgainReportWhatTheParseWould) {
         char const* name;
         std::string body;  // the definition of D00 ... D31
         std::string line;  // "@" stands for the name
+        bool found;        // whether copies are found again rather than parsed
     } const cases[] = {
-        {"the error at the line end", std::string(600, '-') + "[a[a[a[a", "x = " + repeat("@[", 17)},
-        {"the error inside the expansion", "1" + repeat(" + 1", 20) + " +* 2", "x = @ + 1"},
-        {"a comment after the line", "1" + repeat(" + 1", 20) + " +* 2", "x = @ + 1 && note"},
-        {"continued lines", "1" + repeat(" + 1", 20) + " +", "x = @ ;\n   + ) ;\n  + 1"},
+        {"the error at the line end", std::string(600, '-') + "[a[a[a[a", "x = " + repeat("@[", 17),
+         true},
+        {"the error inside the expansion", "1" + repeat(" + 1", 20) + " +* 2", "x = @ + 1", true},
+        {"a comment after the line", "1" + repeat(" + 1", 20) + " +* 2", "x = @ + 1 && note", true},
+        {"continued lines", "1" + repeat(" + 1", 20) + " +", "x = @ ;\n   + ) ;\n  + 1", true},
         {"semantic errors and classes before the error",
-         "{^2024-13-45} + 99999999999999999999999" + repeat(" + 1", 20), "? ENDWITH + @ + )"},
-        {"a function call before the error", "f(1)" + repeat(" + 1", 20) + " +", "x = @ )"},
+         "{^2024-13-45} + 99999999999999999999999" + repeat(" + 1", 20), "? ENDWITH + @ + )", true},
         // The first lines fail where the allowance runs out, the others
         // sooner, when the module's pool has run dry.
         {"readings that multiply past the allowance", std::string(60, '-') + "a[a[a",
-         "x = @[" + repeat("a[", 13) + "a"},
-        {"a predefined macro in the line", "1" + repeat(" + 1", 20) + " +* 2", "x = @ + __LINE__"},
-        {"a runtime macro line", "\"abc" + repeat(" de", 40), "? &cmd + @"},
-        {"a good line", "1" + repeat(" + 2", 20), "x = @"},
-        {"a short definition", "1 +* 2", "x = @ + 1"},
+         "x = @[" + repeat("a[", 13) + "a", true},
+        // A function call event points at the line's syntax tree.
+        {"a function call before the error", "f(1)" + repeat(" + 1", 20) + " +", "x = @ )", false},
+        {"a predefined macro in the line", "1" + repeat(" + 1", 20) + " +* 2", "x = @ + __LINE__",
+         false},
+        {"a runtime macro line", "\"abc" + repeat(" de", 40), "? &cmd + @", false},
+        {"a good line", "1" + repeat(" + 2", 20), "x = @", false},
+        {"a short definition", "1 +* 2", "x = @ + 1", false},
     };
     auto name = [](int i) { return std::string(i < 10 ? "D0" : "D") + std::to_string(i); };
     for (auto const& c : cases) {
@@ -385,7 +389,7 @@ TEST(Preprocessor, FailuresFoundAgainReportWhatTheParseWould) {
         ModuleRun found_again(same_name);
         ModuleRun parsed(own_name);
         EXPECT_EQ(report_of(found_again), report_of(parsed)) << c.name;
-        EXPECT_LE(found_again.pp.tokens_parsed, parsed.pp.tokens_parsed) << c.name;
+        EXPECT_EQ(found_again.pp.tokens_parsed < parsed.pp.tokens_parsed, c.found) << c.name;
     }
 }
 
