@@ -34,7 +34,8 @@ uint64_t hash_of(collected_line_st const& line) noexcept {
         hash = mix(hash, static_cast<uint64_t>(t.kind) << 1 | (t.source == nullptr));
         hash = mix_bytes(hash, t.begin, t.byte_length);
     }
-    for (definition_tokens const* use : line.uses) hash = mix(hash, reinterpret_cast<uintptr_t>(use));
+    for (definition_tokens const* use : line.uses)
+        hash = mix(hash, reinterpret_cast<uintptr_t>(use));
     return hash;
 }
 

@@ -333,7 +333,8 @@ void Preprocessor::repeat_failure(std::vector<token_st> const& line, line_failur
             if (e.event == EVENT_SYNTAX_CLASS) {
                 callback(user, e.event, parse_event_st{.syntax_class = e.syntax_class}, at);
             } else {
-                error_location_st error{distance.moved(e.error.error), distance.moved(e.error.span)};
+                error_location_st error{distance.moved(e.error.error),
+                                        distance.moved(e.error.span)};
                 callback(user, e.event, parse_event_st{.error = &error}, at);
             }
         }
