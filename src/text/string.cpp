@@ -99,14 +99,6 @@ String::String(wchar_t const* text)
     static_assert(sizeof(wchar_t) == 4, "wchar_t text is read as UTF-32LE");
 }
 
-String::String(String&& s) noexcept
-    : data_(s.data_), charset_(s.charset_), buffer_(s.buffer_), size_(s.size_) {
-    // The moved-from value keeps a valid (empty) view of its own.
-    s.buffer_ = &string_empty_buffer;
-    s.data_ = string_empty_buffer.bytes;
-    s.size_ = 0;
-}
-
 String::String(String const& s, char const* begin, char const* end) noexcept
     : data_(begin), charset_(s.charset_), buffer_(s.buffer_),
       size_(static_cast<uint64_t>(end - begin)) {
@@ -120,20 +112,6 @@ String& String::operator=(String const& s) noexcept {
     charset_ = s.charset_;
     buffer_ = s.buffer_;
     size_ = s.size_;
-    return *this;
-}
-
-String& String::operator=(String&& s) noexcept {
-    if (this != &s) {
-        release();
-        data_ = s.data_;
-        charset_ = s.charset_;
-        buffer_ = s.buffer_;
-        size_ = s.size_;
-        s.buffer_ = &string_empty_buffer;
-        s.data_ = string_empty_buffer.bytes;
-        s.size_ = 0;
-    }
     return *this;
 }
 
@@ -153,11 +131,6 @@ String String::fromBytes(char const* text, Charset const* cs) {
 
 String String::fromBytes(char const* bytes, size_t n, Charset const* cs) {
     return String(bytes, n, cs);
-}
-
-char* String::write() {
-    do_copy_on_write();
-    return const_cast<char*>(data_);
 }
 
 void String::do_copy_on_write() {
