@@ -35,10 +35,11 @@ namespace {
 // A loop that reads a text and drops it (a field read on every record, its
 // UPPER() compared and dropped) frees a buffer and makes one of the same
 // size again at every turn. Each thread keeps the last buffer of a short
-// text it freed (the one kept before goes back to the allocator), and a new
-// text of exactly that capacity takes it with no call to the allocator. The thread's exit gives the spare back and closes
-// the slot (`closed`, whose capacity no text has), so a text freed after
-// that goes straight to the allocator.
+// text it freed (the one kept before goes back to the allocator), and a
+// new text of exactly that capacity takes it with no call to the
+// allocator. The thread's exit gives the spare back and closes the slot
+// (`closed`, whose capacity no text has), so a text freed after that goes
+// straight to the allocator.
 constexpr size_t spare_capacity_max = 256;  // every character field fits
 
 constinit StringBuffer closed{empty_block, ~uint64_t{0}, 0};
