@@ -3,6 +3,7 @@
 
 usage: bench/tables/run_workloads.py [--tarsh PATH] [--sizes 1e4,1e5,1e6]
                                      [--only NAME,...] [--repeat N] [--strace]
+                                     [--instructions]
 
 Each workload runs in a process of its own on both sides: the shell (tarsh)
 running a program of bench/tables/workloads/, and python3 running
@@ -16,7 +17,10 @@ their ratio (engine / SQLite; the aim beside it); and the peak resident
 memory of each process (through GNU time when present). The
 machine may be loaded: processor time is the figure to compare, and with
 --strace each workload runs once more under `strace -f -c` and the number
-of system calls of each side is shown too.
+of system calls of each side is shown too. With --instructions the
+engine's side runs once more under valgrind's callgrind, and the
+instructions it executed, less those of the empty program, are shown per
+record (the figure the SCAN FOR rows are judged by on a loaded machine).
 
 The pairs (engine / SQLite):
   append            N records, APPEND BLANK and a REPLACE per field; without
@@ -72,6 +76,7 @@ class Usage:
     def __init__(self, cpu, rss_kb, wall, output):
         self.cpu, self.rss_kb, self.wall, self.output = cpu, rss_kb, wall, output
         self.syscalls = None
+        self.instructions = None
 
 
 # A child forked from this driver starts with the driver's resident pages
@@ -150,7 +155,19 @@ def command_step(argv_env):
     return step
 
 
-def run_workload(root, name, setup, argv_env, repeat, strace):
+def count_instructions(argv, cwd, env):
+    """The instructions argv executes, counted by callgrind."""
+    out = os.path.join(cwd, 'callgrind.out')
+    run = subprocess.run(['valgrind', '--tool=callgrind', '--callgrind-out-file=' + out] + argv,
+                         cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    found = re.search(rb'Collected : (\d+)', run.stderr)
+    if run.returncode != 0 or not found:
+        raise RuntimeError(f'{" ".join(argv)} failed under callgrind:\n{run.stderr.decode()}')
+    os.remove(out)
+    return int(found.group(1))
+
+
+def run_workload(root, name, setup, argv_env, repeat, strace, instructions=False):
     """Runs the set-up steps and then the measured command in a fresh
     directory `root/name`, `repeat` times (the least processor time kept);
     answers the usage and the directory of the kept run."""
@@ -173,6 +190,13 @@ def run_workload(root, name, setup, argv_env, repeat, strace):
         for step in setup:
             step(folder)
         best[0].syscalls = count_syscalls(argv_env[0], folder, argv_env[1])
+        shutil.rmtree(folder)
+    if instructions:
+        folder = os.path.join(root, f'{name}.callgrind')
+        os.makedirs(folder)
+        for step in setup:
+            step(folder)
+        best[0].instructions = count_instructions(argv_env[0], folder, argv_env[1])
         shutil.rmtree(folder)
     return best
 
@@ -282,6 +306,8 @@ def main():
     parser.add_argument('--only', default='', help='workloads whose name starts with one of these')
     parser.add_argument('--repeat', type=int, default=1, help='runs of each; the least time counts')
     parser.add_argument('--strace', action='store_true', help='count system calls with strace -f -c')
+    parser.add_argument('--instructions', action='store_true',
+                        help="count the engine's instructions a record with callgrind")
     parser.add_argument('--keep', action='store_true', help='keep the work directory')
     args = parser.parse_args()
     tarsh = os.path.abspath(args.tarsh)
@@ -289,6 +315,8 @@ def main():
         sys.exit(f'no tarsh at {tarsh} (build the release tree, or pass --tarsh)')
     if args.strace and shutil.which('strace') is None:
         sys.exit('--strace: strace is not installed')
+    if args.instructions and shutil.which('valgrind') is None:
+        sys.exit('--instructions: valgrind is not installed')
     only = [w.strip().lower() for w in args.only.split(',') if w.strip()]
     side = Side(tarsh)
     root = tempfile.mkdtemp(prefix='tarvo-workloads-')
@@ -306,12 +334,16 @@ def main():
                            for _ in range(5))
         print(f'start-up of the shell taken off: {start_engine * 1000:.1f} ms; the SQLite side '
               f'measures its workload from the connection on')
+        if args.instructions:
+            start_instructions = count_instructions([tarsh, 'empty.prg'], empty_dir, dict(os.environ))
         for rows in [parse_size(s) for s in args.sizes.split(',')]:
             print(f'\n{rows:,} records')
             header = f'  {"workload":<70} {"engine s":>9} {"SQLite s":>9} {"ratio":>6} {"aim":>5}' \
                      f' {"eng MB":>7} {"lite MB":>7}'
             if args.strace:
                 header += f' {"eng calls":>10} {"lite calls":>10}'
+            if args.instructions:
+                header += f' {"instr/rec":>10}'
             print(header)
             bases = {'engine': {}, 'sqlite': {}}
             size_root = os.path.join(root, str(rows))
@@ -323,7 +355,8 @@ def main():
                 for name, (setup, command) in (('engine', engine_run), ('sqlite', sqlite_run)):
                     steps = [make(bases[name]) for make in setup]
                     usage, folder = run_workload(os.path.join(size_root, name), f'w{index}', steps,
-                                                 command, args.repeat, args.strace)
+                                                 command, args.repeat, args.strace,
+                                                 args.instructions and name == 'engine')
                     if keeps:
                         bases[name][keeps] = folder
                     results[name] = usage
@@ -336,6 +369,8 @@ def main():
                         f' {megabytes(eng.rss_kb):>7.1f} {megabytes(lite.rss_kb):>7.1f}')
                 if args.strace:
                     line += f' {eng.syscalls:>10,} {lite.syscalls:>10,}'
+                if args.instructions:
+                    line += f' {(eng.instructions - start_instructions) / rows:>10.1f}'
                 if not agree:
                     failures += 1
                     line += f'\n    results differ: engine {eng.output.split()} SQLite {lite.output.split()}'

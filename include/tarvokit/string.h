@@ -107,12 +107,27 @@ public:
         : data_(s.data_), charset_(s.charset_), buffer_(s.buffer_), size_(s.size_) {
         acquire_buffer(buffer_);
     }
-    String(String&& s) noexcept;
+    // A move takes the view; the moved-from value keeps a valid (empty) view
+    // of the shared empty buffer.
+    String(String&& s) noexcept
+        : data_(s.data_), charset_(s.charset_), buffer_(s.buffer_), size_(s.size_) {
+        s.forget();
+    }
     String(String const& s, char const* begin, char const* end) noexcept;
     ~String() { release(); }
 
     String& operator=(String const& s) noexcept;
-    String& operator=(String&& s) noexcept;
+    String& operator=(String&& s) noexcept {
+        if (this != &s) {
+            release();
+            data_ = s.data_;
+            charset_ = s.charset_;
+            buffer_ = s.buffer_;
+            size_ = s.size_;
+            s.forget();
+        }
+        return *this;
+    }
 
     static String fromBytes(char const* text, Charset const* cs);
     static String fromBytes(char const* bytes, size_t n, Charset const* cs);
@@ -122,7 +137,12 @@ public:
     char const* end() const noexcept { return data_ + size_; }
     size_t size() const noexcept { return size_; }
     Charset const* get_charset() const noexcept { return charset_; }
-    char* write();
+    // The bytes to write, in a buffer no other value shares (copied first
+    // when shared).
+    char* write() {
+        if (buffer_->refs.load() > 1) do_copy_on_write();
+        return const_cast<char*>(data_);
+    }
     void resize(size_t n);
 
     // ---- characters, search and replace (string_search.cpp) ----
@@ -208,6 +228,11 @@ private:
     static String with_capacity(size_t capacity, Charset const* cs);
     void do_copy_on_write();
     void release() noexcept { release_buffer(buffer_); }
+    void forget() noexcept {
+        buffer_ = &string_empty_buffer;
+        data_ = string_empty_buffer.bytes;
+        size_ = 0;
+    }
     static void free_buffer(StringBuffer* b) noexcept;
     bool followed_by_zeros(size_t n) const noexcept;
     void make_terminated_copy(char const* data, size_t size, Charset const* cs, size_t zeros);

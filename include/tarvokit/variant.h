@@ -190,6 +190,11 @@ public:
         new (raw) String(s);
         type = type_string;
     }
+    // Takes the text over: no count changes hands.
+    void set(String&& s) noexcept {
+        new (raw) String(static_cast<String&&>(s));
+        type = type_string;
+    }
     void set_string(String const& s) noexcept { set(s); }
     void set(Array const& a);
     void set_array(Array const* a) { set(*a); }

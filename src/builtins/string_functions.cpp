@@ -252,28 +252,27 @@ void first_cu_test(VmStack* stack, uint64_t, Variant* result) {
 }  // namespace
 
 // UPPER() and LOWER(): an argument that alone holds its text (not a
-// reference, not a copy of a variable) gives its text up to be mapped in
-// place.
+// reference, not a copy of a variable) is mapped in place and handed on as
+// the result.
 namespace {
-String mapped_argument(VmStack* stack, bool to_upper) {
+void map_case_argument(VmStack* stack, Variant* result, bool to_upper) {
     Variant* v = Param(stack, 1);
-    if (v->type == type_string && v->string().buffer()->refs.load() == 1)
-        return map_case_owned(std::move(v->string()), to_upper);
+    if (v->type == type_string && map_case_in_place(v->string(), to_upper))
+        return result->set(std::move(v->string()));
+    if (is_null_argument(v)) return result->set_null();
     String const& s = text_argument(stack, 1);
-    return to_upper ? s.upper() : s.lower();
+    result->set(to_upper ? s.upper() : s.lower());
 }
 }  // namespace
 
 void upper(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
-    if (is_null_argument(Param(stack, 1))) return result->set_null();
-    result->set(mapped_argument(stack, true));
+    map_case_argument(stack, result, true);
 }
 
 void lower(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
-    if (is_null_argument(Param(stack, 1))) return result->set_null();
-    result->set(mapped_argument(stack, false));
+    map_case_argument(stack, result, false);
 }
 
 void ltrim(VmStack* stack, uint64_t argc, Variant* result) {

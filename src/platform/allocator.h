@@ -6,6 +6,15 @@
 
 namespace tarvokit {
 
+// Whether code above may keep freed blocks for reuse instead of giving
+// them back: not in the sanitizer builds, whose allocator must see every
+// block's life.
+#ifdef TARVOKIT_MIMALLOC
+constexpr bool allocator_blocks_may_be_kept = true;
+#else
+constexpr bool allocator_blocks_may_be_kept = false;
+#endif
+
 void* mem_alloc(size_t size);
 void* mem_realloc(void* block, size_t size);
 void mem_free(void* block) noexcept;

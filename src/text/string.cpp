@@ -1,6 +1,8 @@
 // String construction, sharing, copy on write and resizing.
 //
-// A buffer's record and bytes are one allocation. Buffers are counted
+// A buffer's record and bytes are one allocation (or none: each thread
+// keeps one freed buffer of a short text for the next text of its
+// capacity, see below). Buffers are counted
 // atomically so that strings sharing one buffer may live
 // on different threads. The shared empty buffer is constant-initialised,
 // never counted and never freed: every empty String made by the default or
@@ -28,11 +30,64 @@ constinit StringBuffer string_empty_buffer{empty_block, 0, INT64_MAX / 2};
 
 namespace {
 
-// The record and its bytes in one block: one allocation per new text.
-StringBuffer* new_buffer(size_t capacity) {
+// ---- the spare buffer of each thread ----
+//
+// A loop that reads a text and drops it (a field read on every record, its
+// UPPER() compared and dropped) frees a buffer and makes one of the same
+// size again at every turn. Each thread keeps the last buffer of a short
+// text it freed (the one kept before goes back to the allocator), and a
+// new text of exactly that capacity takes it with no call to the
+// allocator. The thread's exit gives the spare back and closes the slot
+// (`closed`, whose capacity no text has), so a text freed after that goes
+// straight to the allocator.
+constexpr size_t spare_capacity_max = 256;  // every character field fits
+
+constinit StringBuffer closed{empty_block, ~uint64_t{0}, 0};
+
+constinit thread_local StringBuffer* spare __attribute__((tls_model("initial-exec"))) = nullptr;
+
+// The thread's exit step: its first use on a thread registers it, once
+// (`spare_closer_armed`: the closer itself is reached through a slower
+// kind of thread-local access).
+struct SpareCloser {
+    bool armed = false;
+    ~SpareCloser() {
+        if (spare != &closed && spare != nullptr) mem_free(spare);
+        spare = &closed;
+    }
+};
+thread_local SpareCloser spare_closer;
+constinit thread_local bool spare_closer_armed __attribute__((tls_model("initial-exec"))) = false;
+
+// Whether b may become the spare once the thread's closer is armed.
+bool may_keep(StringBuffer const* b) noexcept {
+    return allocator_blocks_may_be_kept && b->capacity <= spare_capacity_max && spare != &closed;
+}
+
+// The first buffer a thread may keep arms its closer; any other buffer
+// goes back to the allocator.
+[[gnu::noinline]] void keep_first_or_free(StringBuffer* b) noexcept {
+    if (!may_keep(b)) return mem_free(b);
+    spare_closer.armed = true;
+    spare_closer_armed = true;
+    if (spare != nullptr) mem_free(spare);
+    spare = b;
+}
+
+// A buffer made by the allocator, `capacity` bytes after its record.
+[[gnu::noinline]] StringBuffer* allocate_buffer(size_t capacity) {
     if (capacity > max_value_bytes) throw RuntimeError(error_not_enough_memory);
-    void* block = mem_alloc(sizeof(StringBuffer) + capacity);
-    auto* record = static_cast<StringBuffer*>(block);
+    return static_cast<StringBuffer*>(mem_alloc(sizeof(StringBuffer) + capacity));
+}
+
+// The record and its bytes in one block: one allocation per new text, none
+// when the thread's spare has the capacity.
+inline StringBuffer* new_buffer(size_t capacity) {
+    StringBuffer* record = spare;
+    if (record != nullptr && record->capacity == capacity)
+        spare = nullptr;
+    else
+        record = allocate_buffer(capacity);
     return new (record) StringBuffer{reinterpret_cast<char*>(record + 1), capacity, 1};
 }
 
@@ -59,9 +114,14 @@ void copy_cstring_checked(char* dst, size_t dst_size, char const* src) {
     std::memcpy(dst, src, need);
 }
 
+// A short buffer becomes the thread's spare, the one kept before going
+// back to the allocator.
 void String::free_buffer(StringBuffer* b) noexcept {
     b->~StringBuffer();
-    mem_free(b);
+    if (!spare_closer_armed || !may_keep(b)) return keep_first_or_free(b);
+    StringBuffer* before = spare;
+    spare = b;
+    if (before != nullptr) mem_free(before);
 }
 
 String::String() noexcept
@@ -99,14 +159,6 @@ String::String(wchar_t const* text)
     static_assert(sizeof(wchar_t) == 4, "wchar_t text is read as UTF-32LE");
 }
 
-String::String(String&& s) noexcept
-    : data_(s.data_), charset_(s.charset_), buffer_(s.buffer_), size_(s.size_) {
-    // The moved-from value keeps a valid (empty) view of its own.
-    s.buffer_ = &string_empty_buffer;
-    s.data_ = string_empty_buffer.bytes;
-    s.size_ = 0;
-}
-
 String::String(String const& s, char const* begin, char const* end) noexcept
     : data_(begin), charset_(s.charset_), buffer_(s.buffer_),
       size_(static_cast<uint64_t>(end - begin)) {
@@ -120,20 +172,6 @@ String& String::operator=(String const& s) noexcept {
     charset_ = s.charset_;
     buffer_ = s.buffer_;
     size_ = s.size_;
-    return *this;
-}
-
-String& String::operator=(String&& s) noexcept {
-    if (this != &s) {
-        release();
-        data_ = s.data_;
-        charset_ = s.charset_;
-        buffer_ = s.buffer_;
-        size_ = s.size_;
-        s.buffer_ = &string_empty_buffer;
-        s.data_ = string_empty_buffer.bytes;
-        s.size_ = 0;
-    }
     return *this;
 }
 
@@ -153,11 +191,6 @@ String String::fromBytes(char const* text, Charset const* cs) {
 
 String String::fromBytes(char const* bytes, size_t n, Charset const* cs) {
     return String(bytes, n, cs);
-}
-
-char* String::write() {
-    do_copy_on_write();
-    return const_cast<char*>(data_);
 }
 
 void String::do_copy_on_write() {

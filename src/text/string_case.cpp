@@ -1,5 +1,5 @@
-// Case mapping of text: String::upper, String::lower, map_case_owned (the
-// same in a text's own buffer) and proper_case.
+// Case mapping of text: String::upper, String::lower, map_case_in_place and
+// map_case_owned (the same in a text's own buffer) and proper_case.
 //
 // Every character maps through ICU's simple case mappings (one code point
 // to one code point). How the bytes get there depends on the set:
@@ -14,6 +14,8 @@
 #include <unicode/uchar.h>
 
 #include <cstring>
+
+#include <emmintrin.h>
 
 #include "tarvokit/charset.h"
 #include "tarvokit/string.h"
@@ -229,18 +231,57 @@ bool needs_walk(String const& s, ByteCaseTable const* t) {
     return false;
 }
 
-// UPPER and LOWER by the table, from p to out (which may be p); in a set
-// that keeps ASCII as it is, blocks of eight ASCII bytes map at once, as
-// the table would map them.
+// Sixteen ASCII bytes at p mapped into out (SSE2, which every x86-64 has):
+// a byte gets 0x20 flipped when it lies in [first, first + 26). False, and
+// nothing written, when a byte is not ASCII.
+template <bool to_upper>
+bool map_ascii_block16(char const* p, char* out) {
+    __m128i b = _mm_loadu_si128(reinterpret_cast<__m128i const*>(p));
+    if (_mm_movemask_epi8(b) != 0) return false;
+    // b - first, seen as signed bytes from -128: below -128 + 26 exactly in range.
+    constexpr char first = to_upper ? 'a' : 'A';
+    __m128i shifted = _mm_add_epi8(b, _mm_set1_epi8(static_cast<char>(-128 - first)));
+    __m128i in_range = _mm_cmplt_epi8(shifted, _mm_set1_epi8(-128 + 26));
+    b = _mm_xor_si128(b, _mm_and_si128(in_range, _mm_set1_epi8(0x20)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), b);
+    return true;
+}
+
+template <bool to_upper>
+void map_by_table_span(char const* p, char* out, size_t from, size_t to,
+                       unsigned char const* table) {
+    for (size_t k = from; k < to; ++k)
+        out[k] = static_cast<char>(table[static_cast<unsigned char>(p[k])]);
+}
+
+// [0, n) of a text of at least `width` bytes in blocks of `width` ASCII
+// bytes, a block holding another byte by the table; a text whose length
+// is no multiple of the block ends with a block that overlaps the one
+// before, which maps the same bytes again to the same bytes (a mapped
+// ASCII letter maps to itself), also in place.
+template <bool to_upper, size_t width, typename Block>
+void map_in_blocks(char const* p, char* out, size_t n, unsigned char const* table, Block block) {
+    size_t i = 0;
+    for (; n - i >= width; i += width)
+        if (!block(p + i, out + i)) map_by_table_span<to_upper>(p, out, i, i + width, table);
+    if (i < n && !block(p + n - width, out + n - width))
+        map_by_table_span<to_upper>(p, out, i, n, table);
+}
+
+// UPPER and LOWER by the table, from p to out (which may be p). In a set
+// that keeps ASCII as it is, blocks of sixteen (or, in a shorter text,
+// eight) ASCII bytes map at once, as the table would map them.
 template <bool to_upper>
 void map_bytes(char const* p, char* out, size_t n, unsigned char const* table, bool keeps_ascii) {
-    auto by_table = [&](size_t i) { out[i] = static_cast<char>(table[static_cast<unsigned char>(p[i])]); };
-    size_t i = 0;
-    if (keeps_ascii)
-        for (; n - i >= 8; i += 8)
-            if (!map_ascii_block(p + i, out + i, to_upper))
-                for (size_t k = i; k < i + 8; ++k) by_table(k);
-    for (; i < n; ++i) by_table(i);
+    if (keeps_ascii && n >= 16)
+        return map_in_blocks<to_upper, 16>(p, out, n, table, [](char const* from, char* into) {
+            return map_ascii_block16<to_upper>(from, into);
+        });
+    if (keeps_ascii && n >= 8)
+        return map_in_blocks<to_upper, 8>(p, out, n, table, [](char const* from, char* into) {
+            return map_ascii_block(from, into, to_upper);
+        });
+    map_by_table_span<to_upper>(p, out, 0, n, table);
 }
 
 void map_by_table(char const* p, char* out, size_t n, ByteCaseTable const* t, bool keeps_ascii,
@@ -291,12 +332,18 @@ String walk_proper(String const& s) {
 
 // A text no other value holds, in a set that maps byte for byte, is mapped
 // in its own buffer: no allocation.
-String map_case_owned(String s, bool to_upper) {
-    ByteCaseTable const* t = s.buffer()->refs.load() == 1 ? usable_table(s) : nullptr;
-    if (t == nullptr) return map_case(s, to_upper);
+bool map_case_in_place(String& s, bool to_upper) {
+    if (s.buffer()->refs.load() != 1) return false;
+    ByteCaseTable const* t = usable_table(s);
+    if (t == nullptr) return false;
     char* p = s.write();  // the text's own buffer: nothing is copied
     map_by_table(p, p, s.size(), t, s.get_charset()->keeps_ascii(), to_upper);
-    return s;
+    return true;
+}
+
+String map_case_owned(String s, bool to_upper) {
+    if (map_case_in_place(s, to_upper)) return s;
+    return map_case(s, to_upper);
 }
 
 String String::lower() const {

@@ -22,7 +22,9 @@ String proper_case(String const& s);
 // s.upper() or s.lower(), mapped in s's own buffer when no other value
 // holds it and its set maps byte for byte (a field just read, the result
 // of another function): UPPER() and LOWER() of such an argument allocate
-// nothing.
+// nothing. map_case_in_place maps such a text where it is and says so;
+// it leaves any other text as it is and answers false.
+bool map_case_in_place(String& s, bool to_upper);
 String map_case_owned(String s, bool to_upper);
 
 // The mappings of one character (ICU's simple case mappings).

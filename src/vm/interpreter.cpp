@@ -395,7 +395,8 @@ op_POW:
     SLOW(op_arithmetic(stack, op->opcode));
 
 // EQ, LT, LTEQ, GT, GTEQ, LTGT: a, b -> .T., .F. or .NULL. (= < <= > >= <>).
-// Two integers or two numerics compare here, and a conditional jump right
+// Two integers or two numerics compare here, two texts by the value layer's
+// text order (their buffers released here), and a conditional jump right
 // after the comparison takes the result at once (take_condition).
 op_EQ:
 op_LT:
@@ -404,12 +405,17 @@ op_GT:
 op_GTEQ:
 op_LTGT: {
     Variant* a = &sp[1].value;
-    Variant const* b = &sp->value;
+    Variant* b = &sp->value;
     int c;
     if (a->type == type_integer && b->type == type_integer) {
         c = (a->i.value > b->i.value) - (a->i.value < b->i.value);
     } else if (a->type == type_numeric && b->type == type_numeric) {
         c = cmp_double_with_tollerance(a->n.value, b->n.value);
+    } else if (a->type == type_string && b->type == type_string) {
+        SYNC();
+        c = compare_strings(a, b, stack);
+        a->release(stack);
+        b->release(stack);
     } else {
         SLOW(op_compare(stack, op->opcode));
     }
@@ -499,14 +505,17 @@ op_CAST_BOOLEAN:
 // CAST_INTEGER, CAST_NUMERIC, CAST_MONEY, CAST_DATE, CAST_DATETIME,
 // CAST_STRING, CAST_OBJECT (null_allowed): v -> v converted to the type; a
 // .NULL. passes where null_allowed, else 11; CAST_OBJECT converts nothing.
-// An integer given to CAST_INTEGER (a record number, a count) stays as it is.
+// An integer given to CAST_INTEGER (a record number, a count) stays as it is,
+// and so does a text given to CAST_STRING (a built-in's text argument).
 op_CAST_INTEGER:
     if (sp->value.type == type_integer) NEXT();
+    SLOW(op_cast(stack, op->opcode, AS(VmOpCastShape)->null_allowed));
+op_CAST_STRING:
+    if (sp->value.type == type_string) NEXT();
 op_CAST_NUMERIC:
 op_CAST_MONEY:
 op_CAST_DATE:
 op_CAST_DATETIME:
-op_CAST_STRING:
 op_CAST_OBJECT:
     SLOW(op_cast(stack, op->opcode, AS(VmOpCastShape)->null_allowed));
 

@@ -1,8 +1,9 @@
 // The byte tables of case mapping against the character walk they stand
 // for: UPPER, LOWER and PROPER of every byte of every single-byte set, of
 // the 256 bytes in one text and of random texts rich in spaces, letters and
-// high bytes; PROPER of UTF-8 text that is all ASCII, which takes the ASCII
-// table; and which sets have tables.
+// high bytes; UPPER and LOWER in a text's own buffer at every length around
+// the ASCII blocks; PROPER of UTF-8 text that is all ASCII, which takes the
+// ASCII table; and which sets have tables.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -130,4 +131,43 @@ TEST(CaseTables, OwnedTextMapsInItsOwnBuffer) {
     // UTF-8 is not mapped byte for byte: the copying path, same result.
     String utf = text("straße");
     EXPECT_EQ(utf8(map_case_owned(std::move(utf), true)), "STRAßE");
+}
+
+// UPPER and LOWER of ASCII text map in blocks of sixteen or eight bytes, the
+// last block overlapping the one before, in place too; every length up to
+// 40, all ASCII and with one high byte at the start, the middle or the end
+// (or at a random place), gives what the walk gives, copied and in the
+// text's own buffer. Among the high bytes, windows-1254's dotless i and
+// dotted capital I map to ASCII letters, which an overlapping block then
+// meets again in place.
+TEST(CaseTables, EveryLengthMapsInItsOwnBufferAsTheWalk) {
+    std::mt19937 rng(40);
+    for (char const* name : {"windows-1252", "windows-1254", "ibm-437", "ibm-37", "ascii"}) {
+        Charset const* set = cs(name);
+        ASSERT_NE(byte_case_table(set), nullptr) << name;
+        for (size_t n = 0; n <= 40; ++n) {
+            for (int place = 0; place < 5; ++place) {
+                std::string r;
+                for (size_t k = 0; k < n; ++k) r += "aZ m?qY"[rng() % 7];
+                size_t at = place == 1 ? 0 : place == 2 ? n / 2 : place == 3 ? n - 1 : rng() % (n + 1);
+                if (place > 0 && at < n) r[at] = "\xFD\xDD\xE9\x80"[rng() % 4];
+                String s = String::fromBytes(r.data(), r.size(), set);
+                for (bool to_upper : {true, false}) {
+                    std::string what = std::string(name) + " length " + std::to_string(n) + " place " +
+                                       std::to_string(place) + (to_upper ? " upper" : " lower");
+                    std::string want = to_hex(walk_each(s, to_upper ? upper_char : lower_char));
+                    EXPECT_EQ(to_hex(to_upper ? s.upper() : s.lower()), want) << what;
+                    String owned = String::fromBytes(r.data(), r.size(), set);
+                    StringBuffer const* buffer = owned.buffer();
+                    ASSERT_TRUE(map_case_in_place(owned, to_upper)) << what;
+                    EXPECT_EQ(owned.buffer(), buffer) << what;
+                    EXPECT_EQ(to_hex(owned), want) << what;
+                }
+            }
+        }
+    }
+    // A text another value holds is left to the copying path.
+    String shared = bytes("61 62", "windows-1252"), other = shared;
+    EXPECT_FALSE(map_case_in_place(shared, true));
+    EXPECT_EQ(to_hex(shared), "61 62");
 }
