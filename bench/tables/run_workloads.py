@@ -185,20 +185,24 @@ def run_workload(root, name, setup, argv_env, repeat, strace, instructions=False
         else:
             shutil.rmtree(folder)
     if strace:
-        folder = os.path.join(root, f'{name}.strace')
-        os.makedirs(folder)
-        for step in setup:
-            step(folder)
-        best[0].syscalls = count_syscalls(argv_env[0], folder, argv_env[1])
-        shutil.rmtree(folder)
+        best[0].syscalls = count_in_fresh_folder(root, f'{name}.strace', setup, argv_env,
+                                                 count_syscalls)
     if instructions:
-        folder = os.path.join(root, f'{name}.callgrind')
-        os.makedirs(folder)
-        for step in setup:
-            step(folder)
-        best[0].instructions = count_instructions(argv_env[0], folder, argv_env[1])
-        shutil.rmtree(folder)
+        best[0].instructions = count_in_fresh_folder(root, f'{name}.callgrind', setup,
+                                                     argv_env, count_instructions)
     return best
+
+
+def count_in_fresh_folder(root, folder_name, setup, argv_env, count):
+    """Runs the set-up steps in a fresh directory, then `count` over the
+    measured command there; answers what it counted."""
+    folder = os.path.join(root, folder_name)
+    os.makedirs(folder)
+    for step in setup:
+        step(folder)
+    counted = count(argv_env[0], folder, argv_env[1])
+    shutil.rmtree(folder)
+    return counted
 
 
 # Each pair: its name, the aim (the most engine / SQLite processor time, or
