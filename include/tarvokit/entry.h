@@ -8,7 +8,8 @@
 // screen. Stacks of CreateStack go with ReleaseStack, best before
 // ReleaseRuntime; one still open then is emptied by ReleaseRuntime and
 // its ReleaseStack afterwards frees only what is left of it. Functions
-// that return int return 0 on success.
+// that return int return 0 on success. A null pointer that a function would
+// use raises RuntimeError 11; those that return int return 11 for it.
 #pragma once
 
 #include <cstddef>
@@ -27,9 +28,13 @@ class VmStack;
 // host keeps alive until ReleaseRuntime has returned.
 TARVOKIT_API Runtime* CreateRuntime(Screen* screen);
 // The detach hook of the built-in library, the screen made
-// non-interactive, the stacks of CreateStack still open emptied (their
-// ReleaseStack stays due and safe), the main stack destroyed, then the
-// runtime. The screen stays.
+// non-interactive, the tables that OpenTable and CreateTable opened on the
+// runtime's stacks and no CloseTable closed closed as CloseTable closes them
+// (what TableUpdate committed stays; a record begun by BeginAppendRecord
+// and never passed to TableUpdate is not stored; a close that fails is
+// printed on the screen), the stacks of CreateStack still open emptied
+// (their ReleaseStack stays due and safe), the main stack destroyed, then
+// the runtime. The screen stays. A null runtime is ignored.
 TARVOKIT_API void ReleaseRuntime(Runtime* runtime);
 
 // Runtime::find_file on the name's UTF-8 path ("\" read as "/"): the name

@@ -22,7 +22,8 @@ class Runtime;
 // Classifies `length` bytes at `text` (in `charset`, not converted) on a
 // private stack of the runtime that is gone when the call returns. Sets the
 // handle and the numbers of class spans, runtime-macro spans and errors;
-// returns 0. An error raised by the classification leaves as that exception
+// returns 0, or 11 for a null out-parameter or a null text with a length
+// (a null runtime is allowed). An error raised by the classification leaves as that exception
 // and hands nothing over.
 TARVOKIT_API int SyntaxClassifyString(Runtime* runtime, char const* text, size_t length,
                                       Charset const* charset, int64_t* handle,
@@ -30,7 +31,9 @@ TARVOKIT_API int SyntaxClassifyString(Runtime* runtime, char const* text, size_t
                                       unsigned* error_count);
 // Copies the three lists of the handle's result, in order, into arrays the
 // caller sized with the counts of SyntaxClassifyString, then frees the
-// result; returns 0. The handle is invalid afterwards.
+// result; returns 0, or 11 for handle 0 or a null array whose list has
+// entries (the result is freed all the same). The handle is invalid
+// afterwards.
 TARVOKIT_API int SyntaxFetchClassifications(int64_t handle, syntax_info_st* spans,
                                             document_location_st* locations,
                                             error_location_st* errors);

@@ -1,5 +1,8 @@
 // The exported entry functions: thin fronts over the runtime, its stacks
-// and runners for the programs that load the engine library.
+// and runners for the programs that load the engine library. A null pointer
+// they would use raises 11 (text/required_pointer.h); those that return int
+// return 11 for it instead, and ReleaseRuntime ignores a null runtime as
+// ReleaseStack ignores a null stack.
 #include "tarvokit/entry.h"
 
 #include <unicode/uloc.h>
@@ -21,18 +24,21 @@
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/screen.h"
+#include "text/required_pointer.h"
 #include "vm/vm_stack.h"
 
 namespace tarvokit {
 
-Runtime* CreateRuntime(Screen* screen) { return Runtime::create_instance(screen); }
+Runtime* CreateRuntime(Screen* screen) { return Runtime::create_instance(required(screen)); }
 
 void ReleaseRuntime(Runtime* runtime) {
+    if (runtime == nullptr) return;
     runtime->shutdown();
     delete runtime;
 }
 
 bool FindFile(Runtime* runtime, String const& name, String& found, bool flag1, bool flag2) {
+    required(runtime);
     std::string path = name.u8str();
     os_path_name(&path);
     std::filesystem::path result;
@@ -45,6 +51,7 @@ bool FindFile(Runtime* runtime, String const& name, String& found, bool flag1, b
 // A size whose room cannot be reserved is refused by the result, as the
 // other failures of the entry functions are.
 int CreateStack(Runtime* runtime, size_t slots, VmStack** out) {
+    if (runtime == nullptr || out == nullptr) return error_invalid_argument;
     *out = nullptr;
     try {
         VmStack* stack = new VmStack(runtime->vm, slots, slots);
@@ -62,6 +69,7 @@ int CreateStack(Runtime* runtime, size_t slots, VmStack** out) {
 }
 
 int GetMainStack(Runtime* runtime, VmStack** out) {
+    if (runtime == nullptr || out == nullptr) return error_invalid_argument;
     *out = runtime->get_main_stack();
     return 0;
 }
@@ -71,19 +79,26 @@ int ReleaseStack(VmStack* stack) {
     return 0;
 }
 
-void RunCommand(Runtime* runtime, String const& text) { runtime->run_command(text); }
+void RunCommand(Runtime* runtime, String const& text) { required(runtime)->run_command(text); }
 
-void RunScript(Runtime* runtime, String const& text) { runtime->run_command(text); }
+void RunScript(Runtime* runtime, String const& text) { required(runtime)->run_command(text); }
 
-void RunProgram(Runtime* runtime, String const& name) { runtime->run_program(name, 0, nullptr); }
+void RunProgram(Runtime* runtime, String const& name) {
+    required(runtime)->run_program(name, 0, nullptr);
+}
 
-void SetRuntimeAsserts(Runtime* runtime, bool on) { runtime->services->asserts = on; }
+void SetRuntimeAsserts(Runtime* runtime, bool on) { required(runtime)->services->asserts = on; }
 
 int AllocArgsW(wchar_t const* const* argv, int argc, char*** out) {
+    if (out == nullptr || (argc > 0 && argv == nullptr)) return error_invalid_argument;
     size_t count = argc > 0 ? static_cast<size_t>(argc) : 0;
     auto** array = static_cast<char**>(std::calloc(count + 1, sizeof(char*)));
     if (!array) throw std::bad_alloc();
     for (size_t i = 0; i < count; ++i) {
+        if (argv[i] == nullptr) {
+            FreeArgsW(reinterpret_cast<char*>(array));
+            return error_invalid_argument;
+        }
         String text(argv[i]);
         text.convert(Charset::utf8, ConNone, CstranSubstitute);
         auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
@@ -108,6 +123,7 @@ int FreeArgsW(char* args) {
 }
 
 int CollectPrintSysinfo(Runtime* runtime) {
+    if (runtime == nullptr) return error_invalid_argument;
     Screen* screen = runtime->services->screen;
     char const* locale = uloc_getDefault();
     char language[ULOC_LANG_CAPACITY] = "";
@@ -136,7 +152,7 @@ int CollectPrintSysinfo(Runtime* runtime) {
 }
 
 Class* GetClass(VmStack* stack, String const* name) {
-    uint32_t symbol = stack->vm->symbols.symbolize(*name);
+    uint32_t symbol = required(stack)->vm->symbols.symbolize(*required(name));
     Class* found = stack->vm->classes.find(symbol);
     if (!found) throw RuntimeError(error_class_definition_not_found, *name);
     return found;

@@ -174,6 +174,7 @@ int print_disassembly(Runtime* rt, std::string const& script, Listing listing) {
 
 int RunInteractiveShell(Runtime* rt) {
     TARVOKIT_TRACE();
+    if (rt == nullptr) return error_invalid_argument;
     FileHandle* input = nullptr;
     __fopen(String("tarvo://stdin"), rt->services->screen, 0, nullptr, &input);
     if (!input)
@@ -199,6 +200,7 @@ int RunInteractiveShell(Runtime* rt) {
 
 int RunTarsh(Runtime* rt) {
     TARVOKIT_TRACE();
+    if (rt == nullptr) return error_invalid_argument;
     // SIGTERM and SIGINT also end a lock wait, which would not end else.
     os_install_stop_handlers();
     ShellOptions o = parse_command_line(rt->services->argc, rt->services->argv);

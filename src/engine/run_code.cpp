@@ -174,6 +174,7 @@ int Runtime::run_program(String const& name, int argc, char const* const* argv) 
 }
 
 int RunProgramFile(Runtime* runtime, String const& path) {
+    if (runtime == nullptr) return error_invalid_argument;
     auto load = [&](VmStack* stack) {
         return load_module_exactly(&runtime->vm->program_cache, stack, path,
                                    CACHE_REUSE_UNCHANGED);

@@ -14,15 +14,36 @@
 #include "engine/host_stacks.h"
 #include "engine/runtime_data.h"
 #include "services/service_state.h"
+#include "tables/api/table_handles.h"
 #include "tables/cursor/table_object.h"
 #include "tarvokit/screen.h"
 #include "tarvokit/trace.h"
+#include "text/required_pointer.h"
+#include "vm/error_handling.h"
 #include "vm/late_call.h"
 #include "vm/library.h"
 #include "vm/vm_stack.h"
 #include "vm/vm_state.h"
 
 namespace tarvokit {
+
+namespace {
+
+// The tables a host opened through the exported table functions and left
+// open are closed as CloseTable closes them, so their files are free again
+// for the rest of the process. A close that fails is printed, as the end of
+// a program prints it, and the others still close.
+void close_host_tables(VmState const* vm, Screen* screen) {
+    for (object_ptr<Table_Object>& table : table_handles_take_all(vm)) {
+        try {
+            table->close(false);
+        } catch (RuntimeError const& e) {
+            if (screen) screen->errendl(error_report_line(e.number, e.message));
+        }
+    }
+}
+
+}  // namespace
 
 Runtime::Runtime(Screen* screen)
     : services(new ServiceState(screen)),
@@ -59,6 +80,7 @@ void Runtime::shutdown() {
         builtin->description.detach(this);
     if (services->screen)
         services->screen->set_interactive(false);
+    close_host_tables(vm, services->screen);
     host_stacks_empty(this);
     delete data->main_stack;
     data->main_stack = nullptr;
@@ -87,12 +109,16 @@ Runtime::~Runtime() {
     delete services;
 }
 
+// The tables a host opened through the exported table functions and left
+// open are closed as CloseTable closes them, so their files are free again
+// for the rest of the process. A close that fails is printed, as the end of
+// a program prints it, and the others still close.
 VmStack* Runtime::get_main_stack() {
     if (!data->main_stack)
         data->main_stack = new VmStack(vm, 65536, 8192);
     return data->main_stack;
 }
 
-Runtime* GetRuntime(VmStack* stack) { return runtime_handle(stack); }
+Runtime* GetRuntime(VmStack* stack) { return runtime_handle(required(stack)); }
 
 }  // namespace tarvokit

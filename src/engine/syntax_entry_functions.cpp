@@ -28,6 +28,10 @@ constexpr size_t classify_undo_entries = 64;
 int SyntaxClassifyString(Runtime* runtime, char const* text, size_t length, Charset const* charset,
                          int64_t* handle, unsigned* span_count, unsigned* location_count,
                          unsigned* error_count) {
+    // No runtime is allowed: the parse then knows no module's definitions.
+    if ((text == nullptr && length != 0) || handle == nullptr || span_count == nullptr ||
+        location_count == nullptr || error_count == nullptr)
+        return error_invalid_argument;
     std::unique_ptr<SyntaxClassification, void (*)(SyntaxClassification*) noexcept> result(
         nullptr, delete_syntax_classification);
     {
@@ -49,6 +53,13 @@ int SyntaxFetchClassifications(int64_t handle, syntax_info_st* spans,
                                document_location_st* locations, error_location_st* errors) {
     std::unique_ptr<SyntaxClassification, void (*)(SyntaxClassification*) noexcept> result(
         reinterpret_cast<SyntaxClassification*>(handle), delete_syntax_classification);
+    if (result == nullptr) return error_invalid_argument;
+    // A list that has entries needs room for them; the handle is released
+    // either way.
+    if ((spans == nullptr && !result->spans.empty()) ||
+        (locations == nullptr && !result->macro_spans.empty()) ||
+        (errors == nullptr && !result->errors.empty()))
+        return error_invalid_argument;
     std::copy(result->spans.begin(), result->spans.end(), spans);
     std::copy(result->macro_spans.begin(), result->macro_spans.end(), locations);
     std::copy(result->errors.begin(), result->errors.end(), errors);

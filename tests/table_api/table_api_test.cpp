@@ -474,3 +474,236 @@ TEST_F(TableApi, ScopeOverASelectedTag) {
 }
 
 }  // namespace
+
+// A runtime released with tables still open through its handles closes them
+// as CloseTable would: the files can be opened again in the same process,
+// what TableUpdate committed is kept with its tags, and a record begun with
+// BeginAppendRecord and never passed to TableUpdate is not stored.
+TEST_F(TableApi, ReleaseRuntimeClosesTheTablesItsHandlesHold) {
+    std::vector<fielddef_st> defs = {field(C, "name", 10), field(N, "num", 5, 0)};
+    createopts_st opts{};
+    opts.codepage = 1252;
+    indexdef_st tag{};
+    tag.name = const_cast<char*>("num");
+    tag.key_expression = const_cast<char*>("num");
+    CloseTable(stack, CreateTable(stack, path("kept.dbf"), &opts, defs.data(), 1, nullptr, 0));
+    QuietScreen other_screen;
+    Runtime* other = CreateRuntime(&other_screen);
+    VmStack* other_stack = nullptr;
+    ASSERT_EQ(GetMainStack(other, &other_stack), 0);
+    void* created = CreateTable(other_stack, path("left.dbf"), &opts, defs.data(), defs.size(),
+                                &tag, 1);
+    for (int n : {5, 3}) {
+        BeginAppendRecord(created, 0);
+        SetFieldInt32(created, 1, n);
+        TableUpdate(other_stack, created, 0);
+    }
+    BeginAppendRecord(created, 0);  // never committed
+    SetFieldInt32(created, 1, 9);
+    void* opened = OpenTable(other_stack, path("kept.dbf"));
+    EXPECT_EQ(RecordCount(opened), 0u);
+    ReleaseRuntime(other);
+    DropTable(stack, path("kept.dbf"));  // refused while any handle holds it
+    EXPECT_FALSE(fs::exists(dir + "/kept.dbf"));
+
+    void* t = OpenTable(stack, path("left.dbf"));
+    EXPECT_EQ(RecordCount(t), 2u);
+    SelectIndex(stack, t, 0);
+    GotoTop(stack, t);
+    std::vector<int> walked;
+    while (!Eof(t)) {
+        walked.push_back(GetFieldInt32(t, 1));
+        Skip(stack, t, skip_forward, 1);
+    }
+    EXPECT_EQ(walked, (std::vector<int>{3, 5}));
+    CloseTable(stack, t);
+}
+
+// Every exported function refuses a null pointer it would read or write
+// through with 11 (those that return a status return 11), and reads nothing
+// through it; a run of bytes may be null when it is empty.
+TEST_F(TableApi, NullPointersAreRefusedWith11) {
+    indexdef_st tag{};
+    tag.name = const_cast<char*>("name");
+    tag.key_expression = const_cast<char*>("name");
+    void* t = people({tag});
+    BeginAppendRecord(t, 0);
+    SetFieldText(t, 0, "abc", 3, nullptr);
+    TableUpdate(stack, t, 0);
+    SelectIndex(stack, t, 0);
+    GotoTop(stack, t);
+    std::vector<fielddef_st> defs = {field(C, "name", 10)};
+    createopts_st opts{};
+    opts.codepage = 1252;
+    char buffer[64];
+    size_t length = sizeof buffer, part = 0;
+    Variant value;
+    LockState lock{};
+    String name("x");
+    VmStack* no_stack = nullptr;
+    void* no_table = nullptr;
+    auto error_of = [](std::function<void()> const& call) { return raised(call).number; };
+    struct Case {
+        char const* what;
+        std::function<int()> call;
+    };
+    std::vector<Case> const cases = {
+        {"OpenTable stack", [&] { return error_of([&] { OpenTable(no_stack, path("people.dbf")); }); }},
+        {"CreateTable stack",
+         [&] { return error_of([&] { CreateTable(no_stack, path("n.dbf"), &opts, defs.data(), 1, nullptr, 0); }); }},
+        {"CreateTable fields",
+         [&] { return error_of([&] { CreateTable(stack, path("n.dbf"), &opts, nullptr, 1, nullptr, 0); }); }},
+        {"CreateTable indexes",
+         [&] { return error_of([&] { CreateTable(stack, path("n.dbf"), &opts, defs.data(), 1, nullptr, 1); }); }},
+        {"DropTable stack", [&] { return error_of([&] { DropTable(no_stack, path("n.dbf")); }); }},
+        {"RenameTable stack",
+         [&] { return error_of([&] { RenameTable(no_stack, path("n.dbf"), path("m.dbf")); }); }},
+        {"SetDeleted stack", [&] { return error_of([&] { SetDeleted(no_stack, true); }); }},
+        {"GotoTop stack", [&] { return error_of([&] { GotoTop(no_stack, t); }); }},
+        {"GotoTop table", [&] { return error_of([&] { GotoTop(stack, no_table); }); }},
+        {"GotoBottom table", [&] { return error_of([&] { GotoBottom(stack, no_table); }); }},
+        {"GotoRecord stack", [&] { return error_of([&] { GotoRecord(no_stack, t, 1); }); }},
+        {"GotoEof table", [&] { return error_of([&] { GotoEof(no_table); }); }},
+        {"Skip stack", [&] { return error_of([&] { Skip(no_stack, t, skip_forward, 1); }); }},
+        {"Bof table", [&] { return error_of([&] { Bof(no_table); }); }},
+        {"Eof table", [&] { return error_of([&] { Eof(no_table); }); }},
+        {"RecordNumber table", [&] { return error_of([&] { RecordNumber(no_table); }); }},
+        {"RecordCount table", [&] { return error_of([&] { RecordCount(no_table); }); }},
+        {"IsRecordDeleted table", [&] { return error_of([&] { IsRecordDeleted(no_table); }); }},
+        {"SeekRawKey stack",
+         [&] { return error_of([&] { SeekRawKey(no_stack, t, "abc", 3, seek_exact, seek_forward, false); }); }},
+        {"SetScope key",
+         [&] { return error_of([&] { SetScope(stack, t, nullptr, 3, seek_forward, seek_exact); }); }},
+        {"GetIndexCount table", [&] { return error_of([&] { GetIndexCount(no_table); }); }},
+        {"GetIndexInfo table", [&] { return error_of([&] { GetIndexInfo(no_table, 0); }); }},
+        {"SelectIndex stack", [&] { return error_of([&] { SelectIndex(no_stack, t, 0); }); }},
+        {"GetIndexKey length", [&] { return error_of([&] { GetIndexKey(t, buffer, nullptr); }); }},
+        {"GetIndexKey buffer",
+         [&] { return error_of([&] { length = 4; GetIndexKey(t, nullptr, &length); }); }},
+        {"EvalIndexKey stack",
+         [&] { return error_of([&] { length = sizeof buffer; EvalIndexKey(no_stack, t, buffer, &length); }); }},
+        {"GetIndexPos table", [&] { return error_of([&] { GetIndexPos(no_table); }); }},
+        {"GetFieldCount table", [&] { return error_of([&] { GetFieldCount(no_table); }); }},
+        {"GetFieldNum table", [&] { return error_of([&] { GetFieldNum(no_table, name); }); }},
+        {"GetFieldInfo out", [&] { return error_of([&] { GetFieldInfo(t, 0, nullptr); }); }},
+        {"GetFieldVariant out", [&] { return error_of([&] { GetFieldVariant(t, 0, nullptr); }); }},
+        {"GetFieldVariant table", [&] { return error_of([&] { GetFieldVariant(no_table, 0, &value); }); }},
+        {"GetFieldDateYMD parts",
+         [&] { return error_of([&] { GetFieldDateYMD(t, 0, &part, nullptr, &part, nullptr); }); }},
+        {"GetFieldDateTimeYMDHIS parts",
+         [&] {
+             return error_of([&] {
+                 GetFieldDateTimeYMDHIS(t, 0, &part, &part, &part, &part, &part, nullptr, nullptr);
+             });
+         }},
+        {"GetFieldText length", [&] { return error_of([&] { GetFieldText(t, 0, buffer, nullptr, nullptr); }); }},
+        {"GetFieldText buffer",
+         [&] { return error_of([&] { length = 10; GetFieldText(t, 0, nullptr, &length, nullptr); }); }},
+        {"GetFieldMoneyString length",
+         [&] { return error_of([&] { GetFieldMoneyString(t, 2, buffer, nullptr); }); }},
+        {"GetFieldBinary buffer",
+         [&] { return error_of([&] { length = 10; GetFieldBinary(t, 0, nullptr, &length); }); }},
+        {"GetFieldBinary length", [&] { return error_of([&] { GetFieldBinary(t, 0, buffer, nullptr); }); }},
+        {"SetFieldText text", [&] { return error_of([&] { SetFieldText(t, 0, nullptr, 3, nullptr); }); }},
+        {"SetFieldBinary bytes", [&] { return error_of([&] { SetFieldBinary(t, 0, nullptr, 3); }); }},
+        {"SetFieldMoneyString text", [&] { return error_of([&] { SetFieldMoneyString(t, 2, nullptr, 2); }); }},
+        {"SetFieldInt32 table", [&] { return error_of([&] { SetFieldInt32(no_table, 1, 1); }); }},
+        {"BeginAppendRecord table", [&] { return error_of([&] { BeginAppendRecord(no_table, 0); }); }},
+        {"TableUpdate stack", [&] { return error_of([&] { TableUpdate(no_stack, t, 0); }); }},
+        {"TableRevert table", [&] { return error_of([&] { TableRevert(no_table, 0); }); }},
+        {"LockCurrentRecord stack", [&] { return error_of([&] { LockCurrentRecord(no_stack, t, lock); }); }},
+        {"UnlockAll table", [&] { return error_of([&] { UnlockAll(no_table); }); }},
+        {"GetClass stack", [&] { return error_of([&] { GetClass(no_stack, &name); }); }},
+        {"GetClass name", [&] { return error_of([&] { GetClass(stack, nullptr); }); }},
+        {"CreateObject stack",
+         [&] { return error_of([&] { CreateObject(no_stack, String("custom"), nullptr, 0); }); }},
+        {"GetRuntime stack", [&] { return error_of([&] { GetRuntime(no_stack); }); }},
+        {"CreateRuntime screen", [&] { return error_of([&] { CreateRuntime(nullptr); }); }},
+        {"RunCommand runtime", [&] { return error_of([&] { RunCommand(nullptr, String("? 1")); }); }},
+        {"FindFile runtime",
+         [&] { return error_of([&] { String found; FindFile(nullptr, name, found, false, false); }); }},
+        {"CreateStack out", [&] { return CreateStack(rt, 16, nullptr); }},
+        {"CreateStack runtime", [&] { VmStack* s; return CreateStack(nullptr, 16, &s); }},
+        {"GetMainStack out", [&] { return GetMainStack(rt, nullptr); }},
+        {"RunProgramFile runtime", [&] { return RunProgramFile(nullptr, String("x.prg")); }},
+        {"CollectPrintSysinfo runtime", [&] { return CollectPrintSysinfo(nullptr); }},
+        {"AllocArgsW out", [&] { return AllocArgsW(nullptr, 0, nullptr); }},
+        {"AllocArgsW argument",
+         [&] { wchar_t const* args[] = {L"a", nullptr}; char** out; return AllocArgsW(args, 2, &out); }},
+        {"RunTarsh runtime", [&] { return RunTarsh(nullptr); }},
+        {"SyntaxClassifyString counts",
+         [&] { int64_t h; return SyntaxClassifyString(rt, "x = 1", 5, nullptr, &h, nullptr, nullptr, nullptr); }},
+        {"SyntaxFetchClassifications handle",
+         [&] { return SyntaxFetchClassifications(0, nullptr, nullptr, nullptr); }},
+    };
+    for (Case const& c : cases) EXPECT_EQ(c.call(), 11) << c.what;
+
+    // Empty runs of bytes may be null; an empty key buffer still learns the
+    // key's length.
+    length = 0;
+    GetIndexKey(t, nullptr, &length);
+    EXPECT_EQ(length, 10u);
+    SetFieldBinary(t, 0, nullptr, 0);
+    TableUpdate(stack, t, 0);
+    length = sizeof buffer;
+    GetFieldBinary(t, 0, buffer, &length);
+    EXPECT_EQ(std::string(buffer, length), std::string(10, ' '));
+    ReleaseRuntime(nullptr);
+    CloseTable(stack, t);
+}
+
+// What CREATE TABLE refuses, CreateTable refuses with the same errors, and
+// neither leaves a file: no fields, a code page no table can be marked
+// with, and a record longer than the header can describe.
+TEST_F(TableApi, CreateTableRefusesWhatNoTableCanHold) {
+    createopts_st opts{};
+    opts.codepage = 1252;
+    createopts_st unknown_page{};
+    unknown_page.codepage = 12345;
+    std::vector<fielddef_st> one = {field(C, "name", 10)};
+    std::vector<fielddef_st> wide;
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i) names.push_back("f" + std::to_string(i));
+    for (std::string const& n : names) wide.push_back(field(C, n.c_str(), 254));
+    struct {
+        char const* what;
+        createopts_st const* options;
+        fielddef_st* fields;
+        size_t count;
+        int error;
+    } const cases[] = {
+        {"no fields", &opts, one.data(), 0, 11},
+        {"unknown code page", &unknown_page, one.data(), 1, 1001},
+        {"record over 65,535 bytes", &opts, wide.data(), wide.size(), 1731},
+    };
+    for (auto const& c : cases) {
+        RaisedError e = raised([&] {
+            CreateTable(stack, path("refused.dbf"), c.options, c.fields, c.count, nullptr, 0);
+        });
+        EXPECT_EQ(e.number, c.error) << c.what << ": " << e.message;
+        EXPECT_FALSE(fs::exists(dir + "/refused.dbf")) << c.what;
+    }
+}
+
+// A field write at the end-of-file position, with no record begun by
+// BeginAppendRecord, has no record to go to: it raises 5 and stores
+// nothing, instead of answering as if it had stored the value.
+TEST_F(TableApi, WritesWithNoCurrentRecordAreRefused) {
+    void* t = people();
+    BeginAppendRecord(t, 0);
+    SetFieldInt32(t, 1, 1);
+    TableUpdate(stack, t, 0);
+    GotoEof(t);
+    ASSERT_TRUE(Eof(t));
+    std::vector<std::pair<char const*, std::function<void()>>> writes = {
+        {"SetFieldInt32", [&] { SetFieldInt32(t, 1, 7); }},
+        {"SetFieldText", [&] { SetFieldText(t, 0, "x", 1, nullptr); }},
+        {"SetFieldNull", [&] { SetFieldNull(t, 0); }},
+        {"DeleteRecord", [&] { DeleteRecord(t); }},
+    };
+    for (auto const& [what, call] : writes) EXPECT_EQ(raised(call).number, 5) << what;
+    EXPECT_EQ(RecordCount(t), 1u);
+    GotoTop(stack, t);
+    EXPECT_EQ(GetFieldInt32(t, 1), 1);
+    CloseTable(stack, t);
+}

@@ -2,7 +2,9 @@
 // and calls one cursor operation on the handle (the cursor's address).
 // Language errors pass to the caller as RuntimeError; a field number that
 // does not fit the cursor's 16-bit field slots is refused (11) rather than
-// cut to another field.
+// cut to another field, and so is a null pointer the function would read or
+// write through (the handle, the stack, an out-parameter), while a run of
+// bytes may be null when it is empty.
 #include "tarvokit/tables.h"
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include "tables/data_session.h"
 #include "tables/dbf/dbf_tags.h"
 #include "tables/dbf/table_files.h"
+#include "text/required_pointer.h"
 #include "services/canonical_path.h"
 #include "services/file.h"
 #include "values/date.h"
@@ -30,7 +33,27 @@ namespace tarvokit {
 
 namespace {
 
-Table_Object* cursor(void* table) { return static_cast<Table_Object*>(table); }
+Table_Object* cursor(void* table) { return static_cast<Table_Object*>(required(table)); }
+
+// The cursor for a change of its current record: at the end-of-file
+// position, with no record begun by BeginAppendRecord, there is no record to
+// change, and the change is refused (5) rather than dropped unseen.
+Table_Object* record_to_change(void* table) {
+    Table_Object* t = cursor(table);
+    if (t->eof()) throw RuntimeError(error_record_out_of_range);
+    return t;
+}
+
+// A caller's run of `size` bytes: null is refused unless the run is empty,
+// and an empty run gets a real address, so that no null pointer reaches a
+// copy even of no bytes.
+template <typename Byte>
+Byte* byte_run(Byte* bytes, size_t size) {
+    static char empty_run[1];
+    if (bytes != nullptr) return bytes;
+    if (size != 0) throw RuntimeError(error_invalid_argument);
+    return empty_run;
+}
 
 unsigned short field16(size_t field) {
     if (field > 0xFFFF) throw RuntimeError(error_invalid_argument);
@@ -94,8 +117,9 @@ char* copy_text(String const& s) {
 
 void* OpenTable(VmStack* stack, String const& path) {
     TraceGuard trace("OpenTable");
-    object_ptr<Table_Object> t = Table_Object::use(stack, file_name_text(path), true, false);
-    table_handle_add(t);
+    object_ptr<Table_Object> t =
+        Table_Object::use(required(stack), file_name_text(path), true, false);
+    table_handle_add(t, stack->vm);
     return t.get();
 }
 
@@ -103,7 +127,13 @@ void* CreateTable(VmStack* stack, String const& path, createopts_st const* optio
                   fielddef_st* fields, size_t field_count, indexdef_st* indexes,
                   size_t index_count) {
     TraceGuard trace("CreateTable");
-    if (options == nullptr) throw RuntimeError(error_invalid_argument);
+    required(stack);
+    required(options);
+    // A table of no fields is refused as CREATE TABLE refuses an empty
+    // column list.
+    if (field_count == 0) throw RuntimeError(error_invalid_argument);
+    required(fields);
+    if (index_count != 0) required(indexes);
     object_ptr<Table_Object> t =
         Table_Object::create(stack, file_name_text(path), options, fields, field_count);
     try {
@@ -126,7 +156,7 @@ void* CreateTable(VmStack* stack, String const& path, createopts_st const* optio
         status_of([&] { c->remove(); });
         throw;
     }
-    table_handle_add(t);
+    table_handle_add(t, stack->vm);
     return t.get();
 }
 
@@ -140,7 +170,7 @@ void DropTable(VmStack* stack, String const& given) {
     TraceGuard trace("DropTable");
     String path = file_name_text(given);
     try {
-        drop_table(stack, path);
+        drop_table(required(stack), path);
     } catch (file_sharing_violation const&) {
         throw RuntimeError(error_file_access_denied, path);
     } catch (file_error const&) {
@@ -152,7 +182,7 @@ void RenameTable(VmStack* stack, String const& given_from, String const& given_t
     TraceGuard trace("RenameTable");
     String from = file_name_text(given_from);
     try {
-        rename_table(stack, from, file_name_text(given_to));
+        rename_table(required(stack), from, file_name_text(given_to));
     } catch (file_sharing_violation const&) {
         throw RuntimeError(error_file_access_denied, from);
     } catch (file_error const&) {
@@ -162,24 +192,24 @@ void RenameTable(VmStack* stack, String const& given_from, String const& given_t
 
 void SetDeleted(VmStack* stack, bool on) {
     TraceGuard trace("SetDeleted");
-    current_session(stack)->deleted = on;
+    current_session(required(stack))->deleted = on;
 }
 
 // ---- moving and positions ----
 
 void GotoTop(VmStack* stack, void* table) {
     TraceGuard trace("GotoTop");
-    cursor(table)->movefirst(stack);
+    cursor(table)->movefirst(required(stack));
 }
 
 void GotoBottom(VmStack* stack, void* table) {
     TraceGuard trace("GotoBottom");
-    cursor(table)->movelast(stack);
+    cursor(table)->movelast(required(stack));
 }
 
 void GotoRecord(VmStack* stack, void* table, size_t record) {
     TraceGuard trace("GotoRecord");
-    cursor(table)->go(stack, static_cast<int64_t>(record));
+    cursor(table)->go(required(stack), static_cast<int64_t>(record));
 }
 
 void GotoEof(void* table) {
@@ -191,9 +221,11 @@ void GotoEof(void* table) {
 // caller's mistakes: both are refused with 11.
 void Skip(VmStack* stack, void* table, SkipDir direction, size_t n) {
     TraceGuard trace("Skip");
+    Table_Object* t = cursor(table);
+    required(stack);
     if (n == 0) throw RuntimeError(error_invalid_argument);
-    if (direction == skip_forward) cursor(table)->movenext(stack, n);
-    else if (direction == skip_backward) cursor(table)->moveprevious(stack, n);
+    if (direction == skip_forward) t->movenext(stack, n);
+    else if (direction == skip_backward) t->moveprevious(stack, n);
     else throw RuntimeError(error_invalid_argument);
 }
 
@@ -225,14 +257,16 @@ bool IsRecordDeleted(void* table) {
 bool SeekRawKey(VmStack* stack, void* table, char const* key, size_t length, SeekRng rng,
                 SeekDir direction, bool near) {
     TraceGuard trace("SeekRawKey");
+    Table_Object* t = cursor(table);
     if (key == nullptr) throw RuntimeError(error_invalid_argument);
-    return cursor(table)->seek(stack, key, length, rng, direction, near);
+    return t->seek(required(stack), key, length, rng, direction, near);
 }
 
 void SetScope(VmStack* stack, void* table, char const* key, size_t length, SeekDir side,
               SeekRng rng) {
     TraceGuard trace("SetScope");
-    cursor(table)->set_scope_to(stack, key, length, side, rng);
+    Table_Object* t = cursor(table);
+    t->set_scope_to(required(stack), byte_run(key, length), length, side, rng);
 }
 
 // Bounds are cleared with SetScope and a SeekRng of 0; this changes nothing.
@@ -280,7 +314,7 @@ void FreeIndexInfo(indexdef_st* info) {
 
 void SelectIndex(VmStack* stack, void* table, size_t tag) {
     TraceGuard trace("SelectIndex");
-    cursor(table)->select_index(stack, tag, seek_forward);
+    cursor(table)->select_index(required(stack), tag, seek_forward);
 }
 
 void UnselectIndex(void* table) {
@@ -290,12 +324,16 @@ void UnselectIndex(void* table) {
 
 void GetIndexKey(void* table, char* buffer, size_t* length) {
     TraceGuard trace("GetIndexKey");
-    *length = cursor(table)->get_index_key(buffer, *length);
+    Table_Object* t = cursor(table);
+    size_t& size = *required(length);
+    size = t->get_index_key(byte_run(buffer, size), size);
 }
 
 void EvalIndexKey(VmStack* stack, void* table, char* buffer, size_t* length) {
     TraceGuard trace("EvalIndexKey");
-    *length = cursor(table)->eval_index_key(stack, buffer, *length);
+    Table_Object* t = cursor(table);
+    size_t& size = *required(length);
+    size = t->eval_index_key(required(stack), byte_run(buffer, size), size);
 }
 
 double GetIndexPos(void* table) {
@@ -324,7 +362,7 @@ size_t GetFieldNum(void* table, String const& name) {
 
 void GetFieldInfo(void* table, size_t field, fielddef_st* out) {
     TraceGuard trace("GetFieldInfo");
-    cursor(table)->get_field_info(field, out);
+    cursor(table)->get_field_info(field, required(out));
 }
 
 size_t GetAutoIncStep(void* table, size_t field) {
@@ -365,7 +403,7 @@ int64_t TableLastModified(void* table) {
 
 void GetFieldVariant(void* table, size_t field, Variant* out) {
     TraceGuard trace("GetFieldVariant");
-    cursor(table)->get_value(field16(field), out);
+    cursor(table)->get_value(field16(field), required(out));
 }
 
 bool IsFieldNull(void* table, size_t field) {
@@ -395,6 +433,7 @@ double GetFieldDouble(void* table, size_t field) {
 
 void GetFieldDateYMD(void* table, size_t field, size_t* year, size_t* month, size_t* day, bool*) {
     TraceGuard trace("GetFieldDateYMD");
+    for (size_t* part : {year, month, day}) required(part);
     date_st date = field_value(table, field);  // another type: 107
     int y, m, d;
     unserial_julian_date(date, &y, &m, &d);
@@ -406,6 +445,7 @@ void GetFieldDateYMD(void* table, size_t field, size_t* year, size_t* month, siz
 void GetFieldDateTimeYMDHIS(void* table, size_t field, size_t* year, size_t* month, size_t* day,
                             size_t* hour, size_t* minute, size_t* second, bool*) {
     TraceGuard trace("GetFieldDateTimeYMDHIS");
+    for (size_t* part : {year, month, day, hour, minute, second}) required(part);
     datetime_st stamp = field_value(table, field);  // another type: 107
     int y, mo, d, h, mi, s, ms;
     unserial_julian_date(stamp, &y, &mo, &d, &h, &mi, &s, &ms);
@@ -422,13 +462,15 @@ void GetFieldText(void* table, size_t field, char* buffer, size_t* length,
     TraceGuard trace("GetFieldText");
     Charset const* table_charset = nullptr;
     if (charset == nullptr) charset = &table_charset;  // no wish: the table's
-    cursor(table)->get_chars(field16(field), buffer, length, charset);
+    Table_Object* t = cursor(table);
+    t->get_chars(field16(field), byte_run(buffer, *required(length)), length, charset);
 }
 
 void GetFieldMoneyString(void* table, size_t field, char* buffer, size_t* length) {
     TraceGuard trace("GetFieldMoneyString");
     Charset const* cs = nullptr;
-    cursor(table)->get_chars(field16(field), buffer, length, &cs);
+    Table_Object* t = cursor(table);
+    t->get_chars(field16(field), byte_run(buffer, *required(length)), length, &cs);
 }
 
 // More bytes than the buffer holds: the first *length are copied and
@@ -437,6 +479,7 @@ void GetFieldBinary(void* table, size_t field, char* buffer, size_t* length) {
     TraceGuard trace("GetFieldBinary");
     Variant v = field_value(table, field);
     if (v.type != type_string) throw RuntimeError(error_operand_type_mismatch);
+    buffer = byte_run(buffer, *required(length));
     String const& s = v.string();
     if (s.size() > *length) {
         std::memcpy(buffer, s.read(), *length);
@@ -453,43 +496,48 @@ size_t GetMemoSize(void* table, size_t field) {
 
 void SetFieldNull(void* table, size_t field) {
     TraceGuard trace("SetFieldNull");
-    cursor(table)->set_field_null(field16(field));
+    record_to_change(table)->set_field_null(field16(field));
 }
 
 void SetFieldLogical(void* table, size_t field, bool value) {
     TraceGuard trace("SetFieldLogical");
-    cursor(table)->set_field_bool(field16(field), value);
+    record_to_change(table)->set_field_bool(field16(field), value);
 }
 
 void SetFieldInt32(void* table, size_t field, int value) {
     TraceGuard trace("SetFieldInt32");
-    cursor(table)->set_field_integer(field16(field), integer_type_st{static_cast<int64_t>(value)});
+    record_to_change(table)->set_field_integer(field16(field),
+                                               integer_type_st{static_cast<int64_t>(value)});
 }
 
 void SetFieldDouble(void* table, size_t field, double value) {
     TraceGuard trace("SetFieldDouble");
-    cursor(table)->set_field_numeric(field16(field), numeric_type_st{value, ~uint64_t{0}});
+    record_to_change(table)->set_field_numeric(field16(field),
+                                               numeric_type_st{value, ~uint64_t{0}});
 }
 
 void SetFieldMoneyString(void* table, size_t field, char const* text, size_t length) {
     TraceGuard trace("SetFieldMoneyString");
     unsigned short f = field16(field);
     money_type_st money;
+    text = byte_run(text, length);
     if (int rc = string_to_money(text, length, Charset::utf8, &money, U'.')) throw RuntimeError(rc);
-    cursor(table)->set_field_money(f, money);
+    record_to_change(table)->set_field_money(f, money);
 }
 
 void SetFieldText(void* table, size_t field, char const* text, size_t length,
                   Charset const* charset) {
     TraceGuard trace("SetFieldText");
-    Table_Object* t = cursor(table);
-    t->set_field_string(field16(field),
-                        String::fromBytes(text, length, charset != nullptr ? charset : t->charset));
+    Table_Object* t = record_to_change(table);
+    Charset const* given = charset != nullptr ? charset : t->charset;
+    t->set_field_string(field16(field), String::fromBytes(byte_run(text, length), length, given));
 }
 
 void SetFieldBinary(void* table, size_t field, char const* bytes, size_t length) {
     TraceGuard trace("SetFieldBinary");
-    cursor(table)->set_field_string(field16(field), String::fromBytes(bytes, length, Charset::binary));
+    Table_Object* t = record_to_change(table);
+    t->set_field_string(field16(field),
+                        String::fromBytes(byte_run(bytes, length), length, Charset::binary));
 }
 
 void SetFieldDateYMD(void* table, size_t field, int64_t year, size_t month, size_t day, bool) {
@@ -498,7 +546,7 @@ void SetFieldDateYMD(void* table, size_t field, int64_t year, size_t month, size
     date_st date;
     if (int rc = serial_julian_date(year_part(year), date_part(month), date_part(day), &date))
         throw RuntimeError(rc);
-    cursor(table)->set_field_date(f, date);
+    record_to_change(table)->set_field_date(f, date);
 }
 
 void SetFieldDateTimeYMDHIS(void* table, size_t field, int64_t year, size_t month, size_t day,
@@ -509,7 +557,7 @@ void SetFieldDateTimeYMDHIS(void* table, size_t field, int64_t year, size_t mont
     if (int rc = serial_julian_date(year_part(year), date_part(month), date_part(day),
                                     date_part(hour), date_part(minute), date_part(second), &stamp))
         throw RuntimeError(rc);
-    cursor(table)->set_field_datetime(f, stamp);
+    record_to_change(table)->set_field_datetime(f, stamp);
 }
 
 void SetFieldReadonly(void* table, size_t field, bool readonly) {
@@ -526,12 +574,12 @@ void BeginAppendRecord(void* table, int) {
 
 void DeleteRecord(void* table) {
     TraceGuard trace("DeleteRecord");
-    cursor(table)->delete_record();
+    record_to_change(table)->delete_record();
 }
 
 void TableUpdate(VmStack* stack, void* table, int) {
     TraceGuard trace("TableUpdate");
-    cursor(table)->update(stack);
+    cursor(table)->update(required(stack));
 }
 
 void TableRevert(void* table, int) {
@@ -541,7 +589,7 @@ void TableRevert(void* table, int) {
 
 bool LockCurrentRecord(VmStack* stack, void* table, LockState& out) {
     TraceGuard trace("LockCurrentRecord");
-    return cursor(table)->lock(stack, out);
+    return cursor(table)->lock(required(stack), out);
 }
 
 bool IsCurrentRecordLocked(void* table) {

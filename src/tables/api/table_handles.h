@@ -1,14 +1,22 @@
 // The handles of tables opened through the exported table functions: each
-// holds a reference to its cursor until the table is closed.
+// holds a reference to its cursor until the table is closed, and belongs to
+// the runtime whose stack opened it, so that releasing the runtime can close
+// what its host left open.
 #pragma once
+
+#include <vector>
 
 #include "tarvokit/object.h"
 #include "tables/cursor/table_object.h"
 
 namespace tarvokit {
 
-void table_handle_add(object_ptr<Table_Object> cursor);
+struct VmState;
+
+void table_handle_add(object_ptr<Table_Object> cursor, VmState const* owner);
 // The held cursor, removed from the handles; null for an unknown handle.
 object_ptr<Table_Object> table_handle_take(void* handle);
+// Every cursor the runtime of `owner` still holds, removed from the handles.
+std::vector<object_ptr<Table_Object>> table_handles_take_all(VmState const* owner);
 
 }  // namespace tarvokit

@@ -229,6 +229,9 @@ object_ptr<Table_Object> Table_Object_TarvoDbf::create(VmStack* stack, String pa
             throw RuntimeError(error_writing_to_file, path_text(target));
         } catch (file_error const&) {
             throw RuntimeError(error_file_access_denied, path);
+        } catch (dbf_error_codepage_not_supported const&) {
+            // A code page no table can be marked with, as opening one says.
+            throw RuntimeError(error_feature_not_available, String("codepage"));
         } catch (dbf_exception const&) {
             throw RuntimeError(error_table_corrupted, path);
         } catch (RuntimeError const&) {

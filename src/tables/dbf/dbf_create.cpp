@@ -2,6 +2,7 @@
 // unique, letters, widths, decimals, flags and bits by type code), the
 // header, terminator and backlink written to an empty file, the memo file
 // created, and the result opened like any other table.
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -241,6 +242,12 @@ void DbfFile::create(createopts_st const* options, fielddef_st* defs, size_t cou
     if (st.charset == nullptr) throw dbf_error_codepage_not_supported();
     plan_st plan;
     plan_fields(st, defs, count, plan);
+    // The header keeps both lengths in 16 bits: a record or a header longer
+    // than that cannot be described, and is refused before anything is
+    // written rather than stored cut to another length.
+    if (plan.record_length > UINT16_MAX ||
+        plan.header_length + 1 + dbf_backlink_size > UINT16_MAX)
+        throw RuntimeError(error_invalid_field_width);
     if (file_seek_end(file_) != 0) throw dbf_error_file_exists();
 
     uint64_t header_length = plan.header_length;

@@ -15,6 +15,7 @@
 #include "vm/session_core.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
+#include "text/required_pointer.h"
 #include "text/symtable.h"
 #include "vm/module.h"
 #include "vm/vm_frame.h"
@@ -121,7 +122,7 @@ void createobject_internal(VmStack* stack, Class* cls, Memvar* holder, size_t ar
 // stamped with the stack and session.
 object_ptr<Object> CreateObject(VmStack* stack, String const& name, Variant const*, size_t) {
     TARVOKIT_TRACE();
-    Class* cls = getclass(stack, name);
+    Class* cls = getclass(required(stack), name);
     if (cls == nullptr) throw RuntimeError(error_class_definition_not_found, name);
     Object* object = nullptr;
     cls->create_instance(stack, &object);
