@@ -1,6 +1,7 @@
 // The native argument window of the running built-in: Param and Pointer of
 // the plug-in value interface.
 #include "tarvokit/value_interface.h"
+#include "text/required_pointer.h"
 #include "vm/vm_stack.h"
 
 namespace tarvokit {
@@ -12,7 +13,7 @@ constexpr size_t slot_size = 48;
 }  // namespace
 
 Variant* Param(VmStack* stack, size_t i) {
-    return reinterpret_cast<Variant*>(static_cast<unsigned char*>(stack->window_base) -
+    return reinterpret_cast<Variant*>(static_cast<unsigned char*>(required(stack)->window_base) -
                                       slot_size * i);
 }
 

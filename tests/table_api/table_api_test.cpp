@@ -635,6 +635,17 @@ TEST_F(TableApi, NullPointersAreRefusedWith11) {
          [&] { int64_t h; return SyntaxClassifyString(rt, "x = 1", 5, nullptr, &h, nullptr, nullptr, nullptr); }},
         {"SyntaxFetchClassifications handle",
          [&] { return SyntaxFetchClassifications(0, nullptr, nullptr, nullptr); }},
+        {"Param stack", [&] { return error_of([&] { Param(no_stack, 1); }); }},
+        {"VarGetInt32 value", [&] { return error_of([&] { VarGetInt32(nullptr); }); }},
+        {"VarGetString value", [&] { return error_of([&] { VarGetString(nullptr); }); }},
+        {"VarReadString size",
+         [&] { return error_of([&] { value.set(String("ab")); VarReadString(&value, nullptr); }); }},
+        {"VarSetUtf8 text", [&] { return error_of([&] { VarSetUtf8(&value, nullptr); }); }},
+        {"VarSetUtf8Len bytes", [&] { return error_of([&] { VarSetUtf8Len(&value, nullptr, 2); }); }},
+        {"VarSetVariant target", [&] { return error_of([&] { VarSetVariant(nullptr, &value); }); }},
+        {"VarDimArray value", [&] { return error_of([&] { VarDimArray(stack, nullptr, 2); }); }},
+        {"ArrayNumElements array", [&] { return error_of([&] { ArrayNumElements(nullptr); }); }},
+        {"ReadArrayItem array", [&] { return error_of([&] { ReadArrayItem(nullptr, 1, 1); }); }},
     };
     for (Case const& c : cases) EXPECT_EQ(c.call(), 11) << c.what;
 
