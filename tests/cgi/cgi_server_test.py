@@ -214,9 +214,18 @@ def failure_cases(port):
     r, body = request(port, 'GET', '/tarvocgi/partial.prg')
     check('a page failing after its first output keeps its status',
           r.status == 200 and body.startswith(b'partial'), repr((r.status, body)))
+    # Output held back by ob_start() has not begun the answer: a failure
+    # still answers 500 and drops it.
+    r, body = request(port, 'GET', '/tarvocgi/buffered_fails.prg')
+    check('a page failing with its output held back answers 500',
+          r.status == 500 and body == b'Internal Server Error\n', repr((r.status, body)))
 
 
 def header_cases(port):
+    r, body = request(port, 'GET', '/tarvocgi/buffered.prg')
+    check('a header set while the output is held back is sent',
+          r.status == 200 and r.getheader('X-Late') == 'yes' and body == b'held back',
+          repr((r.status, r.getheaders(), body)))
     r, body = request(port, 'POST', '/tarvocgi/inject.prg', b'a\r\nX-Injected: 1')
     check('a header line with CR LF is refused with error 11',
           r.status == 200 and body.split() == [b'refused', b'11']
