@@ -80,7 +80,8 @@ public:
     void ob_end_clean();
     void ob_end_flush();
 
-    // The output mutex (not recursive); unlocking flushes first.
+    // The output mutex (not recursive); unlocking flushes first, unless the
+    // output is held in a buffer.
     void lock_for_output();
     void unlock_output();
 

@@ -92,6 +92,13 @@ void Screen::ob_end_flush() {
 void Screen::lock_for_output() { state->output.lock(); }
 
 void Screen::unlock_output() {
+    // Text held in an output buffer has not reached the host: there is
+    // nothing to flush, and a host's flush (the CGI header block) must not
+    // act as if output had begun.
+    if (state->buffer) {
+        state->output.unlock();
+        return;
+    }
     try {
         flush();
     } catch (...) {

@@ -13,19 +13,26 @@ host is also run directly for the cases that need no server.
 A second lighttpd runs the configuration docs/cgi.md shows, taken from that
 file with only its document root, port and host path replaced, and is asked
 for program files in every letter case of their extension: each runs, and
-no program's source is ever sent, nor that of a backup or editor copy.
+no program's source is ever sent, nor that of a copy under any name that
+holds ".prg", in any letter case and %-escaped. It also serves the complete
+page of docs/cgi.md, taken from there with the program that makes its
+table: the form, bookings, refusals, eight requests for one seat at once,
+and requests that wait for a seat another process holds locked.
 """
 import http.client
 import itertools
 import os
 import re
 import resource
+import select
 import shutil
 import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DOC = os.path.join(HERE, '..', '..', 'docs', 'cgi.md')
@@ -125,6 +132,149 @@ def documented_config(folder, root, port, host):
     return config
 
 
+def documented_page():
+    """The complete page of docs/cgi.md: the program that makes its table,
+    the output that program shows, and the page itself."""
+    with open(DOC) as f:
+        blocks = re.findall(r'^```([\w-]*)\n(.*?)^```', f.read(), re.S | re.M)
+    pages = [i for i, (kind, _) in enumerate(blocks) if kind == 'cgi-page']
+    if len(pages) != 1:
+        raise ValueError('docs/cgi.md holds %d cgi-page blocks' % len(pages))
+    at = pages[0]
+    if at < 2 or [kind for kind, _ in blocks[at - 2:at]] != ['prg', 'output']:
+        raise ValueError('docs/cgi.md: the page is not preceded by its table\'s program')
+    return blocks[at - 2][1], blocks[at - 1][1], blocks[at][1]
+
+
+def install_page(host, folder, root):
+    """Makes the page's table in the folder data beside the document root
+    with the documented program, run by the host, and puts the page in the
+    document root."""
+    setup, shown, page = documented_page()
+    data = os.path.join(folder, 'data')
+    os.mkdir(data)
+    with open(os.path.join(folder, 'make_seats.prg'), 'w') as f:
+        f.write(setup)
+    run = subprocess.run([host], cwd=data, capture_output=True, timeout=60,
+                         env={'PATH': os.environ.get('PATH', '/usr/bin:/bin'), 'LANG': 'C',
+                              'PATH_TRANSLATED': os.path.join(folder, 'make_seats.prg')})
+    check("the page's table is made as the documents show",
+          run.returncode == 0 and run.stdout == DEFAULT_BLOCK + shown.encode(),
+          repr((run.stdout, run.stderr)))
+    with open(os.path.join(root, 'seats.prg'), 'w') as f:
+        f.write(page)
+
+
+def post_form(port, form):
+    return request(port, 'POST', '/seats.prg', form, 'application/x-www-form-urlencoded')
+
+
+# Holds the lock of seat B3 until the file "go" appears, then books the
+# seat and lets it go: requests that waited for the lock must find it taken.
+HOLD_SEAT = '''USE seats SHARED
+SET ORDER TO TAG seat
+SEEK "B3"
+LOCK()
+?? "locked"
+DO WHILE NOT FILE("go")
+   SLEEP(20)
+ENDDO
+REPLACE guest WITH "held"
+UNLOCK
+'''
+
+
+def wait_for_output(stream, text, seconds):
+    """Reads stream until text has come; False when it has not in time."""
+    got = b''
+    deadline = time.time() + seconds
+    while text not in got and time.time() < deadline:
+        ready, _, _ = select.select([stream], [], [], deadline - time.time())
+        chunk = os.read(stream.fileno(), 4096) if ready else b''
+        if ready and not chunk:
+            break
+        got += chunk
+    return text in got
+
+
+def post_at_once(port, count, form):
+    """Starts count requests that send form (with their number in it) at
+    the same moment; returns their threads and the map their statuses go to."""
+    start = threading.Barrier(count)
+    answers = {}
+
+    def post(n):
+        start.wait(timeout=30)
+        answers[n] = post_form(port, form % n)[0].status
+
+    clients = [threading.Thread(target=post, args=(n,)) for n in range(count)]
+    for client in clients:
+        client.start()
+    return clients, answers
+
+
+def page_cases(port, host, folder):
+    r, body = request(port, 'GET', '/seats.prg')
+    check('the page lists six free seats with a form',
+          r.status == 200 and body.count(b' free') == 6 and body.count(b'<option>') == 6
+          and b'<form method="post">' in body, repr((r.status, body)))
+    for form, status, location in [('seat=a1&guest=Ada+L%C3%B6ve', 303, '/seats.prg'),
+                                   ('seat=A1&guest=Bob', 409, None),
+                                   ('seat=A2&guest=%3Cscript%3Ealert(1)%3C%2Fscript%3E', 303,
+                                    '/seats.prg'),
+                                   ('seat=A%ZZ&guest=x', 400, None),
+                                   ('seat=A3&seat=B1&guest=x', 400, None),
+                                   ('seat=Z9&guest=x', 400, None),
+                                   ('seat=A3&guest=', 400, None),
+                                   ('seat=A&guest=x', 400, None)]:
+        r, body = post_form(port, form)
+        check('POST %s answers %d' % (form, status),
+              r.status == status and r.getheader('Location') == location
+              and (status != 409 or b'Seat A1 was booked a moment ago.' in body),
+              repr((r.status, r.getheaders(), body)))
+    r, body = request(port, 'GET', '/seats.prg')
+    check('the bookings are listed, the HTML in a name escaped',
+          'A1 Ada Löve'.encode() in body and b'A2 &lt;script&gt;alert(1)&lt;/script&gt;' in body
+          and b'<script>' not in body and body.count(b' free') == 4,
+          repr((r.status, body)))
+    # Eight requests for one seat at once: one books it, the others are told
+    # it was taken.
+    clients, answers = post_at_once(port, 8, 'seat=B2&guest=client%d')
+    for client in clients:
+        client.join(timeout=120)
+    winners = [n for n, status in answers.items() if status == 303]
+    check('eight requests for one seat: one 303, seven 409',
+          sorted(answers.values()) == [303] + [409] * 7, repr(answers))
+    r, body = request(port, 'GET', '/seats.prg')
+    check('the seat is booked for the request that was answered 303',
+          len(winners) == 1 and ('B2 client%d' % winners[0]).encode() in body,
+          repr((winners, body)))
+    # Requests that find the seat free but must wait for its lock read it
+    # again under the lock: another process booked it meanwhile.
+    data = os.path.join(folder, 'data')
+    with open(os.path.join(folder, 'hold_seat.prg'), 'w') as f:
+        f.write(HOLD_SEAT)
+    holder = subprocess.Popen([host], cwd=data, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              env={'PATH': os.environ.get('PATH', '/usr/bin:/bin'),
+                                   'PATH_TRANSLATED': os.path.join(folder, 'hold_seat.prg')})
+    try:
+        locked = wait_for_output(holder.stdout, b'locked', 30)
+        clients, answers = post_at_once(port, 4, 'seat=B3&guest=late%d')
+        time.sleep(1.5)
+        open(os.path.join(data, 'go'), 'w').close()
+        holder.wait(timeout=60)
+        for client in clients:
+            client.join(timeout=120)
+    finally:
+        if holder.poll() is None:
+            holder.kill()
+            holder.wait()
+    r, body = request(port, 'GET', '/seats.prg')
+    check('requests waiting for a held seat are answered 409',
+          locked and holder.returncode == 0 and list(answers.values()) == [409] * 4
+          and b'B3 held' in body, repr((locked, holder.returncode, answers, body)))
+
+
 def start_server(config, port):
     server = subprocess.Popen(['lighttpd', '-D', '-f', config],
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
@@ -140,9 +290,9 @@ def start_server(config, port):
     return server
 
 
-def request(port, method, path, body=None):
+def request(port, method, path, body=None, content_type='text/plain; charset=utf-8'):
     conn = http.client.HTTPConnection('127.0.0.1', port, timeout=60)
-    headers = {'Content-Type': 'text/plain; charset=utf-8'} if body is not None else {}
+    headers = {'Content-Type': content_type} if body is not None else {}
     if isinstance(body, str):
         body = body.encode('utf-8')
     conn.request(method, path, body=body, headers=headers)
@@ -214,9 +364,18 @@ def failure_cases(port):
     r, body = request(port, 'GET', '/tarvocgi/partial.prg')
     check('a page failing after its first output keeps its status',
           r.status == 200 and body.startswith(b'partial'), repr((r.status, body)))
+    # Output held back by ob_start() has not begun the answer: a failure
+    # still answers 500 and drops it.
+    r, body = request(port, 'GET', '/tarvocgi/buffered_fails.prg')
+    check('a page failing with its output held back answers 500',
+          r.status == 500 and body == b'Internal Server Error\n', repr((r.status, body)))
 
 
 def header_cases(port):
+    r, body = request(port, 'GET', '/tarvocgi/buffered.prg')
+    check('a header set while the output is held back is sent',
+          r.status == 200 and r.getheader('X-Late') == 'yes' and body == b'held back',
+          repr((r.status, r.getheaders(), body)))
     r, body = request(port, 'POST', '/tarvocgi/inject.prg', b'a\r\nX-Injected: 1')
     check('a header line with CR LF is refused with error 11',
           r.status == 200 and body.split() == [b'refused', b'11']
@@ -274,14 +433,52 @@ def documented_cases(port, root):
     r, body = request(port, 'GET', '/admin/page.prg')
     check('the documented configuration denies /admin/', r.status == 403 and b'secret' not in body,
           repr((r.status, body)))
-    # Backup and editor copies of a program hold its source: none is sent.
-    for name in ['page.prg.bak', 'PAGE.PRG.BAK', 'page.prg~', '.page.prg.swp', '.page.prg.swo']:
-        with open(os.path.join(root, name), 'w') as f:
-            f.write('?? "secret source"\n')
-        for path in ['/' + name, '/%s/extra' % name]:
-            r, body = request(port, 'GET', path)
-            check('the documented configuration refuses ' + path,
-                  r.status == 403 and b'secret' not in body, repr((r.status, body)))
+    # The server passes the locale the configuration sets: UTF-8 by default.
+    r, body = request(port, 'GET', '/codepage.prg')
+    check('the documented configuration gives pages UTF-8', r.status == 200 and body == b'65001',
+          repr((r.status, body)))
+    # Names without ".prg" are files like any other; ".prg" in the query
+    # string is no part of the name.
+    for path, expected in [('/notes.txt', b'?? "ran"\n'), ('/hello.prg?x=.prg.bak', b'Hello')]:
+        r, body = request(port, 'GET', path)
+        check('the documented configuration answers ' + path,
+              r.status == 200 and body == expected, repr((r.status, body)))
+    copy_cases(port, root)
+
+
+# The names copies of a program get from editors, version control and
+# people; every one holds the program's source.
+COPY_NAMES = ['#page.prg#', 'page.prg.save', 'page.prg.swx', 'page.prg.orig', 'page.prg.old',
+              'page.prg.tmp', 'page.prg.1', 'page.prg.copy', 'page.prg.txt', 'page.prg.bak',
+              'page.prg~', '.page.prg.swp', '.page.prg.swo', 'page.prg.', 'page.prg ']
+
+
+def spellings(name):
+    """name as written, in capitals, and with every other letter a capital."""
+    mixed = ''.join(c.upper() if i % 2 else c for i, c in enumerate(name))
+    return sorted({name, name.upper(), mixed})
+
+
+def escaped_paths(name):
+    """The paths a client can ask for name by: escaped where it must be,
+    with the letters of "prg" or every dot %-escaped, behind a step back,
+    and with extra path."""
+    plain = '/' + urllib.parse.quote(name)
+    letters = re.sub('(?i)prg', lambda m: ''.join('%%%02X' % ord(c) for c in m.group(0)), plain)
+    return [plain, letters, plain.replace('.', '%2E'), '/x/..' + plain, plain + '/extra']
+
+
+def copy_cases(port, root):
+    # Each copy exists under the very spelling asked for, so a rule that let
+    # it through would send its source.
+    for name in COPY_NAMES:
+        for spelling in spellings(name):
+            with open(os.path.join(root, spelling), 'w') as f:
+                f.write('?? "secret source"\n')
+            for path in escaped_paths(spelling):
+                r, body = request(port, 'GET', path)
+                check('the documented configuration refuses ' + path,
+                      r.status == 403 and b'secret' not in body, repr((r.status, body)))
 
 
 def run_server(config, port, cases):
@@ -313,8 +510,9 @@ def main():
         port = free_port()
         run_server(test_config(folder, root, port, host), port, lambda: server_cases(port))
         port = free_port()
+        install_page(host, folder, root)
         run_server(documented_config(folder, root, port, host), port,
-                   lambda: documented_cases(port, root))
+                   lambda: (documented_cases(port, root), page_cases(port, host, folder)))
     finally:
         log = os.path.join(folder, 'error.log')
         if failures and os.path.exists(log):
