@@ -10,6 +10,11 @@ document cannot drift from them:
 - src/builtins/builtin_class_table.cpp: the built-in classes and members,
   and tools/data/builtin_class_members.tsv for the members whose read
   raises "Feature is not available.";
+- tools/data/builtin_reference.tsv: for every function and class member,
+  its family, the names of its arguments, its result, what it does, the
+  errors it raises and the notes (the Linux adaptation among them); the
+  document is refused when a function or member has no row there or a row
+  names none of them;
 - tools/data/builtin_function_notes.tsv: what a function does where its
   signature does not say enough;
 - src/builtins/sys_map.inc and sys.cpp: the numbers SYS() serves, each
@@ -126,6 +131,82 @@ def display_name(name):
     return name if "." in name else name.upper()
 
 
+# The families of the reference, in the document's order: key in
+# builtin_reference.tsv and heading.
+FAMILIES = [("text", "Text"), ("numbers", "Numbers"), ("dates", "Dates and times"),
+            ("arrays", "Arrays"), ("files", "Files and folders"), ("tables", "Tables"),
+            ("objects", "Objects and values"), ("sql", "SQL"), ("web", "Web"),
+            ("system", "System and program")]
+REFERENCE = "builtin_reference.tsv"
+REFERENCE_COLUMNS = ("name", "family", "arguments", "result", "meaning", "errors", "notes")
+# Functions and members whose row is still to be written: the check lets
+# them through, and the document lists them as not yet described.
+PENDING = "builtin_reference_pending.tsv"
+
+
+def anchor(heading):
+    """The link target a Markdown renderer makes of a heading."""
+    return re.sub(r"[^a-z0-9_ -]", "", heading.lower()).replace(" ", "-")
+
+
+def argument_names(arguments):
+    """The names of an arguments cell ("search, within [, occurrence]"),
+    without brackets and the "..." of a repeated last argument."""
+    return [n for n in (part.strip(" []") for part in arguments.split(",")) if n and n != "..."]
+
+
+def reference_rows(function_rows, members):
+    """The rows of builtin_reference.tsv by name, checked against the
+    engine's tables: one row for every public function (a name that shares
+    its handler with another may lean on the other's row) and every class
+    member ("Class.Member"), as many argument names as the signature has
+    arguments, a known family, and no row for a name the engine lacks."""
+    rows = table_data.read_table(REFERENCE, REFERENCE_COLUMNS)
+    table_data.unique(rows, 0, REFERENCE)
+    by_name = {row[0]: row for row in rows}
+    families = {key for key, _ in FAMILIES}
+    signatures = {name: args for name, args, _, _, _ in function_rows}
+    member_names = {f"{cls}.{member}" for cls, member in members}
+    problems = []
+    for name, family, arguments, *_ in rows:
+        if name in signatures:
+            params, _, _ = parse_signature(signatures[name])
+            if len(argument_names(arguments)) != len(params):
+                problems.append(f"{name}: {len(argument_names(arguments))} argument names, "
+                                f"the signature has {len(params)}")
+            if family not in families:
+                problems.append(f"{name}: family {family!r} is none of {sorted(families)}")
+        elif name not in member_names:
+            problems.append(f"{name}: no built-in function or class member of that name")
+    pending = {row[0] for row in table_data.read_rows(PENDING, ("name",))}
+    by_handler = {}
+    for name, _, handler, _, _ in function_rows:
+        if not name.startswith("__"):
+            by_handler.setdefault(handler, []).append(name)
+    missing = [names for names in by_handler.values() if not any(n in by_name for n in names)]
+    missing += [[name] for name in sorted(member_names - set(by_name))]
+    for names in missing:
+        if names[0] not in pending:
+            problems.append(f"{names[0]}: no row" + (f" (nor for {', '.join(names[1:])})"
+                                                      if len(names) > 1 else ""))
+    for name in sorted(pending - {names[0] for names in missing}):
+        problems.append(f"{name}: listed in {PENDING} but has a row or is no name")
+    if problems:
+        sys.exit(f"tools/data/{REFERENCE}:\n  " + "\n  ".join(problems))
+    return by_name, sorted(pending, key=str.lower)
+
+
+def paragraph_lines(row):
+    """The text of one row: what it does, then its result, errors and notes."""
+    _, _, _, result, meaning, errors, notes = row
+    text = f"Result: {result} {meaning}" if result else meaning
+    if errors:
+        text += f" Errors: {errors}"
+    if notes:
+        text += f" {notes}"
+    return [text]
+
+
 def functions():
     """Rows of the function table, in table order, and names by handler."""
     text = read(BUILTIN_TABLES)
@@ -136,6 +217,68 @@ def functions():
             name, args, handler, result, shortest = match.groups()
             rows.append((name, args, handler, result, int(shortest)))
     return rows
+
+
+def call_text(name, arguments):
+    return f"{display_name(name)}({arguments})"
+
+
+def class_members():
+    """(class, member) of every built-in class, in table order."""
+    return [(cls, member) for cls, member, _ in
+            table_data.read_table("builtin_class_members.tsv", ("class", "member", "access"))]
+
+
+def family_sections(out, reference, pending):
+    """A section per family, a paragraph per function, and the index before
+    them: names link to their paragraph, other names of the same function
+    to the paragraph of the one that has it."""
+    rows = [row for row in functions() if not row[0].startswith("__")]
+    by_handler = {}
+    for name, _, handler, _, _ in rows:
+        by_handler.setdefault(handler, []).append(name)
+    described = {}  # name -> the name whose paragraph describes it
+    for names in by_handler.values():
+        main = next((n for n in names if n in reference), None)
+        for n in names:
+            if main is not None:
+                described[n] = n if n in reference else main
+    signature = {name: (args, result) for name, args, _, result, _ in rows}
+    out.append("## Index")
+    out.append("")
+    out.append("Functions by family; a name in italics is another name of the function")
+    out.append("it links to. The members of the built-in classes are under")
+    out.append("[Classes](#classes).")
+    out.append("")
+    for key, heading in FAMILIES:
+        names = sorted((n for n in described if reference[described[n]][1] == key),
+                       key=str.lower)
+        links = [(f"[{display_name(n)}](#{anchor(display_name(n))})" if described[n] == n
+                  else f"*[{display_name(n)}](#{anchor(display_name(described[n]))})*")
+                 for n in names]
+        out.append(f"- [{heading}](#{anchor(heading)}): " + ", ".join(links))
+    if pending:
+        out.append("- Not yet described here (see the table under [Functions](#functions) "
+                   "and [Classes](#classes)): " + ", ".join(display_name(n) for n in pending))
+    out.append("")
+    for key, heading in FAMILIES:
+        out.append(f"## {heading}")
+        out.append("")
+        for name in sorted((n for n in reference if n in signature and reference[n][1] == key),
+                           key=str.lower):
+            args, result = signature[name]
+            out.append(f"### {display_name(name)}")
+            out.append("")
+            others = [display_name(n) for n in by_handler[next(
+                h for h, names in by_handler.items() if name in names)] if n != name]
+            line = (f"`{call_text(name, reference[name][2])}` → {result_text(result)} "
+                    f"(types: `{arguments_text(args) or 'none'}`).")
+            if others:
+                line += " Same as " + ", ".join(others) + "."
+            out.append(line)
+            out.append("")
+            out.extend(paragraph_lines(reference[name]))
+            out.append("")
 
 
 def function_section(out):
@@ -212,7 +355,7 @@ def unavailable_members():
     return {(cls, member) for cls, member, access in rows if "unavailable" in access.split(",")}
 
 
-def class_section(out):
+def class_section(out, reference):
     text = read(CLASS_TABLE)
     unavailable = unavailable_members()
     members = {}
@@ -257,8 +400,15 @@ def class_section(out):
                 kind = "property, read-only"
             if (name, member) in unavailable:
                 kind += "; reading it raises error 1001 (\"Feature is not available.\")"
-            shown = "`object[key]` (index)" if member == "[]" else f"`{member}`"
-            out.append(f"- {shown}: {kind}")
+            row = reference.get(f"{name}.{member}")
+            if member == "[]":
+                shown = "`object[key]` (index)"
+            elif kind == "method" and row is not None:
+                shown = f"`{member}({row[2]})`"
+            else:
+                shown = f"`{member}`"
+            text = " ".join(paragraph_lines(row)) if row is not None else ""
+            out.append(f"- {shown}: {kind}." + (f" {text}" if text else ""))
         out.append("")
 
 
@@ -348,9 +498,11 @@ def document():
         "the types are known while compiling, the program does not compile).",
         "",
     ]
+    reference, pending = reference_rows(functions(), class_members())
+    family_sections(out, reference, pending)
     function_section(out)
     variable_section(out)
-    class_section(out)
+    class_section(out, reference)
     sys_section(out)
     set_section(out)
     keyword_section(out)
