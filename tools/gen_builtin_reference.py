@@ -15,8 +15,6 @@ document cannot drift from them:
   errors it raises and the notes (the Linux adaptation among them); the
   document is refused when a function or member has no row there or a row
   names none of them;
-- tools/data/builtin_function_notes.tsv: what a function does where its
-  signature does not say enough;
 - src/builtins/sys_map.inc and sys.cpp: the numbers SYS() serves, each
   described by the comment above its service;
 - src/builtins/settings.cpp: the names SET() reads back;
@@ -138,10 +136,8 @@ FAMILIES = [("text", "Text"), ("numbers", "Numbers"), ("dates", "Dates and times
             ("objects", "Objects and values"), ("sql", "SQL"), ("web", "Web"),
             ("system", "System and program")]
 REFERENCE = "builtin_reference.tsv"
-REFERENCE_COLUMNS = ("name", "family", "arguments", "result", "meaning", "errors", "notes")
-# Functions and members whose row is still to be written: the check lets
-# them through, and the document lists them as not yet described.
-PENDING = "builtin_reference_pending.tsv"
+REFERENCE_COLUMNS = ("name", "family", "arguments", "result", "meaning", "errors", "notes",
+                     "example", "output")
 
 
 def anchor(heading):
@@ -178,27 +174,24 @@ def reference_rows(function_rows, members):
                 problems.append(f"{name}: family {family!r} is none of {sorted(families)}")
         elif name not in member_names:
             problems.append(f"{name}: no built-in function or class member of that name")
-    pending = {row[0] for row in table_data.read_rows(PENDING, ("name",))}
     by_handler = {}
     for name, _, handler, _, _ in function_rows:
         if not name.startswith("__"):
             by_handler.setdefault(handler, []).append(name)
-    missing = [names for names in by_handler.values() if not any(n in by_name for n in names)]
-    missing += [[name] for name in sorted(member_names - set(by_name))]
-    for names in missing:
-        if names[0] not in pending:
+    for names in by_handler.values():
+        if not any(n in by_name for n in names):
             problems.append(f"{names[0]}: no row" + (f" (nor for {', '.join(names[1:])})"
                                                       if len(names) > 1 else ""))
-    for name in sorted(pending - {names[0] for names in missing}):
-        problems.append(f"{name}: listed in {PENDING} but has a row or is no name")
+    for name in sorted(member_names - set(by_name)):
+        problems.append(f"{name}: no row")
     if problems:
         sys.exit(f"tools/data/{REFERENCE}:\n  " + "\n  ".join(problems))
-    return by_name, sorted(pending, key=str.lower)
+    return by_name
 
 
 def paragraph_lines(row):
     """The text of one row: what it does, then its result, errors and notes."""
-    _, _, _, result, meaning, errors, notes = row
+    _, _, _, result, meaning, errors, notes, _, _ = row
     text = f"Result: {result} {meaning}" if result else meaning
     if errors:
         text += f" Errors: {errors}"
@@ -219,6 +212,16 @@ def functions():
     return rows
 
 
+def example_lines(row):
+    """A row's example program and the output it prints, as the blocks the
+    documents' example test runs; a "\\n" in a cell ends a line."""
+    example, output = row[7], row[8]
+    if not example:
+        return []
+    return (["```prg"] + example.split("\\n") + ["```", "", "```output"] +
+            output.split("\\n") + ["```", ""])
+
+
 def call_text(name, arguments):
     return f"{display_name(name)}({arguments})"
 
@@ -229,7 +232,7 @@ def class_members():
             table_data.read_table("builtin_class_members.tsv", ("class", "member", "access"))]
 
 
-def family_sections(out, reference, pending):
+def family_sections(out, reference):
     """A section per family, a paragraph per function, and the index before
     them: names link to their paragraph, other names of the same function
     to the paragraph of the one that has it."""
@@ -239,10 +242,9 @@ def family_sections(out, reference, pending):
         by_handler.setdefault(handler, []).append(name)
     described = {}  # name -> the name whose paragraph describes it
     for names in by_handler.values():
-        main = next((n for n in names if n in reference), None)
+        main = next(n for n in names if n in reference)
         for n in names:
-            if main is not None:
-                described[n] = n if n in reference else main
+            described[n] = n if n in reference else main
     signature = {name: (args, result) for name, args, _, result, _ in rows}
     out.append("## Index")
     out.append("")
@@ -257,9 +259,6 @@ def family_sections(out, reference, pending):
                   else f"*[{display_name(n)}](#{anchor(display_name(described[n]))})*")
                  for n in names]
         out.append(f"- [{heading}](#{anchor(heading)}): " + ", ".join(links))
-    if pending:
-        out.append("- Not yet described here (see the table under [Functions](#functions) "
-                   "and [Classes](#classes)): " + ", ".join(display_name(n) for n in pending))
     out.append("")
     for key, heading in FAMILIES:
         out.append(f"## {heading}")
@@ -279,9 +278,10 @@ def family_sections(out, reference, pending):
             out.append("")
             out.extend(paragraph_lines(reference[name]))
             out.append("")
+            out.extend(example_lines(reference[name]))
 
 
-def function_section(out):
+def function_section(out, reference):
     rows = functions()
     by_handler = {}
     for name, _, handler, _, _ in rows:
@@ -294,25 +294,17 @@ def function_section(out):
     out.append("a name with a dot (`http.parsequery`) is one name, called as written in")
     out.append("any letter case. \"Shortest\" is the shortest prefix accepted for the name")
     out.append("(every prefix from there on is accepted too); \"Same as\" names the other")
-    out.append("names of the same function.")
+    out.append("names of the same function. A name links to its paragraph.")
     out.append("")
     out.append("| Function | Result | Shortest | Same as |")
     out.append("|---|---|---|---|")
     for name, args, handler, result, shortest in sorted(public, key=lambda r: r[0].lower()):
         others = [display_name(n) for n in by_handler[handler] if n != name]
         short = display_name(name)[:shortest] if shortest else ""
-        out.append(f"| `{display_name(name)}({arguments_text(args)})` | {result_text(result)} "
+        described = next(n for n in [name] + by_handler[handler] if n in reference)
+        out.append(f"| [`{display_name(name)}({arguments_text(args)})`]"
+                   f"(#{anchor(display_name(described))}) | {result_text(result)} "
                    f"| {short} | {', '.join(others)} |")
-    out.append("")
-    notes = table_data.read_table("builtin_function_notes.tsv", ("name", "note"))
-    table_data.unique(notes, 0, "builtin_function_notes.tsv")
-    known = {name for name, _, _, _, _ in rows}
-    out.append("Notes on some functions:")
-    out.append("")
-    for name, note in notes:
-        if name not in known:
-            sys.exit(f"builtin_function_notes.tsv: {name} is no built-in function")
-        out.append(f"- `{display_name(name)}()`: {note}")
     out.append("")
     out.append("### Names used by compiled code and by the engine's tests")
     out.append("")
@@ -400,15 +392,14 @@ def class_section(out, reference):
                 kind = "property, read-only"
             if (name, member) in unavailable:
                 kind += "; reading it raises error 1001 (\"Feature is not available.\")"
-            row = reference.get(f"{name}.{member}")
+            row = reference[f"{name}.{member}"]
             if member == "[]":
                 shown = "`object[key]` (index)"
-            elif kind == "method" and row is not None:
+            elif kind == "method":
                 shown = f"`{member}({row[2]})`"
             else:
                 shown = f"`{member}`"
-            text = " ".join(paragraph_lines(row)) if row is not None else ""
-            out.append(f"- {shown}: {kind}." + (f" {text}" if text else ""))
+            out.append(f"- {shown}: {kind}. " + " ".join(paragraph_lines(row)))
         out.append("")
 
 
@@ -498,9 +489,9 @@ def document():
         "the types are known while compiling, the program does not compile).",
         "",
     ]
-    reference, pending = reference_rows(functions(), class_members())
-    family_sections(out, reference, pending)
-    function_section(out)
+    reference = reference_rows(functions(), class_members())
+    family_sections(out, reference)
+    function_section(out, reference)
     variable_section(out)
     class_section(out, reference)
     sys_section(out)

@@ -2,9 +2,8 @@
 """tools/gen_builtin_reference.py --check on a copy of the repository's
 tables and generator: the committed document passes, and the check fails,
 naming the row, when a function loses its paragraph, when a paragraph names
-a function the engine does not have, when a paragraph gives another number
-of arguments than the signature, and when a name stays listed as pending
-after its paragraph was written.
+a function the engine does not have, and when a paragraph gives another
+number of arguments than the signature or a family the document lacks.
 
 Usage: builtin_reference_test.py REPOSITORY"""
 import os
@@ -19,7 +18,6 @@ COPIED = ["tools", "docs/builtins.md", "src/builtins/builtin_tables.cpp",
           "src/builtins/sys.cpp", "src/builtins/settings.cpp",
           "src/frontend/token_numbers.h"]
 REFERENCE = "tools/data/builtin_reference.tsv"
-PENDING = "tools/data/builtin_reference_pending.tsv"
 COUNTS = "tools/data/row_counts.tsv"
 
 
@@ -78,12 +76,6 @@ def edit_cell(root, name, column, text):
     write_lines(root, REFERENCE, lines)
 
 
-def add_pending(root, name):
-    lines = lines_of(root, PENDING)
-    lines.insert(len(lines) - 1, name)
-    write_lines(root, PENDING, lines)
-
-
 # (what, change of the copied tree, text the failure must show; None: passes)
 CASES = [
     ("the committed document and tables pass", lambda root: None, None),
@@ -92,15 +84,15 @@ CASES = [
     ("a function known by two names loses its one paragraph",
      lambda root: drop_row(root, "at"), "at: no row (nor for at_c)"),
     ("a paragraph for a function the engine lacks",
-     lambda root: add_row(root, ["strtran2", "text", "a", "", "x", "", ""]),
+     lambda root: add_row(root, ["strtran2", "text", "a", "", "x", "", "", "", ""]),
      "strtran2: no built-in function or class member of that name"),
     ("argument names that do not match the signature",
      lambda root: edit_cell(root, "strtran", 2, "text, search, replacement, start"),
      "strtran: 4 argument names, the signature has 3"),
     ("a family the document does not have",
      lambda root: edit_cell(root, "strtran", 1, "strings"), "strtran: family 'strings'"),
-    ("a pending name that has its paragraph",
-     lambda root: add_pending(root, "strtran"), "strtran: listed in"),
+    ("a class member without a paragraph", lambda root: drop_row(root, "Collection.Add"),
+     "Collection.Add: no row"),
 ]
 
 
