@@ -135,6 +135,9 @@ FAMILIES = [("text", "Text"), ("numbers", "Numbers"), ("dates", "Dates and times
             ("arrays", "Arrays"), ("files", "Files and folders"), ("tables", "Tables"),
             ("objects", "Objects and values"), ("sql", "SQL"), ("web", "Web"),
             ("system", "System and program")]
+# The family of the names compiled code and the engine's tests use, which
+# begin with two underscores: described in their own table, not indexed.
+INTERNAL = "internal"
 REFERENCE = "builtin_reference.tsv"
 REFERENCE_COLUMNS = ("name", "family", "arguments", "result", "meaning", "errors", "notes",
                      "example", "output")
@@ -170,14 +173,14 @@ def reference_rows(function_rows, members):
             if len(argument_names(arguments)) != len(params):
                 problems.append(f"{name}: {len(argument_names(arguments))} argument names, "
                                 f"the signature has {len(params)}")
-            if family not in families:
-                problems.append(f"{name}: family {family!r} is none of {sorted(families)}")
+            wanted = {INTERNAL} if name.startswith("__") else families
+            if family not in wanted:
+                problems.append(f"{name}: family {family!r} is none of {sorted(wanted)}")
         elif name not in member_names:
             problems.append(f"{name}: no built-in function or class member of that name")
     by_handler = {}
     for name, _, handler, _, _ in function_rows:
-        if not name.startswith("__"):
-            by_handler.setdefault(handler, []).append(name)
+        by_handler.setdefault(handler, []).append(name)
     for names in by_handler.values():
         if not any(n in by_name for n in names):
             problems.append(f"{names[0]}: no row" + (f" (nor for {', '.join(names[1:])})"
@@ -310,10 +313,12 @@ def function_section(out, reference):
     out.append("")
     out.append("A program has no need of these; they are listed so that no name is missing.")
     out.append("")
-    out.append("| Function | Result |")
-    out.append("|---|---|")
+    out.append("| Function | Result | What it does |")
+    out.append("|---|---|---|")
     for name, args, _, result, _ in internal:
-        out.append(f"| `{display_name(name)}({arguments_text(args)})` | {result_text(result)} |")
+        text = " ".join(paragraph_lines(reference[name]))
+        out.append(f"| `{call_text(name, reference[name][2])}` (types: "
+                   f"`{arguments_text(args) or 'none'}`) | {result_text(result)} | {text} |")
     out.append("")
 
 

@@ -91,6 +91,8 @@ CASES = [
      "strtran: 4 argument names, the signature has 3"),
     ("a family the document does not have",
      lambda root: edit_cell(root, "strtran", 1, "strings"), "strtran: family 'strings'"),
+    ("a name of compiled code without its row", lambda root: drop_row(root, "__get_key"),
+     "__get_key: no row"),
     ("a class member without a paragraph", lambda root: drop_row(root, "Collection.Add"),
      "Collection.Add: no row"),
 ]
