@@ -193,13 +193,14 @@ def reference_rows(function_rows, members):
 
 
 def paragraph_lines(row):
-    """The text of one row: what it does, then its result, errors and notes."""
+    """The text of one row: its result, what it does, its errors and the
+    Linux adaptation."""
     _, _, _, result, meaning, errors, notes, _, _ = row
     text = f"Result: {result} {meaning}" if result else meaning
     if errors:
         text += f" Errors: {errors}"
     if notes:
-        text += f" {notes}"
+        text += f" On Linux: {notes}"
     return [text]
 
 
@@ -479,10 +480,14 @@ def document():
         "",
         "The built-in functions, system variables and classes, the numbers of SYS(),",
         "the names SET() reads and the keywords that may be shortened, as the engine",
-        "registers them. [language.md](language.md) describes the statements and what",
-        "the object helpers return.",
+        "registers them: an index of the functions by family, a paragraph for each",
+        "(its arguments, result, errors and the Linux adaptation where one was",
+        "made), the table of every name, and the classes with their members.",
+        "[language.md](language.md) describes the statements.",
         "",
-        "Arguments are written by type: `text`, `number`, `integer`, `logical`,",
+        "A paragraph starts with the call, its arguments named, and its result's",
+        "type, then the types of the arguments. Types are written `text`, `number`,",
+        "`integer`, `logical`,",
         "`date`, `datetime`, `currency`, `object`, `array`, or `value` for any type.",
         "A `?` after the type accepts .NULL. (a result with `?` may be .NULL.).",
         "`@` before it takes a variable, by reference, whether or not the call",
@@ -491,7 +496,8 @@ def document():
         "expression by value. `*` after a type without `@` lets a variable not yet",
         "defined read as .F.. `...` repeats the last argument; arguments in `[ ]`",
         "may be left out. A call with a wrong type or count raises error 11 (when",
-        "the types are known while compiling, the program does not compile).",
+        "the types are known while compiling, the program does not compile); a",
+        "paragraph's errors are those it raises beyond that.",
         "",
     ]
     reference = reference_rows(functions(), class_members())
