@@ -10,8 +10,11 @@ document cannot drift from them:
 - src/builtins/builtin_class_table.cpp: the built-in classes and members,
   and tools/data/builtin_class_members.tsv for the members whose read
   raises "Feature is not available.";
-- tools/data/builtin_function_notes.tsv: what a function does where its
-  signature does not say enough;
+- tools/data/builtin_reference.tsv: for every function and class member,
+  its family, the names of its arguments, its result, what it does, the
+  errors it raises and the notes (the Linux adaptation among them); the
+  document is refused when a function or member has no row there or a row
+  names none of them;
 - src/builtins/sys_map.inc and sys.cpp: the numbers SYS() serves, each
   described by the comment above its service;
 - src/builtins/settings.cpp: the names SET() reads back;
@@ -126,6 +129,81 @@ def display_name(name):
     return name if "." in name else name.upper()
 
 
+# The families of the reference, in the document's order: key in
+# builtin_reference.tsv and heading.
+FAMILIES = [("text", "Text"), ("numbers", "Numbers"), ("dates", "Dates and times"),
+            ("arrays", "Arrays"), ("files", "Files and folders"), ("tables", "Tables"),
+            ("objects", "Objects and values"), ("sql", "SQL"), ("web", "Web"),
+            ("system", "System and program")]
+# The family of the names compiled code and the engine's tests use, which
+# begin with two underscores: described in their own table, not indexed.
+INTERNAL = "internal"
+REFERENCE = "builtin_reference.tsv"
+REFERENCE_COLUMNS = ("name", "family", "arguments", "result", "meaning", "errors", "notes",
+                     "example", "output")
+
+
+def anchor(heading):
+    """The link target a Markdown renderer makes of a heading."""
+    return re.sub(r"[^a-z0-9_ -]", "", heading.lower()).replace(" ", "-")
+
+
+def argument_names(arguments):
+    """The names of an arguments cell ("search, within [, occurrence]"),
+    without brackets and the "..." of a repeated last argument."""
+    return [n for n in (part.strip(" []") for part in arguments.split(",")) if n and n != "..."]
+
+
+def reference_rows(function_rows, members):
+    """The rows of builtin_reference.tsv by name, checked against the
+    engine's tables: one row for every public function (a name that shares
+    its handler with another may lean on the other's row) and every class
+    member ("Class.Member"), as many argument names as the signature has
+    arguments, a known family, and no row for a name the engine lacks."""
+    rows = table_data.read_table(REFERENCE, REFERENCE_COLUMNS)
+    table_data.unique(rows, 0, REFERENCE)
+    by_name = {row[0]: row for row in rows}
+    families = {key for key, _ in FAMILIES}
+    signatures = {name: args for name, args, _, _, _ in function_rows}
+    member_names = {f"{cls}.{member}" for cls, member in members}
+    problems = []
+    for name, family, arguments, *_ in rows:
+        if name in signatures:
+            params, _, _ = parse_signature(signatures[name])
+            if len(argument_names(arguments)) != len(params):
+                problems.append(f"{name}: {len(argument_names(arguments))} argument names, "
+                                f"the signature has {len(params)}")
+            wanted = {INTERNAL} if name.startswith("__") else families
+            if family not in wanted:
+                problems.append(f"{name}: family {family!r} is none of {sorted(wanted)}")
+        elif name not in member_names:
+            problems.append(f"{name}: no built-in function or class member of that name")
+    by_handler = {}
+    for name, _, handler, _, _ in function_rows:
+        by_handler.setdefault(handler, []).append(name)
+    for names in by_handler.values():
+        if not any(n in by_name for n in names):
+            problems.append(f"{names[0]}: no row" + (f" (nor for {', '.join(names[1:])})"
+                                                      if len(names) > 1 else ""))
+    for name in sorted(member_names - set(by_name)):
+        problems.append(f"{name}: no row")
+    if problems:
+        sys.exit(f"tools/data/{REFERENCE}:\n  " + "\n  ".join(problems))
+    return by_name
+
+
+def paragraph_lines(row):
+    """The text of one row: its result, what it does, its errors and the
+    Linux adaptation."""
+    _, _, _, result, meaning, errors, notes, _, _ = row
+    text = f"Result: {result} {meaning}" if result else meaning
+    if errors:
+        text += f" Errors: {errors}"
+    if notes:
+        text += f" On Linux: {notes}"
+    return [text]
+
+
 def functions():
     """Rows of the function table, in table order, and names by handler."""
     text = read(BUILTIN_TABLES)
@@ -138,7 +216,76 @@ def functions():
     return rows
 
 
-def function_section(out):
+def example_lines(row):
+    """A row's example program and the output it prints, as the blocks the
+    documents' example test runs; a "\\n" in a cell ends a line."""
+    example, output = row[7], row[8]
+    if not example:
+        return []
+    return (["```prg"] + example.split("\\n") + ["```", "", "```output"] +
+            output.split("\\n") + ["```", ""])
+
+
+def call_text(name, arguments):
+    return f"{display_name(name)}({arguments})"
+
+
+def class_members():
+    """(class, member) of every built-in class, in table order."""
+    return [(cls, member) for cls, member, _ in
+            table_data.read_table("builtin_class_members.tsv", ("class", "member", "access"))]
+
+
+def family_sections(out, reference):
+    """A section per family, a paragraph per function, and the index before
+    them: names link to their paragraph, other names of the same function
+    to the paragraph of the one that has it."""
+    rows = [row for row in functions() if not row[0].startswith("__")]
+    by_handler = {}
+    for name, _, handler, _, _ in rows:
+        by_handler.setdefault(handler, []).append(name)
+    described = {}  # name -> the name whose paragraph describes it
+    for names in by_handler.values():
+        main = next(n for n in names if n in reference)
+        for n in names:
+            described[n] = n if n in reference else main
+    signature = {name: (args, result) for name, args, _, result, _ in rows}
+    out.append("## Index")
+    out.append("")
+    out.append("Functions by family; a name in italics is another name of the function")
+    out.append("it links to. The members of the built-in classes are under")
+    out.append("[Classes](#classes).")
+    out.append("")
+    for key, heading in FAMILIES:
+        names = sorted((n for n in described if reference[described[n]][1] == key),
+                       key=str.lower)
+        links = [(f"[{display_name(n)}](#{anchor(display_name(n))})" if described[n] == n
+                  else f"*[{display_name(n)}](#{anchor(display_name(described[n]))})*")
+                 for n in names]
+        out.append(f"- [{heading}](#{anchor(heading)}): " + ", ".join(links))
+    out.append("")
+    for key, heading in FAMILIES:
+        out.append(f"## {heading}")
+        out.append("")
+        for name in sorted((n for n in reference if n in signature and reference[n][1] == key),
+                           key=str.lower):
+            args, result = signature[name]
+            out.append(f"### {display_name(name)}")
+            out.append("")
+            others = [display_name(n) for n in by_handler[next(
+                h for h, names in by_handler.items() if name in names)] if n != name]
+            line = (f"`{call_text(name, reference[name][2])}` → {result_text(result)} "
+                    f"(types: `{arguments_text(args) or 'none'}`).")
+            if others:
+                line += " Same as " + ", ".join(others) + "."
+            out.append(line)
+            out.append("")
+            out.extend(paragraph_lines(reference[name]))
+            out.append("")
+            out.extend(example_lines(reference[name]))
+
+
+def function_section(out, reference):
     rows = functions()
     by_handler = {}
     for name, _, handler, _, _ in rows:
@@ -151,34 +298,28 @@ def function_section(out):
     out.append("a name with a dot (`http.parsequery`) is one name, called as written in")
     out.append("any letter case. \"Shortest\" is the shortest prefix accepted for the name")
     out.append("(every prefix from there on is accepted too); \"Same as\" names the other")
-    out.append("names of the same function.")
+    out.append("names of the same function. A name links to its paragraph.")
     out.append("")
     out.append("| Function | Result | Shortest | Same as |")
     out.append("|---|---|---|---|")
     for name, args, handler, result, shortest in sorted(public, key=lambda r: r[0].lower()):
         others = [display_name(n) for n in by_handler[handler] if n != name]
         short = display_name(name)[:shortest] if shortest else ""
-        out.append(f"| `{display_name(name)}({arguments_text(args)})` | {result_text(result)} "
+        described = next(n for n in [name] + by_handler[handler] if n in reference)
+        out.append(f"| [`{display_name(name)}({arguments_text(args)})`]"
+                   f"(#{anchor(display_name(described))}) | {result_text(result)} "
                    f"| {short} | {', '.join(others)} |")
-    out.append("")
-    notes = table_data.read_table("builtin_function_notes.tsv", ("name", "note"))
-    table_data.unique(notes, 0, "builtin_function_notes.tsv")
-    known = {name for name, _, _, _, _ in rows}
-    out.append("Notes on some functions:")
-    out.append("")
-    for name, note in notes:
-        if name not in known:
-            sys.exit(f"builtin_function_notes.tsv: {name} is no built-in function")
-        out.append(f"- `{display_name(name)}()`: {note}")
     out.append("")
     out.append("### Names used by compiled code and by the engine's tests")
     out.append("")
     out.append("A program has no need of these; they are listed so that no name is missing.")
     out.append("")
-    out.append("| Function | Result |")
-    out.append("|---|---|")
+    out.append("| Function | Result | What it does |")
+    out.append("|---|---|---|")
     for name, args, _, result, _ in internal:
-        out.append(f"| `{display_name(name)}({arguments_text(args)})` | {result_text(result)} |")
+        text = " ".join(paragraph_lines(reference[name]))
+        out.append(f"| `{call_text(name, reference[name][2])}` (types: "
+                   f"`{arguments_text(args) or 'none'}`) | {result_text(result)} | {text} |")
     out.append("")
 
 
@@ -212,7 +353,7 @@ def unavailable_members():
     return {(cls, member) for cls, member, access in rows if "unavailable" in access.split(",")}
 
 
-def class_section(out):
+def class_section(out, reference):
     text = read(CLASS_TABLE)
     unavailable = unavailable_members()
     members = {}
@@ -257,8 +398,14 @@ def class_section(out):
                 kind = "property, read-only"
             if (name, member) in unavailable:
                 kind += "; reading it raises error 1001 (\"Feature is not available.\")"
-            shown = "`object[key]` (index)" if member == "[]" else f"`{member}`"
-            out.append(f"- {shown}: {kind}")
+            row = reference[f"{name}.{member}"]
+            if member == "[]":
+                shown = "`object[key]` (index)"
+            elif kind == "method":
+                shown = f"`{member}({row[2]})`"
+            else:
+                shown = f"`{member}`"
+            out.append(f"- {shown}: {kind}. " + " ".join(paragraph_lines(row)))
         out.append("")
 
 
@@ -333,10 +480,14 @@ def document():
         "",
         "The built-in functions, system variables and classes, the numbers of SYS(),",
         "the names SET() reads and the keywords that may be shortened, as the engine",
-        "registers them. [language.md](language.md) describes the statements and what",
-        "the object helpers return.",
+        "registers them: an index of the functions by family, a paragraph for each",
+        "(its arguments, result, errors and the Linux adaptation where one was",
+        "made), the table of every name, and the classes with their members.",
+        "[language.md](language.md) describes the statements.",
         "",
-        "Arguments are written by type: `text`, `number`, `integer`, `logical`,",
+        "A paragraph starts with the call, its arguments named, and its result's",
+        "type, then the types of the arguments. Types are written `text`, `number`,",
+        "`integer`, `logical`,",
         "`date`, `datetime`, `currency`, `object`, `array`, or `value` for any type.",
         "A `?` after the type accepts .NULL. (a result with `?` may be .NULL.).",
         "`@` before it takes a variable, by reference, whether or not the call",
@@ -345,12 +496,15 @@ def document():
         "expression by value. `*` after a type without `@` lets a variable not yet",
         "defined read as .F.. `...` repeats the last argument; arguments in `[ ]`",
         "may be left out. A call with a wrong type or count raises error 11 (when",
-        "the types are known while compiling, the program does not compile).",
+        "the types are known while compiling, the program does not compile); a",
+        "paragraph's errors are those it raises beyond that.",
         "",
     ]
-    function_section(out)
+    reference = reference_rows(functions(), class_members())
+    family_sections(out, reference)
+    function_section(out, reference)
     variable_section(out)
-    class_section(out)
+    class_section(out, reference)
     sys_section(out)
     set_section(out)
     keyword_section(out)

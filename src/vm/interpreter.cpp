@@ -7,11 +7,11 @@
 // through a 256-entry label table on the opcode byte (GCC computed goto), so
 // there is no virtual call, no switch bounds check and no function call for
 // the hot operations. The table comes from the opcode list
-// (program/vm_opcodes.h), which gives each operation's stack effect too:
-// the operation NAME runs at label op_NAME, where a comment repeats what it
-// pops and pushes, bottom to top ("a, b -> r" pops b, then a, and pushes
-// r), and says what it does. The unused opcode 67 and any byte past the
-// last operation land on a label that breaks an invariant.
+// (program/vm_opcodes.h), which says what each operation pops and pushes,
+// bottom to top ("a, b -> r" pops b, then a, and pushes r), and what it
+// does: the operation NAME runs at label op_NAME, whose comment, where it
+// has one, says only how this loop does it. The unused opcode 67 and any
+// byte past the last operation land on a label that breaks an invariant.
 //
 // Slot stack. Values live in 48-byte Memvar slots (a Variant, then the slot
 // state) that grow toward lower addresses: `sp` is the top operand, frame
@@ -303,10 +303,9 @@ void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result) 
 
     DISPATCH();
 
-// LEAVE: ends this run of the frame after an interrupt. The frame's
-// handler pointed pc at the shared leave array and kept the frame's own
-// place in `resume`: pc goes back there, the stack pops to the frame's
-// bottom and the frame returns, releasing its variables.
+// The frame's handler pointed pc at the shared leave array and kept the
+// frame's own place in `resume`: pc goes back there, the stack pops to
+// the frame's bottom and the frame returns, releasing its variables.
 op_LEAVE:
     ip = stack->frame->resume;
     SYNC();
@@ -319,7 +318,6 @@ op_LEAVE:
     }
     return;
 
-// RESET_ESP: drops every operand above the frame's locals (at a CATCH).
 // The arguments of a call an error ended may have been a callee's LOCALs:
 // their state goes back to 0 too, or a later frame's slot there would read
 // as a declared LOCAL.
@@ -330,8 +328,6 @@ op_RESET_ESP:
     }
     NEXT();
 
-// ADD: a, b -> a + b. Two integers whose sum fits add here; anything else
-// (overflow widens) goes to the value layer.
 op_ADD: {
     Variant* a = &sp[1].value;
     Variant const* b = &sp->value;
@@ -371,8 +367,6 @@ op_MUL:
     INTEGER_ARITHMETIC(__builtin_mul_overflow, OP_MUL);
 #undef INTEGER_ARITHMETIC
 
-// MOD: a, b -> a % b, the remainder on the divisor's side of zero. Two
-// integers with a divisor other than 0 and -1 take it here.
 op_MOD: {
     Variant* a = &sp[1].value;
     Variant const* b = &sp->value;
@@ -389,15 +383,12 @@ op_MOD: {
     SLOW(op_arithmetic(stack, OP_MOD));
 }
 
-// DIV, POW: a, b -> a / b, a ^ b, with the .NULL. rules of each operator.
 op_DIV:
 op_POW:
     SLOW(op_arithmetic(stack, op->opcode));
 
-// EQ, LT, LTEQ, GT, GTEQ, LTGT: a, b -> .T., .F. or .NULL. (= < <= > >= <>).
-// Two integers or two numerics compare here, two texts by the value layer's
-// text order (their buffers released here), and a conditional jump right
-// after the comparison takes the result at once (take_condition).
+// Two texts compare by the value layer's text order, their buffers released
+// here (take_condition hands the result to a jump right after).
 op_EQ:
 op_LT:
 op_LTEQ:
@@ -427,12 +418,9 @@ op_LTGT: {
     NEXT();
 }
 
-// EQEQ: a, b -> .T., .F. or .NULL.: exact equality (==).
 op_EQEQ:
     SLOW(op_compare(stack, OP_EQEQ));
 
-// CALL_USER_FUNCTION(function, argc): result, args -> result. Calls a
-// function of the module in a frame of its own.
 op_CALL_USER_FUNCTION: {
     auto const* o = AS(VmOpCallUserFunction);
     Program const* callee = o->function->program;
@@ -465,8 +453,6 @@ run_callee: {
     DISPATCH();
 }
 
-// CALL_BY_NAME(symbol, argc): result, args -> result. The late call: the
-// name is looked up when it runs (vm/late_call.h).
 op_CALL_BY_NAME: {
     auto const* o = AS(VmOpCallByName);
     SYNC();
@@ -476,7 +462,6 @@ op_CALL_BY_NAME: {
     NEXT();
 }
 
-// CALL_NATIVE(function, argc): result, args -> result. A built-in function.
 op_CALL_NATIVE: {
     auto const* o = AS(VmOpCallNative);
     SYNC();
@@ -486,7 +471,6 @@ op_CALL_NATIVE: {
     NEXT();
 }
 
-// CALL_NATIVE_VOID(function, argc): args -> . A built-in statement.
 op_CALL_NATIVE_VOID: {
     auto const* o = AS(VmOpCallNativeVoid);
     SYNC();
@@ -496,17 +480,13 @@ op_CALL_NATIVE_VOID: {
     NEXT();
 }
 
-// CAST_BOOLEAN(null_allowed): v -> v, which must be logical (or .NULL.
-// where null_allowed); else 11.
 op_CAST_BOOLEAN:
     if (sp->value.type == type_false || sp->value.type == type_true) NEXT();
     SLOW(op_cast(stack, OP_CAST_BOOLEAN, AS(VmOpCastShape)->null_allowed));
 
-// CAST_INTEGER, CAST_NUMERIC, CAST_MONEY, CAST_DATE, CAST_DATETIME,
-// CAST_STRING, CAST_OBJECT (null_allowed): v -> v converted to the type; a
-// .NULL. passes where null_allowed, else 11; CAST_OBJECT converts nothing.
 // An integer given to CAST_INTEGER (a record number, a count) stays as it is,
-// and so does a text given to CAST_STRING (a built-in's text argument).
+// and so does a text given to CAST_STRING (a built-in's text argument);
+// CAST_OBJECT converts nothing.
 op_CAST_INTEGER:
     if (sp->value.type == type_integer) NEXT();
     SLOW(op_cast(stack, op->opcode, AS(VmOpCastShape)->null_allowed));
@@ -519,19 +499,13 @@ op_CAST_DATETIME:
 op_CAST_OBJECT:
     SLOW(op_cast(stack, op->opcode, AS(VmOpCastShape)->null_allowed));
 
-// CHECK_NOT_NULL: v -> v; 11 when v is .NULL.
 op_CHECK_NOT_NULL:
     if (sp->value.type != type_null) NEXT();
     SLOW(op_check_not_null(stack));
 
-// CHECK_ARGUMENT(expected, flags): v -> v; 11 unless v has the expected
-// type tag (through a reference where the flags take one, .NULL. where they
-// accept it).
 op_CHECK_ARGUMENT:
     SLOW(op_check_argument(stack, AS(VmOpCheckArgument)));
 
-// COND_TRUE_JUMP(target): v -> ; jumps when v is .T. A value neither
-// logical nor .NULL. raises 11, as in every conditional jump.
 op_COND_TRUE_JUMP: {
     uint8_t t = sp->value.type;
     if (!is_logical_or_null(t)) {
@@ -544,7 +518,6 @@ op_COND_TRUE_JUMP: {
     NEXT();
 }
 
-// COND_TRUE_JUMP_KEEP(target): v -> v; jumps when v is .T.
 op_COND_TRUE_JUMP_KEEP: {
     uint8_t t = sp->value.type;
     if (!is_logical_or_null(t)) {
@@ -555,7 +528,6 @@ op_COND_TRUE_JUMP_KEEP: {
     NEXT();
 }
 
-// COND_FALSE_JUMP(target): v -> ; jumps when v is .F. or .NULL.
 op_COND_FALSE_JUMP: {
     uint8_t t = sp->value.type;
     if (!is_logical_or_null(t)) {
@@ -568,8 +540,6 @@ op_COND_FALSE_JUMP: {
     NEXT();
 }
 
-// COND_FALSE_JUMP_KEEP(target): v -> v and jumps when v is .F. or .NULL.;
-// v -> otherwise.
 op_COND_FALSE_JUMP_KEEP: {
     uint8_t t = sp->value.type;
     if (!is_logical_or_null(t)) {
@@ -582,8 +552,6 @@ op_COND_FALSE_JUMP_KEEP: {
     NEXT();
 }
 
-// OR_MERGE: a, b -> b, or .NULL. when a is .NULL. and b .F.: the value of
-// a OR b once a was not .T.
 op_OR_MERGE: {
     Variant* a = &sp[1].value;
     if (!(a->type == type_null && sp->value.type == type_false)) {
@@ -598,8 +566,6 @@ op_OR_MERGE: {
     NEXT();
 }
 
-// READ_POINTER_OR_CREATE(symbol): -> a reference to the variable, which
-// is created (undefined) when there is none.
 op_READ_POINTER_OR_CREATE: {
     PUSH_ROOM();
     SYNC();
@@ -610,26 +576,20 @@ op_READ_POINTER_OR_CREATE: {
     NEXT();
 }
 
-// DEF_LOCAL(symbol): declares a LOCAL by name (no frame slot).
 op_DEF_LOCAL:
     SLOW(stack->define_local(AS(VmOpDefLocal)->symbol));
 
-// DEF_LOCAL_OFFSET(slot, symbol): declares the LOCAL of a frame slot.
 op_DEF_LOCAL_OFFSET:
     SLOW(stack->define_local_slot(base - AS(VmOpDefLocalOffset)->slot,
                                   AS(VmOpDefLocalOffset)->symbol));
 
-// DEF_PRIVATE(symbol): declares a PRIVATE of the frame.
 op_DEF_PRIVATE:
     SLOW(stack->define_private(AS(VmOpDefPrivateSymbol)->symbol));
 
-// DEF_PUBLIC(slot, symbol): declares a PUBLIC, bound to its frame slot
-// when the slot is not 0.
 op_DEF_PUBLIC:
     SLOW(stack->define_public(AS(VmOpDefPublicOffset)->slot, AS(VmOpDefPublicOffset)->symbol));
 
-// ESP_ALLOC: -> an empty slot (.F.), the result slot of a call or element
-// read: released slots are already .F.
+// Released slots are already .F.: only sp moves.
 op_ESP_ALLOC:
     static_assert(fused_read_item_offset == fused_read_item + 1);
     if (static_cast<uint8_t>(op->fused - fused_read_item) <= 1) {
@@ -640,14 +600,10 @@ op_ESP_ALLOC:
     --sp;
     NEXT();
 
-// ESP_FREE: v -> .
 op_ESP_FREE:
     POP();
     NEXT();
 
-// FOR_COND(target): step, limit, counter -> ; jumps past the loop when it
-// is finished: the counter is beyond the limit in the step's direction, or
-// a value is .NULL.
 op_FOR_COND: {
     Variant const* step = &sp[2].value;
     Variant const* lim = &sp[1].value;
@@ -668,8 +624,6 @@ op_FOR_COND: {
     NEXT();
 }
 
-// INIT_LPARAMETERS(count): frame slots 1..count (not past the locals)
-// become LOCALs; they already hold the arguments.
 op_INIT_LPARAMETERS: {
     VmFrame const* frame = stack->frame;
     if (frame != nullptr) {
@@ -680,31 +634,22 @@ op_INIT_LPARAMETERS: {
     NEXT();
 }
 
-// INIT_PARAMETER(slot, symbol): PARAMETERS: the name becomes a private of
-// the frame holding the argument of the slot (0: a new undefined private),
-// hiding the binding it had.
 op_INIT_PARAMETER:
     SYNC();
     stack->init_parameter(AS(VmOpInitParameter)->slot, AS(VmOpInitParameter)->symbol);
     RELOAD();
     NEXT();
 
-// JUMP(target).
 op_JUMP:
     JUMP(op);
 
-// RUN_STATEMENT_TEXT: text -> . Compiles the macro statement and runs it
-// on this frame (vm/statement_text.cpp); a RETURN with a value inside it
-// returns from this program.
+// vm/statement_text.cpp compiles and runs the statement.
 op_RUN_STATEMENT_TEXT:
     SYNC();
     if (op_run_statement_text(stack, result)) goto frame_return;
     RELOAD();
     NEXT();
 
-// CALL_METHOD(symbol, count): result, object, args -> result, through the
-// operation's member site; a procedure of a user class the site knows runs
-// inline, as a user function does.
 op_CALL_METHOD:
     SYNC();
     if (owns_frame && enter_method_frame(stack, AS(VmOpCallMethod))) goto run_callee;
@@ -712,14 +657,11 @@ op_CALL_METHOD:
     sp = stack->esp;
     NEXT();
 
-// CALL_METHOD_POINTER(symbol, count): result, object, args -> result,
-// which must be a reference (9004).
 op_CALL_METHOD_POINTER:
     SLOW(vm_call_method(stack, AS(VmOpCallMethodPointer)->symbol,
                         AS(VmOpCallMethodPointer)->count, true));
 
-// RETURN_VALUE: v -> and returns v (a reference gives its target's
-// value). Scalars move straight into the result.
+// Scalars move straight into the result.
 op_RETURN_VALUE:
     if (sp->value.type < 10 && result->type < 10) {
         copy_scalar(result, &sp->value);
@@ -729,13 +671,11 @@ op_RETURN_VALUE:
         goto frame_return;
     }
 
-// RETURN_POINTER: v -> and returns v, a reference as a reference.
 op_RETURN_POINTER:
     SYNC();
     op_return_value(stack, result, op->opcode == OP_RETURN_POINTER);
     goto frame_return;
 
-// RETURN: returns .T., the value of a program without RETURN.
 op_RETURN:
     SYNC();
     result->release(stack);
@@ -764,13 +704,11 @@ frame_return:
     }
     return;
 
-// READ_BY_NAME(symbol, slot): -> the value of a plain name: a field of the
-// current table, else the variable (12 when there is none). With a slot the
-// frame's own variable is read from it while no table is current or the
-// current cursor has no field of the name; a field the site knows is read
-// by its number, and added into the LOCAL of a READ_ADD_WRITE_LOCAL after
-// it when the program marked the pair. Marked first operations of the
-// other sequences start at slot_read_sequence.
+// With a slot, the frame's own variable is read from it while no table is
+// current or the current cursor has no field of the name; a field the site
+// knows is read by its number, and added into the LOCAL of a
+// READ_ADD_WRITE_LOCAL after it when the program marked the pair. Marked
+// first operations of the other sequences start at slot_read_sequence.
 op_READ_BY_NAME:
     if (__builtin_expect(op->fused >= fused_compare_jump, 0)) goto slot_read_sequence;
 read_by_name_single: {
@@ -821,16 +759,11 @@ read_by_name_single: {
     SLOW(op_read_name(stack, OP_READ_BY_NAME, o->symbol, o->slot, &o->site));
 }
 
-// READ_MEMVAR(symbol): -> the value of the variable (M.name); 12 when
-// there is none. TRY_READ_MEMVAR(symbol): the same, .F. when there is none.
 op_READ_MEMVAR:
 op_TRY_READ_MEMVAR:
     SLOW(op_read_name(stack, op->opcode, AS(VmOpSymbolShape)->symbol, 0));
 
-// READ_FILE_OBJECT_OR_MEMVAR(symbol, slot): -> the root of a member path:
-// the cursor of the work area open under that alias, else the variable
-// (THIS, an object variable), the frame's own read by its slot. Marked for
-// a root write, it goes on at root_of_write.
+// Marked for a root write, it goes on at root_of_write.
 op_READ_FILE_OBJECT_OR_MEMVAR: {
     auto const* o = AS(VmOpReadFileObjectOrMemvarByName);
     // An alias of the current data session names its work area's cursor
@@ -850,8 +783,7 @@ op_READ_FILE_OBJECT_OR_MEMVAR: {
     SLOW(op_read_name(stack, OP_READ_FILE_OBJECT_OR_MEMVAR, o->symbol, 0));
 }
 
-// READ_LOCAL(slot): -> the value of a frame slot. Marked first operations
-// of a sequence start at slot_read_sequence.
+// Marked first operations of a sequence start at slot_read_sequence.
 op_READ_LOCAL:
     if (__builtin_expect(op->fused >= fused_compare_jump, 0)) goto slot_read_sequence;
 read_local_single: {
@@ -871,8 +803,6 @@ read_local_single: {
     PUSH_SLOT_OR_ITS_PROPERTY(m);
 }
 
-// READ_ITEM(symbol, count, slot): result, subscripts -> result: the
-// element of the variable's array (or an object's "[]" member).
 op_READ_ITEM: {
     auto const* o = AS(VmOpReadMemvarArrayItemByName);
     SYNC();
@@ -887,8 +817,6 @@ op_READ_ITEM: {
     NEXT();
 }
 
-// READ_LOCAL_ITEM(slot, count): result, subscripts -> result, as READ_ITEM
-// with the variable of a frame slot.
 op_READ_LOCAL_ITEM: {
     auto const* o = AS(VmOpReadLocalMemvarArrayItemByOffset);
     if (o->count == 1 && read_item_fast(base - o->slot, sp)) {
@@ -898,19 +826,17 @@ op_READ_LOCAL_ITEM: {
     SLOW(op_read_item(stack, base - o->slot, o->count));
 }
 
-// CONST_TRUE: -> .T.
 op_CONST_TRUE:
     PUSH_ROOM();
     (--sp)->value.type = type_true;
     NEXT();
 
-// CONST_FALSE: -> .F. (a released slot is .F. already)
+// A released slot is .F. already.
 op_CONST_FALSE:
     PUSH_ROOM();
     --sp;
     NEXT();
 
-// CONST_INTEGER(value): -> value
 op_CONST_INTEGER:
     PUSH_ROOM();
     --sp;
@@ -918,55 +844,44 @@ op_CONST_INTEGER:
     sp->value.i.value = AS(VmOpReadConstInteger)->value;
     NEXT();
 
-// CONST_NUMERIC(value): -> value
 op_CONST_NUMERIC:
     PUSH_ROOM();
     (--sp)->value.set(AS(VmOpReadConstNumeric)->value);
     NEXT();
 
-// CONST_MONEY(value): -> value
 op_CONST_MONEY:
     PUSH_ROOM();
     (--sp)->value.set(AS(VmOpReadConstMoney)->value);
     NEXT();
 
-// CONST_STRING(value): -> value
 op_CONST_STRING:
     PUSH_ROOM();
     (--sp)->value.set(AS(VmOpReadConstString)->value);
     NEXT();
 
-// CONST_DATE(value): -> value
 op_CONST_DATE:
     PUSH_ROOM();
     (--sp)->value.set(AS(VmOpReadConstDate)->value);
     NEXT();
 
-// CONST_DATETIME(value): -> value
 op_CONST_DATETIME:
     PUSH_ROOM();
     (--sp)->value.set(AS(VmOpReadConstDatetime)->value);
     NEXT();
 
-// CONST_NULL: -> .NULL.
 op_CONST_NULL:
     PUSH_ROOM();
     (--sp)->value.type = type_null;
     NEXT();
 
-// READ_PROPERTY(symbol, count): result, object, subscripts -> result.
 op_READ_PROPERTY:
     SLOW(vm_read_property(stack, AS(VmOpReadProperty)->symbol, AS(VmOpReadProperty)->count,
                           false));
 
-// READ_PROPERTY_POINTER(symbol, count): result, object, subscripts ->
-// result, which must be a reference (9014).
 op_READ_PROPERTY_POINTER:
     SLOW(vm_read_property(stack, AS(VmOpReadPropertyPointer)->symbol,
                           AS(VmOpReadPropertyPointer)->count, true));
 
-// READ_POINTER(symbol): -> a reference to the variable; 12 when there is
-// none.
 op_READ_POINTER: {
     PUSH_ROOM();
     SYNC();
@@ -978,14 +893,11 @@ op_READ_POINTER: {
     NEXT();
 }
 
-// READ_LOCAL_POINTER(slot): -> a reference to the variable of a frame
-// slot.
 op_READ_LOCAL_POINTER:
     PUSH_ROOM();
     SLOW(op_push_reference(stack, base - AS(VmOpReadLocalMemvarPointerByOffset)->slot));
 
-// READ_ADD_WRITE(symbol, plain_read): v -> ; name = name + v (see
-// VmOpReadAddWrite for how the name is read).
+// VmOpReadAddWrite says how the name is read.
 op_READ_ADD_WRITE: {
     auto const* o = AS(VmOpReadAddWrite);
     // The frame's own variable by its slot while that is the name's visible
@@ -1010,8 +922,7 @@ op_READ_ADD_WRITE: {
     NEXT();
 }
 
-// READ_ADD_WRITE_LOCAL(slot, symbol, plain_read): v -> ; slot = slot + v,
-// integers that fit added here.
+// Integers whose sum fits add here.
 op_READ_ADD_WRITE_LOCAL: {
     // A table override may hold a field of the name (the plain read).
     if (AS(VmOpReadAddWriteLocal)->plain_read &&
@@ -1029,12 +940,9 @@ op_READ_ADD_WRITE_LOCAL: {
     SLOW(op_add_to(stack, base - AS(VmOpReadAddWriteLocal)->slot));
 }
 
-// STORE: value, target -> value: STORE value TO the target's variable
-// (arrays filled element by element).
 op_STORE:
     SLOW(op_store(stack));
 
-// NOT: v -> .NOT. v
 op_NOT: {
     uint8_t t = sp->value.type;
     if (t == type_true || t == type_false) {
@@ -1044,18 +952,15 @@ op_NOT: {
     SLOW(op_not(stack));
 }
 
-// NEG: v -> -v
 op_NEG:
     SLOW(op_negate(stack));
 
-// TEST_TEXTMERGE: -> .T. while SET TEXTMERGE is ON, else .F.
 op_TEST_TEXTMERGE:
     PUSH_ROOM();
     (--sp)->value.type = stack->textmerge_on ? type_true : type_false;
     NEXT();
 
-// WRITE_MEMVAR(symbol): v -> ; the variable := v (created when there is
-// none); the popped payload moves.
+// The popped payload moves.
 op_WRITE_MEMVAR: {
     SYNC();
     Memvar* m;
@@ -1065,7 +970,6 @@ op_WRITE_MEMVAR: {
     NEXT();
 }
 
-// WRITE_LOCAL(slot): v -> ; the variable of a frame slot := v.
 op_WRITE_LOCAL: {
     Memvar* m = base - AS(VmOpWriteMemvarByOffset)->slot;
     if (m->value.type < 10 && sp->value.type < 10) {
@@ -1077,8 +981,6 @@ op_WRITE_LOCAL: {
     SLOW(op_assign(stack, m));
 }
 
-// WRITE_ITEM(symbol, count, slot): value, subscripts -> ; the element of
-// the variable's array (or an object's "[]" member) := value.
 op_WRITE_ITEM: {
     auto const* o = AS(VmOpWriteMemvarArrayItemByName);
     SYNC();
@@ -1093,8 +995,6 @@ op_WRITE_ITEM: {
     NEXT();
 }
 
-// WRITE_LOCAL_ITEM(slot, count): value, subscripts -> , as WRITE_ITEM with
-// the variable of a frame slot.
 op_WRITE_LOCAL_ITEM: {
     auto const* o = AS(VmOpWriteLocalMemvarArrayItemByOffset);
     if (o->count == 1 && write_item_fast(base - o->slot, sp)) {
@@ -1104,9 +1004,6 @@ op_WRITE_LOCAL_ITEM: {
     SLOW(op_write_item(stack, base - o->slot, o->count));
 }
 
-// WRITE_PROPERTY(symbol, count): object, value, subscripts -> ; the
-// property := value. After a root marked for the write: empty, value -> ,
-// the object taken from the root's LOCAL.
 op_WRITE_PROPERTY: {
     auto const* o = AS(VmOpWriteProperty);
     if (o->root != nullptr && o->root->slot != 0 && sp[1].value.type == type_false) {
@@ -1138,34 +1035,25 @@ op_WRITE_PROPERTY: {
     SLOW(vm_write_property_at(stack, o));
 }
 
-// UNRESOLVED_CALL(name, argc): result, args -> result: a call the linker
-// left unbound, made by name when it runs.
 op_UNRESOLVED_CALL:
     SYNC();
     op_unresolved_call(stack, AS(VmOpUnresolvedCall));
     RELOAD();
     NEXT();
 
-// TRY(start, end, catches): puts the TRY block in front of the frame's
-// list, which an error inside [start, end) searches for a CATCH.
 op_TRY:
     SLOW(op_try(stack, AS(VmOpTry)));
 
-// READ_FIELD_BY_INDEX(field): -> field n of the table an index key
-// expression runs on (the stack's table override).
 op_READ_FIELD_BY_INDEX:
     PUSH_ROOM();
     SLOW(op_read_field(stack, AS(VmOpReadFieldByIndex)->field));
 
-// FOR_STEP(counter, step, limit, target, exit): the FOR step of a LOCAL
-// counter (VmOpForStep); when it does not apply, the general step after it
-// runs.
+// VmOpForStep says when the fused step applies.
 op_FOR_STEP:
     if (for_step_short(ip, base, stack)) DISPATCH();
     NEXT();
 
-// SCAN_NEXT(step, target): area -> ; the record step of SCAN ... ENDSCAN
-// (VmOpScanNext): jumps back to the loop's test while a record follows.
+// VmOpScanNext holds the step.
 op_SCAN_NEXT: {
     SYNC();
     bool more = AS(VmOpScanNext)->step(stack, &sp->value);
@@ -1175,8 +1063,7 @@ op_SCAN_NEXT: {
     NEXT();
 }
 
-// RECORD_MOVE(move): n -> ; GO n or SKIP n in the current work area
-// (VmOpRecordMove).
+// VmOpRecordMove holds the move.
 op_RECORD_MOVE:
     SYNC();
     AS(VmOpRecordMove)->move(stack, &sp->value);
@@ -1184,8 +1071,7 @@ op_RECORD_MOVE:
     POP();
     NEXT();
 
-// REPLACE_FIELD(symbol, replace): value -> ; REPLACE field WITH value in the
-// current table (VmOpReplaceField).
+// VmOpReplaceField holds the replace.
 op_REPLACE_FIELD: {
     SYNC();
     auto const* replace = AS(VmOpReplaceField);

@@ -317,36 +317,46 @@ TEST(DbfFixtures, EveryNumberAndLogicalOfEveryTableReads) {
     EXPECT_GT(values, 6802u * 10) << "the scan reached the fields of the mid-size table";
 }
 
-// The 133-field table another program wrote (version 0x03, mark 0x03 for
-// code page 1252) whose N(8,2) field SALARIO holds "1,200.00" and other
-// texts that are no plain number: opened in place, every record
-// reads, SALARIO as atof reads its text ("1,200.00" is 1.00). Found by its
-// structure among the fixtures, whatever its file name.
+// A table laid out as another program wrote one (version 0x03, mark 0x03
+// for code page 1252, 133 fields, a header past 4 KiB) whose 133rd field,
+// the N(8,2) SALARIO, holds "1,200.00" and other texts that are no plain
+// number: every record reads, SALARIO as atof reads its text ("1,200.00"
+// is 1.00), and the fields before it keep their own bytes.
 TEST(DbfFixtures, TheTableWithSalarioReadsRecordForRecordAsAtof) {
-    SKIP_WITHOUT_FIXTURES();
-    std::string found;
-    for (auto const& entry : std::filesystem::directory_iterator(TARVOKIT_FIXTURES_DIR)) {
-        if (entry.path().extension() != ".dbf") continue;
-        std::string b = read_file(entry.path().string());
-        if (b.size() > 32 && static_cast<uint8_t>(b[0]) == 0x03 && b.find(std::string("SALARIO\0", 8)) < 32 * 140)
-            found = entry.path().string();
+    std::vector<std::string> names;
+    std::vector<raw_field> fields;
+    for (int i = 1; i <= 132; ++i) names.push_back("F" + std::to_string(i));
+    for (std::string const& name : names) fields.push_back({name.c_str(), 'C', 3});
+    fields.push_back({"SALARIO", 'N', 8, 2});
+    char const* const salaries[] = {"1,200.00", " 1200.00", "********", "        ",
+                                    "12a4.50 ", "  -75.25", "1.2.3   "};
+    Bytes image = raw_image(0x03, 0x03, fields);
+    size_t const header = image.size(), length = le16(image, 10);
+    ASSERT_GT(header, 4096u);
+    ASSERT_EQ(length, 1u + 132 * 3 + 8);
+    for (char const* salary : salaries) {
+        std::string record = " ";
+        for (int i = 1; i <= 132; ++i) record += std::to_string(100 + i % 900).substr(0, 3);
+        record += salary;
+        image.insert(image.end(), record.begin(), record.end());
     }
-    if (found.empty()) GTEST_SKIP() << "the 133-field table with SALARIO is not among the fixtures";
-    std::unique_ptr<DbfFile> t(DbfFile::open(open_file(String(found.c_str()), FileRead | FileShared)));
+    put_le32(image, 4, static_cast<uint32_t>(std::size(salaries)));
+    image.push_back(0x1A);
+
+    std::unique_ptr<DbfFile> t = open_image(image);
     EXPECT_EQ(t->cnt_fields(), 133u);
     EXPECT_EQ(t->codepage(), 1252);
-    size_t salario = t->cnt_fields();
-    for (size_t f = 0; f < t->cnt_fields(); ++f)
-        if (std::strcmp(t->get_field(f)->name, "SALARIO") == 0) salario = f;
-    ASSERT_LT(salario, t->cnt_fields());
-    DbfField const* field = t->get_field(salario);
+    size_t const salario = 132;
+    ASSERT_STREQ(t->get_field(salario)->name, "SALARIO");
     uint64_t records = read_every_value(t.get(), [&](uint64_t record, size_t f, Variant const& v) {
+        std::string const bytes = salaries[record - 1];
+        if (f == 131) EXPECT_EQ(text_of(v), "232") << "record " << record;
         if (f != salario) return;
-        std::string bytes(reinterpret_cast<char const*>(t->current_image() + field->offset), field->width);
         EXPECT_EQ(v.n.value, atof_text(bytes)) << "record " << record << " [" << bytes << "]";
+        if (record == 1) EXPECT_EQ(v.n.value, 1.0);
         EXPECT_EQ(v.n.decimals, 2u);
     });
-    EXPECT_EQ(records, t->reccount());
+    EXPECT_EQ(records, std::size(salaries));
 }
 
 // Walks every value of a memo file from its first block.

@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""tools/gen_builtin_reference.py --check on a copy of the repository's
+tables and generator: the committed document passes, and the check fails,
+naming the row, when a function loses its paragraph, when a paragraph names
+a function the engine does not have, and when a paragraph gives another
+number of arguments than the signature or a family the document lacks.
+
+Usage: builtin_reference_test.py REPOSITORY"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+# What the generator reads, relative to the repository.
+COPIED = ["tools", "docs/builtins.md", "src/builtins/builtin_tables.cpp",
+          "src/builtins/builtin_class_table.cpp", "src/builtins/sys_map.inc",
+          "src/builtins/sys.cpp", "src/builtins/settings.cpp",
+          "src/frontend/token_numbers.h"]
+REFERENCE = "tools/data/builtin_reference.tsv"
+COUNTS = "tools/data/row_counts.tsv"
+
+
+def copy_tree(repository, root):
+    for path in COPIED:
+        source, target = os.path.join(repository, path), os.path.join(root, path)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        if os.path.isdir(source):
+            shutil.copytree(source, target, ignore=shutil.ignore_patterns("__pycache__"))
+        else:
+            shutil.copy(source, target)
+
+
+def lines_of(root, path):
+    with open(os.path.join(root, path), encoding="utf-8") as f:
+        return f.read().split("\n")
+
+
+def write_lines(root, path, lines):
+    with open(os.path.join(root, path), "w", encoding="utf-8") as f:
+        f.write("\n".join(lines))
+
+
+def set_count(root, delta):
+    lines = lines_of(root, COUNTS)
+    for i, line in enumerate(lines):
+        if line.startswith("builtin_reference.tsv\t"):
+            lines[i] = f"builtin_reference.tsv\t{int(line.split(chr(9))[1]) + delta}"
+    write_lines(root, COUNTS, lines)
+
+
+def row_index(lines, name):
+    return next(i for i, line in enumerate(lines) if line.startswith(name + "\t"))
+
+
+def drop_row(root, name):
+    lines = lines_of(root, REFERENCE)
+    del lines[row_index(lines, name)]
+    write_lines(root, REFERENCE, lines)
+    set_count(root, -1)
+
+
+def add_row(root, cells):
+    lines = lines_of(root, REFERENCE)
+    lines.insert(len(lines) - 1, "\t".join(cells))
+    write_lines(root, REFERENCE, lines)
+    set_count(root, +1)
+
+
+def edit_cell(root, name, column, text):
+    lines = lines_of(root, REFERENCE)
+    i = row_index(lines, name)
+    cells = lines[i].split("\t")
+    cells[column] = text
+    lines[i] = "\t".join(cells)
+    write_lines(root, REFERENCE, lines)
+
+
+# (what, change of the copied tree, text the failure must show; None: passes)
+CASES = [
+    ("the committed document and tables pass", lambda root: None, None),
+    ("a function without a paragraph", lambda root: drop_row(root, "strtran"),
+     "strtran: no row"),
+    ("a function known by two names loses its one paragraph",
+     lambda root: drop_row(root, "at"), "at: no row (nor for at_c)"),
+    ("a paragraph for a function the engine lacks",
+     lambda root: add_row(root, ["strtran2", "text", "a", "", "x", "", "", "", ""]),
+     "strtran2: no built-in function or class member of that name"),
+    ("argument names that do not match the signature",
+     lambda root: edit_cell(root, "strtran", 2, "text, search, replacement, start"),
+     "strtran: 4 argument names, the signature has 3"),
+    ("a family the document does not have",
+     lambda root: edit_cell(root, "strtran", 1, "strings"), "strtran: family 'strings'"),
+    ("a name of compiled code without its row", lambda root: drop_row(root, "__get_key"),
+     "__get_key: no row"),
+    ("a class member without a paragraph", lambda root: drop_row(root, "Collection.Add"),
+     "Collection.Add: no row"),
+]
+
+
+def main():
+    repository = sys.argv[1]
+    failures = 0
+    for what, change, expected in CASES:
+        with tempfile.TemporaryDirectory() as root:
+            copy_tree(repository, root)
+            change(root)
+            done = subprocess.run(
+                [sys.executable, os.path.join(root, "tools/gen_builtin_reference.py"), "--check"],
+                capture_output=True, text=True, timeout=60)
+            output = done.stdout + done.stderr
+            ok = done.returncode == 0 if expected is None else (
+                done.returncode != 0 and expected in output)
+            if not ok:
+                failures += 1
+                print(f"FAIL {what}: status {done.returncode}\n{output}")
+    print(f"{len(CASES) - failures} of {len(CASES)} cases passed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
