@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Start-up cost of the hosts, beside lua5.4 and python3, and CGI throughput.
 
-usage: bench/startup/run_startup.py [BUILD_DIR]   (default: build)
+usage: bench/startup/run_startup.py [--page] [BUILD_DIR]   (default: build)
+  --page  part 2 alone
 
 Part 1 runs, alternating, `tarsh one.prg` (a program printing 1), tarvocgi
 with a trivial page, `lua5.4 -e 'print(1)'` and `python3 -S -c 'print(1)'`,
@@ -10,14 +11,24 @@ child, from wait4), wall time and page faults of each, with the ratios to
 lua5.4. Processor time and page faults are the figures to compare on a
 loaded machine; the load average is printed with them.
 
-Part 2 starts lighttpd on 127.0.0.1 with tarvocgi in the document root as a
-CGI program (a request for /tarvocgi/page.prg names the page in PATH_INFO),
-and sends requests for the trivial page from 1, 8 and 32 client threads over
-kept-alive connections, each level for at most SECONDS seconds, and prints
-requests per second.
+Part 2, the bench page: a query parameter, a SEEK in a table of 10^5 rows
+and 50 rows of HTML with every name escaped; beside it the same page in
+lua5.4 with luasql's SQLite driver (Debian's lua-sql-sqlite3; the row is
+left out when it is missing) and in python3 with sqlite3, both reading a
+SQLite file of the same rows by its primary key. Each page runs once under
+valgrind's callgrind (instructions a request) and RUNS times for the
+median page faults, with the ratios to lua5.4.
+
+Part 3 starts lighttpd on 127.0.0.1 with tarvocgi in the document root as a
+CGI program (a request for /tarvocgi/page.prg names the page in PATH_INFO)
+and the Lua and Python pages assigned to their interpreters, and sends
+requests for the trivial page and for each bench page from 1, 8 and 32
+client threads over kept-alive connections, each level for at most SECONDS
+seconds, and prints requests per second.
 """
 import http.client
 import os
+import re
 import shutil
 import socket
 import statistics
@@ -31,6 +42,68 @@ RUNS = 41
 SECONDS = 4.0
 LEVELS = [1, 8, 32]
 PAGE = '? "Hello"\n'
+ROWS = 100000
+KEY = 54321
+
+# The table of the bench page: ROWS rows keyed by id, each with a name of 40
+# characters holding the five markup characters.
+MAKE_TABLE = '''
+CREATE TABLE "%(table)s" (id I, name C(40))
+FOR i = 1 TO %(rows)d
+   APPEND BLANK
+   REPLACE id WITH i
+   REPLACE name WITH "Smith & Sons <" + LTRIM(STR(i)) + "> 'x' " + CHR(34) + "y" + CHR(34)
+ENDFOR
+INDEX ON id TAG id
+USE
+'''
+
+ENGINE_PAGE = '''LOCAL query, n
+query = http.parsequery(GETENV("QUERY_STRING"))
+USE ("%(table)s") SHARED
+SET ORDER TO TAG id
+SEEK VAL(query.Item("k"))
+?? "<table>"
+n = 0
+SCAN REST WHILE n < 50
+   n = n + 1
+   ? "<tr><td>" + LTRIM(STR(id)) + "</td><td>" + html.escape(name) + "</td></tr>"
+ENDSCAN
+? "</table>"
+'''
+
+LUA_PAGE = '''local driver = require "luasql.sqlite3"
+local query = {}
+for k, v in (os.getenv("QUERY_STRING") or ""):gmatch("([^&=]+)=([^&]*)") do query[k] = v end
+local entities = {["&"] = "&amp;", ['"'] = "&quot;", ["'"] = "&apos;", ["<"] = "&lt;", [">"] = "&gt;"}
+local env = driver.sqlite3()
+local con = env:connect("%(db)s")
+io.write("Content-type: text/html\\r\\n\\r\\n<table>")
+local cur = con:execute("SELECT id, name FROM bench WHERE id >= " .. math.tointeger(tonumber(query.k)) ..
+                        " ORDER BY id LIMIT 50")
+local row = cur:fetch({}, "n")
+while row do
+   io.write("\\n<tr><td>", row[1], "</td><td>", (row[2]:gsub("[&\\"'<>]", entities)), "</td></tr>")
+   row = cur:fetch(row, "n")
+end
+io.write("\\n</table>")
+cur:close()
+con:close()
+env:close()
+'''
+
+PYTHON_PAGE = '''import html, os, sqlite3, sys
+from urllib.parse import parse_qs
+query = parse_qs(os.environ.get("QUERY_STRING", ""))
+con = sqlite3.connect("%(db)s")
+out = ["Content-type: text/html\\r\\n\\r\\n<table>"]
+for id, name in con.execute("SELECT id, name FROM bench WHERE id >= ? ORDER BY id LIMIT 50",
+                            (int(query["k"][0]),)):
+    out.append("\\n<tr><td>%%d</td><td>%%s</td></tr>" %% (id, html.escape(name)))
+out.append("\\n</table>")
+sys.stdout.write("".join(out))
+con.close()
+'''
 
 
 def run_once(argv, env):
@@ -76,7 +149,7 @@ def free_port():
         return s.getsockname()[1]
 
 
-def start_lighttpd(folder, root, port, host):
+def start_lighttpd(folder, root, port, host, lua, python):
     config = os.path.join(folder, 'lighttpd.conf')
     with open(config, 'w') as f:
         f.write('server.document-root = "%s"\n' % root)
@@ -84,7 +157,8 @@ def start_lighttpd(folder, root, port, host):
         f.write('server.modules = ( "mod_cgi" )\n')
         f.write('server.max-connections = 256\n')
         f.write('server.errorlog = "%s"\n' % os.path.join(folder, 'error.log'))
-        f.write('cgi.assign = ( "/tarvocgi" => "" )\n')
+        f.write('cgi.assign = ( "/tarvocgi" => "", ".lua" => "%s", ".py" => "%s" )\n'
+                % (lua, python))
     os.symlink(host, os.path.join(root, 'tarvocgi'))
     server = subprocess.Popen(['lighttpd', '-D', '-f', config],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -98,15 +172,15 @@ def start_lighttpd(folder, root, port, host):
     sys.exit('lighttpd did not start')
 
 
-def client(port, stop_at, counts, errors, index):
+def client(port, path, check, stop_at, counts, errors, index):
     conn = http.client.HTTPConnection('127.0.0.1', port, timeout=30)
     done = 0
     while time.perf_counter() < stop_at:
         try:
-            conn.request('GET', '/tarvocgi/page.prg')
+            conn.request('GET', path)
             response = conn.getresponse()
             body = response.read()
-            if response.status != 200 or body.strip() != b'Hello':
+            if response.status != 200 or not check(body):
                 errors[index] += 1
             done += 1
         except (OSError, http.client.HTTPException):
@@ -117,25 +191,81 @@ def client(port, stop_at, counts, errors, index):
     counts[index] = done
 
 
-def throughput(port):
-    print('%-22s %12s %12s' % ('CGI through lighttpd', 'requests/s', 'errors'))
-    for level in LEVELS:
-        counts, errors = [0] * level, [0] * level
-        start = time.perf_counter()
-        stop_at = start + SECONDS
-        threads = [threading.Thread(target=client, args=(port, stop_at, counts, errors, i))
-                   for i in range(level)]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
-        elapsed = time.perf_counter() - start
-        print('%-22s %12.1f %12d' % ('concurrency %d' % level, sum(counts) / elapsed, sum(errors)))
+def throughput(port, pages):
+    print('%-22s %12s %12s %12s' % ('CGI through lighttpd', 'concurrency', 'requests/s', 'errors'))
+    for name, path, check in pages:
+        for level in LEVELS:
+            counts, errors = [0] * level, [0] * level
+            start = time.perf_counter()
+            stop_at = start + SECONDS
+            threads = [threading.Thread(target=client,
+                                        args=(port, path, check, stop_at, counts, errors, i))
+                       for i in range(level)]
+            for t in threads:
+                t.start()
+            for t in threads:
+                t.join()
+            elapsed = time.perf_counter() - start
+            print('%-22s %12d %12.1f %12d' % (name, level, sum(counts) / elapsed, sum(errors)))
+
+
+def count_instructions(argv, env, folder):
+    """Instructions one run of argv executes, counted by callgrind."""
+    out = os.path.join(folder, 'callgrind.out')
+    run = subprocess.run(['valgrind', '--tool=callgrind', '--callgrind-out-file=' + out] + argv,
+                         env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=600)
+    found = re.search(rb'Collected : (\d+)', run.stderr)
+    if run.returncode != 0 or not found:
+        sys.exit('%s failed under callgrind:\n%s' % (' '.join(argv), run.stderr.decode()))
+    os.remove(out)
+    return int(found.group(1))
+
+
+def make_tables(tarsh, folder):
+    """The engine's table with its tag, and the SQLite file of the same rows."""
+    table = os.path.join(folder, 'bench.dbf')
+    maker = os.path.join(folder, 'make_table.prg')
+    with open(maker, 'w') as f:
+        f.write(MAKE_TABLE % {'table': table, 'rows': ROWS})
+    subprocess.run([tarsh, maker], check=True, stdout=subprocess.DEVNULL)
+    db = os.path.join(folder, 'bench.sqlite')
+    import sqlite3
+    con = sqlite3.connect(db)
+    con.execute('CREATE TABLE bench (id INTEGER PRIMARY KEY, name TEXT)')
+    con.executemany('INSERT INTO bench VALUES (?, ?)',
+                    ((i, ('Smith & Sons <%d> \'x\' "y"' % i).ljust(40)) for i in range(1, ROWS + 1)))
+    con.commit()
+    con.close()
+    return table, db
+
+
+def has_luasql(lua):
+    return subprocess.run([lua, '-e', 'require "luasql.sqlite3"'], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0
+
+
+def bench_page_table(cases, folder):
+    """Instructions (one run under callgrind) and median page faults of each
+    page's request, with the ratios to lua5.4's page."""
+    instructions, faults = {}, {}
+    for name, argv, env in cases:
+        instructions[name] = count_instructions(argv, env, folder)
+        faults[name] = statistics.median(run_once(argv, env)[2] for _ in range(RUNS))
+    lua = 'lua5.4 page.lua'
+    print('%-22s %14s %10s %12s %10s' % ('bench page request', 'instructions', 'ins/lua',
+                                          'page faults', 'pf/lua'))
+    for name, _, _ in cases:
+        ratio = lambda d: '%10.2f' % (d[name] / d[lua]) if lua in d else '%10s' % '-'
+        print('%-22s %14d %s %12d %s' % (name, instructions[name], ratio(instructions),
+                                          faults[name], ratio(faults)))
 
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, 'build')
+    args = sys.argv[1:]
+    page_only = '--page' in args
+    args = [a for a in args if a != '--page']
+    build = args[0] if args else os.path.join(root, 'build')
     tarsh = os.path.abspath(os.path.join(build, 'src/hosts/shell/tarsh'))
     tarvocgi = os.path.abspath(os.path.join(build, 'src/hosts/cgi/tarvocgi'))
     lua, python = shutil.which('lua5.4'), shutil.which('python3')
@@ -159,15 +289,47 @@ def main():
         ('lua5.4 -e', [lua, '-e', 'print(1)'], base_env),
         ('python3 -S -c', [python, '-S', '-c', 'print(1)'], base_env),
     ]
-    print('cores: %d   load average: %.1f %.1f %.1f' % ((os.cpu_count(),) + os.getloadavg()))
-    startup_table(cases)
-    port = free_port()
-    server = start_lighttpd(folder, docroot, port, tarvocgi)
     try:
-        throughput(port)
+        table, db = make_tables(tarsh, folder)
+        pages = {'bench.prg': ENGINE_PAGE % {'table': table}, 'page.lua': LUA_PAGE % {'db': db},
+                 'page.py': PYTHON_PAGE % {'db': db}}
+        for name, text in pages.items():
+            with open(os.path.join(docroot, name), 'w') as f:
+                f.write(text)
+        query = 'k=%d' % KEY
+        bench_prg = os.path.join(docroot, 'bench.prg')
+        page_cases = [
+            ('tarvocgi bench.prg', [tarvocgi],
+             dict(cgi_env, SCRIPT_FILENAME=bench_prg, PATH_TRANSLATED=bench_prg, QUERY_STRING=query)),
+            ('lua5.4 page.lua', [lua, os.path.join(docroot, 'page.lua')],
+             dict(cgi_env, QUERY_STRING=query)),
+            ('python3 page.py', [python, os.path.join(docroot, 'page.py')],
+             dict(cgi_env, QUERY_STRING=query)),
+        ]
+        lua_sql = has_luasql(lua)
+        if not lua_sql:
+            print('lua5.4 page.lua left out: luasql.sqlite3 is missing (lua-sql-sqlite3)')
+            page_cases = [c for c in page_cases if c[0] != 'lua5.4 page.lua']
+        print('cores: %d   load average: %.1f %.1f %.1f' % ((os.cpu_count(),) + os.getloadavg()))
+        if not page_only:
+            startup_table(cases)
+        bench_page_table(page_cases, folder)
+        if page_only:
+            return 0
+        fifty_rows = lambda body: body.count(b'<tr>') == 50
+        served = [('tarvocgi page.prg', '/tarvocgi/page.prg', lambda body: body.strip() == b'Hello'),
+                  ('tarvocgi bench.prg', '/tarvocgi/bench.prg?' + query, fifty_rows),
+                  ('python3 page.py', '/page.py?' + query, fifty_rows)]
+        if lua_sql:
+            served.insert(2, ('lua5.4 page.lua', '/page.lua?' + query, fifty_rows))
+        port = free_port()
+        server = start_lighttpd(folder, docroot, port, tarvocgi, lua, python)
+        try:
+            throughput(port, served)
+        finally:
+            server.terminate()
+            server.wait(timeout=10)
     finally:
-        server.terminate()
-        server.wait(timeout=10)
         shutil.rmtree(folder, ignore_errors=True)
     print('load average after: %.1f %.1f %.1f' % os.getloadavg())
     return 0

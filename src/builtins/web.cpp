@@ -144,9 +144,65 @@ void http_parse_query_string(VmStack* stack, uint64_t, Variant* result) {
     }
 }
 
+namespace {
+
+// The entity of each markup character, indexed by its byte; empty for the
+// rest. In UTF-8 and in a set of one byte a character that keeps ASCII
+// (windows-1252, ASCII, ...) these bytes are those characters wherever they
+// stand, so the text is escaped byte by byte in two passes: the size, then
+// the copy.
+struct MarkupEntities {
+    char const* text[256] = {};
+    uint8_t size[256] = {};
+    constexpr MarkupEntities() {
+        set('&', "&amp;");
+        set('"', "&quot;");
+        set('\'', "&apos;");
+        set('<', "&lt;");
+        set('>', "&gt;");
+    }
+    constexpr void set(unsigned char c, char const* entity) {
+        text[c] = entity;
+        size[c] = static_cast<uint8_t>(std::char_traits<char>::length(entity));
+    }
+};
+
+constexpr MarkupEntities markup_entities;
+
+String escape_markup_bytes(String const& text) {
+    char const* begin = text.read();
+    char const* end = begin + text.size();
+    size_t grown = 0;
+    for (char const* p = begin; p < end; ++p) {
+        uint8_t size = markup_entities.size[static_cast<unsigned char>(*p)];
+        if (size != 0) grown += size - 1u;
+    }
+    if (grown == 0) return text;
+    String result(text.size() + grown, text.get_charset());
+    char* out = result.write();
+    for (char const* p = begin; p < end; ++p) {
+        auto c = static_cast<unsigned char>(*p);
+        if (markup_entities.size[c] == 0) {
+            *out++ = *p;
+        } else {
+            std::memcpy(out, markup_entities.text[c], markup_entities.size[c]);
+            out += markup_entities.size[c];
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
 // html.escape(text): the five characters of markup as their entities.
 void escapehtml(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
+    String text = text_argument(stack, 1);
+    Charset const* cs = text.get_charset();
+    if (cs == Charset::utf8 || (cs->keeps_ascii() && cs->get_row().max_bytes == 1)) {
+        result->set(escape_markup_bytes(text));
+        return;
+    }
     static char const* const from[] = {"&", "\"", "'", "<", ">"};
     static char const* const to[] = {"&amp;", "&quot;", "&apos;", "&lt;", "&gt;"};
     const_string_st search[5], replace[5];
@@ -154,7 +210,7 @@ void escapehtml(VmStack* stack, uint64_t, Variant* result) {
         search[i] = {from[i], from[i] + std::strlen(from[i]), Charset::ascii};
         replace[i] = {to[i], to[i] + std::strlen(to[i]), Charset::ascii};
     }
-    result->set(text_argument(stack, 1).strmultitran(search, 5, replace));
+    result->set(text.strmultitran(search, 5, replace));
 }
 
 namespace {

@@ -28,9 +28,9 @@ Library* builtin_library(CodePath& path) { return path.compiler->stack->vm->buil
 library_func_def_st const& builtin_function(CodePath& path, char const* name) {
     Library* lib = builtin_library(path);
     if (!lib) throw assert_failed_exception();
-    auto it = lib->functions().find(String(name));
-    if (it == lib->functions().end()) throw assert_failed_exception();
-    return it->second;
+    library_func_def_st const* f = lib->find_full_function(String(name));
+    if (f == nullptr) throw assert_failed_exception();
+    return *f;
 }
 
 template <class Op>
@@ -320,9 +320,9 @@ void compile_call_spec_void_core(document_location_st const& location,
                                  CompiledCodeCollection* c, CodePath& p) {
     Library* lib = builtin_library(p);
     if (!lib) throw assert_failed_exception();
-    auto it = lib->statements().find(String(name));
-    if (it == lib->statements().end()) throw assert_failed_exception();
-    compile_call_spec_void(location, args, argc, lib, it->second, c, p);
+    library_stmt_def_st const* statement = lib->find_statement(String(name));
+    if (statement == nullptr) throw assert_failed_exception();
+    compile_call_spec_void(location, args, argc, lib, *statement, c, p);
 }
 
 void compile_call_spec_void_symbol_first(document_location_st const& location,
@@ -331,10 +331,10 @@ void compile_call_spec_void_symbol_first(document_location_st const& location,
                                          CodePath& p) {
     Library* lib = builtin_library(p);
     if (!lib) throw assert_failed_exception();
-    auto it = lib->statements().find(String(name));
-    if (it == lib->statements().end() || it->second.arguments.params.empty())
+    library_stmt_def_st const* statement = lib->find_statement(String(name));
+    if (statement == nullptr || statement->arguments.params.empty())
         throw assert_failed_exception();
-    library_stmt_def_st entry = it->second;
+    library_stmt_def_st entry = *statement;
     entry.arguments.params[0].type = SigInteger;
     compile_call_spec_void(location, args, argc, lib, entry, c, p);
 }
@@ -344,11 +344,11 @@ void compile_statement_argument(document_location_st const& location, char const
                                 CodePath& p) {
     Library* lib = builtin_library(p);
     if (!lib) throw assert_failed_exception();
-    auto it = lib->statements().find(String(name));
-    if (it == lib->statements().end() || it->second.arguments.params.size() <= index)
+    library_stmt_def_st const* statement = lib->find_statement(String(name));
+    if (statement == nullptr || statement->arguments.params.size() <= index)
         throw assert_failed_exception();
     function_signature_st one;
-    one.params.push_back(it->second.arguments.params[index]);
+    one.params.push_back(statement->arguments.params[index]);
     argument_records records(1, p.compiler->stack);
     compile_call_pass_parameters(location, &one, &arg, 1, c, p, records.types.get(), records.values.get());
 }

@@ -74,9 +74,8 @@ bool slot_of(uint32_t symbol, CodePath& path, uint64_t* slot) {
 library_var_def_st const* system_variable_setter(CodePath& path, String const& name) {
     Library* lib = path.compiler->stack->vm->builtin_library;
     if (!lib) return nullptr;
-    auto it = lib->setters().find(name);
-    if (it == lib->setters().end() || !it->second.setter) return nullptr;
-    return &it->second;
+    library_var_def_st const* setter = lib->find_setter(name);
+    return setter != nullptr && setter->setter ? setter : nullptr;
 }
 
 bool equal_names(String const& a, String const& b) {

@@ -86,17 +86,17 @@ void push_jump_unlocated(CompiledCodeCollection* collection, VmOp* operation,
 native_function builtin_function_handler(CodePath& path, char const* name) {
     Library* lib = path.compiler->stack->vm->builtin_library;
     if (!lib) throw assert_failed_exception();
-    auto it = lib->functions().find(String(name));
-    if (it == lib->functions().end()) throw assert_failed_exception();
-    return it->second.handler;
+    library_func_def_st const* f = lib->find_full_function(String(name));
+    if (f == nullptr) throw assert_failed_exception();
+    return f->handler;
 }
 
 native_statement builtin_statement_handler(CodePath& path, char const* name) {
     Library* lib = path.compiler->stack->vm->builtin_library;
     if (!lib) throw assert_failed_exception();
-    auto it = lib->statements().find(String(name));
-    if (it == lib->statements().end()) throw assert_failed_exception();
-    return it->second.handler;
+    library_stmt_def_st const* statement = lib->find_statement(String(name));
+    if (statement == nullptr) throw assert_failed_exception();
+    return statement->handler;
 }
 
 void push_native_call(CompiledCodeCollection* collection, document_location_st const& location,

@@ -23,7 +23,7 @@ void append_tokens(std::vector<syntax_info_st>* spans, std::vector<token_st> con
 // libraries are not consulted.
 bool is_builtin_function(VmStack* stack, String const& name) {
     Library const* builtins = stack->vm->builtin_library;
-    return builtins && builtins->functions().count(name) != 0;
+    return builtins && builtins->find_full_function(name) != nullptr;
 }
 
 }  // namespace

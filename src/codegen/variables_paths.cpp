@@ -31,9 +31,9 @@ bool compile_system_variable(document_location_st const& at, uint32_t symbol,
     if (p.compiler->libraries.empty()) return false;
     String name = vm_symbol_table(p.compiler->stack)->resolve(symbol);
     for (Library* lib : p.compiler->libraries) {
-        auto it = lib->getters().find(name);
-        if (it == lib->getters().end()) continue;
-        library_var_def_st const& var = it->second;
+        library_var_def_st const* found = lib->find_getter(name);
+        if (found == nullptr) continue;
+        library_var_def_st const& var = *found;
         library_func_def_st entry;
         entry.name = var.name;
         entry.handler = var.getter;

@@ -10,6 +10,7 @@
 #include "tarvokit/runtime.h"
 
 #include "builtins/builtin_library.h"
+#include "builtins/builtin_tables.h"
 #include "codegen/compiler_door.h"
 #include "engine/host_stacks.h"
 #include "engine/runtime_data.h"
@@ -67,7 +68,11 @@ void Runtime::init() {
     Library* builtin = new Library(nullptr);
     init_builtin_library(&builtin->description);
     vm->builtin_library = builtin;
-    // Its name maps are built as the compiler first reads them.
+    // The compiler finds its functions, statements and system variables in
+    // the generated sorted names; its name maps are built only for a walk.
+    builtin->use_name_indexes({{builtin_function_names, builtin_function_names_count},
+                               {builtin_statement_names, builtin_statement_names_count},
+                               {system_variable_names, system_variable_names_count}});
     builtin->register_builtin_module(vm);
     read_locale_charset(services);
     services->date_format = 10;  // SHORT

@@ -65,9 +65,17 @@ bool allocator_option_in_environment(char const* const* env, char const* option)
 // delay of seconds keeps the pages for the next use and still returns
 // what a long-running program no longer needs. Newer mimalloc calls the
 // delay purge_delay and takes decommit_delay as its older name.
+//
+// Its segments are asked for as huge pages (the kernel's transparent huge
+// pages where no reserved ones exist): mimalloc spreads a program's first
+// blocks over a page per size class, so a short program, a CGI request
+// above all, otherwise takes about a hundred page faults before its work
+// starts, and with huge pages a few.
 void allocator_start() noexcept {
 #ifdef TARVOKIT_MIMALLOC
     mi_option_disable(mi_option_show_errors);
+    if (!allocator_option_in_environment(environ, "large_os_pages"))
+        mi_option_enable(mi_option_large_os_pages);
     if (allocator_option_in_environment(environ, "purge_delay") ||
         allocator_option_in_environment(environ, "decommit_delay"))
         return;

@@ -20,9 +20,11 @@ void* mem_realloc(void* block, size_t size);
 void mem_free(void* block) noexcept;
 
 // Sets the allocator's options for the engine as it loads: its error
-// messages off (they would reach the host's console) and the delay below,
-// unless the environment sets that delay (MIMALLOC_PURGE_DELAY or
-// MIMALLOC_DECOMMIT_DELAY, any letter case, as mimalloc reads them).
+// messages off (they would reach the host's console), huge pages for its
+// segments unless the environment says (MIMALLOC_LARGE_OS_PAGES), and the
+// delay below, unless the environment sets that delay
+// (MIMALLOC_PURGE_DELAY or MIMALLOC_DECOMMIT_DELAY, any letter case, as
+// mimalloc reads them).
 void allocator_start() noexcept;
 
 // The milliseconds a page that fell free stays committed before mimalloc

@@ -6,7 +6,8 @@
 //   UTF-8        mapped straight into one buffer, ASCII runs eight bytes
 //                at a time, other characters decoded and encoded here;
 //   one byte a character  a table look-up per byte (case_tables.cpp);
-//   binary       ASCII letters only, every other byte kept;
+//   binary       ASCII letters only, every other byte kept (so ASCII text
+//                without a byte beyond ASCII too, with no table);
 //   other sets   the character walk: decoded, mapped, and the code points
 //                converted back into the set, what it cannot hold
 //                substituted.
@@ -313,6 +314,9 @@ String map_case(String const& s, bool to_upper) {
     Charset const* cs = s.get_charset();
     if (cs == Charset::binary) return map_ascii_case(s, to_upper);
     if (cs == Charset::utf8) return map_utf8_case(s, to_upper);
+    // ASCII bytes in the ASCII set need no table (whose first use in a
+    // process walks all 256 bytes through ICU): names are mostly that.
+    if (cs == Charset::ascii && ascii_only(s.read(), s.end())) return map_ascii_case(s, to_upper);
     if (ByteCaseTable const* t = usable_table(s)) {
         String result(s.size(), cs);
         if (s.size() > 0) map_by_table(s.read(), result.write(), s.size(), t, cs->keeps_ascii(), to_upper);

@@ -42,29 +42,52 @@ size_t count_rows(Row const* row) {
     return n;
 }
 
+// A function row with its signatures read; false when one is outside the
+// notation.
+bool read_function_row(builtin_function_st const& row, library_func_def_st* def) {
+    *def = library_func_def_st{row.name, row.handler, {}, {}, {}, {}};
+    if (!read_signature(row.signature, &def->arguments) ||
+        !read_signature(row.result_signature, &def->result))
+        return false;
+    for (signature_param_st const& p : def->arguments.params)
+        def->late_params.push_back(late_param_of(p));
+    def->late_repeated = late_param_of(def->arguments.repeated);
+    return true;
+}
+
 bool prepare_functions(builtin_function_st const* row, PreparedRows* p) {
     p->functions.reserve(count_rows(row));
     p->min_abbreviations.reserve(count_rows(row));
     for (; row && row->name; ++row) {
-        library_func_def_st def{row->name, row->handler, {}, {}, {}, {}};
-        if (!read_signature(row->signature, &def.arguments) ||
-            !read_signature(row->result_signature, &def.result))
-            return false;
-        for (signature_param_st const& p : def.arguments.params)
-            def.late_params.push_back(late_param_of(p));
-        def.late_repeated = late_param_of(def.arguments.repeated);
+        library_func_def_st def;
+        if (!read_function_row(*row, &def)) return false;
         p->functions.push_back(std::move(def));
         p->min_abbreviations.push_back(row->min_abbreviation);
     }
     return true;
 }
 
+bool read_statement_row(builtin_command_st const& row, library_stmt_def_st* def) {
+    *def = library_stmt_def_st{row.name, row.handler, {}};
+    return read_signature(row.signature, &def->arguments);
+}
+
+bool read_getter_row(system_variable_st const& row, library_var_def_st* getter) {
+    *getter = library_var_def_st{row.name, row.getter, nullptr, {}, {}};
+    return read_signature(row.getter_signature, &getter->arguments) &&
+           read_signature(row.getter_result_signature, &getter->result);
+}
+
+bool read_setter_row(system_variable_st const& row, library_var_def_st* setter) {
+    *setter = library_var_def_st{row.name, nullptr, row.setter, {}, {}};
+    return read_signature(row.setter_signature, &setter->arguments);
+}
+
 bool prepare_statements(builtin_command_st const* row, PreparedRows* p) {
     p->statements.reserve(count_rows(row));
     for (; row && row->name; ++row) {
-        library_stmt_def_st def{row->name, row->handler, {}};
-        if (!read_signature(row->signature, &def.arguments))
-            return false;
+        library_stmt_def_st def;
+        if (!read_statement_row(*row, &def)) return false;
         p->statements.push_back(std::move(def));
     }
     return true;
@@ -74,12 +97,8 @@ bool prepare_variables(system_variable_st const* row, PreparedRows* p) {
     p->getters.reserve(count_rows(row));
     p->setters.reserve(count_rows(row));
     for (; row && row->name; ++row) {
-        library_var_def_st getter{row->name, row->getter, nullptr, {}, {}};
-        library_var_def_st setter{row->name, nullptr, row->setter, {}, {}};
-        if (!read_signature(row->getter_signature, &getter.arguments) ||
-            !read_signature(row->getter_result_signature, &getter.result) ||
-            !read_signature(row->setter_signature, &setter.arguments))
-            return false;
+        library_var_def_st getter, setter;
+        if (!read_getter_row(*row, &getter) || !read_setter_row(*row, &setter)) return false;
         p->getters.push_back(std::move(getter));
         p->setters.push_back(std::move(setter));
     }
@@ -260,14 +279,91 @@ void Library::names_of(native_statement_fn handler, std::vector<String>& names) 
     names_with(setters(), &library_var_def_st::setter, handler, names);
 }
 
+namespace {
+
+// The row of a map under this name; null when none.
+template <typename V>
+V const* found_in(NameMap<V> const& map, String const& name) {
+    auto it = map.find(name);
+    return it == map.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+template <typename Def>
+void Library::LazyRows<Def>::size_to(size_t rows) {
+    defs = std::make_unique<Def[]>(rows);
+    read = std::make_unique<std::once_flag[]>(rows);
+}
+
+// The tables are the engine's own: a signature outside the notation is a
+// broken build (the start-up test reads every row).
+template <typename Def>
+template <typename Read>
+Def const* Library::LazyRows<Def>::row(int64_t at, Read read_row) const {
+    if (at < 0) return nullptr;
+    auto i = static_cast<size_t>(at);
+    std::call_once(read[i], [&] { TARVOKIT_ASSERT(read_row(i, &defs[i])); });
+    return &defs[i];
+}
+
+void Library::use_name_indexes(BuiltinNameIndexes given) {
+    indexes = given;
+    function_rows.size_to(count_rows(description.functions));
+    statement_rows.size_to(count_rows(description.statements));
+    getter_rows.size_to(count_rows(description.system_variables));
+    setter_rows.size_to(count_rows(description.system_variables));
+}
+
+library_func_def_st const* Library::indexed_function(int64_t row) const {
+    return function_rows.row(row, [this](size_t i, library_func_def_st* def) {
+        return read_function_row(description.functions[i], def);
+    });
+}
+
+library_func_def_st const* Library::find_full_function(String const& name) const {
+    if (indexes.functions.names != nullptr && indexable_name(name)) {
+        library_func_def_st const* f = indexed_function(find_name_row(indexes.functions, name));
+        return f != nullptr && std::strlen(f->name) == name.size() ? f : nullptr;
+    }
+    return found_in(functions(), name);
+}
+
+library_stmt_def_st const* Library::find_statement(String const& name) const {
+    if (indexes.statements.names != nullptr && indexable_name(name))
+        return statement_rows.row(find_name_row(indexes.statements, name),
+                                  [this](size_t i, library_stmt_def_st* def) {
+                                      return read_statement_row(description.statements[i], def);
+                                  });
+    return found_in(statements(), name);
+}
+
+library_var_def_st const* Library::indexed_variable(LazyRows<library_var_def_st> const& rows,
+                                                    String const& name, bool setter) const {
+    return rows.row(find_name_row(indexes.variables, name),
+                    [this, setter](size_t i, library_var_def_st* def) {
+                        system_variable_st const& row = description.system_variables[i];
+                        return setter ? read_setter_row(row, def) : read_getter_row(row, def);
+                    });
+}
+
+library_var_def_st const* Library::find_getter(String const& name) const {
+    if (indexes.variables.names != nullptr && indexable_name(name))
+        return indexed_variable(getter_rows, name, false);
+    return found_in(getters(), name);
+}
+
+library_var_def_st const* Library::find_setter(String const& name) const {
+    if (indexes.variables.names != nullptr && indexable_name(name))
+        return indexed_variable(setter_rows, name, true);
+    return found_in(setters(), name);
+}
+
 library_func_def_st const* Library::find_function(String const& name) const {
-    auto const& names = abbreviations();
-    auto abbreviation = names.find(name);
-    if (abbreviation == names.end())
-        return nullptr;
-    auto const& defs = functions();
-    auto function = defs.find(abbreviation->second);
-    return function == defs.end() ? nullptr : &function->second;
+    if (indexes.functions.names != nullptr && indexable_name(name))
+        return indexed_function(find_name_row(indexes.functions, name));
+    String const* full = found_in(abbreviations(), name);
+    return full == nullptr ? nullptr : found_in(functions(), *full);
 }
 
 }  // namespace tarvokit

@@ -5,15 +5,19 @@
 // that programs use comes from a Library: the built-in one, made from the
 // engine's own tables, or a plug-in that described itself through its
 // entry. register_module turns the description into the maps that the
-// compiler and the late call by name read; the built-in library's maps are
-// built as they are first read.
+// compiler and the late call by name read. The built-in library is read
+// through its generated sorted names instead (builtin_name_index.h), each
+// row's signatures read when the row is first found; its maps are built
+// only when something walks them or asks for a name outside ASCII.
 #pragma once
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
+#include "vm/builtin_name_index.h"
 #include "vm/function_signature.h"
 #include "tarvokit/export.h"
 #include "tarvokit/plugin.h"
@@ -98,10 +102,22 @@ public:
     // outside the notation is a broken build and fails an assertion there
     // (the start-up test reads every map).
     void register_builtin_module(VmState* vm);
+    // The built-in library's sorted names (generated with its tables): the
+    // find_ functions below then search them and read a row's signatures
+    // the first time the row is found, building no map; the maps stay for
+    // names outside ASCII and for walks over every name.
+    void use_name_indexes(BuiltinNameIndexes indexes);
 
     // The function a call by this name or abbreviation reaches; null when
     // there is none.
     library_func_def_st const* find_function(String const& name) const;
+    // The function of this full name (no abbreviation); null when none.
+    library_func_def_st const* find_full_function(String const& name) const;
+    // The statement, the system variable's getter or its setter of this
+    // name; null when none.
+    library_stmt_def_st const* find_statement(String const& name) const;
+    library_var_def_st const* find_getter(String const& name) const;
+    library_var_def_st const* find_setter(String const& name) const;
 
     // The names under which this library offers `handler`, appended to
     // `names` in name order: of functions and system variables' getters, or
@@ -135,6 +151,19 @@ private:
     void build_functions();
     void build_statements();
     void build_variables();
+    // Rows of the description read the first time each is found in an
+    // index (row -1: none).
+    template <typename Def>
+    struct LazyRows {
+        std::unique_ptr<Def[]> defs;
+        std::unique_ptr<std::once_flag[]> read;
+        void size_to(size_t rows);
+        template <typename Read>
+        Def const* row(int64_t at, Read read_row) const;
+    };
+    library_func_def_st const* indexed_function(int64_t row) const;
+    library_var_def_st const* indexed_variable(LazyRows<library_var_def_st> const& rows,
+                                               String const& name, bool setter) const;
 
     NameMap<library_func_def_st> function_map;
     NameMap<result_type_hook_st> hook_map;
@@ -143,6 +172,11 @@ private:
     NameMap<library_var_def_st> getter_map;
     NameMap<library_var_def_st> setter_map;
     bool maps_deferred = false;
+    BuiltinNameIndexes indexes;
+    LazyRows<library_func_def_st> function_rows;
+    LazyRows<library_stmt_def_st> statement_rows;
+    LazyRows<library_var_def_st> getter_rows;
+    LazyRows<library_var_def_st> setter_rows;
     mutable std::once_flag functions_built, hooks_built, statements_built, variables_built;
 };
 

@@ -33,10 +33,11 @@ bool parses(char const* text) {
 }  // namespace
 
 TEST(BuiltinTables, HoldTheListedNumberOfRows) {
-    EXPECT_EQ(rows_before_null(builtin_function_table), 252u);
-    EXPECT_EQ(rows_before_null(builtin_command_table), 71u);
-    EXPECT_EQ(rows_before_null(result_type_hook_table), 7u);
-    EXPECT_EQ(rows_before_null(system_variable_table), 85u);
+    // The counts are generated from tools/data/row_counts.tsv's.
+    EXPECT_EQ(rows_before_null(builtin_function_table), builtin_function_count);
+    EXPECT_EQ(rows_before_null(builtin_command_table), builtin_command_count);
+    EXPECT_EQ(rows_before_null(result_type_hook_table), result_type_hook_count);
+    EXPECT_EQ(rows_before_null(system_variable_table), system_variable_count);
 
     module_description_st d{};
     init_builtin_library(&d);

@@ -144,6 +144,26 @@ TEST_F(Web, EscapesHtml) {
     EXPECT_EQ(text("html.escape", {C("<a href=\"x\">&'</a> \xC3\xA9")}),
               "&lt;a href=&quot;x&quot;&gt;&amp;&apos;&lt;/a&gt; \xC3\xA9");
     EXPECT_EQ(last.string().get_charset(), Charset::utf8);
+    // Each character set keeps its own: UTF-8 and the single-byte sets byte
+    // by byte, the others through the character search.
+    struct Case {
+        char const* text;
+        char const* charset;
+        char const* expected;
+    } const cases[] = {
+        {"", "utf-8", ""},
+        {"plain text, no markup \xC3\xA9", "utf-8", "plain text, no markup \xC3\xA9"},
+        {"&&<>", "utf-8", "&amp;&amp;&lt;&gt;"},
+        {"x>y", "ascii", "x&gt;y"},
+        {"caf\xE9 <b>", "windows-1252", "caf\xE9 &lt;b&gt;"},
+        {"\x82\xA0<\x82\xA2>", "windows-932", "\x82\xA0&lt;\x82\xA2&gt;"},
+    };
+    for (Case const& c : cases) {
+        Charset const* cs = get_charset_by_name(c.charset);
+        ASSERT_NE(cs, nullptr) << c.charset;
+        EXPECT_EQ(text("html.escape", {Cs(c.text, cs)}), c.expected) << c.text;
+        EXPECT_EQ(last.string().get_charset(), cs) << c.text;
+    }
 }
 
 TEST_F(Web, MimeHeaderWords) {

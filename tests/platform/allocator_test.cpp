@@ -65,6 +65,19 @@ TEST(Allocator, SetsThePurgeDelayUnlessTheEnvironmentDoes) {
     allocator_start();
     EXPECT_EQ(mi_option_get(purge_delay), allocator_purge_delay_ms);
 }
+
+TEST(Allocator, AsksForHugePagesUnlessTheEnvironmentSaysOtherwise) {
+    if (getenv("MIMALLOC_LARGE_OS_PAGES") != nullptr)
+        GTEST_SKIP() << "the environment sets the option";
+    EXPECT_TRUE(mi_option_is_enabled(mi_option_large_os_pages));
+    mi_option_disable(mi_option_large_os_pages);  // as mimalloc would have read "0"
+    setenv("mimalloc_large_os_pages", "0", 1);
+    allocator_start();
+    EXPECT_FALSE(mi_option_is_enabled(mi_option_large_os_pages));
+    unsetenv("mimalloc_large_os_pages");
+    allocator_start();
+    EXPECT_TRUE(mi_option_is_enabled(mi_option_large_os_pages));
+}
 #endif
 
 }  // namespace

@@ -1,10 +1,11 @@
 // What a compiled key or FOR expression of a tag reads of the cursor's
 // records (tables/index/expression_reads.h), from its operations: a name
 // that is one of the cursor's fields reads that field; the operators,
-// constants, casts, jumps and the built-ins of argument_only below read
-// nothing else. Anything else (a variable, a user function, a macro, a
-// property, any other built-in or operation) may read anything, and the
-// expression is taken to read everything.
+// constants, casts, jumps and the built-ins of argument_only below (marked
+// in the built-in function table's data) read nothing else. Anything else
+// (a variable, a user function, a macro, a property, any other built-in or
+// operation) may read anything, and the expression is taken to read
+// everything.
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -24,17 +25,14 @@ namespace {
 // Built-ins whose value depends on their arguments alone (no setting, no
 // clock, no table, no variable) when called with at most `most` of them:
 // STR() reads the point character only for decimals, its third argument.
+// The rows come from the built-in function table's data (generated).
 struct argument_only_st {
     char const* name;
     uint64_t most;
 };
 
 constexpr argument_only_st argument_only[] = {
-    {"upper", 1},   {"lower", 1},     {"proper", 1}, {"alltrim", 16}, {"ltrim", 16},
-    {"rtrim", 16},  {"trim", 16},     {"left", 2},   {"right", 2},    {"substr", 3},
-    {"padl", 3},    {"padr", 3},      {"len", 1},    {"replicate", 2}, {"dtos", 1},
-    {"year", 1},    {"month", 1},     {"day", 1},    {"abs", 1},      {"round", 2},
-    {"empty", 1},   {"isnull", 1},    {"str", 2},
+#include "tables/cursor/argument_only_functions.inc"
 };
 
 struct known_native_st {
