@@ -83,7 +83,7 @@ public:
     // Tokenizes, preprocesses and parses a whole text; syntax errors are
     // recorded, never raised.
     void parse_module(String const& text, ParseModuleResult* result);
-    static void parse_module_callback(void* target, int event, parse_event_st const& value,
+    static void parse_module_callback(void* target, ParseEvent event, parse_event_st const& value,
                                       document_location_st const& location);
     // The text's syntax classes, runtime-macro spans and error locations
     // (codegen/syntax_classification.h), parsed without running or reading
@@ -112,7 +112,8 @@ public:
     // the text that was compiled (the spans index into it).
     void print_errors(String const& source, Screen* screen);
 
-    static void parse_expression_callback(void* target, int event, parse_event_st const& value,
+    static void parse_expression_callback(void* target, ParseEvent event,
+                                          parse_event_st const& value,
                                           document_location_st const& location);
 
     Module* context = nullptr;

@@ -24,7 +24,7 @@ ParseModuleResult::~ParseModuleResult() {
     for (Statement* s : statements) delete s;
 }
 
-void BuildInput::parse_module_callback(void* target, int event, parse_event_st const& value,
+void BuildInput::parse_module_callback(void* target, ParseEvent event, parse_event_st const& value,
                                        document_location_st const& location) {
     auto* result = static_cast<ParseModuleResult*>(target);
     switch (event) {
@@ -67,7 +67,7 @@ void BuildInput::parse_module(String const& text, ParseModuleResult* result) {
 
 namespace {
 
-void keep_statement(void* target, int event, parse_event_st const& value,
+void keep_statement(void* target, ParseEvent event, parse_event_st const& value,
                     document_location_st const&) {
     auto** out = static_cast<Statement**>(target);
     if (event == EVENT_STATEMENT) {

@@ -237,7 +237,7 @@ bool is_being_read(Preprocessor* pp, std::filesystem::path const& file) {
     return false;
 }
 
-void collect_statement(void* user, int event, parse_event_st const& value,
+void collect_statement(void* user, ParseEvent event, parse_event_st const& value,
                        document_location_st const&) {
     if (event == EVENT_STATEMENT && value.statement)
         static_cast<std::list<Statement*>*>(user)->push_back(value.statement);

@@ -45,13 +45,14 @@ struct collected_line_st {
     uintptr_t frame;                                    // the caller's stack frame
     std::vector<token_st> const& tokens;                // the line, uses deferred
     std::vector<definition_tokens const*> const& uses;  // the definition of each use, in order
+#include "frontend/parse_events.h"
 };
 
 // One event a kept run sent: a syntax class, or a semantic error with its
 // two spans.
 struct line_event_st {
-    int event;
-    int syntax_class;
+    ParseEvent event;
+    SyntaxInfoClass syntax_class;
     document_location_st location;
     error_location_st error;
 };
