@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "codegen/compiler.h"
@@ -28,11 +29,15 @@ class Statement;
 class VmStack;
 struct SyntaxClassification;
 
-// One recorded error: kind 0 preprocessor, 1 parser, 2 compiler.
+// One recorded error: kind 0 preprocessor, 1 parser, 2 compiler. An error
+// in an included file is located in that file's text, which `source` points
+// at and `file` names; both are empty for the text being built.
 struct build_error_st {
     int32_t kind;
     int32_t code;
     error_location_st location;
+    std::filesystem::path file = {};
+    String const* source = nullptr;
 };
 
 // What one parse of a module text delivers. Owns its statements.

@@ -60,7 +60,7 @@ void BuildInput::parse_module(String const& text, ParseModuleResult* result) {
     preprocessor.user = nullptr;
     for (preprocessor_error_st const& d : preprocessor.diagnostics)
         if (d.kind == DIAG_PREPROCESSOR || d.kind == DIAG_PARSER)
-            errors.push_back(build_error_st{d.kind, d.code, d.location});
+            errors.push_back(build_error_st{d.kind, d.code, d.location, d.file, d.source});
     for (error_location_st const& e : result->error_locations)
         errors.push_back(build_error_st{1, 10, e});
 }

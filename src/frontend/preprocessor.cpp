@@ -130,6 +130,7 @@ Preprocessor::Preprocessor(VmStack* owner)
       user(nullptr),
       evaluator{nullptr, nullptr},
       read_source(nullptr),
+      included_source(nullptr),
       directive_location{},
       line_expansion(0),
       expansion_left(module_expansion_base),
@@ -165,7 +166,9 @@ void Preprocessor::report_class(SyntaxInfoClass syntax_class,
 
 void Preprocessor::diagnose(int kind, int code, document_location_st const& error,
                             document_location_st const& span, String text) {
-    diagnostics.push_back(preprocessor_error_st{kind, code, {error, span}, std::move(text)});
+    std::filesystem::path file = included_source ? path : std::filesystem::path();
+    diagnostics.push_back(preprocessor_error_st{kind, code, {error, span}, std::move(text),
+                                                std::move(file), included_source});
 }
 
 // An #else or #endif of a conditional opened in this loop. An #else turns

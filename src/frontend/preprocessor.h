@@ -40,12 +40,17 @@ struct directive_row_st;
 
 // One diagnostic: kind 0 (preprocessor) or 1 (parser), an error number, the
 // error position then the span of the line or construct, and for the errors
-// of #if and #include the path of the file being preprocessed.
+// of #if and #include the path of the file being preprocessed. A diagnostic
+// of a line of an included file is located in that file's text: `source`
+// points at the text (kept in included_texts) and `file` names it; both are
+// empty for the module's own text.
 struct preprocessor_error_st {
     int kind;
     int code;
     error_location_st location;
     String text;
+    std::filesystem::path file;
+    String const* source;
 };
 
 enum PreprocessorErrorKind : int {
@@ -163,6 +168,9 @@ public:
     std::filesystem::path path;                 // file being preprocessed; empty for none
     define_map defines;                         // #define name -> its tokens
     std::list<String> included_texts;           // texts tokens of included files point into
+    // The text of the included file being read, which diagnostics are
+    // located in; null while the module's own text is read.
+    String const* included_source;
     // "*" lines and "&&" comments, as the bytes they cover in their source
     // text (kept as long as the Preprocessor) and their location.
     struct comment_span_st {
