@@ -118,8 +118,8 @@ TEST(TextFastPaths, CutKeepsWholeCharactersWithinTheLimit) {
         {"abc", 3, 3},                       // exactly
         {"ab\xC3\xA4", 3, 2},                // a two-byte character split
         {"\xE2\x82\xAC", 2, 0},              // the one character split: nothing
-        {"a\xF0\x9F\x98\x80b", 4, 1},         // a four-byte character, each split point
-        {"a\xF0\x9F\x98\x80b", 5, 5},
+        {"a\xF0\x9F\x98\x80" "b", 4, 1},         // a four-byte character, each split point
+        {"a\xF0\x9F\x98\x80" "b", 5, 5},
         {"\xC3\xA4\x80\x80\x80", 3, 3},        // stray continuation bytes are units
         {"\xF0\x9F\x98\x80\x80", 4, 4},
         {"\xE0\x80", 1, 1},                   // E0 without its second byte is a unit
