@@ -573,10 +573,12 @@ TEST(Preprocessor, ShebangAndDirectiveTokens) {
     ModuleRun run("#!/usr/bin/tarsh\n#undef X rest\n? 1\n");
     EXPECT_EQ(run.lines(), "? 1");
     std::string aside = ModuleRun::texts(run.pp.directive_tokens);
-    EXPECT_NE(aside.find("/usr/bin/tarsh\n"), std::string::npos) << aside;
-    EXPECT_NE(aside.find(" rest\n"), std::string::npos) << aside;
-    // "#" and "!"; then "#", "undef" and the blank.
-    EXPECT_EQ(run.count_class(5), 2 + 3);
+    // "#" and "!", then "#", "undef" and the blank go aside with the rest
+    // of their lines (the name X is read); no class is sent for them, 5
+    // being a built-in function's name.
+    EXPECT_EQ(aside, "#!/usr/bin/tarsh\n#undef  rest\n");
+    EXPECT_EQ(run.count_class(SYNTAXINFO_FUNCTION), 0);
+    EXPECT_EQ(run.count_class(SYNTAXINFO_DIRECTIVE), 0);
 }
 
 // ---- predefined macros ----
