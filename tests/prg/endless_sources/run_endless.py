@@ -8,7 +8,8 @@ endless.prg reads /dev/zero, /dev/urandom, a FIFO whose writer never stops
 input (/dev/zero) whole, and FREADs 2^31 bytes of /dev/zero. Each read must
 end in a caught error 43 and the program must go on to its last line with
 exit status 0, under an address-space limit of 1.5 GB (one value may take
-1 GiB) and within the test's time.
+1 GiB) and within the test's time. A sanitizer build, whose shadow memory
+cannot live under such a limit, skips the case (exit status 77).
 """
 import os
 import resource
@@ -17,6 +18,7 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+SKIP = 77
 ADDRESS_SPACE = 1500000 * 1024
 MESSAGE = '43 There is not enough memory to complete this operation.'
 EXPECTED = [
@@ -33,8 +35,16 @@ def limit_memory():
     resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE, ADDRESS_SPACE))
 
 
+def sanitized(program):
+    with open(program, 'rb') as f:
+        return b'__asan_init' in f.read()
+
+
 def main():
     tarsh = sys.argv[1]
+    if sanitized(tarsh):
+        print('skipped: a sanitizer build cannot run under an address-space limit')
+        return SKIP
     with tempfile.TemporaryDirectory() as folder:
         fifo = os.path.join(folder, 'endless')
         os.mkfifo(fifo)
