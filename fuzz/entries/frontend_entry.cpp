@@ -70,7 +70,8 @@ void to_string(VmStack*, String text, String* out) {
         throw RuntimeError(12);
 }
 
-void free_results(void*, int event, parse_event_st const& value, document_location_st const&) {
+void free_results(void*, ParseEvent event, parse_event_st const& value,
+                  document_location_st const&) {
     if (event == EVENT_STATEMENT) delete value.statement;
     if (event == EVENT_OPERAND) delete value.operand;
 }

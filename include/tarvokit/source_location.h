@@ -33,16 +33,18 @@ struct error_location_st {
     document_location_st span;
 };
 
-// Syntax classes of classified spans.
+// Syntax classes of classified spans, the same numbers the parser reports
+// them with. A character no span covers is of class 0.
 enum SyntaxInfoClass : int32_t {
-    SYNTAXINFO_VARIABLE = 0,
-    SYNTAXINFO_KEYWORD = 1,
-    SYNTAXINFO_OPERATOR = 2,
-    SYNTAXINFO_NUMBER = 3,
-    SYNTAXINFO_COMMENT = 4,
-    SYNTAXINFO_FUNCTION = 5,  // a called function the built-in library knows
-    SYNTAXINFO_MACRO = 6,     // a macro use or a use of a #define name
-    SYNTAXINFO_DIRECTIVE = 7, // a directive line or code of an inactive branch
+    SYNTAXINFO_VARIABLE = 0,   // a name, and any text without another class
+    SYNTAXINFO_KEYWORD = 1,    // a command or clause keyword, .AND. and the like
+    SYNTAXINFO_OPERATOR = 2,   // an operator, "=" of an assignment
+    SYNTAXINFO_NUMBER = 3,     // a constant: number, string, date, logical, .NULL.
+    SYNTAXINFO_COMMENT = 4,    // a "*" line, NOTE, an "&&" comment
+    SYNTAXINFO_FUNCTION = 5,   // a called function the built-in library knows
+    SYNTAXINFO_MACRO = 6,      // a macro use or a use of a #define name
+    SYNTAXINFO_DIRECTIVE = 7,  // a directive line ("#" and its name too) or
+                               // code of an inactive branch
 };
 
 // One classified span.

@@ -15,6 +15,7 @@
 #include "tarvokit/screen.h"
 #include "tarvokit/table_defs.h"
 #include "tarvokit/trace.h"
+#include "text/utf8_steps.h"
 #include "vm/vm_stack.h"
 
 namespace tarvokit {
@@ -46,11 +47,7 @@ void append_format(std::string& line, char const* format, Args... args) {
 // UTF-8 text left-aligned in a column of `width` bytes: cut at the last
 // character boundary within the width, then padded with spaces.
 void append_column(std::string& line, char const* text, size_t width) {
-    size_t n = std::strlen(text);
-    if (n > width) {
-        n = width;
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    }
+    size_t n = utf8_cut(text, std::strlen(text), width);
     line.append(text, n);
     line.append(width - n, ' ');
 }

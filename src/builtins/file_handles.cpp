@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/path_resolve.h"
 #include "services/canonical_path.h"
@@ -27,6 +29,7 @@
 #include "tarvokit/string_path.h"
 #include "tarvokit/trace.h"
 #include "tarvokit/value_interface.h"
+#include "text/value_size.h"
 #include "vm/vm_stack.h"
 
 namespace tarvokit {
@@ -172,8 +175,10 @@ void _fclose(VmStack* stack, uint64_t, Variant*) {
     __fclose(handle);
 }
 
-// FREAD(handle, n): up to n characters. The buffer grows with what was
-// read, a chunk at a time, never ahead of it by more than one chunk.
+// FREAD(handle, n): up to n characters, read a chunk at a time. Each chunk
+// is a value of its own, so memory the system refuses raises error 43 as
+// for any value, and so does a read past the value limit (FREAD(h, 2^40)
+// of /dev/zero); the chunks are joined once at the end.
 void _fread(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
     LockedHandle handle(stack, handle_argument(stack));
@@ -182,22 +187,30 @@ void _fread(VmStack* stack, uint64_t, Variant* result) {
 
     constexpr size_t chunk_chars = 4096;
     Charset const* cs = nullptr;
-    std::string bytes;
+    std::vector<String> chunks;
+    size_t total = 0;
     size_t remaining = static_cast<size_t>(wanted);
     while (remaining > 0) {
         size_t count = std::min(remaining, chunk_chars);
         Charset const* width_of = cs ? cs : (handle->charset ? handle->charset : Charset::utf8);
         size_t room = count * std::max<uint64_t>(width_of->get_row().max_bytes, 1);
-        size_t before = bytes.size();
-        bytes.resize(before + room);
-        size_t got = handle->read(bytes.data() + before, room, count, &cs);
-        bytes.resize(before + got);
+        String chunk(room, Charset::binary);
+        size_t got = handle->read(chunk.write(), room, count, &cs);
+        chunk.resize(got);
+        total += got;
+        refuse_past_value_limit(total);
+        chunks.push_back(chunk);
         if (got == 0 || !cs) break;
-        size_t chars = cs->count_chars(bytes.data() + before, bytes.data() + before + got);
-        if (chars < count) break;
+        if (cs->count_chars(chunk.read(), chunk.end()) < count) break;
         remaining -= count;
     }
-    VarSetString(result, String::fromBytes(bytes.data(), bytes.size(), cs ? cs : default_charset(stack)));
+    String text(total, cs ? cs : default_charset(stack));
+    char* out = total > 0 ? text.write() : nullptr;
+    for (String const& chunk : chunks) {
+        std::memcpy(out, chunk.read(), chunk.size());
+        out += chunk.size();
+    }
+    VarSetString(result, text);
 }
 
 // FGETS(handle [, length]): one line without its end; the length changes

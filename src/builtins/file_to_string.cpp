@@ -17,6 +17,7 @@
 #include "tarvokit/screen.h"
 #include "tarvokit/trace.h"
 #include "tarvokit/value_interface.h"
+#include "text/value_size.h"
 #include "vm/vm_stack.h"
 
 namespace tarvokit {
@@ -44,14 +45,19 @@ Charset const* charset_argument(VmStack* stack, uint64_t argc, bool* detect) {
 }
 
 // The screen's input to its end; each block in the set the screen reports.
+// An input that never ends (standard input from /dev/zero) is refused with
+// error 43 once it passes the value limit.
 String read_screen_input(Screen* screen, Charset const* charset) {
     Concat joined(charset);
     std::unique_ptr<char[]> block(new char[stdin_block_bytes]);
+    size_t total = 0;
     for (;;) {
         Charset const* used = charset;
         size_t n = screen->read(block.get(), stdin_block_bytes, stdin_block_bytes, &used);
         if (n == 0)
             break;
+        total += n;
+        refuse_past_value_limit(total);
         joined.append(String::fromBytes(block.get(), n, used ? used : Charset::binary));
     }
     return joined.to_string(false);

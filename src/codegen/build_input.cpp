@@ -46,7 +46,8 @@ void BuildInput::set_module_context_from_frame(VmStack* s) {
 
 void BuildInput::import_library(Library* library) { imports.push_back(library); }
 
-void BuildInput::parse_expression_callback(void* target, int event, parse_event_st const& value,
+void BuildInput::parse_expression_callback(void* target, ParseEvent event,
+                                           parse_event_st const& value,
                                            document_location_st const&) {
     if (event != EVENT_OPERAND) return;
     auto** out = static_cast<Operand**>(target);

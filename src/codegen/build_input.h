@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "codegen/compiler.h"
@@ -28,11 +29,15 @@ class Statement;
 class VmStack;
 struct SyntaxClassification;
 
-// One recorded error: kind 0 preprocessor, 1 parser, 2 compiler.
+// One recorded error: kind 0 preprocessor, 1 parser, 2 compiler. An error
+// in an included file is located in that file's text, which `source` points
+// at and `file` names; both are empty for the text being built.
 struct build_error_st {
     int32_t kind;
     int32_t code;
     error_location_st location;
+    std::filesystem::path file = {};
+    String const* source = nullptr;
 };
 
 // What one parse of a module text delivers. Owns its statements.
@@ -83,7 +88,7 @@ public:
     // Tokenizes, preprocesses and parses a whole text; syntax errors are
     // recorded, never raised.
     void parse_module(String const& text, ParseModuleResult* result);
-    static void parse_module_callback(void* target, int event, parse_event_st const& value,
+    static void parse_module_callback(void* target, ParseEvent event, parse_event_st const& value,
                                       document_location_st const& location);
     // The text's syntax classes, runtime-macro spans and error locations
     // (codegen/syntax_classification.h), parsed without running or reading
@@ -112,7 +117,8 @@ public:
     // the text that was compiled (the spans index into it).
     void print_errors(String const& source, Screen* screen);
 
-    static void parse_expression_callback(void* target, int event, parse_event_st const& value,
+    static void parse_expression_callback(void* target, ParseEvent event,
+                                          parse_event_st const& value,
                                           document_location_st const& location);
 
     Module* context = nullptr;

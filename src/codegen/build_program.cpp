@@ -24,7 +24,7 @@ ParseModuleResult::~ParseModuleResult() {
     for (Statement* s : statements) delete s;
 }
 
-void BuildInput::parse_module_callback(void* target, int event, parse_event_st const& value,
+void BuildInput::parse_module_callback(void* target, ParseEvent event, parse_event_st const& value,
                                        document_location_st const& location) {
     auto* result = static_cast<ParseModuleResult*>(target);
     switch (event) {
@@ -60,14 +60,14 @@ void BuildInput::parse_module(String const& text, ParseModuleResult* result) {
     preprocessor.user = nullptr;
     for (preprocessor_error_st const& d : preprocessor.diagnostics)
         if (d.kind == DIAG_PREPROCESSOR || d.kind == DIAG_PARSER)
-            errors.push_back(build_error_st{d.kind, d.code, d.location});
+            errors.push_back(build_error_st{d.kind, d.code, d.location, d.file, d.source});
     for (error_location_st const& e : result->error_locations)
         errors.push_back(build_error_st{1, 10, e});
 }
 
 namespace {
 
-void keep_statement(void* target, int event, parse_event_st const& value,
+void keep_statement(void* target, ParseEvent event, parse_event_st const& value,
                     document_location_st const&) {
     auto** out = static_cast<Statement**>(target);
     if (event == EVENT_STATEMENT) {

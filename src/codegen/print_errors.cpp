@@ -38,12 +38,19 @@ std::string printable_part(String const& source, int32_t start, int32_t count) {
     return part.u8str();
 }
 
+// The name a report gives its source, at most 1023 bytes.
+std::string source_name(std::filesystem::path const& path) {
+    std::string name = path.filename().empty() ? std::string("<command prompt>") : path.string();
+    if (name.size() > 1023) name.resize(1023);
+    return name;
+}
+
 }  // namespace
 
-void BuildInput::print_errors(String const& source, Screen* screen) {
-    std::string name = preprocessor.path.filename().empty() ? std::string("<command prompt>")
-                                                            : preprocessor.path.string();
-    if (name.size() > 1023) name.resize(1023);
+// An error of an included file is reported in that file's name and quotes
+// its text, where its location lies.
+void BuildInput::print_errors(String const& module_source, Screen* screen) {
+    std::string const module_name = source_name(preprocessor.path);
     size_t printed = 0;
     for (build_error_st const& e : errors) {
         if (printed++ == printed_error_limit) {
@@ -52,6 +59,8 @@ void BuildInput::print_errors(String const& source, Screen* screen) {
             screen->err(String(rest.c_str()));
             break;
         }
+        String const& source = e.source ? *e.source : module_source;
+        std::string const name = e.source ? source_name(e.file) : module_name;
         document_position_st const& at = e.location.error.start;
         int32_t before = e.location.span.start.char_index;
         std::string text = printable_part(source, at.char_index,

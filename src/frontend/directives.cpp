@@ -237,26 +237,30 @@ bool is_being_read(Preprocessor* pp, std::filesystem::path const& file) {
     return false;
 }
 
-void collect_statement(void* user, int event, parse_event_st const& value,
+void collect_statement(void* user, ParseEvent event, parse_event_st const& value,
                        document_location_st const&) {
     if (event == EVENT_STATEMENT && value.statement)
         static_cast<std::list<Statement*>*>(user)->push_back(value.statement);
 }
 
-// Runs an included file's lines with the file as the current path. Its
-// statements are parsed and discarded; its definitions stay. The previous
-// state comes back also when reading a nested file fails.
+// Runs an included file's lines with the file as the current path and its
+// text as the one diagnostics are located in. Its statements are parsed and
+// discarded; its definitions stay. The previous state comes back also when
+// reading a nested file fails.
 class IncludeScope {
 public:
-    IncludeScope(Preprocessor* pp, std::filesystem::path const& file)
-        : pp_(pp), path_(pp->path), callback_(pp->callback), user_(pp->user) {
+    IncludeScope(Preprocessor* pp, std::filesystem::path const& file, String const* text)
+        : pp_(pp), path_(pp->path), source_(pp->included_source), callback_(pp->callback),
+          user_(pp->user) {
         pp->include_chain.push_back(pp->path);
         pp->path = file;
+        pp->included_source = text;
         pp->callback = collect_statement;
         pp->user = &statements_;
     }
     ~IncludeScope() {
         pp_->path = path_;
+        pp_->included_source = source_;
         pp_->callback = callback_;
         pp_->user = user_;
         pp_->include_chain.pop_back();
@@ -268,6 +272,7 @@ public:
 private:
     Preprocessor* pp_;
     std::filesystem::path path_;
+    String const* source_;
     parse_event_callback callback_;
     void* user_;
     std::list<Statement*> statements_;
@@ -306,7 +311,7 @@ int directive_include(Preprocessor* pp, token_st** cur, token_st* stop) {
     std::vector<token_st> included;
     tokenize(text.read(), text.end(), text.get_charset(), &included);
 
-    IncludeScope scope(pp, file);
+    IncludeScope scope(pp, file, &text);
     token_st* begin = included.data();
     token_st* end = begin + included.size();
     pp->parse_to_end(&begin, end);

@@ -2,6 +2,19 @@
 // for the rest of a module, so that a line that reads as one that failed
 // fails again at the cost of a lookup instead of a parse of its expansion.
 //
+// In short: it saves the parse of a long expansion (up to the module's work
+// allowance) for every repeat of a failing line, which keeps a file of many
+// such lines linear. A kept failure is reused only when the new line has the
+// same start symbol, token kinds and texts, the same definitions in the same
+// places, the same layout up to one shift, is parsed from the same native
+// stack frame (the same depth of #include) and has the same work allowance
+// (or a larger one, unless the run ran out of room). It does not hold, and
+// is not used, for a line laid out differently (another column, another
+// spacing), at another #include depth, after an #undef (which clears all),
+// in another module (each parse_tokens clears all), or for a run that
+// handed over a tree (a statement, operand or call event). What follows
+// says why these conditions make the repeat exact.
+//
 // A line is kept as the preprocessor collected it, before the replacements
 // of its long definitions were added: its tokens, each use of such a
 // definition standing for that definition's tokens. Two such lines with the
@@ -32,6 +45,7 @@
 #include <vector>
 
 #include "frontend/location.h"
+#include "frontend/parse_events.h"
 #include "frontend/token.h"
 
 namespace tarvokit {
@@ -50,8 +64,8 @@ struct collected_line_st {
 // One event a kept run sent: a syntax class, or a semantic error with its
 // two spans.
 struct line_event_st {
-    int event;
-    int syntax_class;
+    ParseEvent event;
+    SyntaxInfoClass syntax_class;
     document_location_st location;
     error_location_st error;
 };

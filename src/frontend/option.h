@@ -12,7 +12,7 @@
 #include <map>
 
 #include "frontend/operand.h"
-#include "frontend/parse_events.h"  // parse_event_callback and the event codes
+#include "frontend/scanner.h"  // parse_event_callback and the event codes
 
 namespace tarvokit {
 

@@ -1,11 +1,15 @@
-// Codes of the parse events and of the syntax classes they report.
+// Codes of the parse events, and where the syntax classes they report are
+// defined.
 //
-// Grammar actions report every result, every syntax class and every
-// semantic error through the run's parse_event_callback (frontend/scanner.h).
-// A run without a callback sends nothing.
+// Grammar actions and the preprocessor report every result, every syntax
+// class and every semantic error through the run's parse_event_callback
+// (frontend/scanner.h). A run without a callback sends nothing.
+//
+// A syntax class is a SyntaxInfoClass (tarvokit/source_location.h): the
+// front end sends the classes hosts receive, so the numbers have one home.
 #pragma once
 
-#include "frontend/scanner.h"
+#include "tarvokit/source_location.h"
 
 namespace tarvokit {
 
@@ -22,21 +26,12 @@ enum ParseEvent : int {
     // A start rule produced an expression or operand: `operand`, owned by
     // the receiver.
     EVENT_OPERAND = 2,
-    // A token or phrase has a syntax class: `syntax_class` (SyntaxClass
-    // below).
+    // A token or phrase has a syntax class: `syntax_class`.
     EVENT_SYNTAX_CLASS = 3,
     // A runtime-macro line was compiled; nothing is filled.
     EVENT_MACRO_LINE = 4,
     // A function call was built: `call`, still owned by the tree.
     EVENT_FUNCTION_CALL = 5,
-};
-
-enum SyntaxClass : int {
-    SYNTAX_VARIABLE = 0,
-    SYNTAX_KEYWORD = 1,
-    SYNTAX_OPERATOR = 2,
-    SYNTAX_LITERAL = 3,
-    SYNTAX_COMMENT = 4,
 };
 
 }  // namespace tarvokit

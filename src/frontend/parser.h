@@ -3,9 +3,10 @@
 // The Scanner hands out a start token first (a statement line, a TEXT line,
 // a runtime-macro line, an expression or an operand), then the tokens of its
 // range. Everything the run produces reaches the caller through the event
-// callback (frontend/parse_events.h): the statement (event 1) or operand
-// (event 2), syntax classes, semantic errors and calls. A run without a
-// callback delivers nothing; what it would have delivered is freed.
+// callback (frontend/parse_events.h): the statement (EVENT_STATEMENT) or
+// operand (EVENT_OPERAND), syntax classes, semantic errors and calls. A run
+// without a callback delivers nothing; what it would have delivered is
+// freed.
 //
 // Result: 0 accepted; 1 failed (a syntax error, "syntax is ambiguous" when
 // two readings of equal priority meet, or a failed action); 2 the parser

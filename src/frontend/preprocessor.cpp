@@ -15,22 +15,12 @@
 #include "frontend/grammar/parse_limits.h"
 #include "frontend/parser.h"
 #include "frontend/statement.h"
+#include "frontend/statement_types.h"
 #include "frontend/token_numbers.h"
 #include "tarvokit/trace.h"
 
 namespace tarvokit {
 namespace {
-
-constexpr int EVENT_SEMANTIC_ERROR = 0;
-constexpr int EVENT_STATEMENT = 1;
-constexpr int EVENT_SYNTAX_CLASS = 3;
-constexpr int CLASS_KEYWORD = 1;
-constexpr int CLASS_OPERATOR = 2;
-constexpr int CLASS_LITERAL = 3;
-constexpr int CLASS_DIRECTIVE = 5;
-constexpr int CLASS_INACTIVE_STATEMENT = 7;
-constexpr int STATEMENT_TEXT = 108;
-constexpr int STATEMENT_ENDTEXT = 39;
 
 // What one parse of one line reports back through its callback.
 struct line_context_st {
@@ -46,7 +36,7 @@ struct line_context_st {
     bool unrepeatable;
 };
 
-void line_callback(void* user, int event, parse_event_st const& value,
+void line_callback(void* user, ParseEvent event, parse_event_st const& value,
                    document_location_st const& location) {
     auto* ctx = static_cast<line_context_st*>(user);
     if (event != EVENT_STATEMENT) {
@@ -59,7 +49,7 @@ void line_callback(void* user, int event, parse_event_st const& value,
     if (!ctx->callback) return;
     if (ctx->inactive) {
         ctx->callback(ctx->user, EVENT_SYNTAX_CLASS,
-                      parse_event_st{.syntax_class = CLASS_INACTIVE_STATEMENT}, location);
+                      parse_event_st{.syntax_class = SYNTAXINFO_DIRECTIVE}, location);
         return;
     }
     ctx->handed_over = true;
@@ -68,13 +58,13 @@ void line_callback(void* user, int event, parse_event_st const& value,
 
 // line_callback for a run whose failure may be kept: the events are also
 // recorded.
-void recording_callback(void* user, int event, parse_event_st const& value,
+void recording_callback(void* user, ParseEvent event, parse_event_st const& value,
                         document_location_st const& location) {
     auto* ctx = static_cast<line_context_st*>(user);
     if (event == EVENT_SYNTAX_CLASS)
         ctx->record->push_back({event, value.syntax_class, location, {}});
     else if (event == EVENT_SEMANTIC_ERROR)
-        ctx->record->push_back({event, 0, location, *value.error});
+        ctx->record->push_back({event, SYNTAXINFO_VARIABLE, location, *value.error});
     else
         ctx->unrepeatable = true;
     line_callback(user, event, value, location);
@@ -140,6 +130,7 @@ Preprocessor::Preprocessor(VmStack* owner)
       user(nullptr),
       evaluator{nullptr, nullptr},
       read_source(nullptr),
+      included_source(nullptr),
       directive_location{},
       line_expansion(0),
       expansion_left(module_expansion_base),
@@ -168,13 +159,16 @@ int Preprocessor::parse_to_end(token_st** cur, token_st* stop) {
     return 0;
 }
 
-void Preprocessor::report_class(int syntax_class, document_location_st const& location) {
+void Preprocessor::report_class(SyntaxInfoClass syntax_class,
+                                document_location_st const& location) {
     if (callback) callback(user, EVENT_SYNTAX_CLASS, parse_event_st{.syntax_class = syntax_class}, location);
 }
 
 void Preprocessor::diagnose(int kind, int code, document_location_st const& error,
                             document_location_st const& span, String text) {
-    diagnostics.push_back(preprocessor_error_st{kind, code, {error, span}, std::move(text)});
+    std::filesystem::path file = included_source ? path : std::filesystem::path();
+    diagnostics.push_back(preprocessor_error_st{kind, code, {error, span}, std::move(text),
+                                                std::move(file), included_source});
 }
 
 // An #else or #endif of a conditional opened in this loop. An #else turns
@@ -243,8 +237,9 @@ int Preprocessor::parse_block(token_st** cur, token_st* stop) {
                         name.begin, static_cast<size_t>(name.byte_length), name.charset);
                     token_st* after = row ? skip_blanks(first + 2, stop) : stop;
                     if (row && after != stop) {
-                        for (token_st* t = first; t != after; ++t)
-                            report_class(CLASS_DIRECTIVE, t->location);
+                        // "#" and the name join the rest of the line among
+                        // the directive tokens.
+                        directive_tokens.insert(directive_tokens.end(), first, after);
                         directive_location = first->location;
                         *cur = after;
                         int result = row->handler(this, cur, stop);
@@ -273,9 +268,9 @@ int Preprocessor::parse_block(token_st** cur, token_st* stop) {
 
         if (expansion_refused) continue;  // a text line: reported, incomplete
         int kind = parse_line(line, start_kind, &expanded);
-        if (kind == STATEMENT_TEXT) {
+        if (kind == STMT_TEXT) {
             text_mode = true;
-        } else if (kind == STATEMENT_ENDTEXT) {
+        } else if (kind == STMT_ENDTEXT) {
             text_mode = false;
         }
     }
@@ -485,13 +480,13 @@ void Preprocessor::report_syntax_classes(token_st* begin, token_st* end) {
         if (!t->source) continue;
         int keyword;
         if (is_operator_char(t->kind)) {
-            report_class(CLASS_OPERATOR, t->location);
+            report_class(SYNTAXINFO_OPERATOR, t->location);
         } else if (t->kind == TOKEN_IDENTIFIER &&
                    t->location.end.char_index - t->location.start.char_index > 3 &&
                    Scanner::is_keyword(*t, &keyword)) {
-            report_class(CLASS_KEYWORD, t->location);
+            report_class(SYNTAXINFO_KEYWORD, t->location);
         } else if (t->kind == TOKEN_DIGITS) {
-            report_class(CLASS_LITERAL, t->location);
+            report_class(SYNTAXINFO_NUMBER, t->location);
         }
     }
 }

@@ -40,12 +40,17 @@ struct directive_row_st;
 
 // One diagnostic: kind 0 (preprocessor) or 1 (parser), an error number, the
 // error position then the span of the line or construct, and for the errors
-// of #if and #include the path of the file being preprocessed.
+// of #if and #include the path of the file being preprocessed. A diagnostic
+// of a line of an included file is located in that file's text: `source`
+// points at the text (kept in included_texts) and `file` names it; both are
+// empty for the module's own text.
 struct preprocessor_error_st {
     int kind;
     int code;
     error_location_st location;
     String text;
+    std::filesystem::path file;
+    String const* source;
 };
 
 enum PreprocessorErrorKind : int {
@@ -122,7 +127,7 @@ public:
     void note_comment(token_st const* first, token_st const* end);
     // Passes a "*" comment line with the lines it continues.
     void skip_comment_line(token_st** cur, token_st* stop);
-    // Event 3 for the operators, keywords and numbers of a line's own text
+    // The classes of the operators, keywords and numbers of a line's own text
     // (replacement tokens of #defined names are left out).
     void report_syntax_classes(token_st* begin, token_st* end);
     // Appends the token at *cur, or its replacement, to `out`. A use whose
@@ -149,8 +154,8 @@ public:
     // Tokenizes a generated text and appends its tokens located at `at`.
     void expand_text(String text, document_location_st const& at, std::vector<token_st>* out);
 
-    // Sends event 3 with `syntax_class` at `location` to the owner.
-    void report_class(int syntax_class, document_location_st const& location);
+    // Sends EVENT_SYNTAX_CLASS with `syntax_class` at `location` to the owner.
+    void report_class(SyntaxInfoClass syntax_class, document_location_st const& location);
     // Appends a diagnostic.
     void diagnose(int kind, int code, document_location_st const& error,
                   document_location_st const& span, String text = String());
@@ -163,6 +168,9 @@ public:
     std::filesystem::path path;                 // file being preprocessed; empty for none
     define_map defines;                         // #define name -> its tokens
     std::list<String> included_texts;           // texts tokens of included files point into
+    // The text of the included file being read, which diagnostics are
+    // located in; null while the module's own text is read.
+    String const* included_source;
     // "*" lines and "&&" comments, as the bytes they cover in their source
     // text (kept as long as the Preprocessor) and their location.
     struct comment_span_st {
@@ -172,7 +180,7 @@ public:
     };
     std::vector<comment_span_st> comment_spans;
     std::vector<token_st> macro_use_tokens;     // uses of defines and predefined macros
-    std::vector<token_st> directive_tokens;     // the rest of directive lines
+    std::vector<token_st> directive_tokens;     // directive lines, "#" and name included
     std::list<preprocessor_error_st> diagnostics;
     KeywordMap<directive_row_st> const* directive_table;
     bool inactive;                              // inside a branch that is not taken

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "frontend/location.h"
+#include "frontend/parse_events.h"
 #include "frontend/scan_string.h"
 #include "frontend/token.h"
 #include "tarvokit/error_numbers.h"
@@ -40,7 +41,7 @@ class Statement;
 struct error_location_st;
 
 // What one parse event carries: the member its event names is set, the
-// others are left empty (the events are listed in frontend/parse_events.h).
+// others are left empty (ParseEvent, frontend/parse_events.h).
 struct parse_event_st {
     Statement* statement = nullptr;            // a statement: owned by the receiver
                                                // (null for a NOTE line)
@@ -48,12 +49,13 @@ struct parse_event_st {
                                                // the receiver
     error_location_st const* error = nullptr;  // a semantic error
     FunctionCall const* call = nullptr;        // a function call, still the tree's
-    int syntax_class = 0;                      // a syntax class
+    SyntaxInfoClass syntax_class = SYNTAXINFO_VARIABLE;  // a syntax class
 };
 
 // The one output channel of a parse: (user data, event, what it carries,
 // location).
-using parse_event_callback = void (*)(void* user, int event, parse_event_st const& value,
+using parse_event_callback = void (*)(void* user, ParseEvent event,
+                                      parse_event_st const& value,
                                       document_location_st const& location);
 
 // Error codes a failed run leaves in the Scanner.

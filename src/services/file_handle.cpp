@@ -6,6 +6,7 @@
 #include "tarvokit/charset.h"
 #include "tarvokit/concat.h"
 #include "tarvokit/screen.h"
+#include "text/value_size.h"
 
 namespace tarvokit {
 
@@ -25,6 +26,7 @@ size_t FileHandle::fgets(String* line) {
     Charset const* reading = charset;
     Concat builder;
     bool built = false;  // the builder holds bytes
+    size_t built_bytes = 0;
     char buffer[1024];
     size_t used = 0;
     size_t count = 0;
@@ -55,6 +57,8 @@ size_t FileHandle::fgets(String* line) {
         if (sizeof buffer - used < reading->get_row().max_bytes) {
             builder.append(String::fromBytes(buffer, used - n, reading));
             built = true;
+            built_bytes += used - n;
+            refuse_past_value_limit(built_bytes);  // a line that never ends
             std::memmove(buffer, buffer + used - n, n);
             used = n;
         }
@@ -65,6 +69,7 @@ size_t FileHandle::fgets(String* line) {
 
 void read_from_handle_line_by_line(FileHandle* handle, Charset const*, int flags,
                                    std::list<String>* lines, Screen* screen) {
+    size_t kept_bytes = 0;
     while (!handle->failed()) {
         String line;
         // Nothing consumed: the input ended.
@@ -74,7 +79,14 @@ void read_from_handle_line_by_line(FileHandle* handle, Charset const*, int flags
             screen->outendl(line);
         }
         if ((flags & LinesSkipEmpty) && line.size() == 0) continue;
-        if (flags & LinesKeepLast) lines->clear();
+        if (flags & LinesKeepLast) {
+            lines->clear();
+            kept_bytes = 0;
+        }
+        // Output that never ends is refused once the kept lines, each
+        // counted with the record that holds it, pass the value limit.
+        kept_bytes += line.size() + sizeof(String);
+        refuse_past_value_limit(kept_bytes);
         lines->push_back(line);
     }
 }

@@ -3,11 +3,14 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "base/value_limits.h"
 #include "platform/file_io.h"
 #include "services/file.h"
 #include "services/service_state.h"
@@ -15,6 +18,7 @@
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/string_path.h"
 #include "text/charset_detect.h"
+#include "text/value_size.h"
 
 namespace tarvokit {
 
@@ -36,38 +40,62 @@ String relabel(String const& text, Charset const* cs) {
     return String::fromBytes(text.read(), text.size(), cs);
 }
 
+// What the descriptor holds past the `before` bytes already read, into
+// *blocks; answers its size. A small read on the stack usually finds the
+// end; whatever it finds is read on in blocks that grow with what was read.
+// Each block is a value of its own, so memory the system refuses raises
+// error 43 as for any value, and past the value limit the source is refused
+// with 43 too, having taken no more than that.
+size_t read_rest(int fd, String const& name, size_t before, std::vector<String>* blocks) {
+    constexpr size_t first_block = 65536, largest_block = size_t{8} << 20;
+    char probe[4096];
+    int64_t got = os_read(fd, probe, sizeof probe);
+    if (got < 0) raise_file_error(static_cast<int>(-got), name);
+    size_t total = static_cast<size_t>(got);
+    if (total == 0) return 0;
+    blocks->push_back(String::fromBytes(probe, total, Charset::binary));
+    for (size_t want = sizeof probe; static_cast<size_t>(got) == want;) {
+        want = std::min(std::max(first_block, total), largest_block);
+        String block(want, Charset::binary);
+        got = os_read(fd, block.write(), want);
+        if (got < 0) raise_file_error(static_cast<int>(-got), name);
+        block.resize(static_cast<size_t>(got));
+        total += static_cast<size_t>(got);
+        refuse_past_value_limit(before + total);
+        blocks->push_back(std::move(block));
+    }
+    refuse_past_value_limit(before + total);
+    return total;
+}
+
 // Reads the whole descriptor to its end. The size it reports sizes the
 // first read; files that report less than they hold (those of /proc say 0)
 // or that grow meanwhile are read on in blocks until a read gives nothing.
+// A source that holds more than one value may (/dev/zero, a pipe whose
+// writer never stops) raises error 43 once it passes that limit, as
+// SPACE() and REPLICATE() do, instead of growing until the process dies.
 String read_all(int fd, String const& name, Charset const* cs) {
-    constexpr size_t block_bytes = 65536;
     os_file_stat info;
     if (int r = os_file_info(fd, &info); r < 0) raise_file_error(-r, name);
     size_t reported = static_cast<size_t>(info.size);
-    String text(reported, cs);
+    String text(reported, cs);  // 43 for a reported size past the limit
     int64_t n = reported > 0 ? os_read(fd, text.write(), reported) : 0;
     if (n < 0) raise_file_error(static_cast<int>(-n), name);
     if (static_cast<size_t>(n) < reported) {
         text.resize(static_cast<size_t>(n));
         return text;
     }
-    // Past the reported size: a small read on the stack usually finds the
-    // end; whatever it finds is read on in blocks.
-    char probe[4096];
-    int64_t got = os_read(fd, probe, sizeof probe);
-    if (got < 0) raise_file_error(static_cast<int>(-got), name);
-    std::string rest(probe, static_cast<size_t>(got));
-    for (size_t want = sizeof probe; static_cast<size_t>(got) == want; want = block_bytes) {
-        size_t had = rest.size();
-        rest.resize(had + block_bytes);
-        got = os_read(fd, rest.data() + had, block_bytes);
-        if (got < 0) raise_file_error(static_cast<int>(-got), name);
-        rest.resize(had + static_cast<size_t>(got));
+    std::vector<String> blocks;
+    size_t rest = read_rest(fd, name, reported, &blocks);
+    if (rest == 0) return text;
+    String whole(reported + rest, cs);
+    char* out = whole.write();
+    std::memcpy(out, text.read(), reported);
+    out += reported;
+    for (String const& block : blocks) {
+        std::memcpy(out, block.read(), block.size());
+        out += block.size();
     }
-    if (rest.empty()) return text;
-    String whole(reported + rest.size(), cs);
-    std::memcpy(whole.write(), text.read(), reported);
-    std::memcpy(whole.write() + reported, rest.data(), rest.size());
     return whole;
 }
 

@@ -15,11 +15,11 @@
 #include <new>
 #include <stdexcept>
 
-#include "base/value_limits.h"
 #include "platform/allocator.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
+#include "text/value_size.h"
 
 namespace tarvokit {
 namespace {
@@ -76,7 +76,7 @@ bool may_keep(StringBuffer const* b) noexcept {
 
 // A buffer made by the allocator, `capacity` bytes after its record.
 [[gnu::noinline]] StringBuffer* allocate_buffer(size_t capacity) {
-    if (capacity > max_value_bytes) throw RuntimeError(error_not_enough_memory);
+    refuse_past_value_limit(capacity);
     return static_cast<StringBuffer*>(mem_alloc(sizeof(StringBuffer) + capacity));
 }
 

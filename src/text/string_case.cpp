@@ -9,9 +9,9 @@
 //   binary       ASCII letters only, every other byte kept (so ASCII text
 //                without a byte beyond ASCII too, with no table);
 //   other sets   the character walk: decoded, mapped, and the code points
-//                converted back into the set, what it cannot hold
-//                substituted.
-// The result is always in the text's own set.
+//                converted back into the set.
+// The result is always in the text's own set. A character whose other case
+// the set lacks keeps its own case, in every set, as it does in UTF-8.
 #include <unicode/uchar.h>
 
 #include <cstring>
@@ -43,24 +43,42 @@ char32_t proper_char(char32_t c, bool* word_start) {
 
 namespace {
 
+// Whether `cs` can write `c`: every Unicode set can; a set that keeps ASCII
+// can write every ASCII character; any other character is tried.
+bool set_holds(Charset const* cs, char32_t c) {
+    if (cs->get_row().unicode || (c < 0x80 && cs->keeps_ascii())) return true;
+    char unit[4];
+    std::memcpy(unit, &c, 4);  // x86-64 is little-endian, as UTF-32LE
+    char written[16];
+    char const* src = unit;
+    char* dst = written;
+    return Charset::utf32le->convert(&src, unit + 4, &dst, written + sizeof written, cs,
+                                     CstranStop) == CstranDone;
+}
+
 // The characters as UTF-32LE, each through `map`, sized by length(), which
 // counts the same steps of next() (a partial last unit is one invalid
 // character); the loop still stops at the end of the room, whatever the
-// character set does. Then converted back into the text's set.
+// character set does. Then converted back into the text's set. A character
+// whose mapping the set cannot write stays as it is (windows-1252 has µ
+// but not its capital), so that mapping case never loses a character.
 template <typename Map>
 String walk(String const& s, Map map) {
     String units(s.length() * 4, Charset::utf32le);
+    Charset const* cs = s.get_charset();
     if (units.size() > 0) {
         char* out = units.write();
         char const* out_end = out + units.size();
-        Charset const* cs = s.get_charset();
         for (char const* p = s.read(); p < s.end() && out < out_end; out += 4) {
-            uint32_t mapped = static_cast<uint32_t>(map(cs->next(&p, s.end())));
-            std::memcpy(out, &mapped, 4);  // x86-64 is little-endian, as UTF-32LE
+            char32_t c = cs->next(&p, s.end());
+            char32_t mapped = map(c);
+            if (mapped != c && !set_holds(cs, mapped)) mapped = c;
+            uint32_t unit = static_cast<uint32_t>(mapped);
+            std::memcpy(out, &unit, 4);  // x86-64 is little-endian, as UTF-32LE
         }
         units.resize(static_cast<size_t>(out - units.read()));
     }
-    units.convert(s.get_charset(), ConNone, CstranSubstitute);
+    units.convert(cs, ConNone, CstranSubstitute);
     return units;
 }
 

@@ -7,8 +7,7 @@
 // once, on first use, by the character walk itself (case_tables.cpp): a
 // text in the set then maps by one look-up per byte and gives exactly the
 // bytes the walk gives, also where the mapped character is not in the set
-// (the walk writes the set's substitution byte) or the byte is undefined
-// in it.
+// (the walk keeps the character as it is) or the byte is undefined in it.
 #pragma once
 
 #include "tarvokit/string.h"
@@ -56,8 +55,9 @@ ByteCaseTable const* byte_case_table(Charset const* cs);
 
 // The character walk, which every set can take: each character decoded,
 // mapped, and the mapped code points converted back into the text's set
-// (what the set cannot hold becomes its substitution byte). walk_each maps
-// each character alone; walk_proper carries PROPER's word state.
+// (a character whose mapping the set cannot hold stays as it is).
+// walk_each maps each character alone; walk_proper carries PROPER's word
+// state.
 String walk_each(String const& s, char32_t (*map)(char32_t));
 String walk_proper(String const& s);
 

@@ -1,6 +1,7 @@
 // Stepping over UTF-8 text without decoding it: the character counts and
-// skips behind String::length and String::substr; and the decoding and
-// encoding of one character.
+// skips behind String::length and String::substr, the cut of a text at a
+// byte limit on a character boundary; and the decoding and encoding of one
+// character.
 //
 // A step moves exactly as UTF8::next moves (charset_unicode.cpp): a valid
 // sequence is one step, and so is each invalid unit (the longest start of a
@@ -45,6 +46,19 @@ inline char const* utf8_step(char const* p, char const* end) {
         if (!(i == 0 ? utf8_second_byte_ok(lead, b) : b >= 0x80 && b <= 0xBF)) break;
     }
     return p;
+}
+
+// How many bytes of UTF-8 [p, p + size) fit in `limit` bytes without
+// splitting a character: all of them when they fit, else `limit` backed off
+// to the start of the character it would cut. A cut lands on a boundary as
+// utf8_step sees it: a stray continuation byte, its own invalid unit, may
+// end the kept text.
+inline size_t utf8_cut(char const* p, size_t size, size_t limit) {
+    if (size <= limit) return size;
+    auto continues = [&](size_t i) { return (static_cast<unsigned char>(p[i]) & 0xC0) == 0x80; };
+    size_t start = limit;
+    while (start > 0 && limit - start < 3 && continues(start)) --start;
+    return start < limit && utf8_step(p + start, p + size) > p + limit ? start : limit;
 }
 
 // The character at *p (before end), *p moving past it: as UTF8::next

@@ -19,6 +19,7 @@
 
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
+#include "text/utf8_steps.h"
 #include "values/date.h"
 #include "values/formatter_lock.h"
 
@@ -58,11 +59,7 @@ size_t utf16_to_utf8(char16_t const* text, size_t units, char* out, size_t out_s
     status = U_ZERO_ERROR;
     u_strToUTF8WithSub(utf8.data(), needed, &needed, text, static_cast<int32_t>(units), 0xFFFD,
                        nullptr, &status);
-    size_t n = utf8.size();
-    if (n > out_size - 1) {
-        n = out_size - 1;
-        while (n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80) --n;
-    }
+    size_t n = utf8_cut(utf8.data(), utf8.size(), out_size - 1);
     std::memcpy(out, utf8.data(), n);
     out[n] = '\0';
     return n;

@@ -6,6 +6,7 @@
 #include "program/program.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/screen.h"
+#include "text/utf8_steps.h"
 #include "vm/error_handling.h"
 #include "vm/module.h"
 #include "vm/vm_stack.h"
@@ -19,13 +20,8 @@ constexpr size_t location_line_limit = 8192;
 constexpr size_t trace_line_limit = 2048;
 
 // At most `limit` bytes of the text, ending on a character boundary.
-String cut_utf8(std::string text, size_t limit) {
-    if (text.size() > limit) {
-        size_t n = limit;
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-        text.resize(n);
-    }
-    return String::fromBytes(text.data(), text.size(), Charset::utf8);
+String cut_utf8(std::string const& text, size_t limit) {
+    return String::fromBytes(text.data(), utf8_cut(text.data(), text.size(), limit), Charset::utf8);
 }
 
 std::string format(char const* pattern, auto... args) {

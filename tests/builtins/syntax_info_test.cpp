@@ -41,16 +41,17 @@ struct SyntaxInfo : RowFixture {
 };
 
 TEST_F(SyntaxInfo, ClassPerCharacter) {
-    // "#define " is the directive's head, K on line 2 a use of the define,
-    // "&& c" a comment.
+    // "#define " is the directive's head (class 7, as the rest of a
+    // directive line; 5 is a built-in function's name), K on line 2 a use
+    // of the define, "&& c" a comment.
     std::string text = "#define K 1\n? K && c\n";
     ASSERT_EQ(run("syntaxinfo", text), "I:21");
     EXPECT_EQ(ArrayNumColumns(VarGetArray(&array)), 2u);
-    EXPECT_EQ(column(1), "555555550000006044440");
+    EXPECT_EQ(column(1), "777777770000006044440");
     EXPECT_EQ(column(2), std::string(text.size(), '0'));
     // What follows the name of an #undef is directive text.
     ASSERT_EQ(run("syntaxinfo", "#undef K\n"), "I:9");
-    EXPECT_EQ(column(1), "555555507");
+    EXPECT_EQ(column(1), "777777707");
 }
 
 TEST_F(SyntaxInfo, MacroLineAndErrorMarks) {

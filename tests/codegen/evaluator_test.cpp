@@ -22,7 +22,7 @@ struct Preprocess : CodegenFixture {
     struct Seen {
         int statements = 0;
     };
-    static void on_event(void* user, int event, parse_event_st const& value,
+    static void on_event(void* user, ParseEvent event, parse_event_st const& value,
                          document_location_st const&) {
         if (event != EVENT_STATEMENT) return;
         ++static_cast<Seen*>(user)->statements;

@@ -126,6 +126,10 @@ TEST_F(SyntaxClassificationTest, SpansComeGroupedBySource) {
     EXPECT_EQ(joined(c, 4), "&& note* all comment");
     EXPECT_EQ(of_class(c, 6), std::vector<std::string>{"K"});
     EXPECT_EQ(of_class(c, 0), (std::vector<std::string>{"x", "y"}));
+    // Class 5 is a built-in function's name only; a directive's "#" and
+    // name are directive text with the rest of its line.
+    EXPECT_EQ(of_class(c, 5), std::vector<std::string>{"LEN"});
+    EXPECT_EQ(joined(c, 7), "#define #undef \n");
     EXPECT_TRUE(c.errors.empty());
     EXPECT_TRUE(c.macro_spans.empty());
 }
@@ -188,7 +192,7 @@ TEST_F(SyntaxClassificationTest, IncludeReadsNothing) {
     Classified zero = classify("#INCLUDE \"/dev/zero\"\nx = 1\n");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     EXPECT_TRUE(zero.errors.empty());
-    EXPECT_EQ(joined(zero, 7), "\"/dev/zero\"");
+    EXPECT_EQ(joined(zero, 7), "#INCLUDE \"/dev/zero\"");
 
     Classified c = classify("#INCLUDE \"" + (dir / "defs.h") + "\"\ny = LIMIT\n");
     EXPECT_TRUE(of_class(c, 4).empty());  // no comment of the file

@@ -64,7 +64,7 @@ void on_small_stack(size_t stack_bytes, std::function<void()> work) {
 // diagnostics made and the CPU time it took.
 struct Module {
     explicit Module(std::string source) : text(std::move(source)), pp(nullptr) {
-        pp.callback = [](void* user, int event, parse_event_st const& value,
+        pp.callback = [](void* user, ParseEvent event, parse_event_st const& value,
                          document_location_st const&) {
             if (event != EVENT_STATEMENT || value.statement == nullptr) return;
             static_cast<Module*>(user)->statements.emplace_back(value.statement);

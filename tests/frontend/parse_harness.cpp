@@ -293,16 +293,17 @@ struct Recorder {
 
 char const* class_tag(long long c) {
     switch (c) {
-    case SYNTAX_VARIABLE: return "V:";
-    case SYNTAX_KEYWORD: return "K:";
-    case SYNTAX_OPERATOR: return "O:";
-    case SYNTAX_LITERAL: return "L:";
-    case SYNTAX_COMMENT: return "C:";
+    case SYNTAXINFO_VARIABLE: return "V:";
+    case SYNTAXINFO_KEYWORD: return "K:";
+    case SYNTAXINFO_OPERATOR: return "O:";
+    case SYNTAXINFO_NUMBER: return "L:";
+    case SYNTAXINFO_COMMENT: return "C:";
     }
     return "?:";
 }
 
-void on_event(void* user, int event, parse_event_st const& value, document_location_st const& at) {
+void on_event(void* user, ParseEvent event, parse_event_st const& value,
+              document_location_st const& at) {
     Outcome& out = *static_cast<Recorder*>(user)->out;
     switch (event) {
     case EVENT_SEMANTIC_ERROR: {

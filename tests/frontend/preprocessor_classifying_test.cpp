@@ -44,7 +44,7 @@ struct ClassifyingRun {
         tokenize(text.data(), text.data() + text.size(), Charset::utf8, &tokens);
         pp.parse_tokens(tokens);
     }
-    static void on_event(void* user, int event, parse_event_st const& value,
+    static void on_event(void* user, ParseEvent event, parse_event_st const& value,
                          document_location_st const&) {
         auto* run = static_cast<ClassifyingRun*>(user);
         if (event == EVENT_STATEMENT && value.statement)
@@ -75,7 +75,7 @@ TEST(PreprocessorClassifying, IfTakesItsFirstBranchUnevaluated) {
     EXPECT_EQ(evaluations, 0);
     ASSERT_EQ(classifying.statements.size(), 1u);  // the first branch
     EXPECT_EQ(classifying.inactive, 1);            // y = 2
-    EXPECT_EQ(classifying.directive_text(), "1 = 2");
+    EXPECT_EQ(classifying.directive_text(), "#if 1 = 2#else#endif");
     EXPECT_TRUE(classifying.pp.diagnostics.empty());
 }
 
@@ -85,7 +85,7 @@ TEST(PreprocessorClassifying, IncludeReadsNoFile) {
     EXPECT_EQ(reads, 0);
     EXPECT_EQ(evaluations, 0);
     EXPECT_TRUE(classifying.statements.empty());  // FROM_FILE was never defined
-    EXPECT_EQ(classifying.directive_text().substr(0, 15), "\"/etc/hostname\"");
+    EXPECT_EQ(classifying.directive_text().substr(0, 24), "#include \"/etc/hostname\"");
     EXPECT_TRUE(classifying.pp.diagnostics.empty());
 }
 

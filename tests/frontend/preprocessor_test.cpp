@@ -124,7 +124,7 @@ String test_read_source(VmStack*, String const& path) {
 // ---- one module run ----
 
 struct Event {
-    int event;
+    ParseEvent event;
     int syntax_class;
     document_location_st location;
 };
@@ -141,7 +141,7 @@ struct ModuleRun {
         pp.parse_tokens(tokens);
     }
 
-    static void on_event(void* user, int event, parse_event_st const& value,
+    static void on_event(void* user, ParseEvent event, parse_event_st const& value,
                          document_location_st const& location) {
         auto* run = static_cast<ModuleRun*>(user);
         if (event == EVENT_STATEMENT) {
@@ -261,7 +261,7 @@ TEST(Preprocessor, FailedLinesBecomeDiagnosticsAndProcessingGoesOn) {
     EXPECT_EQ(utf8(d.text), "");
     // The failed line's operators were classified: its two "=" besides the
     // one of each good line.
-    EXPECT_EQ(run.count_class(SYNTAX_OPERATOR), 4);
+    EXPECT_EQ(run.count_class(SYNTAXINFO_OPERATOR), 4);
 }
 
 // A failing line is classified by its own text: a long definition used
@@ -280,7 +280,7 @@ TEST(Preprocessor, FailingLinesAreClassifiedByTheirOwnText) {
     EXPECT_EQ(last.location.span.start.column, 1);
     // The one "=" of each line; before, each line reported all 10,200
     // dashes of its seventeen expansions.
-    EXPECT_EQ(run.count_class(SYNTAX_OPERATOR), 32);
+    EXPECT_EQ(run.count_class(SYNTAXINFO_OPERATOR), 32);
     EXPECT_EQ(run.pp.macro_use_tokens.size(), 32u * 17u);
 }
 
@@ -313,8 +313,8 @@ TEST(Preprocessor, CopiesOfAFailingLineCostOneParse) {
         ++at;
     }
     // The variable "x" of each copy, then its "=".
-    EXPECT_EQ(copies.count_class(SYNTAX_VARIABLE), 32);
-    EXPECT_EQ(copies.count_class(SYNTAX_OPERATOR), 32);
+    EXPECT_EQ(copies.count_class(SYNTAXINFO_VARIABLE), 32);
+    EXPECT_EQ(copies.count_class(SYNTAXINFO_OPERATOR), 32);
 
     EXPECT_GT(one.pp.tokens_parsed, 17 * 600);
     EXPECT_EQ(copies.pp.tokens_parsed, one.pp.tokens_parsed);
@@ -451,9 +451,9 @@ TEST(Preprocessor, SyntaxClassesOfMacroLines) {
     // Operators (+, -, *), keywords of more than three characters (ENDWITH)
     // and digit runs (12); "?" and the macro "&x" are none of these.
     ModuleRun run("? &x + 12 - ENDWITH * abc\n");
-    EXPECT_EQ(run.count_class(SYNTAX_OPERATOR), 3);
-    EXPECT_EQ(run.count_class(SYNTAX_KEYWORD), 1);
-    EXPECT_EQ(run.count_class(SYNTAX_LITERAL), 1);
+    EXPECT_EQ(run.count_class(SYNTAXINFO_OPERATOR), 3);
+    EXPECT_EQ(run.count_class(SYNTAXINFO_KEYWORD), 1);
+    EXPECT_EQ(run.count_class(SYNTAXINFO_NUMBER), 1);
 }
 
 // ---- directives ----
@@ -573,10 +573,12 @@ TEST(Preprocessor, ShebangAndDirectiveTokens) {
     ModuleRun run("#!/usr/bin/tarsh\n#undef X rest\n? 1\n");
     EXPECT_EQ(run.lines(), "? 1");
     std::string aside = ModuleRun::texts(run.pp.directive_tokens);
-    EXPECT_NE(aside.find("/usr/bin/tarsh\n"), std::string::npos) << aside;
-    EXPECT_NE(aside.find(" rest\n"), std::string::npos) << aside;
-    // "#" and "!"; then "#", "undef" and the blank.
-    EXPECT_EQ(run.count_class(5), 2 + 3);
+    // "#" and "!", then "#", "undef" and the blank go aside with the rest
+    // of their lines (the name X is read); no class is sent for them, 5
+    // being a built-in function's name.
+    EXPECT_EQ(aside, "#!/usr/bin/tarsh\n#undef  rest\n");
+    EXPECT_EQ(run.count_class(SYNTAXINFO_FUNCTION), 0);
+    EXPECT_EQ(run.count_class(SYNTAXINFO_DIRECTIVE), 0);
 }
 
 // ---- predefined macros ----

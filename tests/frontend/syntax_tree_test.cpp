@@ -279,12 +279,12 @@ TEST_F(SyntaxTree, DeclareCopiesItsParameterRecords) {
 namespace {
 
 struct Recorded {
-    int event;
+    ParseEvent event;
     error_location_st error;
     document_location_st location;
 };
 
-void record(void* user, int event, parse_event_st const& value,
+void record(void* user, ParseEvent event, parse_event_st const& value,
             document_location_st const& location) {
     auto* events = static_cast<std::vector<Recorded>*>(user);
     events->push_back({event, *value.error, location});

@@ -84,18 +84,40 @@ TEST(CaseTables, OnlyOneByteSetsHaveTables) {
     EXPECT_EQ(byte_case_table(GetCharsetByCSID(w->get_row().csid | 0x10000)), byte_case_table(w));
 }
 
-// Mappings that leave windows-1252 keep the walk's substitution byte; a
-// case partner elsewhere in the set is found.
-TEST(CaseTables, MappingsOutsideTheSetKeepTheWalksResult) {
+// A character whose other case the set lacks keeps its own case, in the
+// tables and in the walk, UPPER, LOWER and PROPER alike; a case partner
+// elsewhere in the set is found.
+TEST(CaseTables, MappingsOutsideTheSetKeepTheCharacter) {
     Charset const* w = cs("windows-1252");
     ByteCaseTable const* t = byte_case_table(w);
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->upper[0xB5], 0x1A);  // µ: its capital, U+039C, is not in the set
+    EXPECT_EQ(t->upper[0xB5], 0xB5);  // µ: its capital, U+039C, is not in the set
+    EXPECT_EQ(t->upper[0x83], 0x83);  // ƒ: its capital, U+0191, is not in the set
+    EXPECT_EQ(t->title[0xB5], 0xB5);
     EXPECT_EQ(t->upper[0xFF], 0x9F);  // ÿ to Ÿ
     EXPECT_EQ(t->lower[0x8A], 0x9A);  // Š to š
     EXPECT_EQ(t->upper[0xDF], 0xDF);  // ß has no one-character capital
     EXPECT_EQ(t->upper[0x81], 0x81);  // U+0081, a control, stays
-    EXPECT_EQ(to_hex(bytes("B5 61 FF 81", "windows-1252").upper()), "1A 41 9F 81");
+    struct Case {
+        char const* set;
+        char const* hex;
+        char const* upper;
+        char const* lower;
+        char const* proper;
+    };
+    Case const cases[] = {
+        {"windows-1252", "B5 61 FF 81 83", "B5 41 9F 81 83", "B5 61 FF 81 83", "B5 61 FF 81 83"},
+        // ibm-437 has ë, ÿ and ä, but of their capitals only Ä.
+        {"ibm-437", "89 98 84", "89 98 8E", "89 98 84", "89 98 84"},
+        {"ibm-437", "20 98 89 8E", "20 98 89 8E", "20 98 89 84", "20 98 89 84"},
+    };
+    for (Case const& c : cases) {
+        String s = bytes(c.hex, c.set);
+        EXPECT_EQ(to_hex(s.upper()), c.upper) << c.set << " " << c.hex;
+        EXPECT_EQ(to_hex(s.lower()), c.lower) << c.set << " " << c.hex;
+        EXPECT_EQ(to_hex(proper_case(s)), c.proper) << c.set << " " << c.hex;
+        EXPECT_EQ(to_hex(walk_each(s, upper_char)), c.upper) << c.set << " " << c.hex;
+    }
     // A byte the set leaves undefined reads as U+FFFD, which it cannot hold.
     EXPECT_EQ(to_hex(bytes("E9 61", "ascii").upper()), "1A 41");
 }

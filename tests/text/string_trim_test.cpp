@@ -171,8 +171,9 @@ TEST(StringCase, MapsCodePointsInTheTextsOwnSet) {
         EXPECT_EQ(utf8(u), c.upper) << c.in;
         EXPECT_EQ(utf8(l), c.lower) << c.in;
     }
+    // ISO-8859-1 lacks Ÿ: ÿ keeps its case rather than becoming 0x1A.
     String latin = text("ÿ", "iso-8859-1");
-    EXPECT_EQ(to_hex(latin.upper()), "1A");
+    EXPECT_EQ(to_hex(latin.upper()), "FF");
     EXPECT_EQ(utf8(text("straße", "windows-1252")), "straße") << "source unchanged";
 }
 

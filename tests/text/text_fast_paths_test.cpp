@@ -1,7 +1,7 @@
 // The byte-level paths of UTF-8 and ASCII text against the character walks
 // they stand for: the steps (a byte, a character or a block of ASCII and
-// two-byte characters) behind String::length and String::substr and the
-// inline decoder against Charset::next, the blank trims against the trim by
+// two-byte characters) behind String::length and String::substr, the cut
+// at a byte limit and the inline decoder against Charset::next, the blank trims against the trim by
 // predicate, the byte search of one needle (UTF-8, ASCII, one-byte sets)
 // against the character walk, the case mapping of UTF-8 and ASCII text
 // against the same text mapped in UTF-16, over random bytes rich in the
@@ -103,6 +103,48 @@ TEST(TextFastPaths, BlockStepsOverTwoByteTextMoveAsTheDecoder) {
         }
     }
     EXPECT_GT(whole_blocks, 5000);
+}
+
+// A text cut at a byte limit keeps the most characters whose bytes fit:
+// the cut is the last boundary of the walk at or before the limit.
+TEST(TextFastPaths, CutKeepsWholeCharactersWithinTheLimit) {
+    struct Case {
+        char const* text;
+        size_t limit;
+        size_t kept;
+    };
+    Case const cases[] = {
+        {"abc", 5, 3},                       // fits whole
+        {"abc", 3, 3},                       // exactly
+        {"ab\xC3\xA4", 3, 2},                // a two-byte character split
+        {"\xE2\x82\xAC", 2, 0},              // the one character split: nothing
+        {"a\xF0\x9F\x98\x80" "b", 4, 1},         // a four-byte character, each split point
+        {"a\xF0\x9F\x98\x80" "b", 5, 5},
+        {"\xC3\xA4\x80\x80\x80", 3, 3},        // stray continuation bytes are units
+        {"\xF0\x9F\x98\x80\x80", 4, 4},
+        {"\xE0\x80", 1, 1},                   // E0 without its second byte is a unit
+        {"x\xC3", 1, 1},                      // a lead cut by the end of the text
+        {"", 0, 0},
+    };
+    for (Case const& c : cases) {
+        std::string s = c.text;
+        EXPECT_EQ(utf8_cut(s.data(), s.size(), c.limit), c.kept) << s << " at " << c.limit;
+    }
+    std::mt19937 random(8);
+    for (int i = 0; i < 20000; ++i) {
+        std::string s = i % 2 ? random_text(random) : two_byte_text(random);
+        char const* b = s.data();
+        char const* e = b + s.size();
+        for (size_t limit = 0; limit <= s.size() + 1; ++limit) {
+            char const* last = b;
+            for (char const* p = b; p < e;) {
+                Charset::utf8->next(&p, e);
+                if (static_cast<size_t>(p - b) <= limit) last = p;
+            }
+            ASSERT_EQ(utf8_cut(b, s.size(), limit), static_cast<size_t>(last - b))
+                << "case " << i << " limit " << limit;
+        }
+    }
 }
 
 TEST(TextFastPaths, InlineDecoderAnswersAsUtf8Next) {

@@ -10,6 +10,7 @@
 #include "tables/data_session.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
+#include "text/utf8_steps.h"
 #include "values/date.h"
 #include "vm/vm_stack.h"
 
@@ -183,8 +184,7 @@ Mapper mapper_of(SQLLEN code) {
 void set_name(fielddef_st& f, SQLWCHAR const* name, size_t units) {
     String s = String::fromBytes(reinterpret_cast<char const*>(name), units * 2, Charset::utf16le);
     std::string u8 = s.u8str();
-    size_t n = std::min(u8.size(), sizeof f.name - 1);
-    while (n > 0 && n < u8.size() && (static_cast<unsigned char>(u8[n]) & 0xC0) == 0x80) --n;
+    size_t n = utf8_cut(u8.data(), u8.size(), sizeof f.name - 1);
     std::memcpy(f.name, u8.data(), n);
     f.name[n] = 0;
 }

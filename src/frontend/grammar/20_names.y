@@ -60,7 +60,7 @@ indexed_path_root
     : identifier opt_blank '[' opt_blank expression_list opt_blank ']' %dprec 1
         { ACTION(g::name_index_item(CTX, OUT($$), @$, $1, $2, $3, $4, $5, $6, $7)); }
     | this_keyword opt_blank '[' opt_blank expression_list opt_blank ']' %dprec 2
-        { ACTION(g::send_class(CTX, tarvokit::SYNTAX_KEYWORD, @1);
+        { ACTION(g::send_class(CTX, tarvokit::SYNTAXINFO_KEYWORD, @1);
                  g::name_index_item(CTX, OUT($$), @$, $1, $2, $3, $4, $5, $6, $7)); }
     ;
 

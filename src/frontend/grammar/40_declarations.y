@@ -84,7 +84,8 @@ opt_as_clause
 
 opt_olepublic
     : %empty                    { $$ = false; }
-    | opt_blank "OLEPUBLIC"     { ACTION(g::send_class(CTX, tarvokit::SYNTAX_KEYWORD, @2)); $$ = true; }
+    | opt_blank "OLEPUBLIC"
+        { ACTION(g::send_class(CTX, tarvokit::SYNTAXINFO_KEYWORD, @2)); $$ = true; }
     ;
 
 as_clause

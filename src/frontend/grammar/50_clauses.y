@@ -61,17 +61,17 @@ opt_declare_type
     ;
 
 declare_type
-    : "SHORT"       { ACTION(g::send_class(CTX, tarvokit::SYNTAX_KEYWORD, @1)); $$ = 1; }
-    | "INTEGER"     { ACTION(g::send_class(CTX, tarvokit::SYNTAX_KEYWORD, @1)); $$ = 2; }
-    | "LONG"        { ACTION(g::send_class(CTX, tarvokit::SYNTAX_KEYWORD, @1)); $$ = 2; }
+    : "SHORT"       { ACTION(g::send_class(CTX, tarvokit::SYNTAXINFO_KEYWORD, @1)); $$ = 1; }
+    | "INTEGER"     { ACTION(g::send_class(CTX, tarvokit::SYNTAXINFO_KEYWORD, @1)); $$ = 2; }
+    | "LONG"        { ACTION(g::send_class(CTX, tarvokit::SYNTAXINFO_KEYWORD, @1)); $$ = 2; }
     | "LONG" opt_blank "LONG"
-        { ACTION(g::send_class(CTX, tarvokit::SYNTAX_KEYWORD, @1);
-                 g::send_class(CTX, tarvokit::SYNTAX_KEYWORD, @3)); $$ = 3; }
-    | "SINGLE"      { ACTION(g::send_class(CTX, tarvokit::SYNTAX_KEYWORD, @1)); $$ = 4; }
-    | "DOUBLE"      { ACTION(g::send_class(CTX, tarvokit::SYNTAX_KEYWORD, @1)); $$ = 5; }
-    | "STRING"      { ACTION(g::send_class(CTX, tarvokit::SYNTAX_KEYWORD, @1)); $$ = 6; }
-    | "BINARY"      { ACTION(g::send_class(CTX, tarvokit::SYNTAX_KEYWORD, @1)); $$ = 7; }
-    | "OBJECT"      { ACTION(g::send_class(CTX, tarvokit::SYNTAX_KEYWORD, @1)); $$ = 8; }
+        { ACTION(g::send_class(CTX, tarvokit::SYNTAXINFO_KEYWORD, @1);
+                 g::send_class(CTX, tarvokit::SYNTAXINFO_KEYWORD, @3)); $$ = 3; }
+    | "SINGLE"      { ACTION(g::send_class(CTX, tarvokit::SYNTAXINFO_KEYWORD, @1)); $$ = 4; }
+    | "DOUBLE"      { ACTION(g::send_class(CTX, tarvokit::SYNTAXINFO_KEYWORD, @1)); $$ = 5; }
+    | "STRING"      { ACTION(g::send_class(CTX, tarvokit::SYNTAXINFO_KEYWORD, @1)); $$ = 6; }
+    | "BINARY"      { ACTION(g::send_class(CTX, tarvokit::SYNTAXINFO_KEYWORD, @1)); $$ = 7; }
+    | "OBJECT"      { ACTION(g::send_class(CTX, tarvokit::SYNTAXINFO_KEYWORD, @1)); $$ = 8; }
     ;
 
 codepage_clause

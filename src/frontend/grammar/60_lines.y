@@ -46,21 +46,21 @@ parse_start
     ;
 
 function_keyword
-    : "FUNCTION"    { ACTION(g::send_class(CTX, tarvokit::SYNTAX_KEYWORD, @1)); }
-    | "PROCEDURE"   { ACTION(g::send_class(CTX, tarvokit::SYNTAX_KEYWORD, @1)); }
+    : "FUNCTION"    { ACTION(g::send_class(CTX, tarvokit::SYNTAXINFO_KEYWORD, @1)); }
+    | "PROCEDURE"   { ACTION(g::send_class(CTX, tarvokit::SYNTAXINFO_KEYWORD, @1)); }
     ;
 
 textmerge_keyword
-    : "TEXT"        { ACTION(g::send_class(CTX, tarvokit::SYNTAX_KEYWORD, @1)); }
-    | "TEXTMERGE"   { ACTION(g::send_class(CTX, tarvokit::SYNTAX_KEYWORD, @1)); }
+    : "TEXT"        { ACTION(g::send_class(CTX, tarvokit::SYNTAXINFO_KEYWORD, @1)); }
+    | "TEXTMERGE"   { ACTION(g::send_class(CTX, tarvokit::SYNTAXINFO_KEYWORD, @1)); }
     ;
 
 function_intro
     : function_keyword      { $$ = 1; }
     | "PROTECTED" opt_blank function_keyword
-        { ACTION(g::send_class(CTX, tarvokit::SYNTAX_KEYWORD, @1)); $$ = 2; }
+        { ACTION(g::send_class(CTX, tarvokit::SYNTAXINFO_KEYWORD, @1)); $$ = 2; }
     | "HIDDEN" opt_blank function_keyword
-        { ACTION(g::send_class(CTX, tarvokit::SYNTAX_KEYWORD, @1)); $$ = 4; }
+        { ACTION(g::send_class(CTX, tarvokit::SYNTAXINFO_KEYWORD, @1)); $$ = 4; }
     ;
 
 statement_line

@@ -15,7 +15,7 @@
 
 statement_body
     : '=' opt_blank expression statement_end
-        { ACTION(g::send_class(CTX, tarvokit::SYNTAX_OPERATOR, @1);
+        { ACTION(g::send_class(CTX, tarvokit::SYNTAXINFO_OPERATOR, @1);
                  g::assign(OUT($$), @$, {}, $3)); }
     | '?' statement_end
         { ACTION(g::echo(OUT($$), @$, {}, 1)); }
@@ -34,7 +34,7 @@ statement_body
     | '\\' '\\' raw_text line_end %dprec 2
         { ACTION(g::backslash_line(CTX, OUT($$), @$, {@1, @2}, 0, $1, $3)); }
     | assign_target opt_blank '=' opt_blank expression statement_end
-        { ACTION(g::send_class(CTX, tarvokit::SYNTAX_OPERATOR, @3);
+        { ACTION(g::send_class(CTX, tarvokit::SYNTAXINFO_OPERATOR, @3);
                  g::assign(OUT($$), @$, $1, $5)); }
     | "TEXT" newline_end
         { ACTION(g::text_command(CTX, OUT($$), @$, @1, nullptr)); }

@@ -20,13 +20,13 @@
 %%
 
 go_keyword
-    : "GO"      { ACTION(g::send_class(CTX, tarvokit::SYNTAX_KEYWORD, @1)); }
-    | "GOTO"    { ACTION(g::send_class(CTX, tarvokit::SYNTAX_KEYWORD, @1)); }
+    : "GO"      { ACTION(g::send_class(CTX, tarvokit::SYNTAXINFO_KEYWORD, @1)); }
+    | "GOTO"    { ACTION(g::send_class(CTX, tarvokit::SYNTAXINFO_KEYWORD, @1)); }
     ;
 
 seek_keyword
-    : "SEEK"    { ACTION(g::send_class(CTX, tarvokit::SYNTAX_KEYWORD, @1)); }
-    | "FIND"    { ACTION(g::send_class(CTX, tarvokit::SYNTAX_KEYWORD, @1)); }
+    : "SEEK"    { ACTION(g::send_class(CTX, tarvokit::SYNTAXINFO_KEYWORD, @1)); }
+    | "FIND"    { ACTION(g::send_class(CTX, tarvokit::SYNTAXINFO_KEYWORD, @1)); }
     ;
 
 statement_body

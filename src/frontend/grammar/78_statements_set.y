@@ -27,8 +27,8 @@
 %%
 
 asserts_keyword
-    : "ASSERT"      { ACTION(g::send_class(CTX, tarvokit::SYNTAX_KEYWORD, @1)); }
-    | "ASSERTS"     { ACTION(g::send_class(CTX, tarvokit::SYNTAX_KEYWORD, @1)); }
+    : "ASSERT"      { ACTION(g::send_class(CTX, tarvokit::SYNTAXINFO_KEYWORD, @1)); }
+    | "ASSERTS"     { ACTION(g::send_class(CTX, tarvokit::SYNTAXINFO_KEYWORD, @1)); }
     ;
 
 clear_keyword

@@ -6,7 +6,7 @@
 
 namespace tarvokit::grammar {
 
-void send_class(Context const& ctx, int syntax_class, Loc const& where) {
+void send_class(Context const& ctx, SyntaxInfoClass syntax_class, Loc const& where) {
     if (ctx.callback != nullptr)
         ctx.callback(ctx.user, EVENT_SYNTAX_CLASS, parse_event_st{.syntax_class = syntax_class}, where);
 }
@@ -17,12 +17,13 @@ void send_error(Context const& ctx, Loc const& where) {
     ctx.callback(ctx.user, EVENT_SEMANTIC_ERROR, parse_event_st{.error = &error}, where);
 }
 
-void send_event(Context const& ctx, int event, parse_event_st const& value, Loc const& where) {
+void send_event(Context const& ctx, ParseEvent event, parse_event_st const& value,
+                Loc const& where) {
     if (ctx.callback != nullptr) ctx.callback(ctx.user, event, value, where);
 }
 
 void send_keywords(Context const& ctx, Keywords keywords) {
-    for (Loc const& k : keywords) send_class(ctx, SYNTAX_KEYWORD, k);
+    for (Loc const& k : keywords) send_class(ctx, SYNTAXINFO_KEYWORD, k);
 }
 
 String option_name(char const* name) { return String::fromBytes(name, Charset::ascii); }

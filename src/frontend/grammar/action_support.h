@@ -177,10 +177,11 @@ inline Text extend(Text start, Piece const& piece) {
 
 // ---- events ----
 
-void send_class(Context const& ctx, int syntax_class, Loc const& where);
+void send_class(Context const& ctx, SyntaxInfoClass syntax_class, Loc const& where);
 // Event 0: a semantic error whose two spans are both `where`.
 void send_error(Context const& ctx, Loc const& where);
-void send_event(Context const& ctx, int event, parse_event_st const& value, Loc const& where);
+void send_event(Context const& ctx, ParseEvent event, parse_event_st const& value,
+                Loc const& where);
 // Class 1 (keyword) at each location, in the order given.
 using Keywords = std::initializer_list<Loc>;
 void send_keywords(Context const& ctx, Keywords keywords);

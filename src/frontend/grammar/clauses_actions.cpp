@@ -31,7 +31,7 @@ int macro_line(Context const& ctx, XBASESTYPE* out, Loc const& at,
 }
 
 void comment_text(Context const& ctx, Loc const& at, Words text) {
-    send_class(ctx, SYNTAX_COMMENT, at);
+    send_class(ctx, SYNTAXINFO_COMMENT, at);
 }
 
 void start_declare_params(XBASESTYPE* out, Take<DeclareParameter> first) {
@@ -55,8 +55,8 @@ void assigned_option(Context const& ctx, XBASESTYPE* out, char const* name, Loc 
     TARVOKIT_TRACE();
     auto option = std::make_unique<Option>(String::fromBytes(name, Charset::ascii), value.node.get());
     value.node.release();
-    send_class(ctx, SYNTAX_KEYWORD, keyword_at);
-    send_class(ctx, SYNTAX_OPERATOR, equals_at);
+    send_class(ctx, SYNTAXINFO_KEYWORD, keyword_at);
+    send_class(ctx, SYNTAXINFO_OPERATOR, equals_at);
     out->option = option.release();
 }
 

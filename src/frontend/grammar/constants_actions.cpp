@@ -41,7 +41,7 @@ bool same_date(int64_t year, int64_t month, int64_t day, date_st date) {
 void null_constant(Context const& ctx, XBASESTYPE* out, Loc const& span, Pieces pieces) {
     TARVOKIT_TRACE();
     Text text = text_of_pieces(pieces);
-    send_class(ctx, SYNTAX_LITERAL, span);
+    send_class(ctx, SYNTAXINFO_NUMBER, span);
     set_constant(out, std::make_unique<Const_Null>(span), std::move(text));
 }
 
@@ -49,34 +49,34 @@ void logical_constant(Context const& ctx, XBASESTYPE* out, Loc const& span, bool
                       Pieces pieces) {
     TARVOKIT_TRACE();
     Text text = text_of_pieces(pieces);
-    send_class(ctx, SYNTAX_LITERAL, span);
+    send_class(ctx, SYNTAXINFO_NUMBER, span);
     set_constant(out, std::make_unique<Const_Logical>(span, value), std::move(text));
 }
 
 void integer_constant(Context const& ctx, XBASESTYPE* out, Loc const& at, IntegerText value) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_LITERAL, at);
+    send_class(ctx, SYNTAXINFO_NUMBER, at);
     set_constant(out, std::make_unique<Const_Integer>(at, value.value), std::move(value.text));
 }
 
 void numeric_constant(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc const& at,
                       NumericText value) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_LITERAL, at);
+    send_class(ctx, SYNTAXINFO_NUMBER, at);
     set_constant(out, std::make_unique<Const_Numeric>(span, &value.value), std::move(value.text));
 }
 
 void money_constant(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc const& at,
                     MoneyText value) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_LITERAL, at);
+    send_class(ctx, SYNTAXINFO_NUMBER, at);
     set_constant(out, std::make_unique<Const_Money>(span, &value.value), std::move(value.text));
 }
 
 void binary_constant(Context const& ctx, XBASESTYPE* out, Loc const& at, Piece const& piece) {
     TARVOKIT_TRACE();
     Text text = text_of(piece);
-    send_class(ctx, SYNTAX_LITERAL, at);
+    send_class(ctx, SYNTAXINFO_NUMBER, at);
     set_constant(out, Own<Operand>(ctx.scanner->create_binary_const_string(at, piece)),
                  std::move(text));
 }
@@ -94,7 +94,7 @@ void quoted_string(Context const& ctx, XBASESTYPE* out, Loc const& span, Piece c
     TARVOKIT_TRACE();
     Own<Operand> node(ctx.scanner->create_const_string(inner_at, *inner.text));
     Text text = text_of(open, inner.text, close);
-    send_class(ctx, SYNTAX_LITERAL, span);
+    send_class(ctx, SYNTAXINFO_NUMBER, span);
     set_constant(out, std::move(node), std::move(text));
 }
 
@@ -103,7 +103,7 @@ void empty_quoted_string(Context const& ctx, XBASESTYPE* out, Loc const& span, P
     TARVOKIT_TRACE();
     auto node = std::make_unique<Const_String>(span, String(size_t{0}, open.charset));
     Text text = text_of(open, close);
-    send_class(ctx, SYNTAX_LITERAL, span);
+    send_class(ctx, SYNTAXINFO_NUMBER, span);
     set_constant(out, std::move(node), std::move(text));
 }
 
@@ -142,7 +142,7 @@ void date_constant(Context const& ctx, XBASESTYPE* out, Loc const& span, Pieces 
     TextBuilder b;
     add_date_text(b, p1, year, p2, month, p3, day, p4);
 
-    send_class(ctx, SYNTAX_LITERAL, span);
+    send_class(ctx, SYNTAXINFO_NUMBER, span);
     date_st date{0};
     int error = serial_julian_date(static_cast<int>(year.value), static_cast<unsigned>(month.value),
                                    static_cast<unsigned>(day.value), &date);
@@ -155,7 +155,7 @@ void date_constant(Context const& ctx, XBASESTYPE* out, Loc const& span, Pieces 
 
 void empty_date_constant(Context const& ctx, XBASESTYPE* out, Loc const& span, Words text) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_LITERAL, span);
+    send_class(ctx, SYNTAXINFO_NUMBER, span);
     set_constant(out, std::make_unique<Const_Date>(span, 0), std::move(text.text));
 }
 
@@ -173,7 +173,7 @@ void datetime_constant(Context const& ctx, XBASESTYPE* out, Loc const& span, Pie
     b.add(second.text);
     for (Piece const& p : p7) b.add(p);
 
-    send_class(ctx, SYNTAX_LITERAL, span);
+    send_class(ctx, SYNTAXINFO_NUMBER, span);
     datetime_st value{0, 0};
     int error = serial_julian_date(
         static_cast<int>(year.value), static_cast<unsigned>(month.value),
@@ -188,7 +188,7 @@ void datetime_constant(Context const& ctx, XBASESTYPE* out, Loc const& span, Pie
 
 void empty_datetime_constant(Context const& ctx, XBASESTYPE* out, Loc const& span, Words text) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_LITERAL, span);
+    send_class(ctx, SYNTAXINFO_NUMBER, span);
     set_constant(out, std::make_unique<Const_Datetime>(span, 0), std::move(text.text));
 }
 
@@ -239,7 +239,7 @@ void flag_option(Context const& ctx, XBASESTYPE* out, char const* name, Loc cons
                  Loc const& keyword_at) {
     TARVOKIT_TRACE();
     auto option = std::make_unique<Option>(String::fromBytes(name, Charset::ascii), span);
-    send_class(ctx, SYNTAX_KEYWORD, keyword_at);
+    send_class(ctx, SYNTAXINFO_KEYWORD, keyword_at);
     out->option = option.release();
 }
 
@@ -254,7 +254,7 @@ void value_option(Context const& ctx, XBASESTYPE* out, char const* name, Loc con
     auto option =
         std::make_unique<Option>(String::fromBytes(name, Charset::ascii), span, value.node.get());
     value.node.release();
-    send_class(ctx, SYNTAX_KEYWORD, keyword_at);
+    send_class(ctx, SYNTAXINFO_KEYWORD, keyword_at);
     out->option = option.release();
 }
 
@@ -262,8 +262,8 @@ void not_null_option(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc c
                      Loc const& null_at) {
     TARVOKIT_TRACE();
     auto option = std::make_unique<Option>(String::fromBytes("NOT", Charset::ascii), span);
-    send_class(ctx, SYNTAX_KEYWORD, null_at);
-    send_class(ctx, SYNTAX_KEYWORD, not_at);
+    send_class(ctx, SYNTAXINFO_KEYWORD, null_at);
+    send_class(ctx, SYNTAXINFO_KEYWORD, not_at);
     out->option = option.release();
 }
 
@@ -297,7 +297,7 @@ void finish_column(XBASESTYPE* out, Own<ColumnDefinition> column, Take<option_pt
 void column(Context const& ctx, XBASESTYPE* out, int code, Expr name, Loc const& type_at,
             Take<option_ptr_list> options) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_KEYWORD, type_at);
+    send_class(ctx, SYNTAXINFO_KEYWORD, type_at);
     auto column = std::make_unique<ColumnDefinition>(static_cast<uint8_t>(code), name.node.get(),
                                                      options.get());
     finish_column(out, std::move(column), options, name);
@@ -306,7 +306,7 @@ void column(Context const& ctx, XBASESTYPE* out, int code, Expr name, Loc const&
 void column_width(Context const& ctx, XBASESTYPE* out, int code, Expr name, Loc const& type_at,
                   Expr width, Take<option_ptr_list> options) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_KEYWORD, type_at);
+    send_class(ctx, SYNTAXINFO_KEYWORD, type_at);
     auto column = std::make_unique<ColumnDefinition>(static_cast<uint8_t>(code), name.node.get(),
                                                      width.node.get(), options.get());
     width.node.release();
@@ -317,7 +317,7 @@ void column_width_decimals(Context const& ctx, XBASESTYPE* out, int code, Expr n
                            Loc const& type_at, Expr width, Expr decimals,
                            Take<option_ptr_list> options) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_KEYWORD, type_at);
+    send_class(ctx, SYNTAXINFO_KEYWORD, type_at);
     auto column = std::make_unique<ColumnDefinition>(static_cast<uint8_t>(code), name.node.get(),
                                                      width.node.get(), decimals.node.get(),
                                                      options.get());
@@ -330,7 +330,7 @@ void column_decimals(Context const& ctx, XBASESTYPE* out, int code, Expr name,
                      Loc const& type_at, Loc const& paren_at, Expr decimals,
                      Take<option_ptr_list> options) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_KEYWORD, type_at);
+    send_class(ctx, SYNTAXINFO_KEYWORD, type_at);
     auto no_width = std::make_unique<Const_Null>(paren_at);
     auto column = std::make_unique<ColumnDefinition>(static_cast<uint8_t>(code), name.node.get(),
                                                      no_width.get(), decimals.node.get(),

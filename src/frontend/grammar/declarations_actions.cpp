@@ -40,7 +40,7 @@ void append_definition(XBASESTYPE* out, Take<ptr_list<Definition>> list, Take<De
 void as_clause(Context const& ctx, XBASESTYPE* out, Loc const& as_at, Words type,
                Expr of_library) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_KEYWORD, as_at);
+    send_class(ctx, SYNTAXINFO_KEYWORD, as_at);
     auto clause = std::make_unique<AsClause>(ctx.scanner->join_text(*type.text), of_library.node.get());
     of_library.node.release();
     out->as_clause = clause.release();
@@ -49,7 +49,7 @@ void as_clause(Context const& ctx, XBASESTYPE* out, Loc const& as_at, Words type
 void of_clause(Context const& ctx, XBASESTYPE* out, Loc const& of_at, Piece const& of,
                Piece const& blank, Loc const& name_at, Words name) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_KEYWORD, of_at);
+    send_class(ctx, SYNTAXINFO_KEYWORD, of_at);
     Own<Operand> node(ctx.scanner->create_const_string(name_at, *name.text));
     Text text = text_of(of, blank, name.text);
     out->expr = release(std::move(node), std::move(text));
@@ -63,14 +63,14 @@ void append_pieces(XBASESTYPE* out, Words list, std::initializer_list<Piece> pie
 
 void name_operand(Context const& ctx, XBASESTYPE* out, Loc const& at, Piece const& name) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_LITERAL, at);
+    send_class(ctx, SYNTAXINFO_NUMBER, at);
     auto node = std::make_unique<NameOperand>(at, name_of(ctx, name));
     out->expr = release<Operand>(std::move(node), text_of(name));
 }
 
 void literal_name(Context const& ctx, XBASESTYPE* out, Loc const& at, Words text) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_LITERAL, at);
+    send_class(ctx, SYNTAXINFO_NUMBER, at);
     Own<Operand> node(ctx.scanner->create_const_string(at, *text.text));
     out->expr = release(std::move(node), std::move(text.text));
 }

@@ -33,7 +33,7 @@ void set_m_prefix(Operand* variable) noexcept {
 void binary(Context const& ctx, XBASESTYPE* out, Loc const& span, int op, Expr left,
             Piece const& b1, Loc const& op_at, Piece const& op_piece, Piece const& b2, Expr right) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_OPERATOR, op_at);
+    send_class(ctx, SYNTAXINFO_OPERATOR, op_at);
     Text text = extend(std::move(left.text), b1, op_piece, b2, right.text);
     set_expr(out, make_binary(span, op, left, right), std::move(text));
 }
@@ -42,8 +42,8 @@ void binary2(Context const& ctx, XBASESTYPE* out, Loc const& span, int op, Expr 
              Piece const& b1, Loc const& first_at, Piece const& first, Loc const& second_at,
              Piece const& second, Piece const& b2, Expr right) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_OPERATOR, first_at);
-    send_class(ctx, SYNTAX_OPERATOR, second_at);
+    send_class(ctx, SYNTAXINFO_OPERATOR, first_at);
+    send_class(ctx, SYNTAXINFO_OPERATOR, second_at);
     Text text = extend(std::move(left.text), b1, first, second, b2, right.text);
     set_expr(out, make_binary(span, op, left, right), std::move(text));
 }
@@ -51,7 +51,7 @@ void binary2(Context const& ctx, XBASESTYPE* out, Loc const& span, int op, Expr 
 void word_binary(Context const& ctx, XBASESTYPE* out, Loc const& span, int op, Expr left,
                  Piece const& b1, Loc const& op_at, Words op_text, Piece const& b2, Expr right) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_OPERATOR, op_at);
+    send_class(ctx, SYNTAXINFO_OPERATOR, op_at);
     Text text = extend(std::move(left.text), b1, op_text.text, b2, right.text);
     set_expr(out, make_binary(span, op, left, right), std::move(text));
 }
@@ -60,7 +60,7 @@ void dotted_binary(Context const& ctx, XBASESTYPE* out, Loc const& span, int op,
                    Piece const& b1, Loc const& first_dot, Loc const& last_dot,
                    std::initializer_list<Piece> op_pieces, Piece const& b2, Expr right) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_OPERATOR, Loc{first_dot.start, last_dot.end});
+    send_class(ctx, SYNTAXINFO_OPERATOR, Loc{first_dot.start, last_dot.end});
     TextBuilder b(std::move(left.text));
     b.add(b1);
     for (Piece const& p : op_pieces) b.add(p);
@@ -71,7 +71,7 @@ void dotted_binary(Context const& ctx, XBASESTYPE* out, Loc const& span, int op,
 void not_equal(Context const& ctx, XBASESTYPE* out, Loc const& span, Expr left, Piece const& b1,
                Loc const& op_at, Piece const& op_piece, Piece const& b2, Expr right) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_OPERATOR, op_at);
+    send_class(ctx, SYNTAXINFO_OPERATOR, op_at);
     Text text = extend(std::move(left.text), b1, op_piece, b2, right.text);
     Own<Operand> equal = make_binary(span, BinaryOperator::Eq, left, right);
     set_expr(out, make_unary(span, UnaryOperator::Not, equal), std::move(text));
@@ -80,7 +80,7 @@ void not_equal(Context const& ctx, XBASESTYPE* out, Loc const& span, Expr left, 
 void word_not(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc const& op_at,
               Words op_text, Piece const& blank, Expr operand) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_OPERATOR, op_at);
+    send_class(ctx, SYNTAXINFO_OPERATOR, op_at);
     Text text = extend(std::move(op_text.text), blank, operand.text);
     set_expr(out, make_unary(span, UnaryOperator::Not, operand.node), std::move(text));
 }
@@ -88,7 +88,7 @@ void word_not(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc const& o
 void prefix(Context const& ctx, XBASESTYPE* out, Loc const& span, int op, Loc const& op_at,
             Piece const& op_piece, Piece const& blank, Expr operand) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_OPERATOR, op_at);
+    send_class(ctx, SYNTAXINFO_OPERATOR, op_at);
     Text text = text_of(op_piece, blank, operand.text);
     set_expr(out, make_unary(span, op, operand.node), std::move(text));
 }
@@ -96,7 +96,7 @@ void prefix(Context const& ctx, XBASESTYPE* out, Loc const& span, int op, Loc co
 void unary_plus(Context const& ctx, XBASESTYPE* out, Loc const& op_at, Piece const& op_piece,
                 Piece const& blank, Expr operand) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_OPERATOR, op_at);
+    send_class(ctx, SYNTAXINFO_OPERATOR, op_at);
     Text text = text_of(op_piece, blank, operand.text);
     set_expr(out, std::move(operand.node), std::move(text));
 }
@@ -160,7 +160,7 @@ void cast_call(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc const& 
 void variable(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc const& name_at,
               Piece const& name) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_VARIABLE, name_at);
+    send_class(ctx, SYNTAXINFO_VARIABLE, name_at);
     auto node = std::make_unique<Variable>(span, name_of(ctx, name), false);
     set_expr(out, std::move(node), text_of(name));
 }
@@ -168,7 +168,7 @@ void variable(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc const& n
 void m_variable(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc const& m_at,
                 Piece const& m, Piece const& b1, Words op, Piece const& b2, Piece const& name) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_KEYWORD, m_at);
+    send_class(ctx, SYNTAXINFO_KEYWORD, m_at);
     Text text = text_of(m, b1, op.text, b2, name);
     auto node = std::make_unique<Variable>(span, name_of(ctx, name), true);
     set_expr(out, std::move(node), std::move(text));

@@ -42,7 +42,7 @@ void text_line(Context const& ctx, Loc const&, Loc const& text_at, Words text) {
 
 void endtext_line(Context const& ctx, Loc const&, Loc const& keyword_at) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_KEYWORD, keyword_at);
+    send_class(ctx, SYNTAXINFO_KEYWORD, keyword_at);
     deliver(ctx, std::make_unique<BasicCommand>(keyword_at, STMT_ENDTEXT), keyword_at);
 }
 
@@ -56,7 +56,7 @@ void macro_statement(Context const& ctx, Loc const& at, Take<ptr_list<MacroItem>
 void macro_condition(Context const& ctx, int code, std::initializer_list<Loc> keywords,
                      Take<ptr_list<MacroItem>> items) {
     TARVOKIT_TRACE();
-    for (Loc const& k : keywords) send_class(ctx, SYNTAX_KEYWORD, k);
+    for (Loc const& k : keywords) send_class(ctx, SYNTAXINFO_KEYWORD, k);
     Loc const& at = *keywords.begin();
     auto condition = std::make_unique<Cmd_Condition>(at, code, items.get());
     items.release();
@@ -65,7 +65,7 @@ void macro_condition(Context const& ctx, int code, std::initializer_list<Loc> ke
 
 void macro_scan(Context const& ctx, Loc const& keyword_at, Take<ptr_list<MacroItem>> items) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_KEYWORD, keyword_at);
+    send_class(ctx, SYNTAXINFO_KEYWORD, keyword_at);
     auto scan = std::make_unique<BasicCommand>(keyword_at, STMT_SCAN, items.get());
     items.release();
     deliver(ctx, std::move(scan), keyword_at);
@@ -80,21 +80,21 @@ void bare_operand(XBASESTYPE* out, Loc const& span, Expr operand) {
 void keyword_statement(Context const& ctx, XBASESTYPE* out, Loc const& span,
                        Loc const& keyword_at, int code) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_KEYWORD, keyword_at);
+    send_class(ctx, SYNTAXINFO_KEYWORD, keyword_at);
     out->statement = new Statement(span, code);
 }
 
 void keyword_command(Context const& ctx, XBASESTYPE* out, Loc const& span,
                      Loc const& keyword_at, int code) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_KEYWORD, keyword_at);
+    send_class(ctx, SYNTAXINFO_KEYWORD, keyword_at);
     out->statement = new BasicCommand(span, code);
 }
 
 void note_line(Context const& ctx, XBASESTYPE* out, Loc const& note_at, Loc const& text_at,
                Words text) {
-    send_class(ctx, SYNTAX_COMMENT, note_at);
-    send_class(ctx, SYNTAX_COMMENT, text_at);
+    send_class(ctx, SYNTAXINFO_COMMENT, note_at);
+    send_class(ctx, SYNTAXINFO_COMMENT, text_at);
     out->statement = nullptr;
 }
 

@@ -31,7 +31,7 @@ void name_item(Context const& ctx, XBASESTYPE* out, Loc const& span, Piece const
 void this_item(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc const& keyword_at,
                Piece const& keyword) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_KEYWORD, keyword_at);
+    send_class(ctx, SYNTAXINFO_KEYWORD, keyword_at);
     name_item(ctx, out, span, keyword);
 }
 

@@ -22,7 +22,7 @@ void text_option(Context const& ctx, XBASESTYPE* out, char const* name, Loc cons
     Own<Operand> text(ctx.scanner->create_const_string(value_at, value.text ? *value.text : none));
     auto option = std::make_unique<Option>(option_name(name), span, text.get());
     text.release();
-    send_class(ctx, SYNTAX_KEYWORD, keyword_at);
+    send_class(ctx, SYNTAXINFO_KEYWORD, keyword_at);
     out->option = option.release();
 }
 
@@ -31,7 +31,7 @@ void located_option(Context const& ctx, XBASESTYPE* out, char const* name, Loc c
     TARVOKIT_TRACE();
     auto option = std::make_unique<Option>(option_name(name), at, value.node.get());
     value.node.release();
-    for (Loc const& k : keywords) send_class(ctx, SYNTAX_KEYWORD, k);
+    for (Loc const& k : keywords) send_class(ctx, SYNTAXINFO_KEYWORD, k);
     out->option = option.release();
 }
 
@@ -39,7 +39,7 @@ void words_option(Context const& ctx, XBASESTYPE* out, char const* name, Loc con
                   std::initializer_list<Loc> keywords) {
     TARVOKIT_TRACE();
     auto option = std::make_unique<Option>(option_name(name), span);
-    for (Loc const& k : keywords) send_class(ctx, SYNTAX_KEYWORD, k);
+    for (Loc const& k : keywords) send_class(ctx, SYNTAXINFO_KEYWORD, k);
     out->option = option.release();
 }
 
@@ -86,7 +86,7 @@ void on_off(Context const& ctx, XBASESTYPE* out, Loc const& at, bool value, Piec
     TARVOKIT_TRACE();
     Text text = text_of(word);
     Own<Operand> node = std::make_unique<Const_Logical>(at, value);
-    send_class(ctx, SYNTAX_KEYWORD, at);
+    send_class(ctx, SYNTAXINFO_KEYWORD, at);
     out->expr = release(std::move(node), std::move(text));
 }
 
@@ -99,7 +99,7 @@ void step(Context const& ctx, XBASESTYPE* out, Loc const& step_at, Piece const& 
           Piece const& keyword, Piece const& blank_after, Expr value) {
     TARVOKIT_TRACE();
     Text text = text_of(blank_before, keyword, blank_after, value.text);
-    send_class(ctx, SYNTAX_KEYWORD, step_at);
+    send_class(ctx, SYNTAXINFO_KEYWORD, step_at);
     out->expr = release(std::move(value.node), std::move(text));
 }
 

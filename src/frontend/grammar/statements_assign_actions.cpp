@@ -24,7 +24,7 @@ void backslash_line(Context const& ctx, XBASESTYPE* out, Loc const& span,
                     std::initializer_list<Loc> backslashes, int new_line, Piece const& first,
                     Words text) {
     TARVOKIT_TRACE();
-    for (Loc const& at : backslashes) send_class(ctx, SYNTAX_OPERATOR, at);
+    for (Loc const& at : backslashes) send_class(ctx, SYNTAXINFO_OPERATOR, at);
     String line = text.text ? ctx.scanner->join_text(*text.text) : String(size_t{0}, first.charset);
     out->statement = new Cmd_TextLine(span, new_line, std::move(line));
 }
@@ -32,7 +32,7 @@ void backslash_line(Context const& ctx, XBASESTYPE* out, Loc const& span,
 void text_command(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc const& keyword_at,
                   Take<option_ptr_list> options) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_KEYWORD, keyword_at);
+    send_class(ctx, SYNTAXINFO_KEYWORD, keyword_at);
     if (!options) options.reset(new option_ptr_list());
     out->statement = new BasicCommand(span, STMT_TEXT, options.get());
     options.release();
@@ -41,8 +41,8 @@ void text_command(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc cons
 void store(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc const& store_at,
            Loc const& to_at, Expr value, Expr targets) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_KEYWORD, store_at);
-    send_class(ctx, SYNTAX_KEYWORD, to_at);
+    send_class(ctx, SYNTAXINFO_KEYWORD, store_at);
+    send_class(ctx, SYNTAXINFO_KEYWORD, to_at);
     out->statement = new Cmd_Store(span, value.node.get(), static_cast<OperandList*>(targets.node.get()));
     value.node.release();
     targets.node.release();

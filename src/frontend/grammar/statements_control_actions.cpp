@@ -37,7 +37,7 @@ void operand_command(Context const& ctx, XBASESTYPE* out, Loc const& span, Keywo
 
 void return_true(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc const& return_at) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_KEYWORD, return_at);
+    send_class(ctx, SYNTAXINFO_KEYWORD, return_at);
     auto value = std::make_unique<Const_Logical>(span, true);
     out->statement = new Cmd_Operand(span, STMT_RETURN, value.get());
     value.release();
@@ -46,7 +46,7 @@ void return_true(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc const
 void return_reference(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc const& return_at,
                       Expr target) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_KEYWORD, return_at);
+    send_class(ctx, SYNTAXINFO_KEYWORD, return_at);
     auto reference = std::make_unique<Reference>(span, target.node.get());
     target.node.release();
     out->statement = new Cmd_Operand(span, STMT_RETURN, reference.get());
@@ -56,7 +56,7 @@ void return_reference(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc 
 void assert_command(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc const& assert_at,
                     Loc const& expression_at, Expr expression) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_KEYWORD, assert_at);
+    send_class(ctx, SYNTAXINFO_KEYWORD, assert_at);
     Own<Operand> text(ctx.scanner->create_const_string(expression_at, *expression.text));
     auto options = std::make_unique<option_ptr_list>();
     push_value(*options, "EXPR", std::move(expression.node));
@@ -67,7 +67,7 @@ void assert_command(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc co
 void error_command(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc const& error_at,
                    Expr code, Expr message) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_KEYWORD, error_at);
+    send_class(ctx, SYNTAXINFO_KEYWORD, error_at);
     auto options = std::make_unique<option_ptr_list>();
     push_value(*options, "CODE", std::move(code.node));
     if (message.node) push_value(*options, "MESSAGE", std::move(message.node));
@@ -77,7 +77,7 @@ void error_command(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc con
 void throw_command(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc const& throw_at,
                    Expr value) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_KEYWORD, throw_at);
+    send_class(ctx, SYNTAXINFO_KEYWORD, throw_at);
     auto options = std::make_unique<option_ptr_list>();
     push_value(*options, "EXPRESSION", std::move(value.node));
     basic_command(out, span, STMT_THROW, std::move(options));
@@ -97,7 +97,7 @@ void for_statement(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc con
                    Expr step) {
     TARVOKIT_TRACE();
     send_keywords(ctx, {for_at, to_at});
-    send_class(ctx, SYNTAX_OPERATOR, equals_at);
+    send_class(ctx, SYNTAXINFO_OPERATOR, equals_at);
     out->statement = new Cmd_For(span, counter.node.get(), from.node.get(), limit.node.get(),
                                  step.node.get());
     counter.node.release();
@@ -119,21 +119,21 @@ void for_each(Context const& ctx, XBASESTYPE* out, Loc const& span, Keywords key
 }
 
 void object_clause(Context const& ctx, XBASESTYPE* out, Loc const& word_at) {
-    send_class(ctx, SYNTAX_KEYWORD, word_at);
+    send_class(ctx, SYNTAXINFO_KEYWORD, word_at);
     out->flag = true;
 }
 
 void scan_command(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc const& scan_at,
                   Take<option_ptr_list> options) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_KEYWORD, scan_at);
+    send_class(ctx, SYNTAXINFO_KEYWORD, scan_at);
     basic_command(out, span, STMT_SCAN, Own<option_ptr_list>(options ? options.release() : new option_ptr_list()));
 }
 
 void do_command(Context const& ctx, XBASESTYPE* out, Loc const& span, Loc const& do_at,
                 Expr file, Take<option_ptr_list> clauses) {
     TARVOKIT_TRACE();
-    send_class(ctx, SYNTAX_KEYWORD, do_at);
+    send_class(ctx, SYNTAXINFO_KEYWORD, do_at);
     Own<option_ptr_list> options(clauses ? clauses.release() : new option_ptr_list());
     push_value(*options, "FILENAME", std::move(file.node));
     basic_command(out, span, STMT_DO, std::move(options));

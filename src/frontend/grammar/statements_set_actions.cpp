@@ -68,7 +68,7 @@ void free_text_command(Context const& ctx, XBASESTYPE* out, Loc const& span, Key
                        bool trim) {
     TARVOKIT_TRACE();
     send_keywords(ctx, keywords);
-    if (literal) send_class(ctx, SYNTAX_LITERAL, text_at);
+    if (literal) send_class(ctx, SYNTAXINFO_NUMBER, text_at);
     if (trim) drop_trailing_blanks(*text.text);
     Own<Operand> value(ctx.scanner->create_const_string(text_at, *text.text));
     // RUN keeps its text: it is a command line, where quotes have a meaning.
