@@ -268,10 +268,9 @@ void Table_Object_TarvoDbf::get_field_info(size_t field, fielddef_st* out) {
     std::string name = field_name(f).u8str();
     std::memcpy(out->name, name.data(), std::min(name.size(), sizeof out->name - 1));
     out->type = static_cast<uint8_t>(field_type_code(f->type));
-    uint64_t per_char = 1;
+    out->width = f->width;
     if ((f->type == 'C' || f->type == 'V') && charset != nullptr)
-        per_char = std::max<uint64_t>(1, charset->get_row().max_bytes);
-    out->width = f->width / per_char;
+        out->width = text_field_bytes(*f) / std::max<uint64_t>(1, charset->get_row().max_bytes);
     out->decimals = f->decimals;
     out->null_mode = f->is_nullable ? 1 : 2;
     out->nocptrans = f->is_binary ? 1 : 0;

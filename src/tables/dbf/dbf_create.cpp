@@ -24,6 +24,7 @@ namespace tarvokit {
 
 namespace {
 constexpr uint64_t max_char_width = 254;
+constexpr uint64_t max_record_length = 0xFFFF;
 constexpr uint64_t max_numeric_width = 20;
 constexpr uint64_t max_double_decimals = 18;
 constexpr uint64_t max_decimals = 255;
@@ -35,6 +36,9 @@ constexpr int fallback_codepage = 1252;
 struct create_state_st {
     createopts_st const* options;
     Charset const* charset;
+    // A cursor's temporary file, which no other program reads: its text
+    // widths count characters (see text_width).
+    bool private_layout = false;
     uint64_t bits = 0;
     bool has_memo = false;
 };
@@ -50,10 +54,19 @@ uint64_t bounded(create_state_st const& st, uint64_t value, uint64_t max) {
     return value;
 }
 
+// The bytes of a C or V field n characters wide: n times the set's widest
+// character. A table's field must fit the 254 bytes other programs read; a
+// cursor's may hold up to 254 characters of any set, however many bytes
+// that takes, and a V field wider than a byte counts gets two length bytes
+// past its text (dbf_field.h).
 uint64_t text_width(create_state_st const& st, fielddef_st const& d) {
     uint64_t per_char = st.charset->get_row().max_bytes;
     if (d.width_omitted) return per_char;
     if (d.width == 0) throw RuntimeError(error_invalid_field_width);
+    if (st.private_layout) {
+        uint64_t w = bounded(st, d.width, max_char_width) * per_char;
+        return d.type == 14 && w > max_narrow_field_width ? w + 2 : w;
+    }
     uint64_t w = d.width > max_char_width ? max_char_width + 1 : d.width * per_char;
     return bounded(st, w, max_char_width);
 }
@@ -198,6 +211,8 @@ void plan_fields(create_state_st& st, fielddef_st* defs, size_t count, plan_st& 
         nf.is_system = nf.is_binary = true;
         append(plan, nf);
     }
+    // The header counts a record's length in two bytes.
+    if (plan.record_length > max_record_length) throw RuntimeError(error_invalid_field_width);
 }
 
 void write_header(File* file, plan_st const& plan, uint64_t header_length, int mark,
@@ -238,7 +253,8 @@ void DbfFile::create(createopts_st const* options, fielddef_st* defs, size_t cou
     int codepage = options->codepage != 0 ? static_cast<int>(options->codepage) : fallback_codepage;
     int mark = options->codepage > 0xFFFF ? 0 : mark_of_codepage(codepage);
     if (mark == 0) throw dbf_error_codepage_not_supported();
-    create_state_st st{options, get_charset_by_codepage(codepage, false)};
+    create_state_st st{options, get_charset_by_codepage(codepage, false),
+                       (file_->flags & FileTemporary) != 0};
     if (st.charset == nullptr) throw dbf_error_codepage_not_supported();
     plan_st plan;
     plan_fields(st, defs, count, plan);

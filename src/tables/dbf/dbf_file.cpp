@@ -188,7 +188,8 @@ void DbfFile::apply_header(uint8_t const* bytes) {
 }
 
 // Descriptors follow the header up to the terminator, which must lie
-// within the header length.
+// within the header length. A cursor's temporary file, which this engine
+// alone writes and reads, has text fields wider than a byte counts.
 void DbfFile::read_dbf_field_headers() {
     std::vector<uint8_t> raw;
     uint64_t p = dbf_header_size;
@@ -207,7 +208,8 @@ void DbfFile::read_dbf_field_headers() {
     field_count_ = raw.size() / dbf_descriptor_size;
     fields_.reset(new DbfField[field_count_]);
     for (size_t i = 0; i < field_count_; ++i) {
-        load_dbf_descriptor(raw.data() + i * dbf_descriptor_size, &fields_[i]);
+        load_dbf_descriptor(raw.data() + i * dbf_descriptor_size, &fields_[i],
+                            (file_->flags & FileTemporary) != 0);
         fields_[i].descriptor_position = dbf_header_size + i * dbf_descriptor_size;
     }
 }

@@ -7,7 +7,7 @@
 
 namespace tarvokit {
 
-void load_dbf_descriptor(uint8_t const* b, DbfField* f) {
+void load_dbf_descriptor(uint8_t const* b, DbfField* f, bool wide_text) {
     std::memcpy(f->descriptor, b, dbf_descriptor_size);
     size_t n = 0;
     while (n < dbf_field_name_bytes - 1 && b[n] != 0) ++n;
@@ -17,6 +17,10 @@ void load_dbf_descriptor(uint8_t const* b, DbfField* f) {
     f->offset = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(load_le32(b + 12))));
     f->width = b[16];
     f->decimals = b[17];
+    if (wide_text && (f->type == 'C' || f->type == 'V')) {
+        f->width |= static_cast<uint64_t>(b[17]) << 8;
+        f->decimals = 0;
+    }
     f->is_system = (b[18] & field_flag_system) != 0;
     f->is_nullable = (b[18] & field_flag_nullable) != 0;
     f->is_binary = (b[18] & field_flag_binary) != 0;
@@ -34,7 +38,7 @@ void store_dbf_descriptor(DbfField const& f, uint8_t* b) {
     b[11] = static_cast<uint8_t>(f.type);
     store_le32(b + 12, static_cast<uint32_t>(f.offset));
     b[16] = static_cast<uint8_t>(f.width);
-    b[17] = static_cast<uint8_t>(f.decimals);
+    b[17] = static_cast<uint8_t>(f.width > max_narrow_field_width ? f.width >> 8 : f.decimals);
     uint8_t flags = b[18] & 0xF0;
     if (f.is_system) flags |= field_flag_system;
     if (f.is_nullable) flags |= field_flag_nullable;

@@ -106,12 +106,30 @@ struct DbfField {
 };
 
 // Fills the descriptor values of `field` from 32 descriptor bytes (kept as
-// its raw descriptor); name at most 10 bytes, up to the first zero.
-void load_dbf_descriptor(uint8_t const* bytes, DbfField* field);
+// its raw descriptor); name at most 10 bytes, up to the first zero. With
+// `wide_text`, the layout of a cursor's own file, a C or V field's width
+// takes byte 17 as its high byte (see store_dbf_descriptor).
+void load_dbf_descriptor(uint8_t const* bytes, DbfField* field, bool wide_text = false);
 // The 32 descriptor bytes of `field`: bytes 0-23 from its values over the
 // raw descriptor (whose bytes 24-31, flag bits 4-7 and name bytes past the
-// name stay as they were).
+// name stay as they were). A field wider than 255 bytes, which only a
+// cursor's C or V field of a multibyte set can be, keeps the width's high
+// byte in byte 17, where such a field has no decimals.
 void store_dbf_descriptor(DbfField const& field, uint8_t* bytes);
+
+// A V or Q value shorter than its field keeps its byte length in the
+// field's last byte; a field wider than 255 bytes (a cursor's V field of a
+// multibyte set) keeps it in its last two, little-endian, which creation
+// added past the field's text bytes.
+inline constexpr uint64_t max_narrow_field_width = 0xFF;
+inline uint64_t varlen_length_bytes(DbfField const& f) {
+    return f.width > max_narrow_field_width ? 2 : 1;
+}
+// The bytes of a C or V field that hold text: all of a C field, a V
+// field's but its two length bytes when it is that wide.
+inline uint64_t text_field_bytes(DbfField const& f) {
+    return f.type == 'V' && f.width > max_narrow_field_width ? f.width - 2 : f.width;
+}
 
 // Null and varlen bits in a record buffer.
 inline bool null_bit_set(field_ctx ctx, DbfField const& f, uint8_t const* record) {

@@ -3,12 +3,15 @@
 //
 // C text is stored right-padded with spaces. V and Q values shorter than
 // the field set the field's varlen bit and keep their length in the last
-// byte; a value filling the field clears the bit. In a table of a multibyte
-// set a C or V field n characters wide is n times the set's widest
-// character in bytes, and keeps at most n characters.
+// byte (its last two in a field wider than 255 bytes, see dbf_field.h); a
+// value filling the field clears the bit. In a table of a multibyte set a C
+// or V field n characters wide is n times the set's widest character in
+// bytes, and keeps at most n characters.
 #include <cstring>
+#include <memory>
 
 #include "tables/fields/field_codecs.h"
+#include "tables/format/byte_order.h"
 #include "tables/format/dbf_exception.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/variant.h"
@@ -18,13 +21,16 @@ namespace tarvokit {
 namespace {
 
 char const* chars(uint8_t const* p) { return reinterpret_cast<char const*>(p); }
-char* chars(uint8_t* p) { return reinterpret_cast<char*>(p); }
 
 uint64_t max_bytes_per_char(Charset const* cs) { return cs->get_row().max_bytes; }
 
-// Converts `s` into the table's set straight into `dst` of `n` bytes,
-// stopping when it is full; answers the bytes written. A character the
-// table's set cannot hold throws dbf_error_cptrans_char_lost.
+// Converts `s` into the table's set into `dst` of `n` bytes, stopping when
+// it is full; answers the bytes written. A character the table's set
+// cannot hold throws dbf_error_cptrans_char_lost and leaves `dst` as it
+// was: the text is converted aside and copied in once whole. The widest
+// field, a cursor's UTF-8 V(254), is 1018 bytes, so the buffer aside is
+// on the stack (the heap serves a wider one). Text already in the table's
+// set is copied at once.
 uint64_t convert_into(field_ctx ctx, String const& s, uint8_t* dst, uint64_t n) {
     Charset const* from = s.get_charset();
     if (from == Charset::binary || from == ctx.charset) {
@@ -32,17 +38,23 @@ uint64_t convert_into(field_ctx ctx, String const& s, uint8_t* dst, uint64_t n) 
         std::memcpy(dst, s.read(), k);
         return k;
     }
+    char aside[1024];
+    std::unique_ptr<char[]> larger;
+    char* buffer = aside;
+    if (n > sizeof aside) buffer = (larger = std::make_unique<char[]>(n)).get();
     char const* src = s.read();
-    char* out = chars(dst);
-    int rc = from->convert(&src, s.end(), &out, chars(dst + n), ctx.charset, CstranStop);
+    char* out = buffer;
+    int rc = from->convert(&src, s.end(), &out, buffer + n, ctx.charset, CstranStop);
     if (rc == CstranFailed) throw dbf_error_cptrans_char_lost();
-    return static_cast<uint64_t>(out - chars(dst));
+    uint64_t k = static_cast<uint64_t>(out - buffer);
+    std::memcpy(dst, buffer, k);
+    return k;
 }
 
 // The bytes of the first characters of the `n` bytes at `p`, at most as
 // many characters as a field of the table's multibyte set is wide.
 uint64_t field_characters(field_ctx ctx, DbfField const& f, uint8_t const* p, uint64_t n) {
-    uint64_t keep = f.width / max_bytes_per_char(ctx.charset);
+    uint64_t keep = text_field_bytes(f) / max_bytes_per_char(ctx.charset);
     char const* begin = chars(p);
     char const* q = begin;
     for (uint64_t i = 0; i < keep && q < begin + n; ++i) ctx.charset->next(&q, begin + n);
@@ -55,18 +67,23 @@ uint64_t copy_into(String const& s, uint8_t* dst, uint64_t n) {
     return k;
 }
 
-// The byte length of a V or Q value: its last byte while the varlen bit is
-// set. A length that does not fit before that byte is a damaged record.
+// The byte length of a V or Q value: its length bytes while the varlen bit
+// is set. A length that does not fit before them is a damaged record.
 uint64_t varlen_length(field_ctx ctx, DbfField const& f, uint8_t const* record) {
     if (!varlen_bit_set(ctx, f, record)) return f.width;
-    uint64_t n = f.at(record)[f.width - 1];
-    if (n > f.width - 1) throw dbf_error_file_corruption();
+    uint64_t room = f.width - varlen_length_bytes(f);
+    uint8_t const* at = f.at(record) + room;
+    uint64_t n = room + 1 == f.width ? *at : load_le16(at);
+    if (n > room) throw dbf_error_file_corruption();
     return n;
 }
 
 void finish_varlen(field_ctx ctx, DbfField const& f, uint8_t* record, uint64_t written) {
-    if (written < f.width) {
-        f.at(record)[f.width - 1] = static_cast<uint8_t>(written);
+    uint64_t room = f.width - varlen_length_bytes(f);
+    if (written <= room) {
+        uint8_t* at = f.at(record) + room;
+        if (room + 1 == f.width) *at = static_cast<uint8_t>(written);
+        else store_le16(at, static_cast<uint16_t>(written));
         put_varlen_bit(ctx, f, record, true);
     } else {
         put_varlen_bit(ctx, f, record, false);
@@ -116,7 +133,7 @@ void get_variant_from_char_field_nocptrans(field_ctx ctx, DbfField const& f,
 
 void get_variant_from_multibyte_char_field(field_ctx ctx, DbfField const& f,
                                            uint8_t const* record, Variant* out) {
-    uint64_t n = f.width / max_bytes_per_char(ctx.charset);
+    uint64_t n = text_field_bytes(f) / max_bytes_per_char(ctx.charset);
     char const* begin = chars(f.at(record));
     char const* end = begin + f.width;
     char const* p = begin;
@@ -195,23 +212,23 @@ void set_multibyte_char_field_from_string(field_ctx ctx, DbfField const& f, Stri
 
 void set_varchar_field_from_string(field_ctx ctx, DbfField const& f, String const& s,
                                    uint8_t* record) {
-    std::memset(f.at(record), ' ', f.width);
-    finish_varlen(ctx, f, record, convert_into(ctx, s, f.at(record), f.width));
+    uint64_t n = convert_into(ctx, s, f.at(record), text_field_bytes(f));
+    std::memset(f.at(record) + n, ' ', f.width - n);
+    finish_varlen(ctx, f, record, n);
 }
 
 void set_multibyte_varchar_field_from_string(field_ctx ctx, DbfField const& f, String const& s,
                                              uint8_t* record) {
-    std::memset(f.at(record), ' ', f.width);
-    uint64_t n = convert_into(ctx, s, f.at(record), f.width);
+    uint64_t n = convert_into(ctx, s, f.at(record), text_field_bytes(f));
     uint64_t kept = field_characters(ctx, f, f.at(record), n);
-    std::memset(f.at(record) + kept, ' ', n - kept);
+    std::memset(f.at(record) + kept, ' ', f.width - kept);
     finish_varlen(ctx, f, record, kept);
 }
 
 void set_varchar_field_from_string_nocptrans(field_ctx ctx, DbfField const& f, String const& s,
                                              uint8_t* record) {
     std::memset(f.at(record), ' ', f.width);
-    finish_varlen(ctx, f, record, copy_into(s, f.at(record), f.width));
+    finish_varlen(ctx, f, record, copy_into(s, f.at(record), text_field_bytes(f)));
 }
 
 void set_varbinary_field_from_string(field_ctx ctx, DbfField const& f, String const& s,

@@ -1,0 +1,63 @@
+* Under LANG=C a cursor's text is windows-1252: its C and V fields of 1 to
+* 254 characters hold that code page's text, cut at the width; a character
+* the code page lacks is refused (9011) and leaves the field as it was.
+LOCAL latin, n, i, e
+latin = REPLICATE("Zoë Öztürk", 30)
+? "default set", CPCURRENT()
+CREATE CURSOR t (id I, c1 C(1), c63 C(63), c64 C(64), c100 C(100), c254 C(254), v200 V(200))
+n = AFIELDS(af)
+FOR i = 1 TO n
+   ?? af[i, 1], af[i, 2], af[i, 3], ""
+ENDFOR
+?
+? "cursor code page", CPDBF()
+Fill(1, latin)
+? c1 == "Z", c63 == LEFT(latin, 63), c64 == LEFT(latin, 64), c100 == LEFT(latin, 100)
+? LEN(c254), c254 == LEFT(latin, 254), LEN(v200), v200 == LEFT(latin, 200)
+Fill(2, "Öztürk")
+Fill(3, "abcЖ")
+? LEN(RTRIM(c63)), LEN(v200), EMPTY(c100)
+GO 1
+Put("c100", "abcЖ")
+Put("v200", "abcЖ")
+? c100 == LEFT(latin, 100), v200 == LEFT(latin, 200)
+
+INDEX ON c1 TAG c1
+INDEX ON c100 TAG c100
+SCAN
+   ?? id
+ENDSCAN
+?
+SEEK "Öz"
+? FOUND(), id
+SEEK LEFT(latin, 100)
+? FOUND(), id
+SET ORDER TO c1
+SEEK "a"
+? FOUND(), id
+
+* COPY TO makes a windows-1252 table with the same widths.
+COPY TO copied
+USE copied
+n = AFIELDS(af)
+? "copied", CPDBF(), RECCOUNT(), af[5, 3], af[6, 3], c100 == LEFT(latin, 100)
+USE
+
+PROCEDURE Fill(k, text)
+   APPEND BLANK
+   REPLACE id WITH k
+   Put("c1", text)
+   Put("c63", text)
+   Put("c64", text)
+   Put("c100", text + "!")
+   Put("c254", text)
+   Put("v200", text)
+ENDPROC
+
+PROCEDURE Put(name, text)
+   TRY
+      REPLACE (name) WITH text
+   CATCH TO e
+      ? name, e.ErrorNo, e.Message
+   ENDTRY
+ENDPROC
