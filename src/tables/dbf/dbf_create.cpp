@@ -24,7 +24,6 @@ namespace tarvokit {
 
 namespace {
 constexpr uint64_t max_char_width = 254;
-constexpr uint64_t max_record_length = 0xFFFF;
 constexpr uint64_t max_numeric_width = 20;
 constexpr uint64_t max_double_decimals = 18;
 constexpr uint64_t max_decimals = 255;
@@ -211,8 +210,6 @@ void plan_fields(create_state_st& st, fielddef_st* defs, size_t count, plan_st& 
         nf.is_system = nf.is_binary = true;
         append(plan, nf);
     }
-    // The header counts a record's length in two bytes.
-    if (plan.record_length > max_record_length) throw RuntimeError(error_invalid_field_width);
 }
 
 void write_header(File* file, plan_st const& plan, uint64_t header_length, int mark,
