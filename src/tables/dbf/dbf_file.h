@@ -327,6 +327,8 @@ private:
     size_t read_at(uint64_t offset, void* out, size_t length);
     void update_dbf_header();
     void store_header(uint8_t* bytes) const;
+    bool put_back_count(uint64_t count) noexcept;
+    void put_back_record() noexcept;
     void cut_back_to(uint64_t count) noexcept;
     void check_length();
 
