@@ -360,6 +360,8 @@ private:
     bool reads_changed(ExpressionReads const& reads) const;
     bool reads_differ(ExpressionReads const& reads, uint8_t const* a, uint8_t const* b) const;
     bool old_entry_kept(Index const* tag) const;
+    bool reads_outside_record(Index const* tag) const;
+    void find_stale_entry(Index* tag);
     void keep_committed_keys();
     void read_tag_directory();
     String index_file_path(bool creating) const;
