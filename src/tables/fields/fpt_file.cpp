@@ -76,42 +76,11 @@ uint32_t FptFile::store(String text, Charset const* charset, int) {
     text.convert(charset, ConNone, CstranSubstitute);
     uint64_t length = text.size();
     if (length > UINT32_MAX - header_bytes) throw dbf_error_buffer_overflow();
-    // Refused when this thread holds the byte through another open of the
-    // memo file: waiting would never end.
-    if (!file_->lock(static_cast<int64_t>(lock_offset), 1)) throw dbf_error_record_in_use();
     // What was unclaimed before this store, and the file as it found it:
     // a store that fails takes itself back to them.
     Unclaimed was{unclaimed_, before_unclaimed_, after_unclaimed_};
     file_state_st found;
-    bool reserved = false;
-    uint64_t block = 0;
-    try {
-        read_fpt_header();
-        block = next_free_;
-        uint64_t size = size_of_file();
-        check_free_block(size);
-        found = {size, block};
-        uint64_t end = block * block_size_ + header_bytes + length;
-        uint64_t next = (end + block_size_ - 1) / block_size_;
-        if (next > max_block) corrupted();
-        // Stores of others since the last unclaimed one cannot be taken
-        // back: the values to withdraw start again here.
-        if (!unclaimed_ || after_unclaimed_.next_free != block || after_unclaimed_.size != size)
-            before_unclaimed_ = found;
-        next_free_ = next;
-        reserved = true;
-        uint8_t zero = 0;
-        file_->writeex(static_cast<int64_t>(next * block_size_ - 1), &zero, 1);
-        write_next_free();
-        unclaimed_ = true;
-        after_unclaimed_ = {std::max(size, next * block_size_), next};
-    } catch (...) {
-        if (reserved) put_back_quietly(found);
-        file_->unlock(static_cast<int64_t>(lock_offset), 1);
-        take_back(was, found);
-        throw;
-    }
-    file_->unlock(static_cast<int64_t>(lock_offset), 1);
+    uint64_t block = reserve(length, was, &found);
     try {
         uint8_t head[header_bytes];
         store_be32(head, 1);
@@ -125,9 +94,7 @@ uint32_t FptFile::store(String text, Charset const* charset, int) {
         // length and header before it.
         if (file_->lock(static_cast<int64_t>(lock_offset), 1)) {
             try {
-                read_fpt_header();
-                if (next_free_ == after_unclaimed_.next_free && size_of_file() == after_unclaimed_.size)
-                    put_back_quietly(found);
+                put_back_if_last(found);
             } catch (...) {
             }
             file_->unlock(static_cast<int64_t>(lock_offset), 1);
@@ -136,6 +103,48 @@ uint32_t FptFile::store(String text, Charset const* charset, int) {
         throw;
     }
     return static_cast<uint32_t>(block);
+}
+
+// Under the memo lock: the next free block checked against the file, and
+// the blocks of a value of `length` bytes taken from it (the file grown
+// over them and the header moved past them); their first block. `found`
+// receives the file as the store found it.
+uint64_t FptFile::reserve(uint64_t length, Unclaimed const& was, file_state_st* found) {
+    // Refused when this thread holds the byte through another open of the
+    // memo file: waiting would never end.
+    if (!file_->lock(static_cast<int64_t>(lock_offset), 1)) throw dbf_error_record_in_use();
+    bool grown = false;
+    try {
+        read_fpt_header();
+        uint64_t block = next_free_;
+        uint64_t size = size_of_file();
+        check_free_block(size);
+        *found = {size, block};
+        uint64_t end = block * block_size_ + header_bytes + length;
+        uint64_t next = (end + block_size_ - 1) / block_size_;
+        if (next > max_block) corrupted();
+        // Stores of others since the last unclaimed one cannot be taken
+        // back: the values to withdraw start again here.
+        if (!unclaimed_ || after_unclaimed_.next_free != block || after_unclaimed_.size != size)
+            before_unclaimed_ = *found;
+        next_free_ = next;
+        grown = true;
+        uint8_t zero = 0;
+        file_->writeex(static_cast<int64_t>(next * block_size_ - 1), &zero, 1);
+        write_next_free();
+        unclaimed_ = true;
+        after_unclaimed_ = {std::max(size, next * block_size_), next};
+    } catch (...) {
+        // Refused before anything changed, or given back.
+        if (grown) {
+            put_back_quietly(*found);
+            take_back(was, *found);
+        }
+        file_->unlock(static_cast<int64_t>(lock_offset), 1);
+        throw;
+    }
+    file_->unlock(static_cast<int64_t>(lock_offset), 1);
+    return found->next_free;
 }
 
 // After a failed store: the unclaimed values before it stay withdrawable
@@ -209,22 +218,25 @@ bool FptFile::only_zeros_from(uint64_t from, uint64_t to) const {
     return true;
 }
 
-// Under the memo lock: the header must still name the block after the last
-// unclaimed value and the file end where that store left it, else another
-// store came after it and the values stay.
 void FptFile::withdraw_stores() {
     if (!unclaimed_) return;
     unclaimed_ = false;
     if (!file_->lock(static_cast<int64_t>(lock_offset), 1)) return;
     try {
-        read_fpt_header();
-        if (next_free_ == after_unclaimed_.next_free && size_of_file() == after_unclaimed_.size)
-            put_back(before_unclaimed_);
+        put_back_if_last(before_unclaimed_);
     } catch (...) {
         file_->unlock(static_cast<int64_t>(lock_offset), 1);
         throw;
     }
     file_->unlock(static_cast<int64_t>(lock_offset), 1);
+}
+
+// Under the memo lock: the header must still name the block after the last
+// unclaimed value and the file end where that store left it, else another
+// store came after it and the values stay.
+void FptFile::put_back_if_last(file_state_st const& state) {
+    read_fpt_header();
+    if (next_free_ == after_unclaimed_.next_free && size_of_file() == after_unclaimed_.size) put_back(state);
 }
 
 void FptFile::put_back_quietly(file_state_st const& state) noexcept {

@@ -109,7 +109,9 @@ private:
         file_state_st before;
         file_state_st after;
     };
+    uint64_t reserve(uint64_t length, Unclaimed const& was, file_state_st* found);
     void put_back(file_state_st const& state);
+    void put_back_if_last(file_state_st const& state);
     void put_back_quietly(file_state_st const& state) noexcept;
     void take_back(Unclaimed const& was, file_state_st const& found) noexcept;
 
