@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/disk_reservations.h"
 #include "platform/file_io.h"
 #include "services/byte_lock_table.h"
 #include "services/file.h"
@@ -125,9 +126,14 @@ void DiskFile::write(void const* data, size_t size) {
     if (r < 0) throw_write_error(static_cast<int>(-r), name);
 }
 
+// A disk found full is asked for the space this thread's tables hold ahead
+// of their records (platform/disk_reservations.h), and the write, which
+// may have been made in part, is made again once.
 void DiskFile::writeex(int64_t position, void const* data, size_t size) {
     if (fd < 0) throw file_write_failed();
     int64_t r = os_pwrite(fd, data, size, position);
+    if ((r == -ENOSPC || r == -EDQUOT) && disk_reservations_give_back())
+        r = os_pwrite(fd, data, size, position);
     if (r < 0) throw_write_error(static_cast<int>(-r), name);
 }
 

@@ -2,7 +2,9 @@
 // exception, and random damage never crashes or reads outside a buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <random>
 #include <stdexcept>
 
@@ -188,6 +190,59 @@ TEST(FptDamage, HeaderAndValuesAreChecked) {
     file->writeex(9 * 64 + 4, huge, 4);
     EXPECT_TRUE(throws<dbf_memo_file_corrupted>([&] { fpt.load(9, Charset::binary, &type); }));
     EXPECT_TRUE(throws<dbf_memo_file_corrupted>([&] { fpt.memo_size(9); }));
+}
+
+// A memo file that ends inside its last block, cut by another program
+// through the last value, refuses every store and stays as it is: growing
+// it would turn the cut bytes of that value into zeros. (The last value of
+// memo_with_values is 150 bytes at block 9, up to byte 734 of 768.)
+TEST(FptDamage, ACutLastValueRefusesStores) {
+    Bytes whole = file_bytes(std::unique_ptr<File>(memo_with_values()).get());
+    ASSERT_EQ(whole.size(), 768u);
+    for (size_t cut : {size_t{35}, size_t{41}, size_t{63}, size_t{100}, size_t{254}}) {
+        Bytes image(whole.begin(), whole.end() - static_cast<long>(cut));
+        File* file = memory_file_of(image);
+        FptFile fpt(file);
+        fpt.open();
+        EXPECT_TRUE(throws<dbf_memo_file_corrupted>([&] { fpt.store(String("next"), Charset::binary, 1); }))
+            << cut;
+        EXPECT_EQ(file_bytes(file), image) << cut;
+    }
+    // Cut past the last value's end, or not at all: the stores go on.
+    for (size_t cut : {size_t{0}, size_t{1}, size_t{34}}) {
+        File* file = memory_file_of(Bytes(whole.begin(), whole.end() - static_cast<long>(cut)));
+        FptFile fpt(file);
+        fpt.open();
+        EXPECT_EQ(fpt.store(String("next"), Charset::binary, 1), 12u) << cut;
+        int type = 0;
+        EXPECT_EQ(fpt.load(9, Charset::binary, &type).size(), 150u) << cut;
+    }
+}
+
+// Memo files other programs wrote end right after their last value, inside
+// its block: they take new values, and their last value reads as before.
+TEST(FptDamage, MemoFilesOfOtherProgramsEndingInsideABlockTakeStores) {
+    SKIP_WITHOUT_FIXTURES();
+    struct {
+        char const* name;
+        size_t block_size;
+        uint64_t last_block;
+        uint64_t last_length;
+    } const cases[] = {{"tf5-bs512.fpt", 512, 5, 445}, {"tf5-wide.fpt", 64, 565, 11}};
+    for (auto const& c : cases) {
+        std::unique_ptr<File> in(open_file(String(fixture(c.name).c_str()), FileRead | FileShared));
+        Bytes bytes = file_bytes(in.get());
+        ASSERT_NE(bytes.size() % c.block_size, 0u) << c.name;
+        File* file = memory_file_of(bytes);
+        FptFile fpt(file);
+        fpt.open();
+        uint32_t block = fpt.store(String("a new value"), Charset::binary, 1);
+        int type = 0;
+        EXPECT_EQ(std::string(fpt.load(block, Charset::binary, &type).read(), 11), "a new value") << c.name;
+        EXPECT_EQ(fpt.load(c.last_block, Charset::binary, &type).size(), c.last_length) << c.name;
+        // Only the next free block changed of what was there.
+        EXPECT_TRUE(std::equal(bytes.begin() + 4, bytes.end(), file_bytes(file).begin() + 4)) << c.name;
+    }
 }
 
 TEST(FptDamage, MemoPointersPastTheEnd) {

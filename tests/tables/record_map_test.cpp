@@ -14,9 +14,11 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commit_harness.h"
+#include "platform/disk_reservations.h"
 #include "platform/file_io.h"
 #include "tables/dbf/record_map.h"
 
@@ -108,6 +110,39 @@ std::string make_table(TempDir const& dir, int records) {
         t->update(nullptr);
     }
     return path;
+}
+
+// A file written alone is grown ahead of its stores; a write of the same
+// thread that finds the disk full gets those blocks back (the file cut to
+// the bytes stored), another thread's does not, and the next store grows
+// the file again.
+TEST(RecordMap, GrowthAheadIsGivenBackToItsOwnThread) {
+    TempDir dir;
+    std::string path = dir / "f";
+    int fd = os_open(path.c_str(), O_RDWR | O_CREAT);
+    ASSERT_GE(fd, 0);
+    auto size = [&] { return std::filesystem::file_size(path); };
+    {
+        RecordMap map;
+        ASSERT_TRUE(map.attach_writable(fd, 0, 0));
+        std::string bytes(100, 'a');
+        ASSERT_EQ(map.store(0, bytes.data(), bytes.size()), RecordMap::Copy::copied);
+        EXPECT_GT(size(), 100u);
+        bool asked_elsewhere = true;
+        std::thread([&] { asked_elsewhere = disk_reservations_give_back(); }).join();
+        EXPECT_FALSE(asked_elsewhere);
+        EXPECT_GT(size(), 100u);
+        EXPECT_TRUE(disk_reservations_give_back());
+        EXPECT_EQ(size(), 100u);
+        EXPECT_EQ(copied(map, 0, 100), bytes);
+        EXPECT_FALSE(disk_reservations_give_back());  // nothing held any more
+        ASSERT_EQ(map.store(100, "b", 1), RecordMap::Copy::copied);
+        EXPECT_GT(size(), 101u);
+        map.settle(101);
+    }
+    EXPECT_FALSE(disk_reservations_give_back());
+    EXPECT_EQ(size(), 101u);
+    os_close(fd);
 }
 
 TEST(RecordMap, ExclusiveTableReadsItsOwnChangesAndAppends) {

@@ -91,13 +91,17 @@ void DbfFile::update(VmStack*) {
 
 // A failure puts back the count, the record number and the old image and
 // leaves the append pending; autoincrement descriptors already rewritten
-// stay as they are on disk.
+// stay as they are on disk. A failure after the header was written (the
+// index's blocks refused at its release, a full disk) puts the header's
+// count back too, before the index is let go: its mark stays, and the
+// repair that the next writer makes builds the tags from that count.
 void DbfFile::commit_new_record() {
     DbfAppendLock append(this);
     uint64_t saved_count = record_count_;
     uint64_t saved_recno = recno_;
     uint64_t count_on_disk = record_count_;
     bool touched_records = false;
+    bool header_written = false;
     bool indexes_locked = false;
     try {
         read_append_state();
@@ -116,9 +120,13 @@ void DbfFile::commit_new_record() {
         // The header before the index is released: the change mark then
         // covers everything this append writes.
         write_append_header();
+        header_written = true;
         if (indexes_locked) UnlockAllIndizes();
     } catch (...) {
         write_assigned_descriptors();
+        // A header that cannot be put back keeps counting the record, which
+        // then stays: the table holds every record its header counts.
+        if (header_written && !put_back_count(count_on_disk)) touched_records = false;
         if (indexes_locked) abandon_indexes();
         if (touched_records) cut_back_to(count_on_disk);
         record_count_ = saved_count;
@@ -134,19 +142,25 @@ void DbfFile::commit_new_record() {
 }
 
 // Under the record's lock, taken here unless this object holds it already
-// (and then given back here).
+// (and then given back here). A failure after the record was written (the
+// index's blocks refused at its release) writes the old record back before
+// the index is let go: the statement leaves the record as it was, and the
+// tags, marked, are built again from the records by the next writer.
 void DbfFile::commit_changed_record() {
     bool took = shares_writes() && !isrlocked(recno_);
     if (took) take_statement_lock();
     bool indexes_locked = false;
+    bool written = false;
     try {
         check_length();
         autoinc_verify();
         indexes_locked = lock_indexes_for_change();
         if (indexes_locked) apply_key_updates();
         write_record();
+        written = true;
         if (indexes_locked) UnlockAllIndizes();
     } catch (...) {
+        if (written) put_back_record();
         if (indexes_locked) abandon_indexes();
         if (took) {
             try {
@@ -169,6 +183,33 @@ void DbfFile::check_length() {
     if (!is_shared()) return;
     int64_t size = file_->size();
     if (size < 0 || static_cast<uint64_t>(size) < counted_length()) throw dbf_error_file_corruption();
+}
+
+// The record as it was before write_record, whose bytes old_ still holds
+// (a change copies them there first); the current image becomes them too.
+void DbfFile::put_back_record() noexcept {
+    uint64_t at = data_offset_ + (recno_ - 1) * record_length_;
+    try {
+        commit_at(at, old_.get(), current_.get(), record_length_);
+    } catch (...) {
+        return;  // the record stays as written
+    }
+    std::memcpy(current_.get(), old_.get(), record_length_);
+    update_buffer(recno_, current_.get());
+}
+
+// The header's count back to `count` after a failed append had written
+// it; false when the header could not be written.
+bool DbfFile::put_back_count(uint64_t count) noexcept {
+    uint64_t appended = record_count_;
+    record_count_ = count;
+    try {
+        update_dbf_header();
+    } catch (...) {
+        record_count_ = appended;
+        return false;
+    }
+    return true;
 }
 
 // Removes what a failed append wrote past `count` records (zeroed in a

@@ -327,6 +327,8 @@ private:
     size_t read_at(uint64_t offset, void* out, size_t length);
     void update_dbf_header();
     void store_header(uint8_t* bytes) const;
+    bool put_back_count(uint64_t count) noexcept;
+    void put_back_record() noexcept;
     void cut_back_to(uint64_t count) noexcept;
     void check_length();
 
@@ -358,6 +360,8 @@ private:
     bool reads_changed(ExpressionReads const& reads) const;
     bool reads_differ(ExpressionReads const& reads, uint8_t const* a, uint8_t const* b) const;
     bool old_entry_kept(Index const* tag) const;
+    bool reads_outside_record(Index const* tag) const;
+    void find_stale_entry(Index* tag);
     void keep_committed_keys();
     void read_tag_directory();
     String index_file_path(bool creating) const;

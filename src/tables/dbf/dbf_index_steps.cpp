@@ -320,6 +320,7 @@ void DbfFile::apply_key_updates() {
             tag->check_update(tag->new_key, recno_, bound, true);
             continue;
         }
+        if (tag->delete_mark && reads_outside_record(tag)) find_stale_entry(tag);
         if (tag->insert_mark) check_candidate(tag, tag->new_key);
         if (tag->insert_mark) tag->check_update(tag->new_key, recno_, bound, false);
         if (tag->delete_mark) tag->check_update(tag->old_key, recno_, bound, true);
@@ -335,6 +336,30 @@ void DbfFile::apply_key_updates() {
             throw dbf_index_file_corrupted(cdx_.get());
         if (tag->insert_mark) tag->insert_key(tag->new_key, recno_);
     }
+}
+
+// Whether the tag's key or FOR condition may read something besides the
+// record's fields: a variable, a property, a setting, another work area.
+bool DbfFile::reads_outside_record(Index const* tag) const {
+    return tag->key_reads().everything || (tag->header().has_for && tag->for_reads().everything);
+}
+
+// A key that reads outside the record was built from values that may have
+// changed since: the tag then holds the record under a key that building
+// it again does not give (the tag is stale, not damaged). When the old key
+// built now is not there, the record's entry is found by its record number
+// (a walk of the tag, paid only by a record whose entry went stale) and
+// its key is the one deleted; a record with no entry has none to delete.
+void DbfFile::find_stale_entry(Index* tag) {
+    index_node_st node;
+    key_iterator_st it;
+    if (tag->seek_record(tag->old_key, recno_, &node, &it) == seek_found) return;
+    if (!tag->find_record_entry(recno_, tag->old_key)) {
+        tag->delete_mark = false;
+        return;
+    }
+    if (tag->insert_mark && std::memcmp(tag->old_key, tag->new_key, tag->key_length()) == 0)
+        tag->delete_mark = tag->insert_mark = false;
 }
 
 // After a commit the controlling tag's leaf is read again at the record,

@@ -3,12 +3,15 @@
 // file before it maps again larger (an append another process cut back
 // meanwhile is not to be mapped); a file written alone grows in steps that
 // double up to a cap, so that appending costs a system call only now and
-// then, and keeps its last bytes for the redo slot (redo_slot.h).
+// then, and keeps its last bytes for the redo slot (redo_slot.h); near a
+// full disk the steps shrink, and what they reserved is given back to a
+// write that finds the disk full (platform/disk_reservations.h).
 #include "tables/dbf/record_map.h"
 
 #include <algorithm>
 #include <atomic>
 
+#include "platform/disk_reservations.h"
 #include "platform/file_io.h"
 #include "platform/mapped_copy.h"
 #include "platform/store_once.h"
@@ -42,6 +45,7 @@ bool RecordMap::attach_writable(int fd, uint64_t length, size_t slot_image) noex
 }
 
 void RecordMap::reset() noexcept {
+    if (mode_ == Mode::alone) disk_reservation_withdraw(this);
     map_.reset();
     length_ = 0;
     slot_image_ = 0;
@@ -178,6 +182,7 @@ RecordMap::Copy RecordMap::grow(uint64_t end) noexcept {
     uint64_t want = shared_map_granules(std::max({need, shared_map_granule, length_ + std::min(length_, max_growth_step)}));
     if (want > SIZE_MAX || want > uint64_t{INT64_MAX}) return Copy::outside;
     if (cut_short()) return Copy::cut;
+    want = within_free_space(need, want);
     if (want > map_.mapped() && !map_.resize(want)) return Copy::outside;
     if (os_reserve(map_.fd(), static_cast<int64_t>(length_), static_cast<int64_t>(want)) != 0) {
         os_truncate(map_.fd(), static_cast<int64_t>(length_));
@@ -185,7 +190,28 @@ RecordMap::Copy RecordMap::grow(uint64_t end) noexcept {
     }
     if (!clear_slot()) return Copy::cut;
     length_ = want;
+    // The blocks past what the file holds are given back when a write of
+    // this thread finds the disk full.
+    try {
+        disk_reservation_hold(this, &RecordMap::give_back);
+    } catch (...) {
+        settle(map_.known());
+    }
     return Copy::copied;
+}
+
+// Near a full disk the file grows by at most half the free space past what
+// it needs: the rest stays free for the other files of the table.
+uint64_t RecordMap::within_free_space(uint64_t need, uint64_t want) const noexcept {
+    long long free = os_free_disk_bytes(map_.fd());
+    if (free < 0) return want;
+    uint64_t ahead = std::max(need, length_) + static_cast<uint64_t>(free) / 2;
+    return std::max(need, std::min(want, ahead));
+}
+
+void RecordMap::give_back(void* self) noexcept {
+    auto* map = static_cast<RecordMap*>(self);
+    if (!map->settle(map->map_.known())) disk_reservation_withdraw(self);
 }
 
 void RecordMap::cut(uint64_t size) noexcept {
@@ -200,6 +226,7 @@ bool RecordMap::settle(uint64_t size) noexcept {
     int64_t measured = map_.measure();
     if (measured < 0 || static_cast<uint64_t>(measured) < size) return false;
     if (os_truncate(map_.fd(), static_cast<int64_t>(size)) != 0) return false;
+    disk_reservation_withdraw(this);
     length_ = size;
     slot_used_ = false;
     if (map_.known() > size) map_.measured(size);

@@ -50,7 +50,11 @@
 //   program outside this engine that cuts the file: a store or read that
 //   touches a page past the new end answers `cut` and the table reports
 //   the damage. Neither growth nor settling extends a file found shorter
-//   than this mapping left it.
+//   than this mapping left it. Near a full disk a step takes at most half
+//   the free space past what the store needs, and a write of this thread
+//   that finds the disk full gets the step's blocks back (the file settled
+//   to the bytes stored) before it is tried again: growing ahead never
+//   refuses a write that fits without it (platform/disk_reservations.h).
 #pragma once
 
 #include <cstddef>
@@ -138,6 +142,8 @@ private:
 
     Copy store_alone(uint64_t offset, void const* data, size_t length) noexcept;
     Copy grow(uint64_t end) noexcept;
+    uint64_t within_free_space(uint64_t need, uint64_t want) const noexcept;
+    static void give_back(void* self) noexcept;
     bool clear_slot() noexcept;
     bool cut_short() const noexcept;
     size_t reserved() const noexcept;

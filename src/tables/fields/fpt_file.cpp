@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "services/file.h"
 #include "tables/format/byte_order.h"
@@ -75,40 +76,83 @@ uint32_t FptFile::store(String text, Charset const* charset, int) {
     text.convert(charset, ConNone, CstranSubstitute);
     uint64_t length = text.size();
     if (length > UINT32_MAX - header_bytes) throw dbf_error_buffer_overflow();
+    // What was unclaimed before this store, and the file as it found it:
+    // a store that fails takes itself back to them.
+    Unclaimed was{unclaimed_, before_unclaimed_, after_unclaimed_};
+    file_state_st found;
+    uint64_t block = reserve(length, was, &found);
+    try {
+        uint8_t head[header_bytes];
+        store_be32(head, 1);
+        store_be32(head + 4, static_cast<uint32_t>(length));
+        int64_t at = static_cast<int64_t>(block * block_size_);
+        file_->writeex(at, head, sizeof head);
+        if (length > 0) file_->writeex(at + static_cast<int64_t>(header_bytes), text.read(), length);
+    } catch (...) {
+        // The blocks were reserved but not filled (a full disk): unless
+        // another store came after this one, the file goes back to its
+        // length and header before it.
+        if (file_->lock(static_cast<int64_t>(lock_offset), 1)) {
+            try {
+                put_back_if_last(found);
+            } catch (...) {
+            }
+            file_->unlock(static_cast<int64_t>(lock_offset), 1);
+        }
+        take_back(was, found);
+        throw;
+    }
+    return static_cast<uint32_t>(block);
+}
+
+// Under the memo lock: the next free block checked against the file, and
+// the blocks of a value of `length` bytes taken from it (the file grown
+// over them and the header moved past them); their first block. `found`
+// receives the file as the store found it.
+uint64_t FptFile::reserve(uint64_t length, Unclaimed const& was, file_state_st* found) {
     // Refused when this thread holds the byte through another open of the
     // memo file: waiting would never end.
     if (!file_->lock(static_cast<int64_t>(lock_offset), 1)) throw dbf_error_record_in_use();
-    uint64_t block = 0;
+    bool grown = false;
     try {
         read_fpt_header();
-        block = next_free_;
+        uint64_t block = next_free_;
         uint64_t size = size_of_file();
         check_free_block(size);
+        *found = {size, block};
         uint64_t end = block * block_size_ + header_bytes + length;
         uint64_t next = (end + block_size_ - 1) / block_size_;
         if (next > max_block) corrupted();
         // Stores of others since the last unclaimed one cannot be taken
         // back: the values to withdraw start again here.
         if (!unclaimed_ || after_unclaimed_.next_free != block || after_unclaimed_.size != size)
-            before_unclaimed_ = {size, block};
+            before_unclaimed_ = *found;
         next_free_ = next;
+        grown = true;
         uint8_t zero = 0;
         file_->writeex(static_cast<int64_t>(next * block_size_ - 1), &zero, 1);
         write_next_free();
         unclaimed_ = true;
         after_unclaimed_ = {std::max(size, next * block_size_), next};
     } catch (...) {
+        // Refused before anything changed, or given back.
+        if (grown) {
+            put_back_quietly(*found);
+            take_back(was, *found);
+        }
         file_->unlock(static_cast<int64_t>(lock_offset), 1);
         throw;
     }
     file_->unlock(static_cast<int64_t>(lock_offset), 1);
-    uint8_t head[header_bytes];
-    store_be32(head, 1);
-    store_be32(head + 4, static_cast<uint32_t>(length));
-    int64_t at = static_cast<int64_t>(block * block_size_);
-    file_->writeex(at, head, sizeof head);
-    if (length > 0) file_->writeex(at + static_cast<int64_t>(header_bytes), text.read(), length);
-    return static_cast<uint32_t>(block);
+    return found->next_free;
+}
+
+// After a failed store: the unclaimed values before it stay withdrawable
+// only when this store went on from them (`found` is where they ended).
+void FptFile::take_back(Unclaimed const& was, file_state_st const& found) noexcept {
+    unclaimed_ = was.unclaimed && was.after.next_free == found.next_free && was.after.size == found.size;
+    before_unclaimed_ = was.before;
+    after_unclaimed_ = was.after;
 }
 
 // The next free block must lie past the header and past every stored value:
@@ -117,13 +161,46 @@ uint32_t FptFile::store(String text, Charset const* charset, int) {
 // before it writes the header, so no store, finished, in progress or
 // killed, leaves the next free block past the end of the file. Anything
 // else would write over the header or a stored value, or grow the file far
-// past its values.
+// past its values. A file that ends inside its last block must hold the
+// whole of the value stored there: growing it would turn the bytes cut
+// from that value into zeros.
 void FptFile::check_free_block(uint64_t file_size) const {
     uint64_t used = (file_size + block_size_ - 1) / block_size_;
     if (next_free_ < first_value_block()) corrupted();
     if (next_free_ < used && !only_zeros_from(next_free_ * block_size_, file_size)) corrupted();
     if (next_free_ > used) corrupted();
     if (next_free_ > max_block) corrupted();
+    if (next_free_ == used && file_size % block_size_ != 0 && last_value_cut(file_size)) corrupted();
+}
+
+// Whether the last value runs past the end of a file that ends inside the
+// block before the next free one. Other programs end their files right
+// after their last value, so a short last block alone is no damage. The
+// last value is the nearest one, looking back from that block, whose end
+// falls inside it (its type a picture, a text or an object); when none is
+// found within max_zero_tail bytes, the file is taken as it is.
+bool FptFile::last_value_cut(uint64_t file_size) const {
+    uint64_t last_start = (next_free_ - 1) * block_size_;
+    uint64_t floor = first_value_block() * block_size_;
+    if (last_start > floor + max_zero_tail) floor = last_start - max_zero_tail;
+    std::vector<uint8_t> chunk(64 * 1024);
+    uint64_t chunk_end = file_size;
+    for (;;) {
+        uint64_t chunk_at = chunk_end > floor + chunk.size() ? chunk_end - chunk.size() : floor;
+        size_t n = static_cast<size_t>(chunk_end - chunk_at);
+        if (file_->readex(static_cast<int64_t>(chunk_at), chunk.data(), n) != n) return false;
+        // The value headers wholly inside the chunk, nearest the end first.
+        uint64_t block = (chunk_end - header_bytes) / block_size_;
+        for (; block > 0 && block * block_size_ >= chunk_at; --block) {
+            uint8_t const* head = chunk.data() + (block * block_size_ - chunk_at);
+            uint64_t end = block * block_size_ + header_bytes + load_be32(head + 4);
+            if (load_be32(head) <= 2 && end > last_start && end <= next_free_ * block_size_)
+                return end > file_size;
+        }
+        if (chunk_at == floor) return false;
+        // The next chunk ends with the header that straddled this one's start.
+        chunk_end = block * block_size_ + header_bytes;
+    }
 }
 
 // Blocks a store reserved and a process killed before it wrote the header
@@ -141,32 +218,46 @@ bool FptFile::only_zeros_from(uint64_t from, uint64_t to) const {
     return true;
 }
 
-// Under the memo lock: the header must still name the block after the last
-// unclaimed value and the file end where that store left it, else another
-// store came after it and the values stay. Zeros a store took again are
-// written back as zeros.
 void FptFile::withdraw_stores() {
     if (!unclaimed_) return;
     unclaimed_ = false;
     if (!file_->lock(static_cast<int64_t>(lock_offset), 1)) return;
     try {
-        read_fpt_header();
-        if (next_free_ == after_unclaimed_.next_free && size_of_file() == after_unclaimed_.size) {
-            uint64_t size = before_unclaimed_.size;
-            file_->truncate(static_cast<int64_t>(size));
-            uint64_t from = before_unclaimed_.next_free * block_size_;
-            uint8_t zeros[4096] = {};
-            for (uint64_t at = from; at < size; at += sizeof zeros)
-                file_->writeex(static_cast<int64_t>(at), zeros,
-                               static_cast<size_t>(std::min<uint64_t>(sizeof zeros, size - at)));
-            next_free_ = before_unclaimed_.next_free;
-            write_next_free();
-        }
+        put_back_if_last(before_unclaimed_);
     } catch (...) {
         file_->unlock(static_cast<int64_t>(lock_offset), 1);
         throw;
     }
     file_->unlock(static_cast<int64_t>(lock_offset), 1);
+}
+
+// Under the memo lock: the header must still name the block after the last
+// unclaimed value and the file end where that store left it, else another
+// store came after it and the values stay.
+void FptFile::put_back_if_last(file_state_st const& state) {
+    read_fpt_header();
+    if (next_free_ == after_unclaimed_.next_free && size_of_file() == after_unclaimed_.size) put_back(state);
+}
+
+void FptFile::put_back_quietly(file_state_st const& state) noexcept {
+    try {
+        put_back(state);
+    } catch (...) {
+    }
+}
+
+// Under the memo lock, the file as `state` found it: its length, the zeros
+// a store took again written back as zeros, and its next free block.
+void FptFile::put_back(file_state_st const& state) {
+    uint64_t size = state.size;
+    file_->truncate(static_cast<int64_t>(size));
+    uint64_t from = state.next_free * block_size_;
+    uint8_t zeros[4096] = {};
+    for (uint64_t at = from; at < size; at += sizeof zeros)
+        file_->writeex(static_cast<int64_t>(at), zeros,
+                       static_cast<size_t>(std::min<uint64_t>(sizeof zeros, size - at)));
+    next_free_ = state.next_free;
+    write_next_free();
 }
 
 uint64_t FptFile::size_of_file() const {

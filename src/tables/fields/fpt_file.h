@@ -91,6 +91,7 @@ private:
     uint64_t size_of_file() const;
     bool only_zeros_from(uint64_t from, uint64_t to) const;
     void check_free_block(uint64_t file_size) const;
+    bool last_value_cut(uint64_t file_size) const;
     // Reads the 8-byte value header at `block`, checks that the value lies
     // within the file, and answers its length.
     uint64_t value_header(uint64_t block, uint32_t* type);
@@ -101,6 +102,18 @@ private:
         uint64_t size = 0;
         uint64_t next_free = 0;
     };
+
+    // The unclaimed values' state, kept across a store that may fail.
+    struct Unclaimed {
+        bool unclaimed;
+        file_state_st before;
+        file_state_st after;
+    };
+    uint64_t reserve(uint64_t length, Unclaimed const& was, file_state_st* found);
+    void put_back(file_state_st const& state);
+    void put_back_if_last(file_state_st const& state);
+    void put_back_quietly(file_state_st const& state) noexcept;
+    void take_back(Unclaimed const& was, file_state_st const& found) noexcept;
 
     File* file_;
     uint64_t block_size_ = 0;

@@ -180,6 +180,10 @@ public:
                     SeekDir direction, int acceptance);
     SeekResult seek_record(uint8_t const* key, uint64_t record, index_node_st* node,
                            key_iterator_st* it);
+    // The key of `record`'s entry into `key`, found by walking the whole
+    // tag; false when no entry names the record. For a key that cannot be
+    // built again (see DbfFile::find_stale_entry).
+    bool find_record_entry(uint64_t record, uint8_t* key);
 
     // ---- updates (each needs the index lock) ----
     // Before a change of (key, record) writes anything, in any tag: a tag

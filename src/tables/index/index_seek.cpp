@@ -304,4 +304,15 @@ SeekResult Index::seek_record(uint8_t const* key, uint64_t record, index_node_st
     return internal_seek_record(key, record, node, it);
 }
 
+bool Index::find_record_entry(uint64_t record, uint8_t* key) {
+    index_node_st node;
+    key_iterator_st it;
+    for (go_top(&node, &it); it.entry >= 0 && it.entry < node.count; go_next(&node, &it)) {
+        if (it.record != record) continue;
+        std::memcpy(key, it.key, key_length());
+        return true;
+    }
+    return false;
+}
+
 }  // namespace tarvokit
