@@ -956,8 +956,7 @@ op_CONST_NULL:
 
 // READ_PROPERTY(symbol, count): result, object, subscripts -> result.
 op_READ_PROPERTY:
-    SLOW(vm_read_property(stack, AS(VmOpReadProperty)->symbol, AS(VmOpReadProperty)->count,
-                          false));
+    SLOW(vm_read_property_at(stack, AS(VmOpReadProperty)));
 
 // READ_PROPERTY_POINTER(symbol, count): result, object, subscripts ->
 // result, which must be a reference (9014).
