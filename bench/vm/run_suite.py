@@ -37,6 +37,10 @@ PROGRAMS += ['concat_str', 'concat_field']
 # with the programs above; the peak memory of each language's run of
 # MEASURED is printed after the times.
 PROGRAMS += ['grow', 'objects', 'create']
+# A binary tree of 2^17 nodes, objects of a class with three properties;
+# a Map and a keyed Collection used as dictionaries (written, then read
+# back by key).
+PROGRAMS += ['tree', 'mapdict', 'keyed']
 MEASURED = ['objects', 'grow']
 
 
