@@ -37,6 +37,17 @@ PROGRAMS += ['concat_str', 'concat_field']
 # with the programs above; the peak memory of each language's run of
 # MEASURED is printed after the times.
 PROGRAMS += ['grow', 'objects', 'create']
+# A binary tree of 2^17 nodes, objects of a class with three properties;
+# a Map and a keyed Collection used as dictionaries (written, then read
+# back by key).
+PROGRAMS += ['tree', 'mapdict', 'keyed']
+# Programs whose peers' twin is another program's: python3 and lua5.4 have
+# one dictionary for both.
+TWIN = {'keyed': 'mapdict'}
+
+
+def peer(name, extension):
+    return TWIN.get(name, name) + extension
 MEASURED = ['objects', 'grow']
 
 
@@ -58,8 +69,8 @@ def print_peak_memory(tarsh):
                                           'tarsh/py', 'tarsh/lua'))
     for name in MEASURED:
         t = peak_memory([tarsh, name + '.prg'], SUITE)
-        p = peak_memory(['python3', name + '.py'], SUITE)
-        l = peak_memory(['lua5.4', name + '.lua'], SUITE)
+        p = peak_memory(['python3', peer(name, '.py')], SUITE)
+        l = peak_memory(['lua5.4', peer(name, '.lua')], SUITE)
         print('%-10s %10.1f %10.1f %10.1f %9.2f %9.2f' % (name, t, p, l, t / p, t / l))
 
 
@@ -103,7 +114,7 @@ def main_instructions(tarsh):
     print('%-10s %14s %14s %9s' % ('program', 'tarsh', 'lua5.4', 'tarsh/lua'))
     for name in PROGRAMS:
         t = instructions([tarsh, name + '.prg'], SUITE)
-        l = instructions(['lua5.4', name + '.lua'], SUITE)
+        l = instructions(['lua5.4', peer(name, '.lua')], SUITE)
         print('%-10s %14d %14d %9.2f' % (name, t, l, t / l))
     return 0
 
@@ -133,8 +144,8 @@ def main():
     cpu_rows = []
     for name in PROGRAMS:
         t, tc, out_t = best_of([tarsh, name + '.prg'], SUITE)
-        p, pc, out_p = best_of(['python3', name + '.py'], SUITE)
-        l, lc, out_l = best_of(['lua5.4', name + '.lua'], SUITE)
+        p, pc, out_p = best_of(['python3', peer(name, '.py')], SUITE)
+        l, lc, out_l = best_of(['lua5.4', peer(name, '.lua')], SUITE)
         same = out_t == out_p == out_l
         failed |= not same
         print('%-10s %10.3f %10.3f %10.3f %9.2f %9.2f  %s' % (

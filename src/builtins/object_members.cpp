@@ -236,22 +236,19 @@ void ainstance(VmStack* stack, uint64_t, Variant* result) {
     result->set_integer(0);
     if (cls == nullptr) return;
     std::vector<Variant> held;
-    {
-        std::lock_guard guard(cls->mutex);
-        held.reserve(cls->instances.size());
-        for (Object* part : cls->instances) {
-            if (part->control == nullptr) continue;
-            held.emplace_back();
-            Variant& v = held.back();
-            v.set(part);
-            // Only a reference to a dead or dying object is dropped here,
-            // which runs no code.
-            if (!handed_out(v)) {
-                v.release(stack);
-                held.pop_back();
-            }
+    held.reserve(cls->instance_count());
+    cls->for_each_instance([&](Object* part) {
+        if (part->control == nullptr) return;
+        held.emplace_back();
+        Variant& v = held.back();
+        v.set(part);
+        // Only a reference to a dead or dying object is dropped here,
+        // which runs no code.
+        if (!handed_out(v)) {
+            v.release(stack);
+            held.pop_back();
         }
-    }
+    });
     Array* a = VarDimArray(stack, target, held.size());
     for (size_t i = 0; i < held.size(); ++i)
         WriteArrayItem(stack, a, i + 1, 0)->assign_move(held[i], stack);

@@ -36,27 +36,41 @@ inline int compare_string(Collation const* coll, text_view_st const& a, text_vie
                          b.charset);
 }
 
-// Case-insensitive comparison as Collation::unicode_machine_ci makes it.
-// Names are nearly always ASCII: while both texts, in the same ASCII or UTF-8
-// character set, hold ASCII bytes, they are compared byte by byte with the
-// letters upper-cased (what the collation does to ASCII); at the first other
-// byte, a character boundary in both, the collation takes the rest.
-inline int compare_string_ci(text_view_st const& a, text_view_st const& b) {
+// Comparison as `coll` (one of the machine collations) makes it. Names and
+// keys are nearly always ASCII: while both texts, in the same ASCII or UTF-8
+// character set, hold ASCII bytes, they are compared byte by byte, each
+// mapped by `fold` first (what the collation does to ASCII); at the first
+// other byte, a character boundary in both, the collation takes the rest.
+template <typename Fold>
+int compare_ascii_first(Collation const* coll, text_view_st const& a, text_view_st const& b,
+                        Fold fold) {
     if (a.charset != b.charset || (a.charset != Charset::utf8 && a.charset != Charset::ascii))
-        return compare_string(Collation::unicode_machine_ci, a, b);
+        return compare_string(coll, a, b);
     size_t common = a.length < b.length ? a.length : b.length;
     for (size_t i = 0; i < common; ++i) {
         unsigned char x = static_cast<unsigned char>(a.bytes[i]);
         unsigned char y = static_cast<unsigned char>(b.bytes[i]);
         if ((x | y) >= 0x80)
-            return compare_string(Collation::unicode_machine_ci,
-                                  {a.bytes + i, a.length - i, a.charset},
+            return compare_string(coll, {a.bytes + i, a.length - i, a.charset},
                                   {b.bytes + i, b.length - i, b.charset});
-        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - ('a' - 'A'));
-        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - ('a' - 'A'));
+        x = fold(x);
+        y = fold(y);
         if (x != y) return x < y ? -1 : 1;
     }
     return a.length == b.length ? 0 : (a.length < b.length ? -1 : 1);
+}
+
+// Case-insensitive comparison as Collation::unicode_machine_ci makes it
+// (ASCII letters upper-cased).
+inline int compare_string_ci(text_view_st const& a, text_view_st const& b) {
+    return compare_ascii_first(Collation::unicode_machine_ci, a, b, [](unsigned char c) {
+        return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
+    });
+}
+
+// Comparison in code-point order as Collation::unicode_machine makes it.
+inline int compare_string_cs(text_view_st const& a, text_view_st const& b) {
+    return compare_ascii_first(Collation::unicode_machine, a, b, [](unsigned char c) { return c; });
 }
 
 // Ordering of String keys, case-insensitive: keys that differ only in case
@@ -74,7 +88,7 @@ struct StringLessThan_Unicode_Machine {
     using is_transparent = void;
     template <typename A, typename B>
     bool operator()(A const& a, B const& b) const {
-        return compare_string(Collation::unicode_machine, view_of(a), view_of(b)) < 0;
+        return compare_string_cs(view_of(a), view_of(b)) < 0;
     }
 };
 

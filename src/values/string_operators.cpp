@@ -5,6 +5,7 @@
 // goes through the Unicode machine collation, under SET EXACT of the
 // current data session when a stack is given; ASCII bytes that differ
 // decide without it.
+#include <cstdint>
 #include <cstring>
 
 #include "tarvokit/charset.h"
@@ -42,20 +43,35 @@ void join(Variant* left, Variant const* right, bool trim_left) {
 // Texts in two sets that keep ASCII as it is (most code pages and UTF-8)
 // hold ASCII characters as the bytes of their code points, which the
 // machine collation orders: where the texts first differ at two ASCII bytes
-// after ASCII bytes only, those two bytes decide under every rule. 0 when
-// the bytes leave it open.
-int ascii_order(String const& a, String const& b) {
+// after ASCII bytes only, those two bytes decide under every rule. When
+// `whole` (one text compared whole against the other, no SET EXACT) and one
+// text ends where the other goes on, after ASCII bytes only, the shorter
+// comes first. 0 when the bytes leave it open.
+int ascii_order(String const& a, String const& b, bool whole) {
     if (!a.get_charset()->keeps_ascii() || !b.get_charset()->keeps_ascii()) return 0;
     size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (size_t k = 0; k < n; ++k) {
-        auto x = static_cast<unsigned char>(a.read()[k]);
-        auto y = static_cast<unsigned char>(b.read()[k]);
-        if ((x | y) >= 0x80) return 0;
-        if (x != y) return x < y ? -1 : 1;
+    char const* x = a.read();
+    char const* y = b.read();
+    size_t k = 0;
+    // Eight ASCII bytes at a time: as big-endian words, the first byte that
+    // differs orders the words.
+    constexpr uint64_t high_bits = 0x8080808080808080ull;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t u, v;
+        std::memcpy(&u, x + k, 8);
+        std::memcpy(&v, y + k, 8);
+        if ((u | v) & high_bits) break;
+        if (u != v) return __builtin_bswap64(u) < __builtin_bswap64(v) ? -1 : 1;
     }
-    return 0;
+    for (; k < n; ++k) {
+        auto c = static_cast<unsigned char>(x[k]);
+        auto d = static_cast<unsigned char>(y[k]);
+        if ((c | d) >= 0x80) return 0;
+        if (c != d) return c < d ? -1 : 1;
+    }
+    if (!whole || a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
 }
-
 }  // namespace
 
 void add_strings(Variant* left, Variant const* right) {
@@ -71,11 +87,11 @@ void subtract_strings(Variant* left, Variant const* right) {
 int compare_strings(Variant const* left, Variant const* right, VmStack const* stack) {
     String const& a = left->string();
     String const& b = right->string();
+    if (int r = ascii_order(a, b, stack == nullptr)) return r;
     // The same bytes in the same character set are equal under every rule.
     if (a.size() == b.size() && a.get_charset() == b.get_charset() &&
         (a.read() == b.read() || std::memcmp(a.read(), b.read(), a.size()) == 0))
         return 0;
-    if (int r = ascii_order(a, b)) return r;
     TARVOKIT_TRACE();
     Collation const* c = Collation::unicode_machine;
     if (stack == nullptr)

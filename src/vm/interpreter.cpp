@@ -875,8 +875,7 @@ op_CONST_NULL:
     NEXT();
 
 op_READ_PROPERTY:
-    SLOW(vm_read_property(stack, AS(VmOpReadProperty)->symbol, AS(VmOpReadProperty)->count,
-                          false));
+    SLOW(vm_read_property_at(stack, AS(VmOpReadProperty)));
 
 op_READ_PROPERTY_POINTER:
     SLOW(vm_read_property(stack, AS(VmOpReadPropertyPointer)->symbol,

@@ -222,6 +222,13 @@ void vm_read_property(VmStack* stack, uint32_t member, size_t argc, bool pointer
     if (pointer && result->value.type != type_pointer) throw RuntimeError(error_unsafe_pointer);
 }
 
+void vm_read_property_at(VmStack* stack, VmOpReadProperty const* op) {
+    // The object in its slot read as a path root is read, and then popped.
+    if (op->count == 0 && vm_read_root_property(stack, &stack->esp->value, op, &stack->esp[1].value))
+        return pop_arguments(stack, 1);
+    vm_read_property(stack, op->symbol, op->count, false);
+}
+
 void vm_write_property(VmStack* stack, uint32_t member, size_t argc) {
     TARVOKIT_TRACE();
     Object* o = object_in(stack->esp + argc);

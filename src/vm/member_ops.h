@@ -26,6 +26,9 @@ void vm_call_method_at(VmStack* stack, VmOpCallMethod const* op);
 // [result][object][subscripts] -> [result]; with `pointer` 9014 unless the
 // result is a reference.
 void vm_read_property(VmStack* stack, uint32_t member, size_t argc, bool pointer);
+// The same without `pointer`, through the operation's member site: a plain
+// property read without subscripts is copied by its index.
+void vm_read_property_at(VmStack* stack, VmOpReadProperty const* op);
 // [object][value][subscripts] -> nothing; argc counts value and subscripts.
 void vm_write_property(VmStack* stack, uint32_t member, size_t argc);
 // The same through the operation's member site.

@@ -220,6 +220,28 @@ TEST_F(Collections, ArrayIteratorWalksRowsAndRefusesOutside) {
     it.release(stack);
 }
 
+// The entry list must grow by doubling, not by one slot per keyed Add
+// (which copies every entry on every Add): the number of times its storage
+// moves over n keyed Adds stays near log2(n).
+TEST_F(Collections, KeyedAddsMoveTheEntryListLogarithmicallyOften) {
+    auto* part = static_cast<Collection_Object*>(payload_object(coll));
+    int const n = 4096;
+    int moves = 0;
+    void const* storage = nullptr;
+    for (int i = 1; i <= n; ++i) {
+        add(int_value(i), ("k" + std::to_string(i)).c_str());
+        if (part->entries.data() != storage) ++moves;
+        storage = part->entries.data();
+    }
+    EXPECT_EQ(count(), "I:4096");
+    EXPECT_LE(moves, 2 * 12 + 2);
+    EXPECT_EQ(at(text_value("k4096")), "I:4096");
+    EXPECT_EQ(show(call_with(coll, "getkey", {text_value("k4093")})), "I:4093");
+    EXPECT_EQ(at(int_value(4095)), "I:4095");
+    EXPECT_EQ(error_of([&] { add(int_value(0), "k17"); }), 2062);
+    EXPECT_EQ(count(), "I:4096");
+}
+
 TEST_F(Collections, ADerivedClassEnumeratorKeepsTheWholeObject) {
     UserClass* cls = new_class("Bag");
     Variant arr;

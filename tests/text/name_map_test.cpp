@@ -38,9 +38,10 @@ TEST(NameMap, OrderedMapKeepsTheFirstSpelling) {
     EXPECT_EQ(str(cased.begin()->first), "Apple");
 }
 
-// The byte-wise ASCII path orders names exactly as the collation does,
-// also where it hands over to the collation partway (a non-ASCII character
-// after an ASCII prefix, or a character whose upper case is ASCII).
+// The byte-wise ASCII paths (case-insensitive and cased) order names
+// exactly as their collations do, also where they hand over to the
+// collation partway (a non-ASCII character after an ASCII prefix, or a
+// character whose upper case is ASCII).
 TEST(NameMap, AsciiComparisonAgreesWithTheCollation) {
     auto sign = [](int r) { return (r > 0) - (r < 0); };
     char const* const names[] = {
@@ -57,6 +58,9 @@ TEST(NameMap, AsciiComparisonAgreesWithTheCollation) {
                 EXPECT_EQ(sign(compare_string_ci(va, vb)),
                           sign(compare_string(Collation::unicode_machine_ci, va, vb)))
                     << '"' << a << "\" vs \"" << b << '"';
+                EXPECT_EQ(sign(compare_string_cs(va, vb)),
+                          sign(compare_string(Collation::unicode_machine, va, vb)))
+                    << "cased \"" << a << "\" vs \"" << b << '"';
             }
         }
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/error_of.h"
+#include "tarvokit/collation.h"
 #include "value_builders.h"
 #include "values/operators.h"
 
@@ -108,4 +109,28 @@ TEST(FastPaths, EqualTextsCompareEqualWithoutTheWalk) {
     EXPECT_EQ(variant_cmp(&a, &shorter, &is_null, nullptr), 1);
     EXPECT_EQ(variant_cmp(&shorter, &a, &is_null, nullptr), -1);
     EXPECT_FALSE(is_null);
+}
+
+// A whole-text comparison (no stack) decided by the ASCII bytes, eight at a
+// time or one by one, a prefix included, agrees with the collation; texts
+// with other characters go on to it.
+TEST(FastPaths, AsciiBytesOrderWholeTextsAsTheCollationDoes) {
+    char const* const texts[] = {
+        "", "a", "A", "ab", "abc", "k1", "k12", "k123", "k1234567", "k12345678", "k12345679",
+        "k123456789", "abcdefgh", "abcdefgH", "abcdefghij", "abcdefghiJ", "caf\xC3\xA9",
+        "cafe", "caf\xC3\xA9s", "abcdefg\xC3\xA9", "abcdefgz", " ", "a ", "\x7f",
+    };
+    auto sign = [](int r) { return (r > 0) - (r < 0); };
+    bool is_null = false;
+    for (char const* x : texts) {
+        for (char const* y : texts) {
+            Variant a = C(x), b = C(y);
+            String const& s = a.string();
+            String const& t = b.string();
+            int expected = Collation::unicode_machine->compare(s.read(), s.end(), s.get_charset(),
+                                                               t.read(), t.end(), t.get_charset());
+            EXPECT_EQ(sign(variant_cmp(&a, &b, &is_null, nullptr)), sign(expected))
+                << '"' << x << "\" vs \"" << y << '"';
+        }
+    }
 }

@@ -6,11 +6,11 @@
 #pragma once
 
 #include <map>
-#include <mutex>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "vm/objects/class_member.h"
+#include "vm/objects/object.h"
+#include "vm/objects/part_lock.h"
 #include "tarvokit/object.h"
 #include "text/name_map.h"
 #include "text/symtable.h"
@@ -37,12 +37,20 @@ public:
     // The member with that name (case-insensitive), created when absent.
     ClassMember* define(String const& name);
 
+    // The live-instance set: a list threaded through the parts themselves,
+    // so that adding and removing allocate nothing and cost a few stores.
+    // Removing a part that is not in the set does nothing.
     void add_instance(Object* part);
     void remove_instance(VmStack* stack, Object* part);
     size_t instance_count();
+    // Calls fn(part) on every live instance, oldest first, under the set's
+    // lock: fn must not run program code.
+    template <typename Fn>
+    void for_each_instance(Fn fn) {
+        std::unique_lock guard(instances_lock);
+        for (Object* p = first_instance; p != nullptr; p = p->instance_after) fn(p);
+    }
 
-    std::mutex mutex;  // guards instances
-    std::unordered_set<Object*> instances;
     member_list members;  // owned, in order of definition
     std::map<String, size_t, StringLessThan_Unicode_Machine_CI> member_names;
     member_symbol_map symbols;
@@ -54,6 +62,14 @@ public:
     AsClause* parent;
     class_factory_fn factory = nullptr;
     bool compiled = false;
+
+private:
+    // Sections never run code, so the part lock's single-thread shortcut
+    // holds for it too.
+    PartLock instances_lock;
+    Object* first_instance = nullptr;
+    Object* last_instance = nullptr;
+    size_t instances_ = 0;
 };
 
 }  // namespace tarvokit

@@ -136,15 +136,23 @@ void Collection_Object::add(VmStack*, String const& key, Variant const* value) {
     e->key = key;
     e->has_key = true;
     std::unique_lock guard(lock);
-    if (keys.find(key) != keys.end()) {
+    auto at_key = keys.lower_bound(key);
+    if (at_key != keys.end() && !keys.key_comp()(key, at_key->first)) {
         guard.unlock();
         e->value.release(nullptr);
         throw RuntimeError(error_key_already_exists);
     }
-    entries.reserve(entries.size() + 1);
+    // The list grows by its own doubling; when the key map then fails to
+    // take the key, the entry leaves the list again.
     e->position = static_cast<int64_t>(entries.size());
-    keys.emplace(key, e.get());
-    entries.push_back(e.release());
+    entries.push_back(e.get());
+    try {
+        keys.emplace_hint(at_key, key, e.get());
+    } catch (...) {
+        entries.pop_back();
+        throw;
+    }
+    e.release();
 }
 
 void Collection_Object::add(VmStack*, Variant const* value) {

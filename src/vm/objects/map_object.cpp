@@ -9,6 +9,7 @@
 #include "vm/objects/class_registry.h"
 #include "vm/objects/member_part.h"
 #include "vm/objects/object_creation.h"
+#include "values/operators.h"
 #include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
@@ -29,17 +30,29 @@ void check_argc(size_t argc, size_t wanted) {
     if (argc != wanted) throw RuntimeError(error_invalid_argument);
 }
 
-// Inserts copies of key and value under the caller's exclusive lock. The
-// position is sought first, so a key that cannot be compared (107) leaves
-// the map unchanged.
-void insert_entry(Map_Object* m, Variant const* key, Variant const* value) {
+// The key as a lookup orders it: a .NULL. looked up sorts after every
+// stored .NULL. and matches none.
+map_key_st lookup_key(Variant const* key) { return {key, key->type == type_null ? null_lookup : 0}; }
+
+// Under the caller's lock: the first entry not before the key (where a new
+// entry of the key goes), and whether it holds the key. A key that cannot
+// be compared (107) leaves the map unchanged.
+Map_Object::entry_map::iterator seek(Map_Object* m, Variant const* key, bool* found) {
+    map_key_st k = lookup_key(key);
+    auto at = m->values.lower_bound(k);
+    *found = at != m->values.end() && !m->values.key_comp()(k, at->first);
+    return at;
+}
+
+// Inserts copies of key and value at the place seek found, under the
+// caller's exclusive lock.
+void insert_entry(Map_Object* m, Map_Object::entry_map::iterator at, Variant const* key,
+                  Variant const* value) {
     auto e = std::make_unique<map_entry_st>();
     key->copy(&e->key);
     value->copy(&e->value);
     if (key->type == type_null) e->null_number = ++m->nulls_added;
-    map_key_st k{&e->key, e->null_number};
-    auto hint = m->values.lower_bound(k);
-    m->values.emplace_hint(hint, k, e.get());
+    m->values.emplace_hint(at, map_key_st{&e->key, e->null_number}, e.get());
     e.release();
 }
 
@@ -49,6 +62,9 @@ bool MapKeyLess::operator()(map_key_st const& a, map_key_st const& b) const {
     bool a_null = a.key->type == type_null;
     bool b_null = b.key->type == type_null;
     if (a_null || b_null) return a_null && b_null ? a.null_number < b.null_number : a_null;
+    // Texts, the usual keys, straight to the text order variant_cmp uses.
+    if (a.key->type == type_string && b.key->type == type_string)
+        return compare_strings(a.key, b.key, nullptr) < 0;
     bool is_null = false;
     return variant_cmp(a.key, b.key, &is_null, nullptr) < 0;
 }
@@ -62,7 +78,7 @@ Map_Object::~Map_Object() {
 }
 
 map_entry_st* Map_Object::find(Variant const* key) const {
-    map_key_st k{key, key->type == type_null ? null_lookup : 0};
+    map_key_st k = lookup_key(key);
     auto it = values.lower_bound(k);
     if (it == values.end() || values.key_comp()(k, it->first)) return nullptr;
     return it->second;
@@ -93,11 +109,13 @@ void map_index_write(VmStack* stack, size_t argc) {
     Variant old;
     {
         std::unique_lock guard(m->lock);
-        if (map_entry_st* e = m->find(key)) {
-            move_value(&old, &e->value);
-            value->copy(&e->value);
+        bool found;
+        auto at = seek(m, key, &found);
+        if (found) {
+            move_value(&old, &at->second->value);
+            value->copy(&at->second->value);
         } else {
-            insert_entry(m, key, value);
+            insert_entry(m, at, key, value);
         }
     }
     old.release(stack);
@@ -110,8 +128,10 @@ void map_Add_call(VmStack* stack, size_t argc, Variant*) {
     Variant const* key = followed(member_argument(stack, argc, 1));
     Variant const* value = followed(member_argument(stack, argc, 2));
     std::unique_lock guard(m->lock);
-    if (m->find(key) != nullptr) throw RuntimeError(error_key_already_exists);
-    insert_entry(m, key, value);
+    bool found;
+    auto at = seek(m, key, &found);
+    if (found) throw RuntimeError(error_key_already_exists);
+    insert_entry(m, at, key, value);
 }
 
 // Removes the entry of the key; 2061 when absent. The entry's values are

@@ -36,7 +36,7 @@ void fill_view(Object* part, ClassMember const* m, member_view_st* out) {
 }  // namespace
 
 Object::Object(Class* cls)
-    : cls(cls), members_in_use(class_members(cls)), symbols_in_use(class_symbols(cls)) {}
+    : cls(cls) {}
 
 Object::~Object() {
     delete next;
@@ -109,8 +109,6 @@ void Object::detach_member_tables() {
     own = std::make_unique<OwnTables>();
     own->members = *class_members(cls);
     own->symbols = *class_symbols(cls);
-    members_in_use = &own->members;
-    symbols_in_use = &own->symbols;
     owns_tables.store(true, std::memory_order_release);
 }
 

@@ -119,9 +119,11 @@ public:
     Class* cls;
     Object* next = nullptr;  // owned
     uint64_t creator_stack = 0;
-    member_list const* members_in_use;
-    member_symbol_map const* symbols_in_use;
     std::unique_ptr<OwnTables> own;  // null until detach_member_tables
+    // Neighbours in its class's live-instance list (class.h), under the
+    // class's lock.
+    Object* instance_before = nullptr;
+    Object* instance_after = nullptr;
 
 private:
     std::atomic<bool> owns_tables{false};

@@ -126,8 +126,7 @@ void UserClass::create_instance(VmStack* stack, Object** out) {
 // ---- UserObject ----
 
 UserObject::UserObject(UserClass* cls) : Object(cls) {
-    value_count_ = cls->members.size();
-    values_ = std::make_unique<Variant[]>(value_count_);
+    values_ = std::make_unique<Variant[]>(cls->members.size());
     cls->add_instance(this);
     for (ClassMember* m : cls->members) {
         if (m->kind == MEMBER_PROPERTY) m->default_value.copy(&values_[static_cast<size_t>(m->index)]);
@@ -148,7 +147,7 @@ void UserObject::destroy(VmStack* stack) {
     } catch (...) {
         failure = std::current_exception();
     }
-    for (size_t i = 0; i < value_count_; ++i) {
+    for (size_t i = 0, n = cls->members.size(); i < n; ++i) {
         try {
             values_[i].release(stack);
         } catch (...) {

@@ -85,8 +85,9 @@ public:
     size_t value_index(Variant const* v) const { return static_cast<size_t>(v - values_.get()); }
 
 private:
+    // One per member of the class, whose members never change once it
+    // makes objects.
     std::unique_ptr<Variant[]> values_;
-    size_t value_count_ = 0;
 };
 
 // The factory of every user class.
