@@ -32,7 +32,9 @@ The pairs (engine / SQLite):
                     GATHER rows write each row with APPEND BLANK and one
                     GATHER FROM an array, two commits; with tags on ID
                     and UPPER(name), EXCLUSIVE, beside executemany into a
-                    table indexed on id and upper(name)
+                    table indexed on id and upper(name), once with one name
+                    in every record and once with a name of its own in each
+                    (made with TRANSFORM)
   replace           REPLACE of one field in a SCAN over every record /
                     one UPDATE in a transaction; again with two tags whose
                     keys are expressions on other fields (UPPER(name),
@@ -217,7 +219,7 @@ def pairs(side, rows):
          ([lambda b: command_step(e('create_orders', tags=0))],
           e('append', rows=rows, cust=cust_rows, shared=0)),
          ([lambda b: command_step(s('create'))], s('append', rows, cust_rows))),
-        ('append, no tags: SHARED / a commit per row (WAL, NORMAL)', None, None,
+        ('append, no tags: SHARED / a commit per row (WAL, NORMAL)', 1.3, None,
          ([lambda b: command_step(e('create_orders', tags=0))],
           e('append', rows=rows, cust=cust_rows, shared=1)),
          ([lambda b: command_step(s('create'))], s('append_commits', rows, cust_rows))),
@@ -237,11 +239,17 @@ def pairs(side, rows):
          ([lambda b: command_step(e('create_orders', tags=1))],
           e('append', rows=rows, cust=cust_rows, shared=1, gather=1)),
          ([lambda b: command_step(s('create_indexed'))], s('append_commits', rows, cust_rows))),
-        ('append, tags on ID and UPPER(name): EXCLUSIVE / executemany in one transaction', 2.0,
+        ('append, tags on ID and UPPER(name): EXCLUSIVE / executemany in one transaction', 1.5,
          None,
          ([lambda b: command_step(e('create_orders', tags=2))],
           e('append', rows=rows, cust=cust_rows, shared=0)),
          ([lambda b: command_step(s('create_indexed_upper'))], s('append', rows, cust_rows))),
+        ('append, tags on ID and UPPER(name), names by TRANSFORM: EXCLUSIVE / executemany', 1.5,
+         None,
+         ([lambda b: command_step(e('create_orders', tags=2))],
+          e('append', rows=rows, cust=cust_rows, shared=0, names=1)),
+         ([lambda b: command_step(s('create_indexed_upper'))],
+          s('append_named', rows, cust_rows))),
         ('REPLACE one field of every record / UPDATE in one transaction', 1.5, None,
          ([lambda b: copy_from(b['plain'])], e('replace')),
          ([lambda b: copy_from(b['plain'])], s('replace'))),

@@ -14,6 +14,7 @@
 #                     (set-up, on a table of rows)
 #   create_cust       cust of ROWS rows (set-up)
 #   append            ROWS rows, executemany in one transaction
+#   append_named      the same, each row with a name of its own
 #   append_commits    ROWS rows, one commit per row, WAL, synchronous NORMAL
 #   replace           UPDATE of one column over every row, one transaction
 #   report            every orders row and a keyed SELECT into cust for it,
@@ -37,9 +38,10 @@ ORDERS = ("CREATE TABLE orders (id INTEGER, code TEXT, name TEXT, city TEXT, amo
 INSERT = "INSERT INTO orders VALUES (?,?,?,?,?,?,?,?,?,?,?)"
 
 
-def rows(count, cust_rows):
+def rows(count, cust_rows, named=False):
     for i in range(1, count + 1):
-        yield (i, "C-%07d" % (i * 7919 % 1000003), "a customer name", "a city", 1234.5, 7,
+        name = "Name %d" % (i * 7919 % 1000003) if named else "a customer name"
+        yield (i, "C-%07d" % (i * 7919 % 1000003), name, "a city", 1234.5, 7,
                1250.0, "2024-03-01", "2024-03-01 12:00:00", i & 1, i * 7919 % cust_rows + 1)
 
 
@@ -79,6 +81,13 @@ def create_cust(db, args):
 def append(db, args):
     db.execute("BEGIN")
     db.executemany(INSERT, rows(args.rows, args.cust_rows))
+    db.execute("COMMIT")
+    count_rows(db)
+
+
+def append_named(db, args):
+    db.execute("BEGIN")
+    db.executemany(INSERT, rows(args.rows, args.cust_rows, named=True))
     db.execute("COMMIT")
     count_rows(db)
 
@@ -154,7 +163,8 @@ class Args:
 
 
 WORKLOADS = {f.__name__: f for f in (create, create_indexed, create_indexed_upper,
-                                      index_expressions, create_cust, append, append_commits,
+                                      index_expressions, create_cust, append, append_named,
+                                      append_commits,
                                       replace, report, index, seek, pack)}
 WORKLOADS.update({f.__name__: f for f in (scan_qty, scan_upper)})
 

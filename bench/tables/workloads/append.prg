@@ -3,8 +3,10 @@
 * TARVOKIT_BENCH_GATHER is 1, one APPEND BLANK and one GATHER of the whole
 * row (one commit of the row's values). The table is opened SHARED when
 * TARVOKIT_BENCH_SHARED is 1, each record then followed by UNLOCK;
-* EXCLUSIVE otherwise.
-LOCAL i, nRows, nCust, dDay, tStamp, lGather, aRow[11]
+* EXCLUSIVE otherwise. When TARVOKIT_BENCH_NAMES is 1 each record's name
+* is its own ("Name " and a number through TRANSFORM), so that a tag on
+* UPPER(name) takes its keys all over the tree rather than at one end.
+LOCAL i, nRows, nCust, dDay, tStamp, lGather, lNames, aRow[11]
 nRows = VAL(GETENV("TARVOKIT_BENCH_ROWS"))
 nCust = VAL(GETENV("TARVOKIT_BENCH_CUST"))
 dDay = DATE()
@@ -15,6 +17,7 @@ ELSE
   USE orders EXCLUSIVE
 ENDIF
 lGather = GETENV("TARVOKIT_BENCH_GATHER") = "1"
+lNames = GETENV("TARVOKIT_BENCH_NAMES") = "1"
 IF lGather
   aRow[3] = "a customer name"
   aRow[4] = "a city"
@@ -38,7 +41,7 @@ FOR i = 1 TO nRows
   APPEND BLANK
   REPLACE id WITH i
   REPLACE code WITH "C-" + PADL(LTRIM(STR(i * 7919 % 1000003)), 7, "0")
-  REPLACE name WITH "a customer name"
+  REPLACE name WITH IIF(lNames, "Name " + TRANSFORM(i * 7919 % 1000003), "a customer name")
   REPLACE city WITH "a city"
   REPLACE amount WITH 1234.5
   REPLACE qty WITH 7

@@ -152,7 +152,7 @@ void DbfFile::commit_changed_record() {
     bool indexes_locked = false;
     bool written = false;
     try {
-        check_length();
+        if (!took) check_length();
         autoinc_verify();
         indexes_locked = lock_indexes_for_change();
         if (indexes_locked) apply_key_updates();
@@ -177,7 +177,15 @@ void DbfFile::commit_changed_record() {
 // A shared table must still hold every record its header counts before a
 // write: another program may have cut it, and a write past its end would
 // extend it again with zero bytes in place of the records cut, which the
-// next open takes for records. (A table written alone learns of a cut from
+// next open takes for records. The file is measured where a look at the
+// record cannot tell: before an append (a write call past the count), and
+// before a change under a lock the program took earlier. A change under its
+// statement's own lock looks at the record as the lock reads it again
+// (refresh): a record the cut took is damage to that copy, one the cut
+// shortened inside its page reads as zero bytes and so differs from the
+// record last seen, which has the file measured there; a record found as
+// last seen is still in the file, where neither a store into the mapping
+// nor a write call extends it. (A table written alone learns of a cut from
 // its mapping: see RecordMap.)
 void DbfFile::check_length() {
     if (!is_shared()) return;
@@ -484,7 +492,7 @@ size_t DbfFile::read_at(uint64_t offset, void* out, size_t length) {
     return file_->readex(static_cast<int64_t>(offset), out, length);
 }
 
-void DbfFile::store_header(uint8_t* bytes) const {
+void DbfFile::store_header(uint8_t* bytes) {
     int year, month, day;
     dbf_date_of_moment(last_update_, &year, &month, &day);
     dbf_header_st h{};
@@ -500,6 +508,10 @@ void DbfFile::store_header(uint8_t* bytes) const {
                                    (has_memo_ ? table_flag_memo : 0));
     h.mark = static_cast<uint8_t>(mark_);
     store_dbf_header(h, bytes);
+    header_date_[0] = h.year;
+    header_date_[1] = h.month;
+    header_date_[2] = h.day;
+    header_date_known_ = true;
 }
 
 }  // namespace tarvokit

@@ -117,6 +117,7 @@ void DbfFile::free() {
     lock_base_ = record_count_ = 0;
     std::memset(backlink_, 0, sizeof backlink_);
     last_update_ = 0;
+    header_date_known_ = false;
     header_kept_ = 0;
 }
 
@@ -183,8 +184,15 @@ void DbfFile::read_dbf_header() {
 void DbfFile::apply_header(uint8_t const* bytes) {
     dbf_header_st h{};
     load_dbf_header(bytes, &h);
-    last_update_ = dbf_moment_from_header(h.year, h.month, h.day);
     record_count_ = h.record_count;
+    // A shared table's header is read at every append; its date, turned
+    // into a moment through the local time zone, is worked out again only
+    // when its bytes changed since this object last read or wrote them.
+    uint8_t const date[3] = {h.year, h.month, h.day};
+    if (header_date_known_ && std::memcmp(date, header_date_, sizeof date) == 0) return;
+    last_update_ = dbf_moment_from_header(h.year, h.month, h.day);
+    std::memcpy(header_date_, date, sizeof date);
+    header_date_known_ = true;
 }
 
 // Descriptors follow the header up to the terminator, which must lie

@@ -326,7 +326,7 @@ private:
     void commit_over(uint64_t offset, uint8_t const* now, size_t length);
     size_t read_at(uint64_t offset, void* out, size_t length);
     void update_dbf_header();
-    void store_header(uint8_t* bytes) const;
+    void store_header(uint8_t* bytes);
     bool put_back_count(uint64_t count) noexcept;
     void put_back_record() noexcept;
     void cut_back_to(uint64_t count) noexcept;
@@ -433,6 +433,10 @@ private:
     uint64_t record_count_ = 0;
     uint8_t backlink_[dbf_backlink_size + 1] = {};
     int64_t last_update_ = 0;
+    // The header's date bytes (year, month, day) last_update_ was last read
+    // from or written as, when header_date_known_.
+    uint8_t header_date_[3] = {};
+    bool header_date_known_ = false;
     uint64_t header_kept_ = 0;
     // An append's view of the header and the descriptors up to the last
     // autoincrement one: read in one call, written back in one call.

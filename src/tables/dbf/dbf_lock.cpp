@@ -138,6 +138,10 @@ void DbfFile::refresh() {
     // Most locks find the record as this object last saw it: nothing to
     // merge, and the old image is already the disk's.
     if (std::memcmp(disk, old_bytes(), record_length_) == 0) return;
+    // Another process wrote the record, or another program cut the file
+    // inside its page (the lost part reads as zero bytes): the file is
+    // measured before anything of it is taken over.
+    check_length();
     uint8_t* current = current_for_change();
     uint8_t const* old = old_.get();
     if (disk[0] != old[0] && current[0] == old[0]) current[0] = disk[0];

@@ -1,5 +1,6 @@
 * Opens t as HOLD_MODE says (exclusive, exclusive_read or shared), reads a
-* record near the end, makes ready.txt and waits for cut.done, which the
+* record near the end (locking it with LOCK() when HOLD_LOCK is 1),
+* makes ready.txt and waits for cut.done, which the
 * driver makes once it has cut the file short. Then (open for writing) it
 * rewrites the record it holds, reads a record the cut took, and (open for
 * writing) appends one, printing
@@ -16,6 +17,9 @@ OTHERWISE
 ENDCASE
 GO 990
 ? "before", id
+IF GETENV("HOLD_LOCK") == "1"
+  ? "locked", LOCK()
+ENDIF
 STRTOFILE("ready", "ready.txt")
 DO WHILE !FILE("cut.done")
   SLEEP(10)

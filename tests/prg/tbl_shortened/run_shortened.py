@@ -13,6 +13,13 @@ each of those statements with an error (2091 where the file is found
 short), and the file must stay as short as it was cut: no write extends it
 again with zero bytes. The next open (reopen.prg) must refuse the table or
 accept no all-zero record.
+
+Two more SHARED cases cut the file one byte into the record the holder
+rewrites, inside its page, so that the mapping still shows that page (the
+rest of the record as zero bytes) and the record read (700) is still
+there: once with the record's lock taken by the statement, once with the
+lock taken by LOCK() before the cut. The rewrite must still raise 2091
+and leave the file as cut.
 """
 import os
 import shutil
@@ -32,7 +39,30 @@ def tarsh_run(tarsh, program, folder, env=None):
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
 
 
-def run_mode(tarsh, mode):
+# Each case: its name, the holder's mode, whether it holds the record's
+# lock from before the cut, and whether the cut falls inside the rewritten
+# record's page (else it keeps the first KEEP records).
+CASES = [
+    ('exclusive', 'exclusive', False, False),
+    ('exclusive_read', 'exclusive_read', False, False),
+    ('shared', 'shared', False, False),
+    ('shared, cut in the page', 'shared', False, True),
+    ('shared, locked before a cut in the page', 'shared', True, True),
+]
+REWRITTEN = 990
+PAGE = 4096
+
+
+def cut_length(header_length, record_length, in_page):
+    """Where the file is cut: after KEEP records, or one byte into the
+    rewritten record (a byte further when that is a page boundary)."""
+    if not in_page:
+        return header_length + KEEP * record_length
+    cut = header_length + (REWRITTEN - 1) * record_length + 1
+    return cut + 1 if cut % PAGE == 0 else cut
+
+
+def run_mode(tarsh, mode, held=False, in_page=False):
     fails = []
     folder = tempfile.mkdtemp(prefix='tvk_cut_')
     try:
@@ -43,9 +73,10 @@ def run_mode(tarsh, mode):
         with open(path, 'rb') as f:
             head = f.read(12)
         header_length, record_length = struct.unpack('<HH', head[8:12])
-        cut = header_length + KEEP * record_length
+        cut = cut_length(header_length, record_length, in_page)
         holder = subprocess.Popen([tarsh, os.path.join(HERE, 'holder.prg')], cwd=folder,
-                                  env=dict(os.environ, HOLD_MODE=mode),
+                                  env=dict(os.environ, HOLD_MODE=mode,
+                                           HOLD_LOCK='1' if held else '0'),
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         deadline = time.time() + 30
         while not os.path.exists(os.path.join(folder, 'ready.txt')) and time.time() < deadline:
@@ -67,7 +98,10 @@ def run_mode(tarsh, mode):
         steps = ['read'] if mode == 'exclusive_read' else ['read', 'rewrite', 'append']
         for step in steps:
             line = next((l for l in lines if len(l) > 1 and l[1] == step), None)
-            if line is None or line[0] != 'caught':
+            if step == 'read' and in_page:
+                if line is None or line[0] != 'ok':
+                    fails.append(f'read of a record the cut left: {line}')
+            elif line is None or line[0] != 'caught':
                 fails.append(f'{step} after the cut: {line}')
             elif step != 'read' and line[2] != '2091':
                 fails.append(f'{step} after the cut raised {line[2]}, not 2091')
@@ -83,7 +117,7 @@ def run_mode(tarsh, mode):
             fails.append(f'the next open accepted {reopen[2]} records with id 0')
     finally:
         shutil.rmtree(folder, ignore_errors=True)
-    return [f'{mode}: {f}' for f in fails]
+    return fails
 
 
 def main():
@@ -92,8 +126,8 @@ def main():
         return 2
     tarsh = os.path.abspath(sys.argv[1])
     fails = []
-    for mode in ('exclusive', 'exclusive_read', 'shared'):
-        fails += run_mode(tarsh, mode)
+    for name, mode, held, in_page in CASES:
+        fails += [f'{name}: {f}' for f in run_mode(tarsh, mode, held, in_page)]
     for f in fails:
         print('FAIL', f)
     return 1 if fails else 0
