@@ -2,7 +2,8 @@
 """tools/README.md's recipe for a new built-in function, followed step by
 step in a copy of the tree: a three-argument function's row in
 builtin_functions.tsv, its count raised in row_counts.tsv, its handler in a
-new file listed in builtin_handlers.txt, then the two generators. The
+new file listed in builtin_handlers.txt, its description in
+builtin_reference.tsv, then the two generators. The
 generated tables and the handler's file must compile, the new row must be
 bound to its handler, counted in the generated header, marked as reading
 only its arguments, and described in the regenerated reference. A row added
@@ -80,11 +81,10 @@ def add_row(tree):
         f.writelines(lines)
 
 
-def raise_count(tree):
+def raise_count(tree, table="builtin_functions.tsv"):
     edit(os.path.join(tree, "tools/data/row_counts.tsv"),
-         lambda t: re.sub(r"^builtin_functions\.tsv\t(\d+)$",
-                          lambda m: f"builtin_functions.tsv\t{int(m.group(1)) + 1}", t,
-                          flags=re.M))
+         lambda t: re.sub(rf"^{re.escape(table)}\t(\d+)$",
+                          lambda m: f"{table}\t{int(m.group(1)) + 1}", t, flags=re.M))
 
 
 def add_handler(tree):
@@ -92,6 +92,13 @@ def add_handler(tree):
         f.write(HANDLER)
     edit(os.path.join(tree, "tools/builtin_handlers.txt"),
          lambda t: t + f"{HANDLER_FILE}: {NAME}\n")
+
+
+def describe(tree):
+    edit(os.path.join(tree, "tools/data/builtin_reference.tsv"),
+         lambda t: t + f"{NAME}\ttext\ttext, count [, unused]\tthe text repeated.\t"
+                       "Repeats the text count times.\t\t\t\t\n")
+    raise_count(tree, "builtin_reference.tsv")
 
 
 def compiles(cxx, tree, source):
@@ -121,6 +128,7 @@ def main():
 
         raise_count(tree)
         add_handler(tree)
+        describe(tree)
         made = run([sys.executable, "tools/gen_builtin_tables.py"], tree)
         check(made.returncode == 0, "gen_builtin_tables.py runs: " + made.stderr)
         check(f"builtin_function_count = {before + 1};" in read(tree, "src/builtins/builtin_tables.h"),
