@@ -350,10 +350,14 @@ TEST(DbfFixtures, TheTableWithSalarioReadsRecordForRecordAsAtof) {
     ASSERT_STREQ(t->get_field(salario)->name, "SALARIO");
     uint64_t records = read_every_value(t.get(), [&](uint64_t record, size_t f, Variant const& v) {
         std::string const bytes = salaries[record - 1];
-        if (f == 131) EXPECT_EQ(text_of(v), "232") << "record " << record;
+        if (f == 131) {
+            EXPECT_EQ(text_of(v), "232") << "record " << record;
+        }
         if (f != salario) return;
         EXPECT_EQ(v.n.value, atof_text(bytes)) << "record " << record << " [" << bytes << "]";
-        if (record == 1) EXPECT_EQ(v.n.value, 1.0);
+        if (record == 1) {
+            EXPECT_EQ(v.n.value, 1.0);
+        }
         EXPECT_EQ(v.n.decimals, 2u);
     });
     EXPECT_EQ(records, std::size(salaries));
