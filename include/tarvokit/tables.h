@@ -5,7 +5,8 @@
 //
 // A null pointer that a function would read or write through (the handle,
 // the stack, an out-parameter, a list with entries) raises 11; a run of
-// bytes with its length may be null when the length is 0. A field write or
+// bytes with its length may be null when the length is 0, except
+// SeekRawKey's key, which a seek always needs. A field write or
 // DeleteRecord at the end-of-file position, with no record begun by
 // BeginAppendRecord, raises 5: there is no record to change. A handle
 // belongs to the runtime whose stack opened it: ReleaseRuntime closes the
