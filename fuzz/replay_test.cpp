@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "entries/entries.h"
+#include "support/source_paths.h"
 
 namespace tarvokit::fuzz {
 void PrintTo(Entry const& entry, std::ostream* os) { *os << entry.name; }
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 
 std::vector<fs::path> inputs_of(char const* harness) {
     std::vector<fs::path> files;
-    fs::path dir = fs::path(TARVOKIT_FUZZ_REGRESSIONS) / harness;
+    fs::path dir = fs::path(tarvokit::test::in_source("fuzz/regressions")) / harness;
     std::error_code ec;
     for (auto const& entry : fs::directory_iterator(dir, ec))
         if (entry.is_regular_file()) files.push_back(entry.path());

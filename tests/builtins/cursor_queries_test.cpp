@@ -11,6 +11,7 @@
 #include "tables/cursor_harness.h"
 #include "tables/dbf/dbf_tags.h"
 #include "values/date.h"
+#include "support/source_paths.h"
 
 namespace tarvokit::test {
 namespace {
@@ -30,7 +31,7 @@ struct CursorQueries : CursorFixture {
 
     // A fixture table opened NOUPDATE in area 1, or null when it is absent.
     Table_Object* fixture(char const* stem) {
-        std::string path = std::string(TARVOKIT_FIXTURES_DIR) + "/" + stem + ".dbf";
+        std::string path = std::string(fixtures_dir()) + "/" + stem + ".dbf";
         if (!std::filesystem::exists(path)) return nullptr;
         auto t = Table_Object::use(stack, String(path.c_str()), true, true);
         session()->assign(t, &rt->vm->symbols, String(stem), 1, false);
@@ -342,8 +343,8 @@ TEST_F(CursorQueries, Fixtures) {
     // The indexed fixture names a database container; a copy with the
     // backlink zeroed opens with its two tags.
     std::filesystem::path dbf = dir.path() / "cdxsmall.dbf";
-    std::filesystem::copy_file(std::string(TARVOKIT_FIXTURES_DIR) + "/t30-cdx-small.dbf", dbf);
-    std::filesystem::copy_file(std::string(TARVOKIT_FIXTURES_DIR) + "/t30-cdx-small.cdx",
+    std::filesystem::copy_file(std::string(fixtures_dir()) + "/t30-cdx-small.dbf", dbf);
+    std::filesystem::copy_file(std::string(fixtures_dir()) + "/t30-cdx-small.cdx",
                                dir.path() / "cdxsmall.cdx");
     std::filesystem::permissions(dbf, std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);

@@ -17,6 +17,7 @@
 #include "vm/vm_state.h"
 #include "tables/data_session.h"
 #include "vm/vm_stack.h"
+#include "support/source_paths.h"
 
 using namespace tarvokit;
 using namespace tarvokit::test;
@@ -167,7 +168,7 @@ TEST_F(Sys, TablesAreNeededForVersionAndIndexLeaf) {
 // A table written by another program, read in place: the version is the
 // first byte of its file.
 TEST_F(Sys, TableVersionOfTheCurrentAndANamedArea) {
-    std::string path = std::string(TARVOKIT_FIXTURES_DIR) + "/t30-basic.dbf";
+    std::string path = std::string(fixtures_dir()) + "/t30-basic.dbf";
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) GTEST_SKIP() << "no fixture " << path;
     int version = std::fgetc(f);

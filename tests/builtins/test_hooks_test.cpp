@@ -9,6 +9,7 @@
 #include "program_fixture.h"
 #include "tables/cursor/table_object.h"
 #include "tables/data_session.h"
+#include "support/source_paths.h"
 
 namespace tarvokit::test {
 namespace {
@@ -55,7 +56,7 @@ namespace {
 // Over a real table: without REST the initialiser moves to the first
 // record, with REST it leaves the record pointer where it is.
 TEST_F(RowFixture, ScanInitialiserStartsFromTheFirstRecord) {
-    std::string path = std::string(TARVOKIT_FIXTURES_DIR) + "/t30-basic.dbf";
+    std::string path = std::string(fixtures_dir()) + "/t30-basic.dbf";
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "fixture absent";
     auto table = Table_Object::use(stack, String(path.c_str()), true, true);
     current_session(stack)->assign(table, &rt->vm->symbols, String("basic"), 1, false);

@@ -13,6 +13,7 @@
 #include "builtins/row_fixture.h"
 #include "builtins/row_value.h"
 #include "vm/objects/collection_object.h"
+#include "support/source_paths.h"
 
 using namespace tarvokit;
 using namespace tarvokit::test;
@@ -38,7 +39,7 @@ std::string hex(std::string const& b, bool upper = false) {
 
 // The rows of the python table.
 std::vector<std::vector<std::string>> expected_rows() {
-    std::ifstream in(TARVOKIT_TEST_DATA_DIR "/web_json_expected.txt");
+    std::ifstream in(in_source("tests/builtins/data/web_json_expected.txt"));
     EXPECT_TRUE(in.good());
     std::vector<std::vector<std::string>> rows;
     for (std::string line; std::getline(in, line);) {

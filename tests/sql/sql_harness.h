@@ -18,11 +18,12 @@
 #include "tables/data_session.h"
 #include "tarvokit/error_record.h"
 #include "vm/vm_harness.h"
+#include "support/source_paths.h"
 
 namespace tarvokit::test {
 
 inline std::string const& driver_path() {
-    static std::string const path = TARVOKIT_SQLITE_ODBC_DRIVER;
+    static std::string const path = sqlite_odbc_driver();
     return path;
 }
 

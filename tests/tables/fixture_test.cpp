@@ -16,6 +16,7 @@
 #include "tarvokit/charset.h"
 #include "tarvokit/wide_integer.h"
 #include "values/date.h"
+#include "support/source_paths.h"
 
 namespace tarvokit::test {
 namespace {
@@ -262,7 +263,7 @@ TEST(DbfFixtures, EveryNumberAndLogicalOfEveryTableReads) {
     ctx.charset = get_charset_by_codepage(1252, false);
     ctx.charset_nocptrans = get_charset_by_codepage(1252, true);
     uint64_t values = 0;
-    for (auto const& entry : std::filesystem::directory_iterator(TARVOKIT_FIXTURES_DIR)) {
+    for (auto const& entry : std::filesystem::directory_iterator(fixtures_dir())) {
         if (entry.path().extension() != ".dbf") continue;
         SCOPED_TRACE(entry.path().filename().string());
         std::string b = read_file(entry.path().string());

@@ -16,6 +16,7 @@
 #include "tables/dbf/dbf_tags.h"
 #include "tables/format/byte_order.h"
 #include "tables/index/index.h"
+#include "support/source_paths.h"
 
 namespace tarvokit::test {
 namespace {
@@ -290,7 +291,7 @@ TEST_F(IndexDamage, NoRefusedWriteChangesADamagedTableSet) {
 // The structural index of another program, in a copy made here: its tags
 // read and seek, and a new record goes into them and is found again.
 TEST_F(IndexDamage, AnIndexAnotherProgramWroteTakesNewRecords) {
-    fs::path fixtures(TARVOKIT_FIXTURES_DIR);
+    fs::path fixtures(fixtures_dir());
     if (!fs::exists(fixtures / "t30-cdx-small.cdx")) GTEST_SKIP() << "no fixtures";
     fs::path dbf = dir / "small.dbf";
     fs::copy_file(fixtures / "t30-cdx-small.dbf", dbf);

@@ -19,6 +19,7 @@
 #include "tables/format/dbf_exception.h"
 #include "tarvokit/table_defs.h"
 #include "tarvokit/variant.h"
+#include "support/source_paths.h"
 
 namespace tarvokit::test {
 
@@ -198,10 +199,10 @@ private:
 };
 
 inline std::string fixture(char const* name) {
-    return std::string(TARVOKIT_FIXTURES_DIR) + "/" + name;
+    return std::string(fixtures_dir()) + "/" + name;
 }
 
-inline bool fixtures_present() { return std::filesystem::is_directory(TARVOKIT_FIXTURES_DIR); }
+inline bool fixtures_present() { return std::filesystem::is_directory(fixtures_dir()); }
 
 // Tests of the real tables skip where the folder is absent, except under
 // CI=true, where an absent folder is a failure, not a pass.
