@@ -340,8 +340,8 @@ void compile_dimension(document_location_st const& location, Operand* target,
     auto const* v = static_cast<Variable const*>(target);
     uint32_t symbol = path.symbolize(v->name);
     uint64_t slot = 0;
-    bool local = slot_of(symbol, path, &slot);
-    collection->push_back(v->location, new VmOpDimension(symbol, local ? slot : 0, local));
+    bool local = slot_of(symbol, path, &slot) && slot != 0;
+    collection->push_back(location, new VmOpDimension(symbol, local ? slot : 0, local));
 }
 
 void compile_eval_macro(document_location_st const& location, MacroItem* const* items,
