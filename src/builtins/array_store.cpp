@@ -1,10 +1,12 @@
 // DIMENSION and STORE as the compiler calls them: each receives its target
 // by reference and returns the value the compiled code then assigns to it.
+// (DIMENSION of a variable runs as the interpreter's DIMENSION operation;
+// a property, the member of an object, comes here.)
 #include "tarvokit/array.h"
-#include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 #include "tarvokit/value_interface.h"
 #include "tarvokit/variant.h"
+#include "values/array_sizes.h"
 
 namespace tarvokit {
 
@@ -20,12 +22,9 @@ Variant* target_of(Variant* argument) {
 // dimension(rows, columns or .NULL., target by reference)
 void dimension(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
-    int64_t rows = VarGetInt64(Param(stack, 1));
-    Variant const* columns_argument = Param(stack, 2);
-    int64_t columns = columns_argument->is_null() ? 0 : VarGetInt64(columns_argument);
-    if (rows < 0 || columns < 0) throw RuntimeError(error_invalid_argument);
+    ArraySizes sizes = dimension_sizes(Param(stack, 1), Param(stack, 2));
     Variant* target = target_of(Param(stack, 3));
-    Array* array = target->dimension(stack, static_cast<size_t>(rows), static_cast<size_t>(columns));
+    Array* array = target->dimension(stack, sizes.rows, sizes.columns);
     result->set_array(array);
 }
 

@@ -339,18 +339,35 @@ void compile_call_spec_void_symbol_first(document_location_st const& location,
     compile_call_spec_void(location, args, argc, lib, entry, c, p);
 }
 
+namespace {
+
+// One argument passed as a call passes it under its parameter record.
+void compile_single_argument(document_location_st const& location,
+                             function_signature_st const& signature, size_t index,
+                             Operand const* arg, CompiledCodeCollection* c, CodePath& p) {
+    if (signature.params.size() <= index) throw assert_failed_exception();
+    function_signature_st one;
+    one.params.push_back(signature.params[index]);
+    argument_records records(1, p.compiler->stack);
+    compile_call_pass_parameters(location, &one, &arg, 1, c, p, records.types.get(), records.values.get());
+}
+
+}  // namespace
+
 void compile_statement_argument(document_location_st const& location, char const* name,
                                 size_t index, Operand const* arg, CompiledCodeCollection* c,
                                 CodePath& p) {
     Library* lib = builtin_library(p);
     if (!lib) throw assert_failed_exception();
     library_stmt_def_st const* statement = lib->find_statement(String(name));
-    if (statement == nullptr || statement->arguments.params.size() <= index)
-        throw assert_failed_exception();
-    function_signature_st one;
-    one.params.push_back(statement->arguments.params[index]);
-    argument_records records(1, p.compiler->stack);
-    compile_call_pass_parameters(location, &one, &arg, 1, c, p, records.types.get(), records.values.get());
+    if (statement == nullptr) throw assert_failed_exception();
+    compile_single_argument(location, statement->arguments, index, arg, c, p);
+}
+
+void compile_function_argument(document_location_st const& location, char const* name,
+                               size_t index, Operand const* arg, CompiledCodeCollection* c,
+                               CodePath& p) {
+    compile_single_argument(location, builtin_function(p, name).arguments, index, arg, c, p);
 }
 
 void compile_call(document_location_st const& location, String const& name,

@@ -98,6 +98,10 @@ void compile_call_spec_void_symbol_first(document_location_st const& location,
 void compile_statement_argument(document_location_st const& location, char const* name,
                                 size_t index, Operand const* arg, CompiledCodeCollection* collection,
                                 CodePath& path);
+// The same for argument `index` of the built-in function `name`.
+void compile_function_argument(document_location_st const& location, char const* name,
+                               size_t index, Operand const* arg, CompiledCodeCollection* collection,
+                               CodePath& path);
 
 // ---- prologues and options ----
 // The parameter prologue of a function, PARAMETERS or LPARAMETERS.

@@ -320,13 +320,28 @@ void compile_assign_to_variable(uint32_t const& symbol, document_location_st con
         collection->push_back(location, new VmOpWriteMemarByName(symbol));
 }
 
+// DIMENSION of a variable: the sizes, checked as arguments of the built-in
+// `dimension` are, then the operation DIMENSION on the variable itself. Of
+// anything else (a property): the call of `dimension` with the target read,
+// its result assigned back.
 void compile_dimension(document_location_st const& location, Operand* target,
                        Operand* const* dimensions, size_t count,
                        CompiledCodeCollection* collection, CodePath& path) {
     Const_Null no_columns(location);
     Operand const* args[3] = {count > 0 ? dimensions[0] : &no_columns,
                               count > 1 ? dimensions[1] : &no_columns, target};
-    assign_any(target, BuiltinCallValue(location, "dimension", args, 3), nullptr, collection, path);
+    if (target->kind != OPERAND_VARIABLE) {
+        assign_any(target, BuiltinCallValue(location, "dimension", args, 3), nullptr, collection,
+                   path);
+        return;
+    }
+    compile_function_argument(location, "dimension", 0, args[0], collection, path);
+    compile_function_argument(location, "dimension", 1, args[1], collection, path);
+    auto const* v = static_cast<Variable const*>(target);
+    uint32_t symbol = path.symbolize(v->name);
+    uint64_t slot = 0;
+    bool local = slot_of(symbol, path, &slot) && slot != 0;
+    collection->push_back(location, new VmOpDimension(symbol, local ? slot : 0, local));
 }
 
 void compile_eval_macro(document_location_st const& location, MacroItem* const* items,

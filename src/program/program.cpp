@@ -88,8 +88,8 @@ void mark_fused_sequences(VmOp** code, uint64_t count) {
     }
 }
 
-// A plain name, a path root or an array named by a name of the program's
-// locals reaches the frame slot directly (a plain name after the
+// A plain name, a path root or an array (read, written or dimensioned)
+// named by a name of the program's locals reaches the frame slot directly (a plain name after the
 // table-field check) instead of searching the locals map at every use; the
 // slot is the one the map gives while the program runs in its frame.
 template <class T>
@@ -112,6 +112,7 @@ uint64_t named_slot(VmOp const* op) {
         return static_cast<VmOpReadLocalMemvarArrayItemByOffset const*>(op)->slot;
     case OP_WRITE_LOCAL_ITEM:
         return static_cast<VmOpWriteLocalMemvarArrayItemByOffset const*>(op)->slot;
+    case OP_DIMENSION: return static_cast<VmOpDimension const*>(op)->slot;
     default: return 0;
     }
 }
@@ -140,6 +141,8 @@ void resolve_name_slots(VmOp** code, uint64_t count, locals_map const& locals) {
             resolve_slot<VmOpReadMemvarArrayItemByName>(code[i], locals);
         else if (code[i]->opcode == OP_WRITE_ITEM)
             resolve_slot<VmOpWriteMemvarArrayItemByName>(code[i], locals);
+        else if (code[i]->opcode == OP_DIMENSION)
+            resolve_slot<VmOpDimension>(code[i], locals);
     }
 }
 

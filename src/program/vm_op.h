@@ -81,10 +81,10 @@ public:
     uint8_t opcode;
     uint8_t fused;  // FusedSequence; set by Program's constructor
     // For an operation that names a frame slot (READ_LOCAL, READ_BY_NAME,
-    // READ_ITEM, WRITE_ITEM and the element operations of a slot), the
-    // slot's distance below the frame base in bytes, so that the
-    // interpreter reaches it with one subtraction whatever the operation's
-    // class; 0 for none. Set by Program's constructor.
+    // READ_ITEM, WRITE_ITEM, the element operations of a slot and
+    // DIMENSION), the slot's distance below the frame base in bytes, so
+    // that the interpreter reaches it with one subtraction whatever the
+    // operation's class; 0 for none. Set by Program's constructor.
     uint32_t frame_offset;
     int64_t statement;  // key shared by the operations of one source statement
 };
@@ -358,6 +358,21 @@ public:
         : VmOp(OP_REPLACE_FIELD), symbol(s), replace(f) {}
     uint32_t symbol;
     replace_field_function replace;
+};
+
+// DIMENSION name[rows, columns] with the sizes on the stack (columns .NULL.
+// for a one-dimensional array). A LOCAL the compiler addresses by slot
+// (`local`) is that slot; any other name is found as a read finds it and,
+// when there is none, created as an assignment creates it. The slot, when
+// not 0, is the name's frame slot, set when the program is made.
+class VmOpDimension : public VmOp {
+public:
+    VmOpDimension(uint32_t s, uint64_t sl, bool is_local) noexcept
+        : VmOp(OP_DIMENSION), symbol(s), slot(sl), local(is_local) {}
+    uint32_t symbol;
+    uint64_t slot;
+    bool local;
+    BindingSite binding;  // whether the slot holds the visible binding
 };
 
 class VmOpInitLParameters : public VmOp {

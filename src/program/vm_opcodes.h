@@ -268,7 +268,14 @@
     X(RECORD_MOVE, 88, "n ->")                                                 \
     /* (symbol, replace) REPLACE the field symbol WITH value in the current    \
        table, through replace */                                               \
-    X(REPLACE_FIELD, 89, "value ->")
+    X(REPLACE_FIELD, 89, "value ->")                                         \
+    /* (symbol, slot, local, binding) DIMENSION of a variable: it becomes an   \
+       array of rows (of columns too when they are not .NULL.), keeping the    \
+       elements that keep a position; a LOCAL by its slot, else the frame's    \
+       own variable while it is the binding, else the visible one, else a new  \
+       private once the array is made. 11 for a negative size or a variable   \
+       holding .NULL. */                                                       \
+    X(DIMENSION, 90, "rows, columns ->")
 
 namespace tarvokit {
 

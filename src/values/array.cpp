@@ -152,6 +152,12 @@ bool Array::redimension_in_place(VmStack* stack, size_t rows, size_t cols) {
     // its own count of elements, so it never sees the new ones.
     if (s->refs != 1 && (count != s->count || wanted < count)) return false;
     if (wanted > s->capacity) reserve(s, wanted);
+    if (wanted >= s->count) {  // growing: the new elements are .F. already
+        s->count = wanted;
+        count = wanted;
+        columns = cols;
+        return true;
+    }
     // Elements past the new end leave before any is released, so that a
     // DESTROY they run sees the array at its new size; their slots are
     // left zero bytes.

@@ -1,13 +1,16 @@
 // Variant::dimension: DIMENSION and DECLARE, VarDimArray and the array
 // built-ins make or re-dimension an array in place, keeping the elements
-// that still have a position. An array held alone whose rows keep their
+// that still have a position; dimension_sizes reads DIMENSION's sizes. An array held alone whose rows keep their
 // width changes size in its own storage (Array::redimension_in_place);
 // any other is copied into a new array.
 #include <algorithm>
 
 #include "tarvokit/array.h"
+#include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
+#include "tarvokit/value_interface.h"
 #include "tarvokit/variant.h"
+#include "values/array_sizes.h"
 
 namespace tarvokit {
 namespace {
@@ -24,6 +27,13 @@ void copy_kept_elements(VmStack* stack, Array const& from, Array& to) {
 }
 
 }  // namespace
+
+ArraySizes dimension_sizes(Variant const* rows, Variant const* columns) {
+    int64_t r = VarGetInt64(rows);
+    int64_t c = columns->is_null() ? 0 : VarGetInt64(columns);
+    if (r < 0 || c < 0) throw RuntimeError(error_invalid_argument);
+    return {static_cast<size_t>(r), static_cast<size_t>(c)};
+}
 
 Array* Variant::dimension(VmStack* stack, size_t rows, size_t cols) {
     TARVOKIT_TRACE();

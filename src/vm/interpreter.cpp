@@ -65,9 +65,10 @@
 // plain name reads it while no table is current (a field of the name comes
 // first), and both read it while it holds a local, or the frame's private
 // that is the name's visible binding; arrays by name (READ_ITEM,
-// WRITE_ITEM) find their variable the same way. An object value those two
-// push takes its reference inline. A path root marked for a property write
-// (fused_root_write: name.member = value with a value that cannot change a
+// WRITE_ITEM, DIMENSION) find their variable the same way, and DIMENSION
+// changes an array found so in its own storage. An object value a plain
+// name or a path root pushes takes its reference inline. A path root marked
+// for a property write (fused_root_write: name.member = value with a value that cannot change a
 // LOCAL) pushes an empty slot for an object held by a LOCAL, and the write
 // (WRITE_PROPERTY) takes the object from the LOCAL. Array elements with one
 // integer subscript inside the array move scalars in and out of the element
@@ -156,6 +157,23 @@ inline bool write_item_fast(Memvar* variable, Memvar* sp) noexcept {
     return true;
 }
 
+// DIMENSION with sizes that are integers (columns .NULL. for none) of a
+// variable holding an array that takes them in its own storage; false when
+// the general path must run (it raises the errors).
+inline bool dimension_in_place(VmStack* stack, Memvar* variable, Memvar const* sp) {
+    Variant const& rows = sp[1].value;
+    Variant const& columns = sp[0].value;
+    if (rows.type != type_integer || rows.i.value < 0) return false;
+    int64_t width = 0;
+    if (columns.type == type_integer)
+        width = columns.i.value;
+    else if (columns.type != type_null)
+        return false;
+    Array* a = array_of(variable);
+    return width >= 0 && a != nullptr &&
+           a->redimension_in_place(stack, static_cast<size_t>(rows.i.value), static_cast<size_t>(width));
+}
+
 // Pushes a copy of an object value (room checked): the object and its
 // block gain a reference, as Variant::copy does, without the calls.
 inline void push_object_value(Memvar*& sp, Variant const* v) noexcept {
@@ -192,7 +210,7 @@ void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result) 
 #undef op_UNUSED_67
 #define B &&op_bad
 #define B10 B, B, B, B, B, B, B, B, B, B
-        B, B, B, B, B, B, B10, B10, B10, B10, B10, B10, B10, B10, B10, B10,
+        B, B, B, B, B, B10, B10, B10, B10, B10, B10, B10, B10, B10, B10,
         B10, B10, B10, B10, B10, B10,
 #undef B10
 #undef B
@@ -1078,6 +1096,24 @@ op_REPLACE_FIELD: {
     RELOAD();
     POP();
     NEXT();
+}
+
+// The frame's own variable (a LOCAL's slot, or the frame's private while it
+// is the name's binding) changes in place when it can; the general path
+// finds any other.
+op_DIMENSION: {
+    auto const* o = AS(VmOpDimension);
+    Memvar* m = o->local ? (op->frame_offset != 0 ? slot_at(base, op->frame_offset) : nullptr)
+                         : own_variable(stack, base, op->frame_offset, o->symbol, o->binding);
+    if (m != nullptr) {
+        SYNC();
+        if (dimension_in_place(stack, m, sp)) {
+            sp[0].value.type = sp[1].value.type = type_false;  // integers or .NULL.
+            sp += 2;
+            NEXT();
+        }
+    }
+    SLOW(op_dimension(stack, o));
 }
 
 // A slot read marked as the start of a comparison and jump, arithmetic or

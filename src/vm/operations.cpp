@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "vm/vm_state.h"
+#include "tarvokit/array.h"
 #include "tarvokit/trace.h"
 #include "values/arith_muldiv.h"
+#include "values/array_sizes.h"
 #include "values/operators.h"
 #include "vm/interpreter.h"
 #include "vm/session_core.h"
@@ -256,24 +258,69 @@ void op_store(VmStack* stack) {
     pop(stack);
 }
 
-// The variable holds its new value before the old one is released, so that
-// code the release runs (DESTROY of an object the old value held) finds the
-// variable whole.
-void op_assign(VmStack* stack, Memvar* variable) {
+namespace {
+
+// The variable (through a reference) takes `fresh`, left .F.; it holds its
+// new value before the old one is released, so that code the release runs
+// (DESTROY of an object the old value held) finds the variable whole.
+void replace_value(VmStack* stack, Memvar* variable, Variant* fresh) {
     Variant* dst = follow(&variable->value);
-    Variant* src = &stack->esp->value;
-    bool reference = src->type == type_pointer;
-    Variant fresh;
-    if (reference)
-        src->copy(&fresh);
-    else
-        move_bits(&fresh, src);
     Variant old;
     move_bits(&old, dst);
-    move_bits(dst, &fresh);
-    if (!reference) ++stack->esp;  // its slot was left .F.
+    move_bits(dst, fresh);
     old.release(stack);
-    if (reference) pop(stack);
+}
+
+}  // namespace
+
+void op_assign(VmStack* stack, Memvar* variable) {
+    Variant* src = &stack->esp->value;
+    if (src->type == type_pointer) {
+        Variant fresh;
+        src->copy(&fresh);
+        replace_value(stack, variable, &fresh);
+        pop(stack);
+        return;
+    }
+    Variant fresh;
+    move_bits(&fresh, src);
+    ++stack->esp;  // its slot was left .F.
+    replace_value(stack, variable, &fresh);
+}
+
+// An array of the variable's own that can take the sizes changes in place;
+// anything else is read, made an array of the sizes (a copy of an array
+// keeps the elements with a position) and written back as an assignment
+// writes, which creates the variable when there is none.
+void op_dimension(VmStack* stack, VmOpDimension const* op) {
+    TARVOKIT_TRACE();
+    ArraySizes sizes = dimension_sizes(&stack->esp[1].value, &stack->esp[0].value);
+    Memvar* m = nullptr;
+    if (op->local)
+        m = stack->frame_slot(op->slot);
+    else if (!stack->get_memvar(op->symbol, &m))
+        m = nullptr;
+    Variant fresh;
+    if (m != nullptr) {
+        Variant* now = follow(&m->value);
+        if (now->type == type_null) vm_throw(error_invalid_argument);
+        if (now->type == type_array && now->array().redimension_in_place(stack, sizes.rows, sizes.columns)) {
+            pop(stack);
+            pop(stack);
+            return;
+        }
+        now->copy(&fresh);
+    }
+    try {
+        fresh.dimension(stack, sizes.rows, sizes.columns);
+        if (m == nullptr) stack->alloc_undefined_memvar(op->symbol, &m);
+    } catch (...) {
+        fresh.release(stack);
+        throw;
+    }
+    replace_value(stack, m, &fresh);
+    pop(stack);
+    pop(stack);
 }
 
 void op_push_copy(VmStack* stack, Variant const* value) {

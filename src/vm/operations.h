@@ -43,6 +43,9 @@ void op_store(VmStack* stack);
 // WRITE_MEMVAR, WRITE_LOCAL: variable := top; pop (the popped payload is
 // moved).
 void op_assign(VmStack* stack, Memvar* variable);
+// DIMENSION: rows, columns popped; the variable the operation names becomes
+// an array of those sizes.
+void op_dimension(VmStack* stack, VmOpDimension const* op);
 // Pushes a copy of the value (a reference gives its target's value).
 void op_push_copy(VmStack* stack, Variant const* value);
 // Pushes a reference to the variable.

@@ -1,9 +1,10 @@
-// Map: keys of any comparable type in key order, .NULL. keys each their
-// own, Remove, the forward iterator (also while entries go), and bad keys
+// Map: keys of any comparable type in key order, texts by code point in
+// any character set, .NULL. keys each their own, Remove, the forward iterator (also while entries go), and bad keys
 // leaving the map as it was.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "user_class_fixture.h"
@@ -53,6 +54,62 @@ TEST_F(Maps, KeysAddReplaceAndCompareExactly) {
     EXPECT_EQ(at(text_value("ab")), "I:5");
     EXPECT_EQ(walk(), "C:A=I:7 C:a=I:3 C:ab=I:5 C:abc=I:6 C:b=I:4 ");
     EXPECT_EQ(show(call_with(map, "item", {text_value("A")})), "I:7");
+}
+
+// Texts order by code point whatever their bytes or character set: ASCII
+// keys by their bytes (past the first eight, a prefix before the longer
+// text, a zero byte inside), the others against them by the general
+// comparison; a key in another set finds the same text.
+TEST_F(Maps, TextKeysOrderByCodePointWhateverTheirSet) {
+    std::string const in_order[] = {
+        "K", "ab", std::string("ab\0", 3), "abcdefgh", "abcdefghi", "az", "a\xC3\xA9",
+        "customer_1", "customer_10", "customer_2", "e", "k", "z", "\xC3\xA9"};
+    size_t const count = std::size(in_order);
+    for (size_t i = 0; i < count; ++i) {
+        size_t k = (i * 5) % count;  // added out of order
+        Variant key;
+        key.set(String::fromBytes(in_order[k].data(), in_order[k].size(), Charset::utf8));
+        add(key, int_value(static_cast<int64_t>(k)));
+        key.release(stack);
+    }
+    std::string values, want;
+    Variant it = call(map, "get_enumerator");
+    while (call(it, "movenext").type == type_true) values += show(read(it, "value")) + " ";
+    it.release(stack);
+    for (size_t k = 0; k < count; ++k) want += "I:" + std::to_string(k) + " ";
+    EXPECT_EQ(values, want);
+
+    Charset const* cp1252 = GetCharsetByWindowsCodepage(1252);
+    auto in_set = [](char const* bytes, size_t n, Charset const* cs) {
+        Variant v;
+        v.set(String::fromBytes(bytes, n, cs));
+        return v;
+    };
+    Variant wide = text_value("abcdefghi");
+    wide.string().convert(Charset::utf16le);
+    struct Lookup {
+        char const* what;
+        Variant key;
+        std::string found;
+    } lookups[] = {
+        {"windows-1252 accent", in_set("\xE9", 1, cp1252), "I:13"},
+        {"windows-1252 ASCII", in_set("customer_10", 11, cp1252), "I:8"},
+        {"UTF-16", std::move(wide), "I:4"},
+        {"binary with a zero", in_set("ab\0", 3, Charset::binary), "I:2"},
+        {"trailing blank", text_value("abcdefgh "), "error 2061"},
+        {"other case", text_value("AB"), "error 2061"},
+        {"decomposed accent", text_value("e\xCC\x81"), "error 2061"},
+    };
+    for (Lookup& l : lookups) {
+        int error = error_of([&] { at(l.key); });
+        EXPECT_EQ(error ? "error " + std::to_string(error) : at(l.key), l.found) << l.what;
+        l.key.release(stack);
+    }
+    Variant accent = in_set("\xE9", 1, cp1252);
+    put(accent, int_value(99));
+    accent.release(stack);
+    EXPECT_EQ(at(text_value("\xC3\xA9")), "I:99");
+    EXPECT_TRUE(stack_empty());
 }
 
 TEST_F(Maps, OneAndOnePointZeroAreOneKeyAndEachNullIsItsOwn) {

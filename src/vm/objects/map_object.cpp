@@ -1,6 +1,7 @@
 // Map: key order, members, and the forward iterator.
 #include "vm/objects/map_object.h"
 
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <shared_mutex>
@@ -10,7 +11,9 @@
 #include "vm/objects/member_part.h"
 #include "vm/objects/object_creation.h"
 #include "values/operators.h"
+#include "text/utf8_steps.h"
 #include "vm/vm_state.h"
+#include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 
@@ -32,7 +35,20 @@ void check_argc(size_t argc, size_t wanted) {
 
 // The key as a lookup orders it: a .NULL. looked up sorts after every
 // stored .NULL. and matches none.
-map_key_st lookup_key(Variant const* key) { return {key, key->type == type_null ? null_lookup : 0}; }
+map_key_st lookup_key(Variant const* key) {
+    return map_key_of(key, key->type == type_null ? null_lookup : 0);
+}
+
+// Two ASCII texts whose first eight bytes (zeros past the end) are the same:
+// the bytes after them decide, then the length (a text before the texts it
+// begins).
+bool ascii_tail_less(String const& a, String const& b) {
+    size_t common = a.size() < b.size() ? a.size() : b.size();
+    if (common > 8) {
+        if (int r = std::memcmp(a.read() + 8, b.read() + 8, common - 8)) return r < 0;
+    }
+    return a.size() < b.size();
+}
 
 // Under the caller's lock: the first entry not before the key (where a new
 // entry of the key goes), and whether it holds the key. A key that cannot
@@ -52,13 +68,31 @@ void insert_entry(Map_Object* m, Map_Object::entry_map::iterator at, Variant con
     key->copy(&e->key);
     value->copy(&e->value);
     if (key->type == type_null) e->null_number = ++m->nulls_added;
-    m->values.emplace_hint(at, map_key_st{&e->key, e->null_number}, e.get());
+    m->values.emplace_hint(at, map_key_of(&e->key, e->null_number), e.get());
     e.release();
 }
 
 }  // namespace
 
+map_key_st map_key_of(Variant const* key, uint64_t null_number) {
+    map_key_st k{key, null_number};
+    if (key->type != type_string) return k;
+    String const& text = key->string();
+    if (!text.get_charset()->keeps_ascii() || !ascii_only(text.read(), text.end())) return k;
+    unsigned char head[8] = {};
+    std::memcpy(head, text.read(), text.size() < 8 ? text.size() : 8);
+    uint64_t word;
+    std::memcpy(&word, head, 8);
+    k.head = __builtin_bswap64(word);
+    k.ascii = true;
+    return k;
+}
+
 bool MapKeyLess::operator()(map_key_st const& a, map_key_st const& b) const {
+    if (a.ascii && b.ascii) {
+        if (a.head != b.head) return a.head < b.head;
+        return ascii_tail_less(a.key->string(), b.key->string());
+    }
     bool a_null = a.key->type == type_null;
     bool b_null = b.key->type == type_null;
     if (a_null || b_null) return a_null && b_null ? a.null_number < b.null_number : a_null;
@@ -146,7 +180,7 @@ void map_Remove_call(VmStack* stack, size_t argc, Variant*) {
         std::unique_lock guard(m->lock);
         map_entry_st* e = m->find(key);
         if (e == nullptr) throw RuntimeError(error_no_collection_member);
-        m->values.erase(map_key_st{&e->key, e->null_number});
+        m->values.erase(map_key_of(&e->key, e->null_number));
         gone.reset(e);
     }
     std::exception_ptr failure;
@@ -198,7 +232,7 @@ bool MapIterator_Object::move_next() {
     if (part == nullptr || (!first && !on_entry)) return on_entry = false;
     std::shared_lock read(part->lock);
     auto it = first ? part->values.begin()
-                    : part->values.upper_bound(map_key_st{&current_key, current_null});
+                    : part->values.upper_bound(map_key_of(&current_key, current_null));
     first = false;
     if (it == part->values.end()) return on_entry = false;
     current_key.release(nullptr);
@@ -209,7 +243,7 @@ bool MapIterator_Object::move_next() {
 
 map_entry_st* MapIterator_Object::current() const {
     if (!on_entry || part == nullptr) return nullptr;
-    auto it = part->values.find(map_key_st{&current_key, current_null});
+    auto it = part->values.find(map_key_of(&current_key, current_null));
     return it != part->values.end() ? it->second : nullptr;
 }
 

@@ -2,7 +2,8 @@
 // iterator that walks it ("Map.ForwardIterator").
 //
 // Keys compare with the general value comparison (text exactly, by code
-// point); .NULL. keys come first, each a key of its own, ordered among
+// point; ASCII texts by their bytes, which is the same order); .NULL. keys
+// come first, each a key of its own, ordered among
 // themselves by a hidden insertion number, so that the order stays a strict
 // weak ordering and a lookup of .NULL. never matches. Members take the
 // part's lock (reads shared, changes exclusive) and release values that
@@ -24,10 +25,19 @@ struct map_entry_st {
 };
 
 // A key as the map orders it: the key value and, for .NULL., its number.
+// A text of ASCII characters alone, in a character set that keeps ASCII as
+// it is, orders by its bytes, since their order is the code points'; it
+// carries its first eight bytes as a big-endian number (zeros past its end),
+// so that most comparisons of such keys are one comparison of numbers.
 struct map_key_st {
     Variant const* key;
     uint64_t null_number;
+    uint64_t head = 0;   // the first bytes of an ASCII text
+    bool ascii = false;  // an ASCII text, ordered by its bytes
 };
+
+// The key of a stored or looked-up value.
+map_key_st map_key_of(Variant const* key, uint64_t null_number);
 
 // 107 for keys the general comparison cannot compare.
 struct MapKeyLess {
