@@ -262,6 +262,40 @@ TEST(IndexRuns, SharedStatementCallsTheIndexFileOnlyForNewNodes) {
     expect_tags_match(again.get());
 }
 
+// An appended record's blank keys are moved by the change after it, whose
+// delete takes the way down the append's insert left while the tag is
+// unchanged since. Here another writer changes both tags in between, in
+// the leaf of the blank entries: a blank key of an earlier record goes in
+// before the appended one's, moving it along its leaf. The delete must go
+// down again and take the entry where it now lies, and neither writer's
+// entries may be lost.
+TEST(IndexRuns, AnAppendedBlankKeyIsMovedWhereAnotherWriterLeftIt) {
+    TempDir dir;
+    std::string path = make_tagged_table(dir, "t.dbf", 40);
+    auto a = open_with_tags(path, shared);
+    auto b = open_with_tags(path, shared);
+    for (int round = 0; round < 12; ++round) {
+        a->begin_append();
+        a->update(nullptr);
+        uint64_t appended = a->recno();
+        b->go_to(nullptr, static_cast<uint64_t>(1 + round * 3));
+        b->set_string(NAME, str(""));
+        set_int(*b, NUM, 0);
+        b->update(nullptr);
+        a->go_to(nullptr, appended);
+        a->set_string(NAME, str("M" + std::to_string(round)));
+        set_int(*a, NUM, 500 + round);
+        a->update(nullptr);
+        expect_tags_match(a.get());
+        ASSERT_FALSE(testing::Test::HasFailure()) << round;
+    }
+    b.reset();
+    a.reset();
+    auto again = open_with_tags(path, FileRead);
+    EXPECT_FALSE(again->get_index_file()->damaged());
+    expect_tags_match(again.get());
+}
+
 // An exclusive run makes no index call while it lasts.
 TEST(IndexRuns, ExclusiveRunWritesOnlyRecordsUntilItEnds) {
     TempDir dir;

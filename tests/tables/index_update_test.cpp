@@ -651,6 +651,87 @@ TEST(IndexUpdate, AChangedKeyTakesBackItsInsertCheckOnlyAfterADeleteOfAnotherLea
     }
 }
 
+// The check of an entry's delete takes the way down its insert left, in a
+// later statement too (the blank key of an appended record, moved by the
+// REPLACE after it), only while the tag is as the insert left it and for
+// the same entry. Each pattern does something in between; a way taken
+// when it no longer holds writes a stale leaf back or misses a moved
+// entry, and the tag must hold the model after every delete.
+TEST(IndexUpdate, ADeleteTakesItsInsertsWayOnlyWhileTheTagIsUnchanged) {
+    enum class Between { nothing, relocked, insert_before, delete_before, split, other_record, started_over };
+    struct Pattern {
+        char const* name;
+        Between between;
+    };
+    for (Pattern p : {Pattern{"nothing", Between::nothing}, Pattern{"relocked", Between::relocked},
+                      Pattern{"insert_before", Between::insert_before},
+                      Pattern{"delete_before", Between::delete_before}, Pattern{"split", Between::split},
+                      Pattern{"other_record", Between::other_record},
+                      Pattern{"started_over", Between::started_over}}) {
+        SCOPED_TRACE(p.name);
+        Fresh f(p.name);
+        std::set<Entry> model;
+        auto bytes = [](std::string const& k) { return reinterpret_cast<uint8_t const*>(k.data()); };
+        for (int i = 0; i < 2000; ++i) {
+            if (i % 10 == 5) continue;
+            f.insert(number_text(i), static_cast<uint64_t>(i + 1));
+            model.insert({f.t->key(number_text(i)), i + 1});
+        }
+        for (int i = 5; i < 2000; i += 40) {
+            std::string k = f.t->key(number_text(i));
+            uint64_t r = static_cast<uint64_t>(i + 1);
+            f.tag().check_update(bytes(k), r, 10000, false);
+            f.tag().insert_key(bytes(k), r);
+            model.insert({k, r});
+            switch (p.between) {
+            case Between::nothing: break;
+            case Between::relocked:
+                f.t->file->unlock();
+                ASSERT_TRUE(f.t->file->lock());
+                break;
+            case Between::insert_before: {  // moves the entry along its leaf
+                std::string near = f.t->key(number_text(i - 1) + "Z");
+                f.tag().insert_key(bytes(near), 4000 + r);
+                model.insert({near, 4000 + r});
+                break;
+            }
+            case Between::delete_before: {
+                std::string before = f.t->key(number_text(i - 1));
+                ASSERT_TRUE(f.tag().delete_key(bytes(before), r - 1));
+                model.erase({before, r - 1});
+                break;
+            }
+            case Between::split:  // enough entries beside it to split its leaf
+                for (int n = 0; n < 60; ++n) {
+                    std::string near = f.t->key(number_text(i) + static_cast<char>('A' + n % 26) +
+                                                static_cast<char>('A' + n / 26));
+                    f.tag().insert_key(bytes(near), 6000 + n);
+                    model.insert({near, 6000 + n});
+                }
+                break;
+            case Between::other_record:  // the same key under another record, kept last
+                f.tag().insert_key(bytes(k), 8000 + r);
+                model.insert({k, 8000 + r});
+                break;
+            case Between::started_over:
+                f.tag().start_over(5000);
+                model.clear();
+                break;
+            }
+            if (p.between == Between::started_over) {
+                // The entry went with the tree: its delete is refused.
+                EXPECT_TRUE(throws<dbf_index_file_corrupted>(
+                    [&] { f.tag().check_update(bytes(k), r, 10000, true); }));
+                break;
+            }
+            f.tag().check_update(bytes(k), r, 10000, true);
+            ASSERT_TRUE(f.tag().delete_key(bytes(k), r));
+            model.erase({k, r});
+            ASSERT_EQ(TreeChecker(f.tag()).run(), std::vector<Entry>(model.begin(), model.end())) << i;
+        }
+    }
+}
+
 // A change views the interior nodes of its descent where the node cache
 // holds them; a cache too small for the descent moves them while the check
 // reads the neighbours and while the change writes its nodes, and each
