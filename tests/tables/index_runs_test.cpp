@@ -296,6 +296,56 @@ TEST(IndexRuns, AnAppendedBlankKeyIsMovedWhereAnotherWriterLeftIt) {
     expect_tags_match(again.get());
 }
 
+// A shared change of a field no tag reads leaves the index file alone: no
+// index lock, no byte of the file written; a change of a key field takes
+// the lock and writes.
+TEST(IndexRuns, SharedChangeOfAFieldNoTagReadsLeavesTheIndexAlone) {
+    TempDir dir;
+    std::string path = dir / "t.dbf";
+    create_disk_table(path, {def(2, "name", 10), def(3, "num"), def(2, "note", 10)});
+    {
+        auto t = open_table(path, exclusive);
+        for (int i = 1; i <= 30; ++i) {
+            t->begin_append();
+            t->set_string(NAME, str("N" + std::to_string(i)));
+            set_int(*t, NUM, i);
+            t->update(nullptr);
+        }
+        createopts_st o{};
+        internal_indexdef_st name = tag_def("name", "name"), num = tag_def("num", "num");
+        t->create_index_tag(nullptr, &o, &name);
+        t->create_index_tag(nullptr, &o, &num);
+    }
+    constexpr size_t NOTE = 2;
+    auto t = open_with_tags(path, shared);
+    IndexFile* cdx = t->get_index_file();
+    Bytes before = read_all(cdx_of(path));
+    uint64_t locks = cdx->lock_counter();
+    for (uint64_t r = 1; r <= 30; ++r) {
+        t->go_to(nullptr, r);
+        t->set_string(NOTE, str("note " + std::to_string(r)));
+        t->update(nullptr);
+    }
+    EXPECT_EQ(cdx->lock_counter(), locks);
+    EXPECT_EQ(read_all(cdx_of(path)), before);
+    // The same after an append, whose blank keys the tags took.
+    t->begin_append();
+    t->update(nullptr);
+    uint64_t appended = t->recno();
+    locks = cdx->lock_counter();
+    before = read_all(cdx_of(path));
+    t->set_string(NOTE, str("blank"));
+    t->update(nullptr);
+    EXPECT_EQ(cdx->lock_counter(), locks);
+    EXPECT_EQ(read_all(cdx_of(path)), before);
+    t->go_to(nullptr, appended);
+    set_int(*t, NUM, 77);
+    t->update(nullptr);
+    EXPECT_EQ(cdx->lock_counter(), locks + 1);
+    EXPECT_NE(read_all(cdx_of(path)), before);
+    expect_tags_match(t.get());
+}
+
 // An exclusive run makes no index call while it lasts.
 TEST(IndexRuns, ExclusiveRunWritesOnlyRecordsUntilItEnds) {
     TempDir dir;
