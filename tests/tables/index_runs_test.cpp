@@ -36,6 +36,14 @@ bool marked(std::string const& cdx) {
 // How many marks and clears the file's stamp has counted.
 uint32_t stamp_count(std::string const& cdx) { return le32(read_all(cdx), 20); }
 
+// Opened again to read, the table's index is unmarked and its tags hold
+// the keys of the records.
+void expect_sound_when_reopened(std::string const& path) {
+    auto again = open_with_tags(path, FileRead);
+    EXPECT_FALSE(again->get_index_file()->damaged());
+    expect_tags_match(again.get());
+}
+
 // The same statements whatever the open: appends, key changes, deletions;
 // enough of them to split leaves and grow a level. `after_first` runs once
 // the first statement has returned.
@@ -152,9 +160,7 @@ TEST(IndexRuns, StatementRefusedBeforeItsWritesKeepsTheRun) {
     EXPECT_EQ(t->reccount(), 31u);
     expect_tags_match(t.get());
     t.reset();
-    auto again = open_with_tags(path, FileRead);
-    EXPECT_FALSE(again->get_index_file()->damaged());
-    expect_tags_match(again.get());
+    expect_sound_when_reopened(path);
 }
 
 // The read and write calls this process makes (a record write is one, a
@@ -257,9 +263,7 @@ TEST(IndexRuns, SharedStatementCallsTheIndexFileOnlyForNewNodes) {
     EXPECT_GT(grown, 0);
     expect_tags_match(t.get());
     t.reset();
-    auto again = open_with_tags(path, FileRead);
-    EXPECT_FALSE(again->get_index_file()->damaged());
-    expect_tags_match(again.get());
+    expect_sound_when_reopened(path);
 }
 
 // An appended record's blank keys are moved by the change after it, whose
@@ -291,9 +295,7 @@ TEST(IndexRuns, AnAppendedBlankKeyIsMovedWhereAnotherWriterLeftIt) {
     }
     b.reset();
     a.reset();
-    auto again = open_with_tags(path, FileRead);
-    EXPECT_FALSE(again->get_index_file()->damaged());
-    expect_tags_match(again.get());
+    expect_sound_when_reopened(path);
 }
 
 // A shared change of a field no tag reads leaves the index file alone: no

@@ -520,6 +520,19 @@ TEST(IndexUpdate, ChecksRunAgainOnANodeReadAgain) {
     EXPECT_TRUE(throws<dbf_index_file_corrupted>([&] { f.tag().check_update(key, 4001, 4001, false); }));
 }
 
+uint8_t const* key_bytes(std::string const& k) { return reinterpret_cast<uint8_t const*>(k.data()); }
+
+// Enough entries for a tree of two levels, in `f` and its model: every
+// tenth key is left out, for the inserts of a test to land between the
+// others.
+void fill_two_levels(Fresh& f, std::set<Entry>* model) {
+    for (int i = 0; i < 2000; ++i) {
+        if (i % 10 == 5) continue;
+        f.insert(number_text(i), static_cast<uint64_t>(i + 1));
+        model->insert({f.t->key(number_text(i)), i + 1});
+    }
+}
+
 // A change takes over the descent of the check before it only while the
 // tag is as the check saw it and for the same entry; each pattern changes
 // something in between, and the tag must hold the model after it.
@@ -537,14 +550,8 @@ TEST(IndexUpdate, AChangeTakesOverItsCheckOnlyWhileTheTagIsUnchanged) {
         SCOPED_TRACE(p.name);
         Fresh f(p.name);
         std::set<Entry> model;
-        auto bytes = [](std::string const& k) { return reinterpret_cast<uint8_t const*>(k.data()); };
-        // Enough entries for a tree of two levels; every tenth key is left
-        // out, for the inserts below to land between the others.
-        for (int i = 0; i < 2000; ++i) {
-            if (i % 10 == 5) continue;
-            f.insert(number_text(i), static_cast<uint64_t>(i + 1));
-            model.insert({f.t->key(number_text(i)), i + 1});
-        }
+        auto bytes = key_bytes;
+        fill_two_levels(f, &model);
         for (int i = 5; i < 2000; i += 40) {
             std::string k = f.t->key(number_text(i)), other = f.t->key(number_text(i - 1));
             uint64_t r = static_cast<uint64_t>(i + 1);
@@ -659,31 +666,23 @@ TEST(IndexUpdate, AChangedKeyTakesBackItsInsertCheckOnlyAfterADeleteOfAnotherLea
 // entry, and the tag must hold the model after every delete.
 TEST(IndexUpdate, ADeleteTakesItsInsertsWayOnlyWhileTheTagIsUnchanged) {
     enum class Between { nothing, relocked, insert_before, delete_before, split, other_record, started_over };
-    struct Pattern {
-        char const* name;
-        Between between;
-    };
-    for (Pattern p : {Pattern{"nothing", Between::nothing}, Pattern{"relocked", Between::relocked},
-                      Pattern{"insert_before", Between::insert_before},
-                      Pattern{"delete_before", Between::delete_before}, Pattern{"split", Between::split},
-                      Pattern{"other_record", Between::other_record},
-                      Pattern{"started_over", Between::started_over}}) {
-        SCOPED_TRACE(p.name);
-        Fresh f(p.name);
+    for (auto [name, between] : {std::pair{"nothing", Between::nothing}, {"relocked", Between::relocked},
+                                 {"insert_before", Between::insert_before},
+                                 {"delete_before", Between::delete_before}, {"split", Between::split},
+                                 {"other_record", Between::other_record},
+                                 {"started_over", Between::started_over}}) {
+        SCOPED_TRACE(name);
+        Fresh f(name);
         std::set<Entry> model;
-        auto bytes = [](std::string const& k) { return reinterpret_cast<uint8_t const*>(k.data()); };
-        for (int i = 0; i < 2000; ++i) {
-            if (i % 10 == 5) continue;
-            f.insert(number_text(i), static_cast<uint64_t>(i + 1));
-            model.insert({f.t->key(number_text(i)), i + 1});
-        }
+        auto bytes = key_bytes;
+        fill_two_levels(f, &model);
         for (int i = 5; i < 2000; i += 40) {
             std::string k = f.t->key(number_text(i));
             uint64_t r = static_cast<uint64_t>(i + 1);
             f.tag().check_update(bytes(k), r, 10000, false);
             f.tag().insert_key(bytes(k), r);
             model.insert({k, r});
-            switch (p.between) {
+            switch (between) {
             case Between::nothing: break;
             case Between::relocked:
                 f.t->file->unlock();
@@ -718,7 +717,7 @@ TEST(IndexUpdate, ADeleteTakesItsInsertsWayOnlyWhileTheTagIsUnchanged) {
                 model.clear();
                 break;
             }
-            if (p.between == Between::started_over) {
+            if (between == Between::started_over) {
                 // The entry went with the tree: its delete is refused.
                 EXPECT_TRUE(throws<dbf_index_file_corrupted>(
                     [&] { f.tag().check_update(bytes(k), r, 10000, true); }));
