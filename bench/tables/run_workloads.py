@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Table workloads of the engine beside SQLite, at several table sizes.
 
-usage: bench/tables/run_workloads.py [--tarsh PATH] [--sizes 1e4,1e5,1e6]
+usage: bench/tables/run_workloads.py [--tarsh PATH] [--bench-tables PATH]
+                                     [--sizes 1e4,1e5,1e6]
                                      [--only NAME,...] [--repeat N] [--strace]
                                      [--instructions]
 
@@ -35,6 +36,13 @@ The pairs (engine / SQLite):
                     table indexed on id and upper(name), once with one name
                     in every record and once with a name of its own in each
                     (made with TRANSFORM)
+  floor             the system calls a SHARED append row makes (26 without
+                    tags, 32 with two: the record locks of its twelve
+                    statements, the append's lock, length and write, the
+                    index locks), made by `bench_tables floor` with no work
+                    between them, beside the same commit per row: the part
+                    of the SHARED rows the locking rules fix (its processor
+                    time is the program's own, as the SQLite side's)
   replace           REPLACE of one field in a SCAN over every record /
                     one UPDATE in a transaction; again with two tags whose
                     keys are expressions on other fields (UPPER(name),
@@ -128,8 +136,12 @@ class Side:
     """How one side runs a workload: the command line of a step in a
     directory, with the set-up steps that come before it."""
 
-    def __init__(self, tarsh):
+    def __init__(self, tarsh, bench_tables):
         self.tarsh = tarsh
+        self.bench_tables = bench_tables
+
+    def floor(self, rows, tags):
+        return [self.bench_tables, 'floor', str(rows), str(tags)], dict(os.environ)
 
     def engine(self, program, **env):
         argv = [self.tarsh, os.path.join(PROGRAMS, program + '.prg')]
@@ -231,6 +243,12 @@ def pairs(side, rows):
          ([lambda b: command_step(e('create_orders', tags=1))],
           e('append', rows=rows, cust=cust_rows, shared=1)),
          ([lambda b: command_step(s('create_indexed'))], s('append_commits', rows, cust_rows))),
+        ('floor: the system calls alone, no tags, SHARED / a commit per row', None, None,
+         ([], side.floor(rows, 0)),
+         ([lambda b: command_step(s('create'))], s('append_commits', rows, cust_rows))),
+        ('floor: the system calls alone, two tags, SHARED / a commit per row', None, None,
+         ([], side.floor(rows, 1)),
+         ([lambda b: command_step(s('create_indexed'))], s('append_commits', rows, cust_rows))),
         ('append, two tags, GATHER: EXCLUSIVE / executemany in one transaction', 2.0, None,
          ([lambda b: command_step(e('create_orders', tags=1))],
           e('append', rows=rows, cust=cust_rows, shared=0, gather=1)),
@@ -314,6 +332,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     parser.add_argument('--tarsh', default=os.path.join(HERE, '..', '..', 'build', 'src', 'hosts',
                                                         'shell', 'tarsh'))
+    parser.add_argument('--bench-tables', default=os.path.join(HERE, '..', '..', 'build', 'bench',
+                                                               'bench_tables'))
     parser.add_argument('--sizes', default='1e4,1e5', help='record counts, e.g. 1e4,1e5,1e6')
     parser.add_argument('--only', default='', help='workloads whose name starts with one of these')
     parser.add_argument('--repeat', type=int, default=1, help='runs of each; the least time counts')
@@ -325,12 +345,15 @@ def main():
     tarsh = os.path.abspath(args.tarsh)
     if not os.access(tarsh, os.X_OK):
         sys.exit(f'no tarsh at {tarsh} (build the release tree, or pass --tarsh)')
+    if not os.access(args.bench_tables, os.X_OK):
+        sys.exit(f'no bench_tables at {args.bench_tables} (build the release tree, or pass '
+                 f'--bench-tables)')
     if args.strace and shutil.which('strace') is None:
         sys.exit('--strace: strace is not installed')
     if args.instructions and shutil.which('valgrind') is None:
         sys.exit('--instructions: valgrind is not installed')
     only = [w.strip().lower() for w in args.only.split(',') if w.strip()]
-    side = Side(tarsh)
+    side = Side(tarsh, os.path.abspath(args.bench_tables))
     root = tempfile.mkdtemp(prefix='tarvo-workloads-')
     failures = 0
     print(f'table workloads: the engine (tarsh) / SQLite {sqlite3.sqlite_version} through python3 '
@@ -366,14 +389,16 @@ def main():
                 results = {}
                 for name, (setup, command) in (('engine', engine_run), ('sqlite', sqlite_run)):
                     steps = [make(bases[name]) for make in setup]
+                    counted = args.instructions and command[0][0] == tarsh
                     usage, folder = run_workload(os.path.join(size_root, name), f'w{index}', steps,
-                                                 command, args.repeat, args.strace,
-                                                 args.instructions and name == 'engine')
+                                                 command, args.repeat, args.strace, counted)
                     if keeps:
                         bases[name][keeps] = folder
                     results[name] = usage
                 eng, lite = results['engine'], results['sqlite']
-                eng_cpu = max(eng.cpu - start_engine, 1e-6)
+                # A program other than the shell measures itself, as the SQLite side.
+                own = re.search(r'^cpu ', eng.output, flags=re.M)
+                eng_cpu = max(own_cpu(eng.output) if own else eng.cpu - start_engine, 1e-6)
                 lite_cpu = max(own_cpu(lite.output), 1e-6)
                 agree = result_words(eng.output) == result_words(lite.output)
                 line = (f'  {label:<70} {eng_cpu:>9.3f} {lite_cpu:>9.3f} {eng_cpu / lite_cpu:>6.2f}'
@@ -381,7 +406,7 @@ def main():
                         f' {megabytes(eng.rss_kb):>7.1f} {megabytes(lite.rss_kb):>7.1f}')
                 if args.strace:
                     line += f' {eng.syscalls:>10,} {lite.syscalls:>10,}'
-                if args.instructions:
+                if args.instructions and eng.instructions is not None:
                     line += f' {(eng.instructions - start_instructions) / rows:>10.1f}'
                 if not agree:
                     failures += 1

@@ -21,6 +21,8 @@
 // against SQLite's WAL (shared_writers.py). Run it on a release build:
 // bench_tables [records]      everything
 // bench_tables shared         only the shared writers
+// bench_tables floor ROWS [TAGS]  the system calls of SHARED append rows
+//                             alone (syscall_floor.cpp, for run_workloads.py)
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -40,6 +42,7 @@
 #include "services/file.h"
 #include "sqlite_compare.h"
 #include "bench_fields.h"
+#include "syscall_floor.h"
 #include "tables/dbf/dbf_file.h"
 #include "tables/dbf/dbf_tags.h"
 #include "tables/index/index.h"
@@ -260,6 +263,7 @@ void keep_best(StatementTimes* into, StatementTimes const& other) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "shared") == 0) return run_shared_writers() ? 0 : 1;
+    if (argc > 1 && std::strcmp(argv[1], "floor") == 0) return run_syscall_floor(argc, argv);
     uint64_t records = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
     std::string path = (std::filesystem::temp_directory_path() /
                         ("tarvokit-bench-" + std::to_string(getpid()) + ".dbf")).string();

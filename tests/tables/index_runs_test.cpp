@@ -36,6 +36,14 @@ bool marked(std::string const& cdx) {
 // How many marks and clears the file's stamp has counted.
 uint32_t stamp_count(std::string const& cdx) { return le32(read_all(cdx), 20); }
 
+// Opened again to read, the table's index is unmarked and its tags hold
+// the keys of the records.
+void expect_sound_when_reopened(std::string const& path) {
+    auto again = open_with_tags(path, FileRead);
+    EXPECT_FALSE(again->get_index_file()->damaged());
+    expect_tags_match(again.get());
+}
+
 // The same statements whatever the open: appends, key changes, deletions;
 // enough of them to split leaves and grow a level. `after_first` runs once
 // the first statement has returned.
@@ -152,9 +160,7 @@ TEST(IndexRuns, StatementRefusedBeforeItsWritesKeepsTheRun) {
     EXPECT_EQ(t->reccount(), 31u);
     expect_tags_match(t.get());
     t.reset();
-    auto again = open_with_tags(path, FileRead);
-    EXPECT_FALSE(again->get_index_file()->damaged());
-    expect_tags_match(again.get());
+    expect_sound_when_reopened(path);
 }
 
 // The read and write calls this process makes (a record write is one, a
@@ -257,9 +263,89 @@ TEST(IndexRuns, SharedStatementCallsTheIndexFileOnlyForNewNodes) {
     EXPECT_GT(grown, 0);
     expect_tags_match(t.get());
     t.reset();
-    auto again = open_with_tags(path, FileRead);
-    EXPECT_FALSE(again->get_index_file()->damaged());
-    expect_tags_match(again.get());
+    expect_sound_when_reopened(path);
+}
+
+// An appended record's blank keys are moved by the change after it, whose
+// delete takes the way down the append's insert left while the tag is
+// unchanged since. Here another writer changes both tags in between, in
+// the leaf of the blank entries: a blank key of an earlier record goes in
+// before the appended one's, moving it along its leaf. The delete must go
+// down again and take the entry where it now lies, and neither writer's
+// entries may be lost.
+TEST(IndexRuns, AnAppendedBlankKeyIsMovedWhereAnotherWriterLeftIt) {
+    TempDir dir;
+    std::string path = make_tagged_table(dir, "t.dbf", 40);
+    auto a = open_with_tags(path, shared);
+    auto b = open_with_tags(path, shared);
+    for (int round = 0; round < 12; ++round) {
+        a->begin_append();
+        a->update(nullptr);
+        uint64_t appended = a->recno();
+        b->go_to(nullptr, static_cast<uint64_t>(1 + round * 3));
+        b->set_string(NAME, str(""));
+        set_int(*b, NUM, 0);
+        b->update(nullptr);
+        a->go_to(nullptr, appended);
+        a->set_string(NAME, str("M" + std::to_string(round)));
+        set_int(*a, NUM, 500 + round);
+        a->update(nullptr);
+        expect_tags_match(a.get());
+        ASSERT_FALSE(testing::Test::HasFailure()) << round;
+    }
+    b.reset();
+    a.reset();
+    expect_sound_when_reopened(path);
+}
+
+// A shared change of a field no tag reads leaves the index file alone: no
+// index lock, no byte of the file written; a change of a key field takes
+// the lock and writes.
+TEST(IndexRuns, SharedChangeOfAFieldNoTagReadsLeavesTheIndexAlone) {
+    TempDir dir;
+    std::string path = dir / "t.dbf";
+    create_disk_table(path, {def(2, "name", 10), def(3, "num"), def(2, "note", 10)});
+    {
+        auto t = open_table(path, exclusive);
+        for (int i = 1; i <= 30; ++i) {
+            t->begin_append();
+            t->set_string(NAME, str("N" + std::to_string(i)));
+            set_int(*t, NUM, i);
+            t->update(nullptr);
+        }
+        createopts_st o{};
+        internal_indexdef_st name = tag_def("name", "name"), num = tag_def("num", "num");
+        t->create_index_tag(nullptr, &o, &name);
+        t->create_index_tag(nullptr, &o, &num);
+    }
+    constexpr size_t NOTE = 2;
+    auto t = open_with_tags(path, shared);
+    IndexFile* cdx = t->get_index_file();
+    Bytes before = read_all(cdx_of(path));
+    uint64_t locks = cdx->lock_counter();
+    for (uint64_t r = 1; r <= 30; ++r) {
+        t->go_to(nullptr, r);
+        t->set_string(NOTE, str("note " + std::to_string(r)));
+        t->update(nullptr);
+    }
+    EXPECT_EQ(cdx->lock_counter(), locks);
+    EXPECT_EQ(read_all(cdx_of(path)), before);
+    // The same after an append, whose blank keys the tags took.
+    t->begin_append();
+    t->update(nullptr);
+    uint64_t appended = t->recno();
+    locks = cdx->lock_counter();
+    before = read_all(cdx_of(path));
+    t->set_string(NOTE, str("blank"));
+    t->update(nullptr);
+    EXPECT_EQ(cdx->lock_counter(), locks);
+    EXPECT_EQ(read_all(cdx_of(path)), before);
+    t->go_to(nullptr, appended);
+    set_int(*t, NUM, 77);
+    t->update(nullptr);
+    EXPECT_EQ(cdx->lock_counter(), locks + 1);
+    EXPECT_NE(read_all(cdx_of(path)), before);
+    expect_tags_match(t.get());
 }
 
 // An exclusive run makes no index call while it lasts.

@@ -520,6 +520,19 @@ TEST(IndexUpdate, ChecksRunAgainOnANodeReadAgain) {
     EXPECT_TRUE(throws<dbf_index_file_corrupted>([&] { f.tag().check_update(key, 4001, 4001, false); }));
 }
 
+uint8_t const* key_bytes(std::string const& k) { return reinterpret_cast<uint8_t const*>(k.data()); }
+
+// Enough entries for a tree of two levels, in `f` and its model: every
+// tenth key is left out, for the inserts of a test to land between the
+// others.
+void fill_two_levels(Fresh& f, std::set<Entry>* model) {
+    for (int i = 0; i < 2000; ++i) {
+        if (i % 10 == 5) continue;
+        f.insert(number_text(i), static_cast<uint64_t>(i + 1));
+        model->insert({f.t->key(number_text(i)), i + 1});
+    }
+}
+
 // A change takes over the descent of the check before it only while the
 // tag is as the check saw it and for the same entry; each pattern changes
 // something in between, and the tag must hold the model after it.
@@ -537,14 +550,8 @@ TEST(IndexUpdate, AChangeTakesOverItsCheckOnlyWhileTheTagIsUnchanged) {
         SCOPED_TRACE(p.name);
         Fresh f(p.name);
         std::set<Entry> model;
-        auto bytes = [](std::string const& k) { return reinterpret_cast<uint8_t const*>(k.data()); };
-        // Enough entries for a tree of two levels; every tenth key is left
-        // out, for the inserts below to land between the others.
-        for (int i = 0; i < 2000; ++i) {
-            if (i % 10 == 5) continue;
-            f.insert(number_text(i), static_cast<uint64_t>(i + 1));
-            model.insert({f.t->key(number_text(i)), i + 1});
-        }
+        auto bytes = key_bytes;
+        fill_two_levels(f, &model);
         for (int i = 5; i < 2000; i += 40) {
             std::string k = f.t->key(number_text(i)), other = f.t->key(number_text(i - 1));
             uint64_t r = static_cast<uint64_t>(i + 1);
@@ -646,6 +653,79 @@ TEST(IndexUpdate, AChangedKeyTakesBackItsInsertCheckOnlyAfterADeleteOfAnotherLea
             model.erase(old);
             f.tag().insert_key(bytes(fresh.first), fresh.second);
             model.insert(fresh);
+            ASSERT_EQ(TreeChecker(f.tag()).run(), std::vector<Entry>(model.begin(), model.end())) << i;
+        }
+    }
+}
+
+// The check of an entry's delete takes the way down its insert left, in a
+// later statement too (the blank key of an appended record, moved by the
+// REPLACE after it), only while the tag is as the insert left it and for
+// the same entry. Each pattern does something in between; a way taken
+// when it no longer holds writes a stale leaf back or misses a moved
+// entry, and the tag must hold the model after every delete.
+TEST(IndexUpdate, ADeleteTakesItsInsertsWayOnlyWhileTheTagIsUnchanged) {
+    enum class Between { nothing, relocked, insert_before, delete_before, split, other_record, started_over };
+    for (auto [name, between] : {std::pair{"nothing", Between::nothing}, {"relocked", Between::relocked},
+                                 {"insert_before", Between::insert_before},
+                                 {"delete_before", Between::delete_before}, {"split", Between::split},
+                                 {"other_record", Between::other_record},
+                                 {"started_over", Between::started_over}}) {
+        SCOPED_TRACE(name);
+        Fresh f(name);
+        std::set<Entry> model;
+        auto bytes = key_bytes;
+        fill_two_levels(f, &model);
+        for (int i = 5; i < 2000; i += 40) {
+            std::string k = f.t->key(number_text(i));
+            uint64_t r = static_cast<uint64_t>(i + 1);
+            f.tag().check_update(bytes(k), r, 10000, false);
+            f.tag().insert_key(bytes(k), r);
+            model.insert({k, r});
+            switch (between) {
+            case Between::nothing: break;
+            case Between::relocked:
+                f.t->file->unlock();
+                ASSERT_TRUE(f.t->file->lock());
+                break;
+            case Between::insert_before: {  // moves the entry along its leaf
+                std::string near = f.t->key(number_text(i - 1) + "Z");
+                f.tag().insert_key(bytes(near), 4000 + r);
+                model.insert({near, 4000 + r});
+                break;
+            }
+            case Between::delete_before: {
+                std::string before = f.t->key(number_text(i - 1));
+                ASSERT_TRUE(f.tag().delete_key(bytes(before), r - 1));
+                model.erase({before, r - 1});
+                break;
+            }
+            case Between::split:  // enough entries beside it to split its leaf
+                for (int n = 0; n < 60; ++n) {
+                    std::string near = f.t->key(number_text(i) + static_cast<char>('A' + n % 26) +
+                                                static_cast<char>('A' + n / 26));
+                    f.tag().insert_key(bytes(near), 6000 + n);
+                    model.insert({near, 6000 + n});
+                }
+                break;
+            case Between::other_record:  // the same key under another record, kept last
+                f.tag().insert_key(bytes(k), 8000 + r);
+                model.insert({k, 8000 + r});
+                break;
+            case Between::started_over:
+                f.tag().start_over(5000);
+                model.clear();
+                break;
+            }
+            if (between == Between::started_over) {
+                // The entry went with the tree: its delete is refused.
+                EXPECT_TRUE(throws<dbf_index_file_corrupted>(
+                    [&] { f.tag().check_update(bytes(k), r, 10000, true); }));
+                break;
+            }
+            f.tag().check_update(bytes(k), r, 10000, true);
+            ASSERT_TRUE(f.tag().delete_key(bytes(k), r));
+            model.erase({k, r});
             ASSERT_EQ(TreeChecker(f.tag()).run(), std::vector<Entry>(model.begin(), model.end())) << i;
         }
     }

@@ -359,7 +359,8 @@ private:
     // current and the old image.
     bool reads_changed(ExpressionReads const& reads) const;
     bool reads_differ(ExpressionReads const& reads, uint8_t const* a, uint8_t const* b) const;
-    bool old_entry_kept(Index const* tag) const;
+    bool old_entry_kept(Index const* tag, bool old_is_keyed) const;
+    bool old_image_is_keyed() const;
     bool reads_outside_record(Index const* tag) const;
     void find_stale_entry(Index* tag);
     void keep_committed_keys();

@@ -205,6 +205,7 @@ void DbfFile::insert_keys() {
 // were is run once for both images, as is a key under a FOR that moved.
 bool DbfFile::plan_key_updates() {
     bool any = false;
+    bool const old_is_keyed = old_image_is_keyed();
     for (auto const& t : tags_) {
         Index* tag = t.get();
         size_t kl = tag->key_length();
@@ -230,7 +231,7 @@ bool DbfFile::plan_key_updates() {
             }
             // What the tag knew of the record stays true of the new image
             // only when the old one is the image it was known of.
-            tag->kept_valid = old_entry_kept(tag);
+            tag->kept_valid = old_entry_kept(tag, old_is_keyed);
             tag->delete_mark = tag->insert_mark = false;
             continue;
         }
@@ -240,7 +241,7 @@ bool DbfFile::plan_key_updates() {
         tag->kept_pending = true;
         tag->kept_now = now;
         bool before;
-        if (old_entry_kept(tag)) {
+        if (old_entry_kept(tag, old_is_keyed)) {
             // The old image is the one last committed as far as the tag
             // reads it: its entry is the one that commit left.
             before = tag->kept_in_tag;
@@ -276,12 +277,21 @@ bool DbfFile::reads_differ(ExpressionReads const& reads, uint8_t const* a, uint8
 // its old key: the last commit was of this record and left an entry known
 // to the tag, and the old image holds what that commit wrote in every field
 // the key and FOR read (their value is that of those fields alone).
-bool DbfFile::old_entry_kept(Index const* tag) const {
+// `old_is_keyed`: the old image is that commit's whole (old_image_is_keyed),
+// as it is in a run of changes of one record, and no field need be compared.
+bool DbfFile::old_entry_kept(Index const* tag, bool old_is_keyed) const {
     if (!tag->kept_valid || recno_ != keyed_recno_ || keyed_image_.size() != record_length_)
         return false;
+    if (old_is_keyed) return true;
     uint8_t const* kept = keyed_image_.data();
     if (reads_differ(tag->key_reads(), old_bytes(), kept)) return false;
     return !tag->header().has_for || !reads_differ(tag->for_reads(), old_bytes(), kept);
+}
+
+// Whether the old image is the record the last commit wrote, byte for byte.
+bool DbfFile::old_image_is_keyed() const {
+    return recno_ == keyed_recno_ && keyed_image_.size() == record_length_ &&
+           std::memcmp(old_bytes(), keyed_image_.data(), record_length_) == 0;
 }
 
 // After a commit: the record written and each tag's entry for it, as far as

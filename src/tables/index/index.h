@@ -291,12 +291,17 @@ private:
     void cross_to_sibling(index_node_st* node, key_iterator_st* it, bool right, uint64_t* steps);
     void descend_to_edge(index_node_st* node, key_iterator_st* it, bool last);
 
-    // `checked`: a descent a check kept for this change may be taken over.
-    SeekResult descend_for_update(uint8_t const* key, uint64_t record, bool checked = true);
+    // `checked`: a descent a check kept for this change may be taken over;
+    // `inserted`: the descent the entry's own insert kept (for the check
+    // of its delete).
+    SeekResult descend_for_update(uint8_t const* key, uint64_t record, bool checked = true,
+                                  bool inserted = false);
     void keep_checked_descent(uint8_t const* key, uint64_t record, SeekResult result);
     bool take_checked_descent(uint8_t const* key, uint64_t record, SeekResult* result);
     void park_checked_descent();
     bool take_parked_descent(uint8_t const* key, uint64_t record, SeekResult* result);
+    void keep_inserted_descent(uint8_t const* key, uint64_t record);
+    bool take_inserted_descent(uint8_t const* key, uint64_t record);
     // The cached node of waypoint `depth`, read again when the cache has
     // moved since its view was taken; good until the cache's next change.
     index_node_st const* waypoint_node(size_t depth);
@@ -374,14 +379,14 @@ private:
     uint64_t number_ = 0;
     // The descent of the current update: the interior nodes root first,
     // and a copy of the leaf with the iterator on the entry, which the
-    // update changes and writes (in one of two places: the other holds a
-    // parked descent's, see parked_).
+    // update changes and writes (in one of three places: the others hold a
+    // parked descent's, see parked_, and an insert's, see inserted_).
     struct descent_leaf_st {
         index_node_st node;
         key_iterator_st it;
     };
     std::vector<index_waypoint_st> path_;
-    descent_leaf_st leaves_[2];
+    descent_leaf_st leaves_[3];
     descent_leaf_st* leaf_ = &leaves_[0];
     // The cached leaf leaf_ was copied from, as a waypoint's view is kept.
     index_node_st const* leaf_view_ = nullptr;
@@ -430,6 +435,17 @@ private:
         uint64_t leaf = 0;
     };
     leaf_change_st leaf_change_;
+    // The way down the last insert wrote its entry along (path and leaf as
+    // it left them, the entry under the iterator), kept for the check of
+    // that entry's delete, in this statement or a later one: the blank key
+    // APPEND BLANK puts in, which the REPLACE after it moves. It stands
+    // while the tag is as the insert left it: no change of it since (the
+    // same count of changes, root and version, the version read again
+    // under the lock held now, as every descent does first), whichever
+    // process would have made it. Its lock count is not used.
+    checked_descent_st inserted_;
+    std::vector<index_waypoint_st> inserted_path_;
+    descent_leaf_st* inserted_leaf_ = &leaves_[2];
     // A compact leaf's entries while it is re-encoded.
     std::vector<uint8_t> scratch_keys_;
     std::vector<uint64_t> scratch_records_;

@@ -11,7 +11,9 @@
 // refused outright. Everything here only reads the file; what passed is
 // marked on the cached nodes, so that the next change on the same way
 // checks only what it has not seen. The way down is kept for the change
-// the check is for, which then need not go down again (index_update.cpp).
+// the check is for, which then need not go down again (index_update.cpp);
+// the check of a delete takes the way the entry's insert left, when the
+// tag has not changed since.
 #include <cstring>
 
 #include "tables/format/byte_order.h"
@@ -85,8 +87,10 @@ void Index::check_siblings(index_node_st const* node) const {
 // that reading another moves is read again (waypoint_node), and a child
 // read again while its parent is in view is taken as a copy.
 void Index::check_update(uint8_t const* key, uint64_t record, uint64_t max_record, bool present) {
-    park_checked_descent();  // a check always reads its way again
-    SeekResult r = descend_for_update(key, record, false);
+    // A check reads its way again, but for the delete of an entry whose
+    // insert kept its way (the tag unchanged since).
+    park_checked_descent();
+    SeekResult r = descend_for_update(key, record, false, present && !header_.binary);
     index_node_st const& leaf = leaf_->node;
     if (present ? r != seek_found || leaf.bitmap != header_.binary : r == seek_found && !leaf.bitmap)
         corrupted();

@@ -323,6 +323,35 @@ bool Index::take_parked_descent(uint8_t const* key, uint64_t record, SeekResult*
     return true;
 }
 
+// After an insert into a compact leaf: its descent is set aside for the
+// check of the same entry's delete (see inserted_).
+void Index::keep_inserted_descent(uint8_t const* key, uint64_t record) {
+    checked_descent_st& k = inserted_;
+    k.valid = leaf_->node.compact;
+    if (!k.valid) return;
+    std::memcpy(k.key, key, key_length());
+    k.record = record;
+    k.changes = changes_;
+    k.root = header_.root;
+    k.version = header_.version;
+    k.result = seek_found;
+    inserted_path_.swap(path_);
+    std::swap(inserted_leaf_, leaf_);
+}
+
+bool Index::take_inserted_descent(uint8_t const* key, uint64_t record) {
+    checked_descent_st& k = inserted_;
+    if (!k.valid) return false;
+    k.valid = false;
+    if (k.record != record || k.changes != changes_ || k.root != header_.root ||
+        k.version != header_.version || std::memcmp(k.key, key, key_length()) != 0)
+        return false;
+    path_.swap(inserted_path_);
+    std::swap(leaf_, inserted_leaf_);
+    leaf_generation_ = 0;
+    return true;
+}
+
 index_node_st const* Index::waypoint_node(size_t depth) {
     index_waypoint_st& wp = path_[depth];
     NodeCache const& cache = file_->cache();
@@ -335,10 +364,12 @@ index_node_st const* Index::waypoint_node(size_t depth) {
 
 // Down through the cached nodes themselves: the interior ones are viewed
 // where they are (see waypoint_node), the leaf copied into leaf_->node.
-SeekResult Index::descend_for_update(uint8_t const* key, uint64_t record, bool checked) {
+SeekResult Index::descend_for_update(uint8_t const* key, uint64_t record, bool checked,
+                                     bool inserted) {
     if (refused_ || file_->damaged()) corrupted();
     check_version();
     if (damage_seen()) file_->corrupted();
+    if (inserted && take_inserted_descent(key, record)) return seek_found;
     if (checked) {
         if (SeekResult kept; take_checked_descent(key, record, &kept)) return kept;
         if (SeekResult kept; take_parked_descent(key, record, &kept)) return kept;
@@ -597,6 +628,7 @@ void Index::insert_key(uint8_t const* key, uint64_t record) {
     remember_end(&node, &it);
     parent_nodes_fixup(depth, &node, &it);
     bump_version();
+    keep_inserted_descent(key, record);
 }
 
 bool Index::delete_key(uint8_t const* key, uint64_t record) {
