@@ -5,6 +5,8 @@
 // from then on only read, without locks, except its live-instance set.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <unordered_map>
 
@@ -50,6 +52,12 @@ public:
         std::unique_lock guard(instances_lock);
         for (Object* p = first_instance; p != nullptr; p = p->instance_after) fn(p);
     }
+
+    // Whether objects of the class answer INIT or DESTROY with a method while
+    // none of their parts has tables of its own: learnt from the first
+    // object asked and kept, since the parts a class makes and their
+    // members never change. Two bits an event: known, and the answer.
+    std::atomic<uint8_t> event_methods{0};
 
     member_list members;  // owned, in order of definition
     std::map<String, size_t, StringLessThan_Unicode_Machine_CI> member_names;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "program/program.h"
@@ -95,6 +96,7 @@ void UserClass::compile(VmState* vm) {
         if (m->access == nullptr) m->access = user_class_generic_read;
         if (m->access_ref == nullptr) m->access_ref = user_class_generic_read_ref;
         if (m->assign == nullptr) m->assign = user_class_generic_write;
+        value_count_ = static_cast<size_t>(m->index) + 1;
     }
     ClassMember* class_name = define(String("Class"));
     class_name->kind = MEMBER_PROPERTY;
@@ -126,10 +128,28 @@ void UserClass::create_instance(VmStack* stack, Object** out) {
 // ---- UserObject ----
 
 UserObject::UserObject(UserClass* cls) : Object(cls) {
-    values_ = std::make_unique<Variant[]>(cls->members.size());
+    Variant* values = this->values();
+    size_t count = cls->value_count();
+    for (size_t i = 0; i < count; ++i) new (&values[i]) Variant();
+    try {
+        for (size_t i = 0; i < count; ++i) {
+            ClassMember const* m = cls->members[i];  // the member at position i
+            if (m->kind == MEMBER_PROPERTY) m->default_value.copy(&values[i]);
+        }
+    } catch (...) {
+        for (size_t i = 0; i < count; ++i) values[i].~Variant();
+        throw;
+    }
     cls->add_instance(this);
-    for (ClassMember* m : cls->members) {
-        if (m->kind == MEMBER_PROPERTY) m->default_value.copy(&values_[static_cast<size_t>(m->index)]);
+}
+
+UserObject* UserObject::make(UserClass* cls) {
+    void* block = ::operator new(sizeof(UserObject) + cls->value_count() * sizeof(Variant));
+    try {
+        return new (block) UserObject(cls);
+    } catch (...) {
+        ::operator delete(block);
+        throw;
     }
 }
 
@@ -137,6 +157,8 @@ UserObject::~UserObject() {
     // Registered from construction on: a part deleted without destroy (a
     // creation that failed half way) leaves its class's set too.
     if (cls != nullptr) cls->remove_instance(nullptr, this);
+    Variant* values = this->values();
+    for (size_t i = 0, n = value_count(); i < n; ++i) values[i].~Variant();
 }
 
 void UserObject::destroy(VmStack* stack) {
@@ -147,9 +169,10 @@ void UserObject::destroy(VmStack* stack) {
     } catch (...) {
         failure = std::current_exception();
     }
-    for (size_t i = 0, n = cls->members.size(); i < n; ++i) {
+    Variant* values = this->values();
+    for (size_t i = 0, n = value_count(); i < n; ++i) {
         try {
-            values_[i].release(stack);
+            values[i].release(stack);
         } catch (...) {
             if (!failure) failure = std::current_exception();
         }
@@ -158,7 +181,7 @@ void UserObject::destroy(VmStack* stack) {
 }
 
 Object* create_user_object(VmStack*, Class* cls) {
-    return new UserObject(static_cast<UserClass*>(cls));
+    return UserObject::make(static_cast<UserClass*>(cls));
 }
 
 }  // namespace tarvokit
