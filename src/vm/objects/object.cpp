@@ -169,24 +169,36 @@ int Object::virtual_enum_properties(enum_properties_fn fn, void* user) {
 
 bool Object::get_dispatch(automation::Dispatch**) { return false; }
 
+namespace {
+
+// The two bits of Class::event_methods that keep the answer for `event`.
+uint8_t event_known_bit(unsigned event) { return event == SYM_INIT ? 1 : 4; }
+
+bool no_part_has_own_tables(Object const* first) {
+    for (Object const* p = first; p != nullptr; p = p->next)
+        if (p->has_own_tables()) return false;
+    return true;
+}
+
+}  // namespace
+
 bool Object::has_event_method(unsigned event) {
-    bool plain = cls != nullptr;
-    for (Object const* p = this; plain && p != nullptr; p = p->next) plain = !p->has_own_tables();
-    unsigned shift = event == SYM_INIT ? 0 : 2;
-    auto known = static_cast<uint8_t>(1u << shift), answer = static_cast<uint8_t>(2u << shift);
-    if (plain) {
+    uint8_t known = event_known_bit(event);
+    if (cls != nullptr) {
         uint8_t kept = cls->event_methods.load(std::memory_order_relaxed);
-        if (kept & known) return (kept & answer) != 0;
+        if ((kept & known) != 0 && no_part_has_own_tables(this)) return (kept & known << 1) != 0;
     }
     member_view_st m;
     bool found = find_member(event, &m) && m.call != nullptr;
-    if (plain) cls->event_methods.fetch_or(found ? known | answer : known, std::memory_order_relaxed);
+    if (cls != nullptr && no_part_has_own_tables(this))
+        cls->event_methods.fetch_or(static_cast<uint8_t>(found ? known | known << 1 : known),
+                                    std::memory_order_relaxed);
     return found;
 }
 
 void Object::call_destroy_event(VmStack* stack) {
-    TARVOKIT_TRACE();
     if (!has_event_method(SYM_DESTROY)) return;
+    TARVOKIT_TRACE();
     member_view_st m;
     if (!find_member(SYM_DESTROY, &m) || m.call == nullptr) return;
     Variant result;

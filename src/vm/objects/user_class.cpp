@@ -107,8 +107,9 @@ void UserClass::compile(VmState* vm) {
 
 void UserClass::create_instance(VmStack* stack, Object** out) {
     TARVOKIT_TRACE();
-    Object* first = nullptr;
-    Class::create_instance(stack, &first);
+    // A compiled class makes its own part (compile sets the factory).
+    if (factory == nullptr) throw RuntimeError(error_class_abstract, name.name);
+    Object* first = UserObject::make(this);
     Object* last = first;
     try {
         for (size_t i = 1; i < chain_.size(); ++i) {
@@ -119,7 +120,11 @@ void UserClass::create_instance(VmStack* stack, Object** out) {
             last = part;
         }
     } catch (...) {
-        delete first;  // deletes the parts linked so far
+        // The parts made so far leave their classes' instance sets (the
+        // destroy steps that would have taken them out never run) and go.
+        for (Object* part = first; part != nullptr; part = part->next)
+            if (part->cls != nullptr) part->cls->remove_instance(stack, part);
+        delete first;
         throw;
     }
     *out = first;
@@ -130,14 +135,15 @@ void UserClass::create_instance(VmStack* stack, Object** out) {
 UserObject::UserObject(UserClass* cls) : Object(cls) {
     Variant* values = this->values();
     size_t count = cls->value_count();
-    for (size_t i = 0; i < count; ++i) new (&values[i]) Variant();
+    size_t i = 0;
     try {
-        for (size_t i = 0; i < count; ++i) {
+        for (; i < count; ++i) {
             ClassMember const* m = cls->members[i];  // the member at position i
+            new (&values[i]) Variant();
             if (m->kind == MEMBER_PROPERTY) m->default_value.copy(&values[i]);
         }
     } catch (...) {
-        for (size_t i = 0; i < count; ++i) values[i].~Variant();
+        while (i > 0) values[--i].~Variant();
         throw;
     }
     cls->add_instance(this);
@@ -153,10 +159,9 @@ UserObject* UserObject::make(UserClass* cls) {
     }
 }
 
+// Out of its class's instance set by now: its destroy step, or the failed
+// creation that deletes it, took it out.
 UserObject::~UserObject() {
-    // Registered from construction on: a part deleted without destroy (a
-    // creation that failed half way) leaves its class's set too.
-    if (cls != nullptr) cls->remove_instance(nullptr, this);
     Variant* values = this->values();
     for (size_t i = 0, n = value_count(); i < n; ++i) values[i].~Variant();
 }
