@@ -11,13 +11,15 @@ namespace tarvokit {
 
 namespace {
 
+using Settings = Custom_Object::Settings;
+
 Custom_Object* custom(VmStack* stack) { return member_part<Custom_Object>(stack); }
 
-void read_int(VmStack* stack, Variant* result, int32_t Custom_Object::Settings::*which) {
+void read_int(VmStack* stack, Variant* result, int32_t Settings::*which) {
     result->set_integer(custom(stack)->number(which));
 }
 
-void write_int(VmStack* stack, size_t argc, int32_t Custom_Object::Settings::*which) {
+void write_int(VmStack* stack, size_t argc, int32_t Settings::*which) {
     auto value = static_cast<int32_t>(static_cast<int64_t>(*assigned_value(stack, argc)));
     custom(stack)->settings_to_write().*which = value;
 }
@@ -66,62 +68,41 @@ void custom_ParentClass_read(VmStack*, size_t, Variant*) { not_available("Parent
 void custom_Picture_read(VmStack*, size_t, Variant*) { not_available("Picture"); }
 
 void custom_Comment_read(VmStack* stack, size_t, Variant* result) {
-    result->set(custom(stack)->text(&Custom_Object::Settings::Comment));
+    result->set(custom(stack)->text(&Settings::Comment));
 }
 void custom_Comment_write(VmStack* stack, size_t argc) {
     String text = assigned_text(stack, argc);
     custom(stack)->settings_to_write().Comment = text;
 }
 void custom_Name_read(VmStack* stack, size_t, Variant* result) {
-    result->set(custom(stack)->text(&Custom_Object::Settings::Name));
+    result->set(custom(stack)->text(&Settings::Name));
 }
 void custom_Name_write(VmStack* stack, size_t argc) {
     String text = assigned_text(stack, argc);
     custom(stack)->settings_to_write().Name = text;
 }
 void custom_Tag_read(VmStack* stack, size_t, Variant* result) {
-    result->set(custom(stack)->text(&Custom_Object::Settings::Tag));
+    result->set(custom(stack)->text(&Settings::Tag));
 }
 void custom_Tag_write(VmStack* stack, size_t argc) {
     String text = assigned_text(stack, argc);
     custom(stack)->settings_to_write().Tag = text;
 }
 
-void custom_Height_read(VmStack* stack, size_t, Variant* r) {
-    read_int(stack, r, &Custom_Object::Settings::Height);
-}
-void custom_Height_write(VmStack* stack, size_t argc) {
-    write_int(stack, argc, &Custom_Object::Settings::Height);
-}
-void custom_HelpContextID_read(VmStack* stack, size_t, Variant* r) {
-    read_int(stack, r, &Custom_Object::Settings::HelpContextID);
-}
-void custom_HelpContextID_write(VmStack* stack, size_t argc) {
-    write_int(stack, argc, &Custom_Object::Settings::HelpContextID);
-}
-void custom_Left_read(VmStack* stack, size_t, Variant* r) {
-    read_int(stack, r, &Custom_Object::Settings::Left);
-}
-void custom_Left_write(VmStack* stack, size_t argc) {
-    write_int(stack, argc, &Custom_Object::Settings::Left);
-}
-void custom_Top_read(VmStack* stack, size_t, Variant* r) {
-    read_int(stack, r, &Custom_Object::Settings::Top);
-}
-void custom_Top_write(VmStack* stack, size_t argc) {
-    write_int(stack, argc, &Custom_Object::Settings::Top);
-}
-void custom_WhatsThisHelpID_read(VmStack* stack, size_t, Variant* r) {
-    read_int(stack, r, &Custom_Object::Settings::WhatsThisHelpID);
-}
-void custom_WhatsThisHelpID_write(VmStack* stack, size_t argc) {
-    write_int(stack, argc, &Custom_Object::Settings::WhatsThisHelpID);
-}
-void custom_Width_read(VmStack* stack, size_t, Variant* r) {
-    read_int(stack, r, &Custom_Object::Settings::Width);
-}
-void custom_Width_write(VmStack* stack, size_t argc) {
-    write_int(stack, argc, &Custom_Object::Settings::Width);
-}
+// The numbers: a read and a write callback each, on the part's settings.
+#define CUSTOM_NUMBER(name)                                                       \
+    void custom_##name##_read(VmStack* stack, size_t, Variant* result) {          \
+        read_int(stack, result, &Settings::name);                                 \
+    }                                                                             \
+    void custom_##name##_write(VmStack* stack, size_t argc) {                     \
+        write_int(stack, argc, &Settings::name);                                  \
+    }
+CUSTOM_NUMBER(Height)
+CUSTOM_NUMBER(HelpContextID)
+CUSTOM_NUMBER(Left)
+CUSTOM_NUMBER(Top)
+CUSTOM_NUMBER(WhatsThisHelpID)
+CUSTOM_NUMBER(Width)
+#undef CUSTOM_NUMBER
 
 }  // namespace tarvokit
