@@ -35,7 +35,8 @@ PROGRAMS += ['concat_str', 'concat_field']
 # Growing an array by DIMENSION one element at a time, 10^5 live objects of
 # a class with three properties, 2 x 10^5 CREATEOBJECT: timed (and counted)
 # with the programs above; the peak memory of each language's run of
-# MEASURED is printed after the times.
+# MEASURED is printed after the times, and what each live object of
+# 'objects' costs.
 PROGRAMS += ['grow', 'objects', 'create']
 # A binary tree of 2^17 nodes, objects of a class with three properties;
 # a Map and a keyed Collection used as dictionaries (written, then read
@@ -51,27 +52,66 @@ def peer(name, extension):
 MEASURED = ['objects', 'grow']
 
 
+GNU_TIME = '/usr/bin/time'
+
+
 def peak_memory(command, cwd):
-    """Peak resident memory of one run in MB (the kernel's maximum resident
-    set of the process)."""
-    child = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(child.pid, 0)
-    child.returncode = os.waitstatus_to_exitcode(status)
-    if child.returncode != 0:
-        sys.exit('%s failed (%d)' % (' '.join(command), child.returncode))
-    return usage.ru_maxrss / 1024
+    """Peak resident memory of one run in MB. GNU time runs the command where
+    it is installed: the kernel carries a process's peak across exec, so a
+    child forked from this script counts this script's memory (about 13 MB)
+    too, where one forked from time starts from time's small image."""
+    if not os.path.exists(GNU_TIME):
+        child = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(child.pid, 0)
+        if os.waitstatus_to_exitcode(status) != 0:
+            sys.exit('%s failed (%d)' % (' '.join(command), os.waitstatus_to_exitcode(status)))
+        return usage.ru_maxrss / 1024
+    with tempfile.TemporaryDirectory() as scratch:
+        report = os.path.join(scratch, 'peak')
+        run = subprocess.run([GNU_TIME, '-f', '%M', '-o', report] + command, cwd=cwd,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if run.returncode != 0:
+            sys.exit('%s failed (%d)' % (' '.join(command), run.returncode))
+        with open(report) as lines:
+            return int(lines.read().split()[-1]) / 1024
+
+
+# The objects each run of 'objects' keeps alive at its peak.
+LIVE_OBJECTS = 100000
 
 
 def print_peak_memory(tarsh):
     print('peak memory (MB, one run each):')
     print('%-10s %10s %10s %10s %9s %9s' % ('program', 'tarsh', 'python3', 'lua5.4',
                                           'tarsh/py', 'tarsh/lua'))
+    peaks = {}
     for name in MEASURED:
         t = peak_memory([tarsh, name + '.prg'], SUITE)
         p = peak_memory(['python3', peer(name, '.py')], SUITE)
         l = peak_memory(['lua5.4', peer(name, '.lua')], SUITE)
+        peaks[name] = (t, p, l)
         print('%-10s %10.1f %10.1f %10.1f %9.2f %9.2f' % (name, t, p, l, t / p, t / l))
+    print_bytes_per_object(tarsh, peaks['objects'])
+
+
+def print_bytes_per_object(tarsh, peaks):
+    """Bytes each live object of 'objects' costs: its run's peak less that of
+    a run that does nothing, over the count (the slot of the array or list
+    that holds it included). Without GNU time the idle runs would report
+    this script's memory, so the row is left out."""
+    if not os.path.exists(GNU_TIME):
+        print('(bytes an object: needs %s)' % GNU_TIME)
+        return
+    with tempfile.TemporaryDirectory() as scratch:
+        with open(os.path.join(scratch, 'empty.prg'), 'w') as empty:
+            empty.write('* nothing\n')
+        idle = (peak_memory([tarsh, 'empty.prg'], scratch),
+                peak_memory(['python3', '-c', 'pass'], scratch),
+                peak_memory(['lua5.4', '-e', ''], scratch))
+    t, p, l = ((peak - base) * 1024 * 1024 / LIVE_OBJECTS for peak, base in zip(peaks, idle))
+    print('%-10s %10.0f %10.0f %10.0f %9.2f %9.2f  bytes an object' % ('objects', t, p, l,
+                                                                       t / p, t / l))
 
 
 def children_cpu():

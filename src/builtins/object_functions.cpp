@@ -52,7 +52,10 @@ bool is_null_or_empty(Variant const* v) {
 void stackcall_createobject(VmStack* stack, uint64_t argc, Variant* result) {
     TARVOKIT_TRACE();
     if (argc == 0 || !Param(stack, 1)->is_string()) throw RuntimeError(error_invalid_argument);
-    Class* cls = class_by_name(stack, VarGetString(Param(stack, 1)));
+    Variant const* name = Param(stack, 1);
+    // VarGetString's rule, without a counted copy of the text.
+    if (name->type != type_string) throw RuntimeError(error_operand_type_mismatch);
+    Class* cls = class_by_name(stack, name->string());
     createobject_internal(stack, cls, argument_slot(stack, 1), argc - 1, result);
 }
 

@@ -42,7 +42,7 @@ std::unique_ptr<AddedMember> new_added_member(unsigned symbol, String const& nam
 bool insert_added_member(Object* self, std::unique_ptr<AddedMember>& m) {
     std::unique_lock guard(self->lock);
     self->detach_member_tables();
-    Object::OwnTables& own = *self->own;
+    Object::OwnTables& own = *self->own.get();
     if (own.symbols.contains(m->symbol)) return false;
     m->index = static_cast<int64_t>(own.members.size());
     own.members.push_back(m.get());
@@ -177,14 +177,15 @@ void Object::removeproperty(VmStack* stack, String name) {
         if (m == nullptr) throw RuntimeError(error_property_class_member, name);
         gone.reset(m);
         move_value(&leaving, &m->value);
-        member_list& members = own->members;
+        Object::OwnTables* tables = own.get();
+        member_list& members = tables->members;
         auto pos = std::find(members.begin(), members.end(), m);
         if (pos != members.end()) {
             for (auto later = pos + 1; later != members.end(); ++later) --(*later)->index;
             members.erase(pos);
         }
-        if (own->symbols.find(symbol) == m) own->symbols.erase(symbol);
-        own->added.erase(symbol);
+        if (tables->symbols.find(symbol) == m) tables->symbols.erase(symbol);
+        tables->added.erase(symbol);
     }
     leaving.release(stack);
 }

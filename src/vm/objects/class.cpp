@@ -52,26 +52,6 @@ void Class::create_instance(VmStack* stack, Object** out) {
     *out = factory(stack, this);
 }
 
-void Class::add_instance(Object* part) {
-    std::unique_lock guard(instances_lock);
-    part->instance_before = last_instance;
-    part->instance_after = nullptr;
-    (last_instance != nullptr ? last_instance->instance_after : first_instance) = part;
-    last_instance = part;
-    ++instances_;
-}
-
-void Class::remove_instance(VmStack*, Object* part) {
-    std::unique_lock guard(instances_lock);
-    if (part->instance_before == nullptr && first_instance != part) return;  // not listed
-    (part->instance_before != nullptr ? part->instance_before->instance_after : first_instance) =
-        part->instance_after;
-    (part->instance_after != nullptr ? part->instance_after->instance_before : last_instance) =
-        part->instance_before;
-    part->instance_before = part->instance_after = nullptr;
-    --instances_;
-}
-
 size_t Class::instance_count() {
     std::unique_lock guard(instances_lock);
     return instances_;

@@ -5,6 +5,8 @@
 // from then on only read, without locks, except its live-instance set.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <unordered_map>
 
@@ -40,8 +42,29 @@ public:
     // The live-instance set: a list threaded through the parts themselves,
     // so that adding and removing allocate nothing and cost a few stores.
     // Removing a part that is not in the set does nothing.
-    void add_instance(Object* part);
-    void remove_instance(VmStack* stack, Object* part);
+    // Inline, and the lock taken by hand: each runs once or twice for every
+    // object made and released, and neither section can throw.
+    void add_instance(Object* part) noexcept {
+        instances_lock.lock();
+        part->instance_before = last_instance;
+        part->instance_after = nullptr;
+        (last_instance != nullptr ? last_instance->instance_after : first_instance) = part;
+        last_instance = part;
+        ++instances_;
+        instances_lock.unlock();
+    }
+    void remove_instance(VmStack*, Object* part) noexcept {
+        instances_lock.lock();
+        if (part->instance_before != nullptr || first_instance == part) {
+            (part->instance_before != nullptr ? part->instance_before->instance_after
+                                              : first_instance) = part->instance_after;
+            (part->instance_after != nullptr ? part->instance_after->instance_before
+                                             : last_instance) = part->instance_before;
+            part->instance_before = part->instance_after = nullptr;
+            --instances_;
+        }
+        instances_lock.unlock();
+    }
     size_t instance_count();
     // Calls fn(part) on every live instance, oldest first, under the set's
     // lock: fn must not run program code.
@@ -50,6 +73,12 @@ public:
         std::unique_lock guard(instances_lock);
         for (Object* p = first_instance; p != nullptr; p = p->instance_after) fn(p);
     }
+
+    // Whether objects of the class answer INIT or DESTROY with a method while
+    // none of their parts has tables of its own: learnt from the first
+    // object asked and kept, since the parts a class makes and their
+    // members never change. Two bits an event: known, and the answer.
+    std::atomic<uint8_t> event_methods{0};
 
     member_list members;  // owned, in order of definition
     std::map<String, size_t, StringLessThan_Unicode_Machine_CI> member_names;

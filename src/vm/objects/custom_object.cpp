@@ -11,12 +11,17 @@ namespace tarvokit {
 
 namespace {
 
+using Settings = Custom_Object::Settings;
+
 Custom_Object* custom(VmStack* stack) { return member_part<Custom_Object>(stack); }
 
-void read_int(Variant* result, int32_t value) { result->set_integer(value); }
+void read_int(VmStack* stack, Variant* result, int32_t Settings::*which) {
+    result->set_integer(custom(stack)->number(which));
+}
 
-void write_int(VmStack* stack, size_t argc, int32_t* field) {
-    *field = static_cast<int32_t>(static_cast<int64_t>(*assigned_value(stack, argc)));
+void write_int(VmStack* stack, size_t argc, int32_t Settings::*which) {
+    auto value = static_cast<int32_t>(static_cast<int64_t>(*assigned_value(stack, argc)));
+    custom(stack)->settings_to_write().*which = value;
 }
 
 [[noreturn]] void not_available(char const* member) {
@@ -27,16 +32,17 @@ void write_int(VmStack* stack, size_t argc, int32_t* field) {
 
 Custom_Object::Custom_Object(Class* cls) : Object(cls) {}
 
-String Custom_Object::text(String Texts::*which) const {
-    if (texts_) return (*texts_).*which;
-    if (which == &Texts::Name) return cls != nullptr ? cls->name.name : String();
+String Custom_Object::text(String Settings::*which) const {
+    if (settings_) return (*settings_).*which;
+    if (which == &Settings::Name) return cls != nullptr ? cls->name.name : String();
     return String::fromBytes("", Charset::ascii);
 }
 
-Custom_Object::Texts& Custom_Object::texts_to_write() {
-    if (!texts_)
-        texts_.reset(new Texts{text(&Texts::Comment), text(&Texts::Name), text(&Texts::Tag)});
-    return *texts_;
+Custom_Object::Settings& Custom_Object::settings_to_write() {
+    if (!settings_)
+        settings_.reset(new Settings{text(&Settings::Comment), text(&Settings::Name),
+                                     text(&Settings::Tag)});
+    return *settings_;
 }
 
 Object* create_custom(VmStack*, Class* cls) { return new Custom_Object(cls); }
@@ -62,46 +68,41 @@ void custom_ParentClass_read(VmStack*, size_t, Variant*) { not_available("Parent
 void custom_Picture_read(VmStack*, size_t, Variant*) { not_available("Picture"); }
 
 void custom_Comment_read(VmStack* stack, size_t, Variant* result) {
-    result->set(custom(stack)->text(&Custom_Object::Texts::Comment));
+    result->set(custom(stack)->text(&Settings::Comment));
 }
 void custom_Comment_write(VmStack* stack, size_t argc) {
     String text = assigned_text(stack, argc);
-    custom(stack)->texts_to_write().Comment = text;
+    custom(stack)->settings_to_write().Comment = text;
 }
 void custom_Name_read(VmStack* stack, size_t, Variant* result) {
-    result->set(custom(stack)->text(&Custom_Object::Texts::Name));
+    result->set(custom(stack)->text(&Settings::Name));
 }
 void custom_Name_write(VmStack* stack, size_t argc) {
     String text = assigned_text(stack, argc);
-    custom(stack)->texts_to_write().Name = text;
+    custom(stack)->settings_to_write().Name = text;
 }
 void custom_Tag_read(VmStack* stack, size_t, Variant* result) {
-    result->set(custom(stack)->text(&Custom_Object::Texts::Tag));
+    result->set(custom(stack)->text(&Settings::Tag));
 }
 void custom_Tag_write(VmStack* stack, size_t argc) {
     String text = assigned_text(stack, argc);
-    custom(stack)->texts_to_write().Tag = text;
+    custom(stack)->settings_to_write().Tag = text;
 }
 
-void custom_Height_read(VmStack* stack, size_t, Variant* r) { read_int(r, custom(stack)->Height); }
-void custom_Height_write(VmStack* stack, size_t argc) { write_int(stack, argc, &custom(stack)->Height); }
-void custom_HelpContextID_read(VmStack* stack, size_t, Variant* r) {
-    read_int(r, custom(stack)->HelpContextID);
-}
-void custom_HelpContextID_write(VmStack* stack, size_t argc) {
-    write_int(stack, argc, &custom(stack)->HelpContextID);
-}
-void custom_Left_read(VmStack* stack, size_t, Variant* r) { read_int(r, custom(stack)->Left); }
-void custom_Left_write(VmStack* stack, size_t argc) { write_int(stack, argc, &custom(stack)->Left); }
-void custom_Top_read(VmStack* stack, size_t, Variant* r) { read_int(r, custom(stack)->Top); }
-void custom_Top_write(VmStack* stack, size_t argc) { write_int(stack, argc, &custom(stack)->Top); }
-void custom_WhatsThisHelpID_read(VmStack* stack, size_t, Variant* r) {
-    read_int(r, custom(stack)->WhatsThisHelpID);
-}
-void custom_WhatsThisHelpID_write(VmStack* stack, size_t argc) {
-    write_int(stack, argc, &custom(stack)->WhatsThisHelpID);
-}
-void custom_Width_read(VmStack* stack, size_t, Variant* r) { read_int(r, custom(stack)->Width); }
-void custom_Width_write(VmStack* stack, size_t argc) { write_int(stack, argc, &custom(stack)->Width); }
+// The numbers: a read and a write callback each, on the part's settings.
+#define CUSTOM_NUMBER(name)                                                       \
+    void custom_##name##_read(VmStack* stack, size_t, Variant* result) {          \
+        read_int(stack, result, &Settings::name);                                 \
+    }                                                                             \
+    void custom_##name##_write(VmStack* stack, size_t argc) {                     \
+        write_int(stack, argc, &Settings::name);                                  \
+    }
+CUSTOM_NUMBER(Height)
+CUSTOM_NUMBER(HelpContextID)
+CUSTOM_NUMBER(Left)
+CUSTOM_NUMBER(Top)
+CUSTOM_NUMBER(WhatsThisHelpID)
+CUSTOM_NUMBER(Width)
+#undef CUSTOM_NUMBER
 
 }  // namespace tarvokit

@@ -40,20 +40,27 @@ Object::Object(Class* cls)
 
 Object::~Object() {
     delete next;
-    if (own)  // values released without a stack
-        own->added.for_each([](uint32_t, AddedMember* m) { delete m; });
+    if (OwnTables* tables = own.get()) {  // values released without a stack
+        tables->added.for_each([](uint32_t, AddedMember* m) { delete m; });
+        delete tables;
+    }
 }
 
 void Object::destroy(VmStack* stack) {
+    OwnTables* tables = own.get();
+    if (tables == nullptr) {
+        if (cls != nullptr) cls->remove_instance(stack, this);
+        return;
+    }
     TARVOKIT_TRACE();
     // Values leave under the lock and are released after it: DESTROY of an
     // object they hold must not run under it.
     std::vector<Variant> leaving;
-    if (has_own_tables()) {
+    {
         std::unique_lock guard(lock);
-        leaving.resize(own->added.size());
+        leaving.resize(tables->added.size());
         size_t k = 0;
-        own->added.for_each([&](uint32_t, AddedMember* m) { move_value(&leaving[k++], &m->value); });
+        tables->added.for_each([&](uint32_t, AddedMember* m) { move_value(&leaving[k++], &m->value); });
     }
     std::exception_ptr failure;
     try {
@@ -70,16 +77,15 @@ void Object::destroy(VmStack* stack) {
 // own.
 bool Object::get_member(unsigned symbol, ClassMember const** member, Object** part) {
     for (Object* p = this; p != nullptr; p = p->next) {
-        if (!p->has_own_tables()) {
-            ClassMember const* m = class_symbols(p->cls)->find(symbol);
-            if (m == nullptr) continue;
-            *member = m;
-        } else {
+        ClassMember const* m;
+        if (OwnTables const* tables = p->own.get()) {
             std::shared_lock guard(p->lock);
-            ClassMember const* m = p->own->symbols.find(symbol);
-            if (m == nullptr) continue;
-            *member = m;
+            m = tables->symbols.find(symbol);
+        } else {
+            m = class_symbols(p->cls)->find(symbol);
         }
+        if (m == nullptr) continue;
+        *member = m;
         *part = p;
         return true;
     }
@@ -88,13 +94,13 @@ bool Object::get_member(unsigned symbol, ClassMember const** member, Object** pa
 
 bool Object::find_member(unsigned symbol, member_view_st* out) {
     for (Object* p = this; p != nullptr; p = p->next) {
-        if (!p->has_own_tables()) {
-            ClassMember const* m = class_symbols(p->cls)->find(symbol);
+        if (OwnTables const* tables = p->own.get()) {
+            std::shared_lock guard(p->lock);
+            ClassMember const* m = tables->symbols.find(symbol);
             if (m == nullptr) continue;
             fill_view(p, m, out);
         } else {
-            std::shared_lock guard(p->lock);
-            ClassMember const* m = p->own->symbols.find(symbol);
+            ClassMember const* m = class_symbols(p->cls)->find(symbol);
             if (m == nullptr) continue;
             fill_view(p, m, out);
         }
@@ -106,10 +112,10 @@ bool Object::find_member(unsigned symbol, member_view_st* out) {
 // Called with the part's lock held exclusive.
 void Object::detach_member_tables() {
     if (has_own_tables()) return;
-    own = std::make_unique<OwnTables>();
-    own->members = *class_members(cls);
-    own->symbols = *class_symbols(cls);
-    owns_tables.store(true, std::memory_order_release);
+    auto tables = std::make_unique<OwnTables>();
+    tables->members = *class_members(cls);
+    tables->symbols = *class_symbols(cls);
+    own.publish(tables.release());
 }
 
 int Object::enum_properties(enum_properties_fn fn, void* user) {
@@ -127,9 +133,10 @@ int Object::enum_properties(enum_properties_fn fn, void* user) {
     std::vector<std::unique_ptr<ClassMember>> copies;
     {
         std::shared_lock guard(lock);
-        snapshot.reserve(own->members.size());
-        for (ClassMember const* m : own->members) {
-            if (own->added.find(m->symbol) != m) {
+        OwnTables const* tables = own.get();
+        snapshot.reserve(tables->members.size());
+        for (ClassMember const* m : tables->members) {
+            if (tables->added.find(m->symbol) != m) {
                 snapshot.push_back(m);
                 continue;
             }
@@ -162,7 +169,35 @@ int Object::virtual_enum_properties(enum_properties_fn fn, void* user) {
 
 bool Object::get_dispatch(automation::Dispatch**) { return false; }
 
+namespace {
+
+// The two bits of Class::event_methods that keep the answer for `event`.
+uint8_t event_known_bit(unsigned event) { return event == SYM_INIT ? 1 : 4; }
+
+bool no_part_has_own_tables(Object const* first) {
+    for (Object const* p = first; p != nullptr; p = p->next)
+        if (p->has_own_tables()) return false;
+    return true;
+}
+
+}  // namespace
+
+bool Object::has_event_method(unsigned event) {
+    uint8_t known = event_known_bit(event);
+    if (cls != nullptr) {
+        uint8_t kept = cls->event_methods.load(std::memory_order_relaxed);
+        if ((kept & known) != 0 && no_part_has_own_tables(this)) return (kept & known << 1) != 0;
+    }
+    member_view_st m;
+    bool found = find_member(event, &m) && m.call != nullptr;
+    if (cls != nullptr && no_part_has_own_tables(this))
+        cls->event_methods.fetch_or(static_cast<uint8_t>(found ? known | known << 1 : known),
+                                    std::memory_order_relaxed);
+    return found;
+}
+
 void Object::call_destroy_event(VmStack* stack) {
+    if (!has_event_method(SYM_DESTROY)) return;
     TARVOKIT_TRACE();
     member_view_st m;
     if (!find_member(SYM_DESTROY, &m) || m.call == nullptr) return;

@@ -89,10 +89,14 @@ public:
     // Raises DESTROY on this (first) part: no visibility check, result
     // discarded, the member context restored.
     void call_destroy_event(VmStack* stack);
+    // Whether this (first) part answers `event` (SYM_INIT or SYM_DESTROY)
+    // with a method: its class's kept answer while no part has tables of
+    // its own, a lookup otherwise.
+    bool has_event_method(unsigned event);
 
     // Copies the class's member tables into this part (once).
     void detach_member_tables();
-    bool has_own_tables() const { return owns_tables.load(std::memory_order_acquire); }
+    bool has_own_tables() const { return own.get() != nullptr; }
 
     // ---- properties added at run time ----
     void addproperty(VmStack* stack, unsigned symbol, Variant const* value);
@@ -109,9 +113,24 @@ public:
         member_symbol_map symbols;
     };
 
+    // The pointer to a part's own tables (owned): set once, under the
+    // lock, and read without it, so that a part whose tables are its
+    // class's looks a member up without the lock.
+    class OwnTablesPointer {
+    public:
+        OwnTables* get() const { return tables_.load(std::memory_order_acquire); }
+        OwnTables* operator->() const { return get(); }
+        explicit operator bool() const { return get() != nullptr; }
+        void publish(OwnTables* tables) { tables_.store(tables, std::memory_order_release); }
+
+    private:
+        std::atomic<OwnTables*> tables_{nullptr};
+    };
+
     // The added property `symbol` of this part, or null; under the lock.
     AddedMember* added_member(unsigned symbol) const {
-        return own ? own->added.find(symbol) : nullptr;
+        OwnTables* tables = own.get();
+        return tables != nullptr ? tables->added.find(symbol) : nullptr;
     }
 
     PartLock lock;
@@ -119,14 +138,11 @@ public:
     Class* cls;
     Object* next = nullptr;  // owned
     uint64_t creator_stack = 0;
-    std::unique_ptr<OwnTables> own;  // null until detach_member_tables
+    OwnTablesPointer own;  // null until detach_member_tables
     // Neighbours in its class's live-instance list (class.h), under the
     // class's lock.
     Object* instance_before = nullptr;
     Object* instance_after = nullptr;
-
-private:
-    std::atomic<bool> owns_tables{false};
 };
 
 // The Variant's checked conversions to an Object (declared in variant.h):

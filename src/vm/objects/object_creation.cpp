@@ -103,9 +103,7 @@ void createobject_internal(VmStack* stack, Class* cls, Memvar* holder, size_t ar
     result->set_new_object(object);
     // The parts of a user class register themselves as they are made.
     if (object->cls->factory != create_user_object) object->cls->add_instance(object);
-    ClassMember const* init = nullptr;
-    Object* part = nullptr;
-    if (!object->get_member(SYM_INIT, &init, &part) || init->call == nullptr) return;
+    if (!object->has_event_method(SYM_INIT)) return;
     holder->value.release(stack);
     holder->value.set(object);
     Variant ignored;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "program/program.h"
@@ -95,6 +96,7 @@ void UserClass::compile(VmState* vm) {
         if (m->access == nullptr) m->access = user_class_generic_read;
         if (m->access_ref == nullptr) m->access_ref = user_class_generic_read_ref;
         if (m->assign == nullptr) m->assign = user_class_generic_write;
+        value_count_ = static_cast<size_t>(m->index) + 1;
     }
     ClassMember* class_name = define(String("Class"));
     class_name->kind = MEMBER_PROPERTY;
@@ -105,8 +107,9 @@ void UserClass::compile(VmState* vm) {
 
 void UserClass::create_instance(VmStack* stack, Object** out) {
     TARVOKIT_TRACE();
-    Object* first = nullptr;
-    Class::create_instance(stack, &first);
+    // A compiled class makes its own part (compile sets the factory).
+    if (factory == nullptr) throw RuntimeError(error_class_abstract, name.name);
+    Object* first = UserObject::make(this);
     Object* last = first;
     try {
         for (size_t i = 1; i < chain_.size(); ++i) {
@@ -117,7 +120,11 @@ void UserClass::create_instance(VmStack* stack, Object** out) {
             last = part;
         }
     } catch (...) {
-        delete first;  // deletes the parts linked so far
+        // The parts made so far leave their classes' instance sets (the
+        // destroy steps that would have taken them out never run) and go.
+        for (Object* part = first; part != nullptr; part = part->next)
+            if (part->cls != nullptr) part->cls->remove_instance(stack, part);
+        delete first;
         throw;
     }
     *out = first;
@@ -126,17 +133,37 @@ void UserClass::create_instance(VmStack* stack, Object** out) {
 // ---- UserObject ----
 
 UserObject::UserObject(UserClass* cls) : Object(cls) {
-    values_ = std::make_unique<Variant[]>(cls->members.size());
+    Variant* values = this->values();
+    size_t count = cls->value_count();
+    size_t i = 0;
+    try {
+        for (; i < count; ++i) {
+            ClassMember const* m = cls->members[i];  // the member at position i
+            new (&values[i]) Variant();
+            if (m->kind == MEMBER_PROPERTY) m->default_value.copy(&values[i]);
+        }
+    } catch (...) {
+        while (i > 0) values[--i].~Variant();
+        throw;
+    }
     cls->add_instance(this);
-    for (ClassMember* m : cls->members) {
-        if (m->kind == MEMBER_PROPERTY) m->default_value.copy(&values_[static_cast<size_t>(m->index)]);
+}
+
+UserObject* UserObject::make(UserClass* cls) {
+    void* block = ::operator new(sizeof(UserObject) + cls->value_count() * sizeof(Variant));
+    try {
+        return new (block) UserObject(cls);
+    } catch (...) {
+        ::operator delete(block);
+        throw;
     }
 }
 
+// Out of its class's instance set by now: its destroy step, or the failed
+// creation that deletes it, took it out.
 UserObject::~UserObject() {
-    // Registered from construction on: a part deleted without destroy (a
-    // creation that failed half way) leaves its class's set too.
-    if (cls != nullptr) cls->remove_instance(nullptr, this);
+    Variant* values = this->values();
+    for (size_t i = 0, n = value_count(); i < n; ++i) values[i].~Variant();
 }
 
 void UserObject::destroy(VmStack* stack) {
@@ -147,9 +174,10 @@ void UserObject::destroy(VmStack* stack) {
     } catch (...) {
         failure = std::current_exception();
     }
-    for (size_t i = 0, n = cls->members.size(); i < n; ++i) {
+    Variant* values = this->values();
+    for (size_t i = 0, n = value_count(); i < n; ++i) {
         try {
-            values_[i].release(stack);
+            values[i].release(stack);
         } catch (...) {
             if (!failure) failure = std::current_exception();
         }
@@ -158,7 +186,7 @@ void UserObject::destroy(VmStack* stack) {
 }
 
 Object* create_user_object(VmStack*, Class* cls) {
-    return new UserObject(static_cast<UserClass*>(cls));
+    return UserObject::make(static_cast<UserClass*>(cls));
 }
 
 }  // namespace tarvokit

@@ -47,6 +47,10 @@ public:
     // the chain is unchanged then.
     void set_chain(std::vector<Class*> const& classes);
     std::vector<Class*> const& chain() const { return chain_; }
+    // How many values a part of the class stores: one a member up to the
+    // last property that keeps a value (members are numbered as defined,
+    // properties of the class body first; "Class" answers without one).
+    size_t value_count() const { return value_count_; }
 
     UserMethod const* method(uint32_t symbol) const { return methods_.find(symbol); }
     // Every procedure of the class body, in order (the linker links them).
@@ -56,16 +60,23 @@ public:
 
 private:
     std::vector<Class*> chain_;
+    size_t value_count_ = 0;
     std::vector<std::unique_ptr<UserMethod>> owned_methods_;
     SymbolMap<UserMethod*> methods_;
     SymbolMap<UserMethod*> access_hooks_;
     SymbolMap<UserMethod*> assign_hooks_;
 };
 
-class UserObject : public Object {
+// The part's property values sit in the same block, right after it: one
+// allocation a part, and no pointer to them.
+class UserObject final : public Object {
 public:
-    explicit UserObject(UserClass* cls);
+    // A part for `cls` in a block with room for its values, the class's
+    // defaults copied in and the part listed among the class's instances.
+    static UserObject* make(UserClass* cls);
     ~UserObject() override;
+    // Blocks come from make: the size the compiler knows is not theirs.
+    static void operator delete(void* block) { ::operator delete(block); }
 
     // Object::destroy, then every property value is released with the stack
     // (DESTROY of objects held in properties runs now).
@@ -76,19 +87,24 @@ public:
     // the positions of the class's members.
     Variant* property(uint32_t symbol) const {
         ClassMember const* m = cls->symbols.find(symbol);
-        return m != nullptr && m->kind == MEMBER_PROPERTY ? &values_[static_cast<size_t>(m->index)]
-                                                          : nullptr;
+        return m != nullptr && m->kind == MEMBER_PROPERTY &&
+                       static_cast<size_t>(m->index) < value_count()
+                   ? value_at(static_cast<size_t>(m->index))
+                   : nullptr;
     }
     // Values by their position in the part, the same for every part of the
     // class: value_at(value_index(property(s))) is property(s).
-    Variant* value_at(size_t index) const { return &values_[index]; }
-    size_t value_index(Variant const* v) const { return static_cast<size_t>(v - values_.get()); }
+    Variant* value_at(size_t index) const { return values() + index; }
+    size_t value_index(Variant const* v) const { return static_cast<size_t>(v - values()); }
 
 private:
-    // One per member of the class, whose members never change once it
-    // makes objects.
-    std::unique_ptr<Variant[]> values_;
+    explicit UserObject(UserClass* cls);
+    size_t value_count() const { return static_cast<UserClass const*>(cls)->value_count(); }
+    Variant* values() const {
+        return reinterpret_cast<Variant*>(const_cast<UserObject*>(this) + 1);
+    }
 };
+static_assert(sizeof(UserObject) % alignof(Variant) == 0, "the values follow the part");
 
 // The factory of every user class.
 Object* create_user_object(VmStack* stack, Class* cls);
