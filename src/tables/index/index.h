@@ -40,7 +40,7 @@ struct key_iterator_st {
     uint32_t tail_length = 0;
     uint32_t duplicate = 0;
     uint32_t trailing = 0;
-    uint8_t key[idx_max_key] = {};
+    uint8_t key[idx_key_capacity] = {};
     uint64_t pointer = 0;     // child offset in an interior node, record in a leaf
     uint64_t record = 0;
     uint32_t byte_index = 0;  // bitmap leaves
@@ -89,6 +89,8 @@ public:
     idx_header_st const& header() const noexcept { return header_; }
     idx_header_st& header() noexcept { return header_; }
     uint64_t key_length() const noexcept { return header_.key_length; }
+    // The bytes of each of the tag's nodes (see idx_node_bytes).
+    size_t node_size() const noexcept { return idx_node_bytes(header_.key_length); }
     bool nullable() const noexcept { return header_.nullable; }
     // Whether the key is one field of the table, read without a program.
     bool key_is_field() const noexcept { return field_bound_; }
@@ -225,8 +227,8 @@ public:
     void set_number(uint64_t n) noexcept { number_ = n; }
     // Record maintenance: the keys of the new and the old image and what
     // is to be done with them.
-    uint8_t new_key[idx_max_key] = {};
-    uint8_t old_key[idx_max_key] = {};
+    uint8_t new_key[idx_key_capacity] = {};
+    uint8_t old_key[idx_key_capacity] = {};
     bool insert_mark = false;
     bool delete_mark = false;
     // Whether new_key is the key of the record as the commit under way
@@ -237,7 +239,7 @@ public:
     // commit left it: whether there is one and its key (kept_valid false:
     // unknown). kept_now is what the commit under way will leave, when
     // kept_pending; a commit that leaves the entry as it was keeps it.
-    uint8_t kept_key[idx_max_key] = {};
+    uint8_t kept_key[idx_key_capacity] = {};
     bool kept_in_tag = false;
     bool kept_valid = false;
     bool kept_pending = false;
@@ -407,7 +409,7 @@ private:
         uint64_t version = 0;
         uint64_t lock_count = 0;
         SeekResult result = seek_none;
-        uint8_t key[idx_max_key];
+        uint8_t key[idx_key_capacity];
     };
     checked_descent_st checked_descent_;
     // A changed key is checked twice, the new entry's insert, then the old

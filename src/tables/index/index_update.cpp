@@ -53,9 +53,9 @@ bool compact_append(index_node_st* n, uint8_t const* prev, uint8_t const* key, u
     auto [d, t] = compact_counts(n, prev, key, pad);
     uint32_t tail = kl - d - t;
     if (n->bytes_per_entry + tail > n->free_bytes) return false;
-    uint32_t used_tails = static_cast<uint32_t>(idx_compact_area) - n->free_bytes -
+    uint32_t used_tails = static_cast<uint32_t>(compact_area(n)) - n->free_bytes -
                           static_cast<uint32_t>(n->count) * n->bytes_per_entry;
-    uint32_t at = static_cast<uint32_t>(idx_compact_area_offset + idx_compact_area) - used_tails - tail;
+    uint32_t at = n->size - used_tails - tail;
     std::memcpy(n->raw + at, key + d, tail);
     write_compact_node_info(n, n->count, record, d, t);
     n->free_bytes -= n->bytes_per_entry + tail;
@@ -126,7 +126,7 @@ bool Index::rebuild_compact(index_node_st* node, size_t count, uint64_t max_reco
         prev = key;
     }
     std::memcpy(node->raw + idx_compact_area_offset, fresh.raw + idx_compact_area_offset,
-                idx_compact_area);
+                compact_area(node));
     node->count = fresh.count;
     node->free_bytes = fresh.free_bytes;
     node->bytes_per_entry = fresh.bytes_per_entry;
@@ -162,7 +162,7 @@ bool Index::insert_compact_key(index_node_st* node, key_iterator_st* it, uint8_t
 // not fit as it is (no room, or a record number wider than the leaf's).
 bool Index::append_compact_key(index_node_st* node, key_iterator_st* it, uint8_t const* key,
                                uint64_t record) {
-    uint8_t last[idx_max_key];
+    uint8_t last[idx_key_capacity];
     uint8_t const* prev = nullptr;
     if (node->count > 0) {
         std::memcpy(last, it->key, node->key_length);
@@ -192,7 +192,7 @@ bool Index::insert_bitmap_entry(index_node_st* node, key_iterator_st* it, uint8_
     if (node->count == 0) node->first_record = record;
     if (record < node->first_record) corrupted();
     uint64_t bit = record - node->first_record;
-    if (bit >= idx_bitmap_bits) return false;
+    if (bit >= bitmap_bits(node)) return false;
     uint8_t& byte = node->raw[16 + bit / 8];
     uint8_t mask = static_cast<uint8_t>(1u << (bit % 8));
     if (key[0] == 'T') byte |= mask;
@@ -206,7 +206,7 @@ bool Index::insert_bitmap_entry(index_node_st* node, key_iterator_st* it, uint8_
 bool Index::insert_basic_key(index_node_st* node, int32_t at, uint8_t const* key, uint64_t record,
                              uint64_t pointer) const {
     uint64_t size = node->key_length + 8;
-    if ((static_cast<uint64_t>(node->count) + 1) * size > idx_basic_area) return false;
+    if ((static_cast<uint64_t>(node->count) + 1) * size > basic_area(node)) return false;
     uint8_t* slot = basic_entry(node, at);
     std::memmove(slot + size, slot, (node->count - at) * size);
     put_basic(slot, node->key_length, key, record, pointer);
@@ -425,7 +425,7 @@ size_t Index::split_node_recursive(size_t depth, index_node_st* node, key_iterat
         left = *node;
         left.root = false;
         clone_node(node, &right);
-        right.offset = alloc(idx_node_size);
+        right.offset = alloc(node_size());
         left.right = right.offset;
         right.left = left.offset;
         right.right = idx_no_sibling;
@@ -434,8 +434,8 @@ size_t Index::split_node_recursive(size_t depth, index_node_st* node, key_iterat
         call_split_trace(split_after_halves, node, it);
     } else {
         split_halves(node, &left, &right);
-        left.offset = alloc(idx_node_size);
-        right.offset = alloc(idx_node_size);
+        left.offset = alloc(node_size());
+        right.offset = alloc(node_size());
         left.left = node->left;
         left.right = right.offset;
         right.left = left.offset;
@@ -451,7 +451,7 @@ size_t Index::split_node_recursive(size_t depth, index_node_st* node, key_iterat
     call_split_trace(split_before_parent, node, it);
 
     bool to_left = !append && at < left.count;
-    uint8_t left_key[idx_max_key], right_key[idx_max_key];
+    uint8_t left_key[idx_key_capacity], right_key[idx_key_capacity];
     uint64_t left_record = 0, right_record = 0;
     last_entry_of(&left, left_key, &left_record);
     if (right.count > 0 && !append) {
@@ -467,7 +467,7 @@ size_t Index::split_node_recursive(size_t depth, index_node_st* node, key_iterat
         key_iterator_st top_it;
         init_basic_node(&top, key_length(), false);
         top.root = true;
-        top.offset = alloc(idx_node_size);
+        top.offset = alloc(node_size());
         put_basic(basic_entry(&top, 0), pkl, left_key, left_record, left.offset);
         put_basic(basic_entry(&top, 1), pkl, right_key, right_record, right.offset);
         top.count = 2;
