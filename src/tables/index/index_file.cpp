@@ -135,7 +135,7 @@ void IndexFile::read_node(Index const* tag, uint64_t offset, index_node_st* node
         if (!node_offset_ok(offset, end_, size)) tag->corrupted();
     }
     index_node_st fresh;
-    fresh.reset(size);
+    if (size != fresh.size) fresh.reset(size);
     fresh.offset = offset;
     ++node_reads_;
     if (!read_bytes(offset, fresh.raw, size)) tag->corrupted();
