@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -40,7 +41,6 @@ struct key_iterator_st {
     uint32_t tail_length = 0;
     uint32_t duplicate = 0;
     uint32_t trailing = 0;
-    uint8_t key[idx_key_capacity] = {};
     uint64_t pointer = 0;     // child offset in an interior node, record in a leaf
     uint64_t record = 0;
     uint32_t byte_index = 0;  // bitmap leaves
@@ -49,7 +49,17 @@ struct key_iterator_st {
     // bytes the entry before this one (or the last, past the end) shares
     // with the sought key; -1 when unknown (any other move).
     int32_t shared_before = -1;
+    // The entry's key: the tag's key length of bytes count, the rest of the
+    // room (for the longest key of any tag) is neither cleared nor copied
+    // by copy_position. Last, so that a position and its key are one run.
+    uint8_t key[idx_key_capacity];
 };
+
+// Copies an iterator's position and the first `key_length` bytes of its
+// key: a tag's iterator without the room its keys do not use.
+inline void copy_position(key_iterator_st* to, key_iterator_st const& from, size_t key_length) {
+    std::memcpy(static_cast<void*>(to), &from, offsetof(key_iterator_st, key) + key_length);
+}
 
 // One interior node on the way down to a leaf: its offset and the
 // iterator on the entry that chose the child, with a view of the node in
@@ -57,6 +67,11 @@ struct key_iterator_st {
 // was taken at (0: none taken). An update keeps them root first and walks
 // them upwards for splits and parent fix-ups.
 struct index_waypoint_st {
+    index_waypoint_st(uint64_t at, key_iterator_st const& position, size_t key_length,
+                      index_node_st const* node_view, uint64_t view_generation)
+        : offset(at), view(node_view), generation(view_generation) {
+        copy_position(&it, position, key_length);
+    }
     uint64_t offset;
     key_iterator_st it;
     index_node_st const* view;

@@ -206,18 +206,25 @@ struct compact_entry_st {
 // The bits of an entry in the low bits of the value, in one 8-byte load
 // where the node has room (the bits of the entries after it, above, are
 // dropped by the fields' masks).
-inline uint64_t compact_entry_bits(index_node_st const* n, int32_t entry) {
-    size_t at = idx_compact_area_offset + static_cast<size_t>(entry) * n->bytes_per_entry;
+// The same of a block of `size` bytes at `raw` (a loop that writes bytes
+// elsewhere keeps these in registers, where the node's fields would be
+// read again after every write).
+inline uint64_t compact_entry_bits(uint8_t const* raw, size_t size, uint32_t bytes_per_entry,
+                                   int32_t entry) {
+    size_t at = idx_compact_area_offset + static_cast<size_t>(entry) * bytes_per_entry;
     uint64_t v = 0;
-    if (at + 8 <= n->size) {
-        std::memcpy(&v, n->raw + at, 8);
+    if (at + 8 <= size) {
+        std::memcpy(&v, raw + at, 8);
     } else {
         // A decoded node holds 1 to 8 bytes an entry; the bound shows the
         // compiler too that the copy stays inside v.
-        size_t n_bytes = n->bytes_per_entry < sizeof v ? n->bytes_per_entry : sizeof v;
-        std::memcpy(&v, n->raw + at, n_bytes);
+        size_t n_bytes = bytes_per_entry < sizeof v ? bytes_per_entry : sizeof v;
+        std::memcpy(&v, raw + at, n_bytes);
     }
     return v;
+}
+inline uint64_t compact_entry_bits(index_node_st const* n, int32_t entry) {
+    return compact_entry_bits(n->raw, n->size, n->bytes_per_entry, entry);
 }
 inline compact_entry_st read_compact_key_info(index_node_st const* n, int32_t entry) {
     uint64_t v = compact_entry_bits(n, entry);

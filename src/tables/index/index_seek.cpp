@@ -68,12 +68,13 @@ SeekResult Index::seek_compact_leaf(index_node_st const* node, key_iterator_st* 
     uint8_t const* raw = node->raw;
     uint8_t* const out = it->key;
     uint8_t const pad = pad_;
-    uint32_t const end = node->size;
+    uint32_t const end = node->size, bpe = node->bytes_per_entry;
+    int32_t const count = node->count;
     uint32_t area = end;
     size_t m = 0;
     int32_t decoded = -1;
-    for (int32_t i = 0; i < node->count; ++i) {
-        uint64_t v = compact_entry_bits(node, i);
+    for (int32_t i = 0; i < count; ++i) {
+        uint64_t v = compact_entry_bits(raw, end, bpe, i);
         uint32_t d = static_cast<uint32_t>((v >> rbits) & dmask);
         uint32_t t = static_cast<uint32_t>((v >> (rbits + dbits)) & tmask);
         uint32_t tail = kl - d - t;

@@ -246,7 +246,7 @@ bool Index::past_remembered_end(index_node_st const* node, uint8_t const* key, u
         return false;
     int c = std::memcmp(key, remembered_end_.last.key, node->key_length);
     if (c < 0 || (c == 0 && record <= remembered_end_.last.record)) return false;
-    *it = remembered_end_.last;
+    copy_position(it, remembered_end_.last, node->key_length);
     it->entry = node->count;
     it->shared_before = -1;
     return true;
@@ -256,7 +256,7 @@ void Index::remember_end(index_node_st const* node, key_iterator_st const* it) {
     if (!node->compact || it->entry != node->count - 1) return;
     remembered_end_.offset = node->offset;
     remembered_end_.serial = node->serial;
-    remembered_end_.last = *it;
+    copy_position(&remembered_end_.last, *it, node->key_length);
 }
 
 // A change first checks its way down (check_update), then writes along
@@ -291,7 +291,8 @@ bool Index::take_checked_descent(uint8_t const* key, uint64_t record, SeekResult
 // A check that finds the last check's descent not taken over parks it
 // (the insert of a changed key, checked before its delete).
 void Index::park_checked_descent() {
-    parked_ = checked_descent_;
+    std::memcpy(static_cast<void*>(&parked_), &checked_descent_,
+                offsetof(checked_descent_st, key) + key_length());
     checked_descent_.valid = false;
     if (!parked_.valid) return;
     parked_path_.swap(path_);
@@ -354,7 +355,7 @@ SeekResult Index::descend_for_update(uint8_t const* key, uint64_t record, bool c
     for (int depth = 0; !at->leaf; ++depth) {
         if (depth >= max_depth || at->count == 0) corrupted();
         if (r == seek_none) goto_last_key(at, it);
-        path_.push_back(index_waypoint_st{at->offset, *it, at, file_->cache().generation()});
+        path_.emplace_back(at->offset, *it, key_length(), at, file_->cache().generation());
         at = file_->node_view(this, it->pointer);
         r = scan();
     }
@@ -474,7 +475,7 @@ size_t Index::split_node_recursive(size_t depth, index_node_st* node, key_iterat
         file_->write_node(&top);
         header_.root = top.offset;
         goto_key(&top, &top_it, to_left ? 0 : 1);
-        path_.insert(path_.begin(), index_waypoint_st{top.offset, top_it, nullptr, 0});
+        path_.insert(path_.begin(), index_waypoint_st(top.offset, top_it, key_length(), nullptr, 0));
         depth = 1;
     } else {
         index_node_st parent = *waypoint_node(depth - 1);
@@ -498,7 +499,7 @@ size_t Index::split_node_recursive(size_t depth, index_node_st* node, key_iterat
         }
         file_->write_node(&parent);
         goto_key(&parent, &pit, to_left ? j : j + 1);
-        path_[parent_depth] = index_waypoint_st{parent.offset, pit, nullptr, 0};
+        path_[parent_depth] = index_waypoint_st(parent.offset, pit, key_length(), nullptr, 0);
         depth = parent_depth + 1;
     }
 
