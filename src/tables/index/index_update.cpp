@@ -53,9 +53,10 @@ bool compact_append(index_node_st* n, uint8_t const* prev, uint8_t const* key, u
     auto [d, t] = compact_counts(n, prev, key, pad);
     uint32_t tail = kl - d - t;
     if (n->bytes_per_entry + tail > n->free_bytes) return false;
-    uint32_t used_tails = static_cast<uint32_t>(compact_area(n)) - n->free_bytes -
-                          static_cast<uint32_t>(n->count) * n->bytes_per_entry;
-    uint32_t at = n->size - used_tails - tail;
+    // The free gap lies between the entries and the tails: the new tail
+    // ends where the gap does.
+    uint32_t at = static_cast<uint32_t>(idx_compact_area_offset) +
+                  static_cast<uint32_t>(n->count) * n->bytes_per_entry + n->free_bytes - tail;
     std::memcpy(n->raw + at, key + d, tail);
     write_compact_node_info(n, n->count, record, d, t);
     n->free_bytes -= n->bytes_per_entry + tail;
