@@ -39,7 +39,6 @@ namespace {
 
 constexpr size_t afields_columns = 18;
 constexpr size_t ataginfo_columns = 6;
-constexpr size_t index_key_capacity = 240;
 
 // Argument i when it was passed and is not .NULL., else null: an area
 // argument that is absent or .NULL. means the current work area.
@@ -382,7 +381,7 @@ void cursorsetprop(VmStack* stack, uint64_t argc, Variant* result) {
 void __get_key(VmStack* stack, uint64_t, Variant* result) {
     TARVOKIT_TRACE();
     Table_Object* cursor = stack->current_table(nullptr, true);
-    char key[index_key_capacity];
+    char key[idx_key_capacity];
     size_t length = std::min(cursor->get_index_key(key, sizeof key), sizeof key);
     VarSetString(result, String::fromBytes(key, length, Charset::binary));
 }

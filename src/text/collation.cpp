@@ -149,8 +149,9 @@ size_t Collation::create_char_key(char const* bytes, size_t size, Charset const*
     if (cs == Charset::binary || cs->get_row().csid == charset->get_row().csid)
         return create_char_key(bytes, size, pad, out, out_size);
 
-    // Longer texts are cut: no key holds more than 256 bytes of text.
-    char converted[256];
+    // Longer texts are cut: no key holds more than 960 bytes of text (240
+    // characters of a cursor's UTF-8).
+    char converted[1024];
     char const* src = bytes;
     char* dst = converted;
     if (cs->convert(&src, bytes + size, &dst, converted + sizeof converted, charset, CstranStop) > 0)

@@ -36,6 +36,19 @@ SET ORDER TO c1
 SEEK "a"
 ? FOUND(), id
 
+* A key the code page cannot hold is refused as a translation (9011).
+TRY
+   SEEK "Жук"
+CATCH TO e
+   ? "seek", e.ErrorNo, e.Message
+ENDTRY
+
+* Tags on a whole field hold 240 characters, with either collation.
+Keys(61, latin)
+Keys(240, latin)
+Keys(254, latin)
+SELECT t
+
 * COPY TO makes a windows-1252 table with the same widths.
 COPY TO copied
 USE copied
@@ -60,4 +73,52 @@ PROCEDURE Put(name, text)
    CATCH TO e
       ? name, e.ErrorNo, e.Message
    ENDTRY
+ENDPROC
+
+* Keys that share all but their last character, and others: SCAN in the
+* tag's order, SEEK of whole and partial keys, under MACHINE and GENERAL
+* (which sorts "zoë" with "Zoe").
+PROCEDURE Keys(width, text)
+   LOCAL k, e, stem
+   stem = LEFT(text, width - 1)
+   k = "CREATE CURSOR keys (id I, n C(" + LTRIM(STR(width)) + "))"
+   SELECT 0
+   &k
+   Key(1, stem + "b")
+   Key(2, stem + "a")
+   Key(3, "Öz")
+   Key(4, "zoë")
+   Key(5, "Zoe")
+   TRY
+      INDEX ON n TAG n
+      INDEX ON n TAG g COLLATE "GENERAL"
+   CATCH TO e
+      ? "keys", width, e.ErrorNo, e.Message
+      USE
+      RETURN
+   ENDTRY
+   Walk(width, "n", stem)
+   Walk(width, "g", stem)
+   ?
+   USE
+ENDPROC
+
+PROCEDURE Walk(width, tag, stem)
+   LOCAL order
+   SET ORDER TO (tag)
+   order = ""
+   SCAN
+      order = order + LTRIM(STR(id))
+   ENDSCAN
+   ?? "keys", width, tag, order, ""
+   SEEK stem + "b"
+   ?? FOUND(), id, ""
+   SEEK stem
+   ?? FOUND(), id, ""
+ENDPROC
+
+PROCEDURE Key(k, text)
+   APPEND BLANK
+   REPLACE id WITH k
+   REPLACE n WITH text
 ENDPROC

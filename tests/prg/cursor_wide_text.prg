@@ -49,6 +49,17 @@ SEEK "Ж"
 SEEK "Z"
 ? FOUND(), id
 
+* Tags on a whole field of every width hold its whole text, up to 240
+* characters as a windows-1252 cursor's tags do: keys that differ only in
+* their last character, in any script, are told apart; C(254) is refused.
+Keys(61, big)
+Keys(63, big)
+Keys(64, big)
+Keys(100, big)
+Keys(240, big)
+Keys(254, big)
+SELECT t
+
 * A record holds at most 65535 bytes: 64 fields of 254 characters (1016
 * bytes each) fit, 65 do not.
 Wide(64)
@@ -99,6 +110,70 @@ PROCEDURE Wide(count)
    CATCH TO e
       ? "wide", count, e.ErrorNo
    ENDTRY
+ENDPROC
+
+* Keys of mixed-script text in a C(width): three that share all but their
+* last character, then Latin, Cyrillic, CJK and four-byte first letters.
+* SCAN runs in the tag's order (UTF-8 bytes: code points); SEEK finds whole
+* and partial keys (SET EXACT OFF), SET NEAR the next one.
+PROCEDURE Keys(width, text)
+   LOCAL k, e, stem, order
+   stem = LEFT(text, width - 1)
+   k = "CREATE CURSOR keys (id I, n C(" + LTRIM(STR(width)) + "))"
+   SELECT 0
+   &k
+   Key(1, stem + "b")
+   Key(2, stem + "a")
+   Key(3, "Жук")
+   Key(4, "漢😀")
+   Key(5, "Zoë")
+   Key(6, "😀 last")
+   Key(7, stem + "😀")
+   TRY
+      INDEX ON n TAG n
+   CATCH TO e
+      * The key of a wider field keeps fewer characters.
+      ? "keys", width, e.ErrorNo, e.Message
+      INDEX ON LEFT(n, 240) TAG n
+   ENDTRY
+   order = ""
+   SCAN
+      order = order + LTRIM(STR(id))
+   ENDSCAN
+   IF width > 240
+      ? "keys", width, "LEFT(n, 240)", order
+      USE
+      RETURN
+   ENDIF
+   INDEX ON UPPER(n) TAG u
+   SET ORDER TO n
+   ?? "keys", width, order, ""
+   SEEK stem + "b"
+   ?? FOUND(), id, ""
+   SEEK stem
+   ?? FOUND(), id, ""
+   SEEK "Жу"
+   ?? FOUND(), id, ""
+   SEEK "漢😀"
+   ?? FOUND(), id, ""
+   SEEK "😀"
+   ?? FOUND(), id, ""
+   SEEK stem + "c"
+   ?? FOUND(), EOF(), ""
+   SET NEAR ON
+   SEEK stem + "c"
+   ?? FOUND(), id, ""
+   SET NEAR OFF
+   SET ORDER TO u
+   SEEK UPPER(stem + "a")
+   ? FOUND(), id
+   USE
+ENDPROC
+
+PROCEDURE Key(k, text)
+   APPEND BLANK
+   REPLACE id WITH k
+   REPLACE n WITH text
 ENDPROC
 
 PROCEDURE Fill(k, text)

@@ -45,4 +45,21 @@ SEEK "Жук"
 ? FOUND(), id
 SEEK LEFT(mixed, 12)
 ? FOUND(), id
+* A tag on the whole varchar(100): keys that differ in the last of 100
+* characters are told apart; NULL sorts first.
+? SQLEXEC(h, "insert into wide (id, v100) values (5, ?short)")
+short = LEFT(mixed, 99) + "!"
+? SQLEXEC(h, "update wide set v100 = ?short where id = 5")
+? SQLEXEC(h, "select id, v100 from wide order by id", "keyed")
+INDEX ON v100 TAG v100
+SCAN
+   ?? id
+ENDSCAN
+?
+SEEK mixed
+? FOUND(), id
+SEEK short
+? FOUND(), id
+SEEK LEFT(mixed, 99)
+? FOUND(), id
 ? SQLDISCONNECT(h)

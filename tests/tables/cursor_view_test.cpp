@@ -140,7 +140,7 @@ TEST_F(OrderedCursor, SeekLeavesTheScopeAsItWas) {
 
 TEST_F(OrderedCursor, BadKeysAndMissingOrderAreRefused) {
     open({"A"});
-    std::string long_key(257, 'x');
+    std::string long_key(ScopeBound::capacity + 1, 'x');
     EXPECT_EQ(raised([&] {
                   t->set_scope_to(stack, long_key.data(), long_key.size(), seek_forward, seek_exact);
               }).number,

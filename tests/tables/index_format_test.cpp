@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "index_harness.h"
 #include "support/error_of.h"
@@ -24,6 +25,63 @@ TEST(IndexFormat, CompactGeometry) {
     }
     EXPECT_TRUE(throws<dbf_error_not_impl>([] { calc_compact_node_geometry(uint64_t{1} << 32, 1, 1); }));
     EXPECT_TRUE(throws<dbf_error_not_impl>([] { calc_compact_node_geometry(1, 256, 1); }));
+}
+
+// Keys past the format's 240 bytes exist only in a private file, in wide
+// nodes whose duplicate and trailing counts take more than a byte.
+TEST(IndexFormat, WideKeysBelongToPrivateFiles) {
+    struct Limit {
+        bool private_file;
+        size_t bytes_per_char, limit;
+    };
+    for (Limit c : {Limit{false, 4, 240}, Limit{true, 1, 240}, Limit{true, 2, 480}, Limit{true, 4, 960}})
+        EXPECT_EQ(idx_key_limit(c.private_file, c.bytes_per_char), c.limit) << c.private_file << c.bytes_per_char;
+    EXPECT_EQ(idx_node_bytes(240), idx_node_size);
+    EXPECT_EQ(idx_node_bytes(241), idx_wide_node_size);
+    EXPECT_EQ(idx_node_bytes(idx_key_capacity), idx_wide_node_size);
+
+    compact_geometry_st g = calc_compact_node_geometry(0xFFFF, 960, 960, idx_wide_node_size);
+    EXPECT_EQ(g.duplicate_bits, 10);
+    EXPECT_EQ(g.trailing_mask, 0x3FF);
+    EXPECT_TRUE(throws<dbf_error_not_impl>([] { calc_compact_node_geometry(1, 256, 1, idx_node_size); }));
+
+    // A header with 960-byte keys: refused by a reader of other programs'
+    // files, read by a private file of UTF-8 text.
+    idx_header_st h;
+    h.key_length = 960;
+    h.compact = h.compound = h.machine = true;
+    h.key_expression = String("k");
+    serialise_header(&h);
+    idx_header_st read;
+    std::memcpy(read.raw, h.raw, idx_header_size);
+    EXPECT_FALSE(parse_header(&read, cp1252(), false));
+    EXPECT_TRUE(parse_header(&read, cp1252(), false, idx_key_limit(true, 4)));
+    EXPECT_EQ(read.key_length, 960u);
+}
+
+// A wide node owns its block: copies are whole and independent, and a
+// node takes either size in turn.
+TEST(IndexFormat, WideNodesCopyTheirWholeBlock) {
+    index_node_st wide;
+    wide.reset(idx_wide_node_size);
+    for (size_t i = 0; i < idx_wide_node_size; ++i) wide.raw[i] = static_cast<uint8_t>(i * 7);
+    index_node_st copy = wide;
+    EXPECT_NE(copy.raw, wide.raw);
+    EXPECT_EQ(copy.size, idx_wide_node_size);
+    EXPECT_EQ(std::memcmp(copy.raw, wide.raw, idx_wide_node_size), 0);
+    copy.raw[4095] ^= 0xFF;
+    EXPECT_EQ(wide.raw[4095], static_cast<uint8_t>(4095 * 7));
+
+    index_node_st narrow;
+    narrow.raw[511] = 0x5A;
+    copy = narrow;
+    EXPECT_EQ(copy.size, idx_node_size);
+    EXPECT_EQ(copy.raw[511], 0x5A);
+    copy = wide;
+    EXPECT_EQ(copy.raw[4095], wide.raw[4095]);
+    std::vector<index_node_st> moved(3, wide);
+    moved.resize(64);
+    EXPECT_EQ(std::memcmp(moved[2].raw, wide.raw, idx_wide_node_size), 0);
 }
 
 TEST(IndexFormat, CompactEntriesOfTwoKeys) {
@@ -57,7 +115,7 @@ TEST(IndexFormat, BitmapLeafRecords) {
     TestTag t("memory:///b.cdx", shape);
     index_node_st n;
     t.tag->init_bitmap_node(&n, 100);
-    n.count = static_cast<int32_t>(idx_bitmap_bits);
+    n.count = static_cast<int32_t>(bitmap_bits(&n));
     n.raw[16] = 0x01;
     n.offset = 2048;
     n.root = true;

@@ -495,7 +495,7 @@ bool Table_Object_TarvoDbf::seek_record(Variant const* key, size_t record) {
     found = false;
     Index* order = need_order();
     try {
-        uint8_t buffer[240];
+        uint8_t buffer[idx_key_capacity];
         order->create_key(key, buffer, sizeof buffer, true);
         found = dbf_->seek_unique(buffer, record);
         return found;

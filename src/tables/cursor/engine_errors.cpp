@@ -81,6 +81,9 @@ void raise_engine_error(char const* operation, DbfFile const* table) {
     } catch (dbf_error_index_cannot_store_null const&) {
         // A record's key is null and its tag holds no null keys.
         throw RuntimeError(error_index_does_not_accept_null);
+    } catch (dbf_error_cptrans_char_lost const&) {
+        // A text the table's code page cannot hold: a key sought or built.
+        throw RuntimeError(error_character_set_translation_failed);
     } catch (dbf_exception const&) {
         throw RuntimeError(error_generic_table);
     } catch (file_access_denied const&) {

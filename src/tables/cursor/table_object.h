@@ -35,7 +35,7 @@ enum KeyOpt : int { key_exact = 1, key_partial = 2 };
 
 // One scope bound: acceptance bits (0 no bound, bit 0 inclusive) and key.
 struct ScopeBound {
-    static constexpr size_t capacity = 256;
+    static constexpr size_t capacity = idx_key_capacity;
     int rng = 0;
     size_t length = 0;
     uint8_t key[capacity] = {};

@@ -186,7 +186,7 @@ bool Table_Object::seek(VmStack* stack, char const* key, size_t length, SeekRng 
 
 bool Table_Object::seek(VmStack* stack, Variant const* key, KeyOpt opt, SeekRng rng, SeekDir dir,
                         bool near) {
-    char buffer[240];
+    char buffer[key_buffer];
     size_t n = create_index_key(key, buffer, sizeof buffer, opt == key_exact);
     return seek(stack, buffer, n, rng, dir, near);
 }

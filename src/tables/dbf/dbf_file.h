@@ -366,6 +366,9 @@ private:
     void keep_committed_keys();
     void read_tag_directory();
     String index_file_path(bool creating) const;
+    // Whether the index is a cursor's, which only this engine reads: its
+    // keys may be longer than other programs' (IndexFile).
+    bool private_index() const noexcept;
     void create_index_file(String const& path);
     void replace_index_file(VmStack* stack, std::vector<internal_indexdef_st> const& defs);
     void build_tag_keys(Index* tag);
@@ -399,7 +402,7 @@ private:
     // Where a step through the controlling tag starts: the entry's key and
     // record, or before the first key (`where` -1) or after the last (1).
     struct tag_place_st {
-        uint8_t key[idx_max_key];
+        uint8_t key[idx_key_capacity];
         uint64_t record;
         int where;
     };

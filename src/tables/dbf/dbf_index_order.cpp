@@ -309,7 +309,7 @@ void DbfFile::go_prev_in_index() {
 }
 
 void DbfFile::go_to_in_index(VmStack* stack) {
-    uint8_t key[idx_max_key];
+    uint8_t key[idx_key_capacity];
     try {
         order_->eval_key(this, key);
     } catch (dbf_error_index_cannot_store_null const&) {

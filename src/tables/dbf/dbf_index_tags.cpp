@@ -80,6 +80,8 @@ Index* DbfFile::find_tag(String const& name) const {
     return nullptr;
 }
 
+bool DbfFile::private_index() const noexcept { return (file_->flags & FileTemporary) != 0; }
+
 // ".dbf" gives ".cdx", ".dbc" ".dcx"; a new index of any other table is ".cdx".
 String DbfFile::index_file_path(bool creating) const {
     std::string path(file_->name.read(), file_->name.size());
@@ -111,7 +113,7 @@ void DbfFile::bind_tag_expression(Index* tag) {
         if (key) {
             Variant value;
             host_->run_expression(key.get(), &value);
-            size_t per_char = tag->collation() ? tag->collation()->get_key_bytes_per_char() : 1;
+            size_t per_char = tag->collation() ? key_bytes_per_char(tag->collation(), private_index()) : 1;
             IndexExpressionInfo info = analyse_expression_value(key->result_type, value, per_char);
             tag->bind_key(info.type, info.binary, info.nocptrans);
         }
@@ -222,7 +224,7 @@ void DbfFile::open_compound_auto_open_index_file(VmStack*) {
         throw dbf_cdx_file_missing();
     }
     if (f == nullptr) throw dbf_cdx_file_missing();
-    cdx_.reset(new IndexFile(f, ctx_.charset));
+    cdx_.reset(new IndexFile(f, ctx_.charset, private_index()));
     tags_.clear();
     tag_defs_.clear();
     directory_unreadable_ = false;
@@ -262,7 +264,7 @@ void DbfFile::create_index_file(String const& path) {
     } catch (...) {
         throw dbf_error_cannot_create_cdx();
     }
-    cdx_.reset(new IndexFile(f, ctx_.charset));
+    cdx_.reset(new IndexFile(f, ctx_.charset, private_index()));
     cdx_->lock();
     try {
         idx_header_st h;
@@ -290,7 +292,7 @@ void DbfFile::create_index_file(String const& path) {
 // equal keys.
 void DbfFile::build_tag_keys(Index* tag) {
     uint64_t count = record_count_;
-    uint8_t key[idx_max_key];
+    uint8_t key[idx_key_capacity];
     if (tag->header().binary) {
         for (uint64_t r = 1; r <= count; ++r) {
             go_to_in_file(r);
@@ -355,11 +357,12 @@ void DbfFile::create_index_tag(VmStack* stack, createopts_st const* options,
         Variant value;
         sample_expression(key_program.get(), &value);
         info = analyse_expression_value(key_program->result_type, value,
-                                        collation->get_key_bytes_per_char());
+                                        key_bytes_per_char(collation, private_index()));
     }
     uint64_t key_length = info.key_length;
     bool nullable = info.nullable;
-    if (key_length < 1 || key_length > idx_max_key || (nullable && key_length < 2))
+    size_t key_limit = idx_key_limit(private_index(), ctx_.charset->get_row().max_bytes);
+    if (key_length < 1 || key_length > key_limit || (nullable && key_length < 2))
         throw dbf_invalid_index_key_len();
     if (def->binary) {
         if (info.type != IndexKeyType::logical) throw RuntimeError(error_invalid_binary_index);

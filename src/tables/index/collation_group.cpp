@@ -32,6 +32,12 @@ int group_of(String const& name) {
 
 }  // namespace
 
+size_t key_bytes_per_char(Collation const* collation, bool private_file) {
+    Charset const* cs = collation->get_charset();
+    size_t widest = private_file && cs != nullptr ? cs->get_row().max_bytes : 1;
+    return collation->get_key_bytes_per_char() * widest;
+}
+
 Collation* collation_for_group(Charset const* table_charset, String const& name) {
     int group = group_of(name);
     if (group == 0 || table_charset == nullptr) throw dbf_error_collation_not_supported();

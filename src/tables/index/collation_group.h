@@ -1,5 +1,8 @@
-// The collation a tag header names, for the table's character set.
+// The collation a tag header names, for the table's character set, and
+// how many key bytes a character of text takes under it.
 #pragma once
+
+#include <cstddef>
 
 namespace tarvokit {
 
@@ -12,5 +15,13 @@ class String;
 // dbf_error_collation_not_supported for an unknown name or a code page
 // without a collation of that group.
 Collation* collation_for_group(Charset const* table_charset, String const& name);
+
+// The key bytes of one character of text: the collation's weights per
+// character; in a private index (a cursor's) times the bytes of the set's
+// widest character, which a key of the machine collation copies, so that
+// a UTF-8 key holds its whole text (one byte a character would cut ten
+// Cyrillic characters at the fifth). Files other programs read keep the
+// format's count.
+size_t key_bytes_per_char(Collation const* collation, bool private_file);
 
 }  // namespace tarvokit

@@ -71,8 +71,8 @@ void Index::reload_header() {
 
 namespace {
 
-void init_common(index_node_st* node, uint64_t key_length, bool leaf) {
-    *node = index_node_st{};
+void init_common(index_node_st* node, size_t size, uint64_t key_length, bool leaf) {
+    node->reset(size);
     node->key_length = key_length;
     node->leaf = leaf;
     node->left = node->right = idx_no_sibling;
@@ -81,15 +81,16 @@ void init_common(index_node_st* node, uint64_t key_length, bool leaf) {
 }  // namespace
 
 void Index::init_basic_node(index_node_st* node, uint64_t key_length, bool leaf) const {
-    init_common(node, header_.binary ? 0 : key_length, leaf);
+    init_common(node, node_size(), header_.binary ? 0 : key_length, leaf);
 }
 
 void Index::init_compact_node(index_node_st* node, uint64_t key_length, uint64_t max_record,
                               uint64_t max_duplicate, uint64_t max_trailing, bool leaf) const {
-    compact_geometry_st g = calc_compact_node_geometry(max_record, max_duplicate, max_trailing);
-    init_common(node, key_length, leaf);
+    compact_geometry_st g =
+        calc_compact_node_geometry(max_record, max_duplicate, max_trailing, node_size());
+    init_common(node, node_size(), key_length, leaf);
     node->compact = true;
-    node->free_bytes = idx_compact_area;
+    node->free_bytes = static_cast<uint32_t>(compact_area(node));
     node->bytes_per_entry = g.bytes_per_entry;
     node->record_mask = g.record_mask;
     node->record_bits = g.record_bits;
@@ -100,17 +101,17 @@ void Index::init_compact_node(index_node_st* node, uint64_t key_length, uint64_t
 }
 
 void Index::init_bitmap_node(index_node_st* node, uint64_t first_record) const {
-    init_common(node, 0, true);
+    init_common(node, node_size(), 0, true);
     node->bitmap = true;
     node->first_record = first_record;
 }
 
 void Index::clone_node(index_node_st const* source, index_node_st* target) const {
-    init_common(target, source->key_length, source->leaf);
+    init_common(target, source->size, source->key_length, source->leaf);
     target->compact = source->compact;
     target->bitmap = source->bitmap;
     if (source->compact) {
-        target->free_bytes = idx_compact_area;
+        target->free_bytes = static_cast<uint32_t>(compact_area(target));
         target->bytes_per_entry = source->bytes_per_entry;
         target->record_mask = source->record_mask;
         target->record_bits = source->record_bits;

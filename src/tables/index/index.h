@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -40,7 +41,6 @@ struct key_iterator_st {
     uint32_t tail_length = 0;
     uint32_t duplicate = 0;
     uint32_t trailing = 0;
-    uint8_t key[idx_max_key] = {};
     uint64_t pointer = 0;     // child offset in an interior node, record in a leaf
     uint64_t record = 0;
     uint32_t byte_index = 0;  // bitmap leaves
@@ -49,7 +49,17 @@ struct key_iterator_st {
     // bytes the entry before this one (or the last, past the end) shares
     // with the sought key; -1 when unknown (any other move).
     int32_t shared_before = -1;
+    // The entry's key: the tag's key length of bytes count, the rest of the
+    // room (for the longest key of any tag) is neither cleared nor copied
+    // by copy_position. Last, so that a position and its key are one run.
+    uint8_t key[idx_key_capacity];
 };
+
+// Copies an iterator's position and the first `key_length` bytes of its
+// key: a tag's iterator without the room its keys do not use.
+inline void copy_position(key_iterator_st* to, key_iterator_st const& from, size_t key_length) {
+    std::memcpy(static_cast<void*>(to), &from, offsetof(key_iterator_st, key) + key_length);
+}
 
 // One interior node on the way down to a leaf: its offset and the
 // iterator on the entry that chose the child, with a view of the node in
@@ -57,6 +67,11 @@ struct key_iterator_st {
 // was taken at (0: none taken). An update keeps them root first and walks
 // them upwards for splits and parent fix-ups.
 struct index_waypoint_st {
+    index_waypoint_st(uint64_t at, key_iterator_st const& position, size_t key_length,
+                      index_node_st const* node_view, uint64_t view_generation)
+        : offset(at), view(node_view), generation(view_generation) {
+        copy_position(&it, position, key_length);
+    }
     uint64_t offset;
     key_iterator_st it;
     index_node_st const* view;
@@ -89,6 +104,8 @@ public:
     idx_header_st const& header() const noexcept { return header_; }
     idx_header_st& header() noexcept { return header_; }
     uint64_t key_length() const noexcept { return header_.key_length; }
+    // The bytes of each of the tag's nodes (see idx_node_bytes).
+    size_t node_size() const noexcept { return idx_node_bytes(header_.key_length); }
     bool nullable() const noexcept { return header_.nullable; }
     // Whether the key is one field of the table, read without a program.
     bool key_is_field() const noexcept { return field_bound_; }
@@ -225,8 +242,8 @@ public:
     void set_number(uint64_t n) noexcept { number_ = n; }
     // Record maintenance: the keys of the new and the old image and what
     // is to be done with them.
-    uint8_t new_key[idx_max_key] = {};
-    uint8_t old_key[idx_max_key] = {};
+    uint8_t new_key[idx_key_capacity] = {};
+    uint8_t old_key[idx_key_capacity] = {};
     bool insert_mark = false;
     bool delete_mark = false;
     // Whether new_key is the key of the record as the commit under way
@@ -237,7 +254,7 @@ public:
     // commit left it: whether there is one and its key (kept_valid false:
     // unknown). kept_now is what the commit under way will leave, when
     // kept_pending; a commit that leaves the entry as it was keeps it.
-    uint8_t kept_key[idx_max_key] = {};
+    uint8_t kept_key[idx_key_capacity] = {};
     bool kept_in_tag = false;
     bool kept_valid = false;
     bool kept_pending = false;
@@ -412,7 +429,7 @@ private:
         uint64_t version = 0;
         uint64_t lock_count = 0;
         SeekResult result = seek_none;
-        uint8_t key[idx_max_key];
+        uint8_t key[idx_key_capacity];
     };
     checked_descent_st checked_descent_;
     // A changed key is checked twice, the new entry's insert, then the old

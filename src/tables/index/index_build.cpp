@@ -44,7 +44,7 @@ public:
             flush();
         if (run_.empty()) start_ = node->offset;
         serialise_node(node);
-        run_.insert(run_.end(), node->raw, node->raw + idx_node_size);
+        run_.insert(run_.end(), node->raw, node->raw + node->size);
         file_->cache().store(*node);
     }
 
@@ -89,7 +89,7 @@ void Index::build_sorted(KeySorter* entries, uint64_t max_record) {
     leaf.root = false;
     leaf.offset = header_.root;  // the empty root's block takes the first leaf
     // The previous entry, kept here: the sorter's memory moves on.
-    uint8_t prev[idx_max_key];
+    uint8_t prev[idx_key_capacity];
     uint64_t prev_record = 0;
     bool any = false;
     uint8_t const* key;
@@ -100,7 +100,7 @@ void Index::build_sorted(KeySorter* entries, uint64_t max_record) {
             if (leaf.count == 0) throw dbf_error_file_corruption();
             index_node_st next;
             clone_node(&leaf, &next);
-            next.offset = alloc(idx_node_size);
+            next.offset = alloc(node_size());
             next.left = leaf.offset;
             leaf.right = next.offset;
             runs.add(&leaf);
@@ -117,14 +117,14 @@ void Index::build_sorted(KeySorter* entries, uint64_t max_record) {
     if (any) level.add(leaf.offset, prev, kl, prev_record);
 
     // Interior levels until one node remains.
-    size_t per_node = idx_basic_area / (kl + 8);
+    size_t per_node = (node_size() - idx_basic_offset) / (kl + 8);
     while (level.offsets.size() > 1) {
         level_st up;
         size_t n = level.offsets.size();
         size_t nodes = (n + per_node - 1) / per_node;
         index_node_st node;
         for (size_t k = 0; k < nodes; ++k) {
-            uint64_t offset = k == 0 ? alloc(idx_node_size) : node.right;
+            uint64_t offset = k == 0 ? alloc(node_size()) : node.right;
             uint64_t left = k == 0 ? idx_no_sibling : node.offset;
             init_basic_node(&node, kl, false);
             node.offset = offset;
@@ -132,13 +132,13 @@ void Index::build_sorted(KeySorter* entries, uint64_t max_record) {
             node.root = nodes == 1;
             size_t begin = k * per_node, end = begin + per_node < n ? begin + per_node : n;
             for (size_t j = begin; j < end; ++j) {
-                uint8_t* at = node.raw + 12 + (j - begin) * (kl + 8);
+                uint8_t* at = node.raw + idx_basic_offset + (j - begin) * (kl + 8);
                 std::memcpy(at, &level.keys[j * kl], kl);
                 store_be32(at + kl, static_cast<uint32_t>(level.records[j]));
                 store_be32(at + kl + 4, static_cast<uint32_t>(level.offsets[j]));
             }
             node.count = static_cast<int32_t>(end - begin);
-            node.right = k + 1 < nodes ? alloc(idx_node_size) : idx_no_sibling;
+            node.right = k + 1 < nodes ? alloc(node_size()) : idx_no_sibling;
             runs.add(&node);
             up.add(node.offset, &level.keys[(end - 1) * kl], kl, level.records[end - 1]);
         }
@@ -153,7 +153,7 @@ void Index::start_over(uint64_t max_record) {
     need_lock();
     index_node_st root;
     init_empty_root(&root, max_record);
-    root.offset = alloc(idx_node_size);
+    root.offset = alloc(node_size());
     file_->write_node(&root);
     header_.root = root.offset;
     bump_version();

@@ -12,12 +12,16 @@
 #include "tables/format/byte_order.h"
 #include "tables/format/dbf_exception.h"
 #include "tables/index/index.h"
+#include "tarvokit/charset.h"
 #include "tarvokit/trace.h"
 
 namespace tarvokit {
 
-IndexFile::IndexFile(File* file, Charset const* charset)
-    : file_(file), charset_(charset), cache_(default_cache_bytes / sizeof(index_node_st)) {
+IndexFile::IndexFile(File* file, Charset const* charset, bool private_file)
+    : file_(file),
+      charset_(charset),
+      cache_(default_cache_bytes / sizeof(index_node_st)),
+      key_limit_(idx_key_limit(private_file, charset ? charset->get_row().max_bytes : 1)) {
     cache_.set_spill(&IndexFile::spill, this);
     refresh_end();
     if (auto* disk = dynamic_cast<DiskFile*>(file_))
@@ -75,7 +79,7 @@ void IndexFile::read_header(idx_header_st* header, uint64_t offset) {
     TARVOKIT_TRACE();
     if (offset % idx_node_size != 0 || offset > INT64_MAX) corrupted();
     if (!read_bytes(offset, header->raw, idx_header_size)) corrupted();
-    if (!parse_header(header, charset_, offset == 0)) corrupted();
+    if (!parse_header(header, charset_, offset == 0, key_limit_)) corrupted();
 }
 
 // The directory's header holds the mark's place: it is never deferred.
@@ -116,21 +120,25 @@ void IndexFile::read_node(Index const* tag, uint64_t offset, index_node_st* node
             *node = *hit;
             return;
         }
+        // A block of another size is damage: tags never share blocks.
+        if (hit->size != tag->node_size()) tag->corrupted();
         index_node_st fresh = *hit;
         if (!parse_node(&fresh, key_length, compact, binary, tag->pad(), end_)) tag->corrupted();
         cache_.store(fresh);  // stays dirty when it was
         *node = fresh;
         return;
     }
-    if (!node_offset_ok(offset, end_)) {
+    size_t const size = tag->node_size();
+    if (!node_offset_ok(offset, end_, size)) {
         // Another process may have grown the file since it was measured.
         refresh_end();
-        if (!node_offset_ok(offset, end_)) tag->corrupted();
+        if (!node_offset_ok(offset, end_, size)) tag->corrupted();
     }
     index_node_st fresh;
+    if (size != fresh.size) fresh.reset(size);
     fresh.offset = offset;
     ++node_reads_;
-    if (!read_bytes(offset, fresh.raw, idx_node_size)) tag->corrupted();
+    if (!read_bytes(offset, fresh.raw, size)) tag->corrupted();
     if (!parse_node(&fresh, key_length, compact, binary, tag->pad(), end_)) {
         // A child offset past the end as measured may name a block another
         // process has added since.
@@ -159,12 +167,12 @@ index_node_st const* IndexFile::node_view(Index const* tag, uint64_t offset) {
 void IndexFile::write_node(index_node_st* node) {
     if (in_changes_ && !scope_marked_) mark_changing();
     serialise_node(node);
-    if (node->offset + idx_node_size > end_) end_ = node->offset + idx_node_size;
+    if (node->offset + node->size > end_) end_ = node->offset + node->size;
     if (deferred_) {
         node->serial = cache_.store(*node, true)->serial;
         return;
     }
-    write_bytes(node->offset, node->raw, idx_node_size);
+    write_bytes(node->offset, node->raw, node->size);
     node->serial = cache_.store(*node)->serial;
 }
 
@@ -219,7 +227,7 @@ void IndexFile::unlock() {
 // A dirty node that leaves the cache goes to the file: the mark is down.
 void IndexFile::spill(void* self, index_node_st const& node) {
     auto* file = static_cast<IndexFile*>(self);
-    file->write_bytes(node.offset, node.raw, idx_node_size);
+    file->write_bytes(node.offset, node.raw, node.size);
 }
 
 // Nodes the mapping holds are stored one by one; the rest, appended past
@@ -236,12 +244,12 @@ void IndexFile::write_back() {
         run_bytes_.clear();
     };
     for (index_node_st const* node : dirty_) {
-        if (run_bytes_.empty() && map_.write(node->offset, node->raw, idx_node_size) == SharedMap::Copy::copied)
+        if (run_bytes_.empty() && map_.write(node->offset, node->raw, node->size) == SharedMap::Copy::copied)
             continue;
         if (!run_bytes_.empty() && (node->offset != start + run_bytes_.size() || run_bytes_.size() >= run_limit))
             flush();
         if (run_bytes_.empty()) start = node->offset;
-        run_bytes_.insert(run_bytes_.end(), node->raw, node->raw + idx_node_size);
+        run_bytes_.insert(run_bytes_.end(), node->raw, node->raw + node->size);
     }
     flush();
     dirty_.clear();

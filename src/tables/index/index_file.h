@@ -43,8 +43,10 @@ public:
     static constexpr size_t default_cache_bytes = size_t{16} << 20;
     static constexpr int64_t lock_offset = 0x7FFFFFFE;
 
-    // Takes ownership of `file`.
-    IndexFile(File* file, Charset const* charset);
+    // Takes ownership of `file`. A private file (a cursor's, which only
+    // this engine reads) takes keys up to 240 characters of `charset` in
+    // wide nodes (index_format.h); any other keeps the format's 240 bytes.
+    IndexFile(File* file, Charset const* charset, bool private_file = false);
     ~IndexFile();
     IndexFile(IndexFile const&) = delete;
     IndexFile& operator=(IndexFile const&) = delete;
@@ -52,6 +54,8 @@ public:
     File* file() const noexcept { return file_; }
     Charset const* charset() const noexcept { return charset_; }
     bool shared() const noexcept;
+    // The longest key a tag of this file may have (idx_key_limit).
+    size_t key_limit() const noexcept { return key_limit_; }
 
     // Reads `length` bytes at `offset`; false when the file holds fewer
     // (or another program cut it under the mapping): a block that cannot
@@ -248,6 +252,7 @@ private:
     std::vector<uint8_t> run_bytes_;
     NodeCache cache_;
     SharedMap map_;
+    size_t key_limit_;
 };
 
 }  // namespace tarvokit

@@ -2,13 +2,22 @@
 // 512-byte nodes of the three kinds, and their parsed in-memory forms.
 //
 // Both forms keep the raw block they were read from, so that reserved
-// bytes and unknown bits survive a rewrite. Nodes are plain values: they
-// are copied into iterators, waypoints and the node cache.
+// bytes and unknown bits survive a rewrite. Nodes are values: they are
+// copied into iterators, waypoints and the node cache.
+//
+// Keys are at most 240 bytes, as other programs read them. An index file
+// only this engine reads (a cursor's) may hold longer keys, up to 240
+// characters of its character set (960 bytes in UTF-8): such a tag's nodes
+// are wide, 4096 bytes, laid out as the 512-byte ones with a larger area.
+// A tag's node size follows from its key length alone (idx_node_bytes), so
+// the files carry no new field, and a file of another program, whose keys
+// are refused above 240 bytes, never meets a wide node.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "tarvokit/string.h"
 
@@ -16,12 +25,16 @@ namespace tarvokit {
 
 inline constexpr size_t idx_header_size = 1024;
 inline constexpr size_t idx_node_size = 512;
+inline constexpr size_t idx_wide_node_size = 4096;   // a private tag's, for keys past idx_max_key
 inline constexpr size_t idx_max_key = 240;
+inline constexpr size_t idx_key_capacity = 960;       // the longest key of any tag: 240 x 4 bytes
 inline constexpr size_t idx_pool_offset = 512;        // expression pool in the header
-inline constexpr size_t idx_basic_area = 500;         // entries of a basic node
-inline constexpr size_t idx_compact_area = 488;       // key area of a compact leaf
-inline constexpr size_t idx_compact_area_offset = 24;
-inline constexpr size_t idx_bitmap_bits = 3968;
+inline constexpr size_t idx_basic_offset = 12;        // entries of a basic node
+inline constexpr size_t idx_compact_area_offset = 24; // key area of a compact leaf
+inline constexpr size_t idx_bitmap_offset = 16;       // bits of a bitmap leaf
+// The areas of a 512-byte node.
+inline constexpr size_t idx_basic_area = idx_node_size - idx_basic_offset;
+inline constexpr size_t idx_compact_area = idx_node_size - idx_compact_area_offset;
 inline constexpr uint32_t idx_no_sibling = 0xFFFFFFFFu;
 inline constexpr size_t idx_directory_key_length = 10;
 
@@ -39,6 +52,25 @@ enum IndexOption : uint16_t {
     idx_opt_other_collation = 0x0200,
     idx_opt_binary = 0x0400,
 };
+
+// The node size of a tag whose keys are `key_length` bytes.
+constexpr size_t idx_node_bytes(uint64_t key_length) {
+    return key_length > idx_max_key ? idx_wide_node_size : idx_node_size;
+}
+// The longest key a tag may have: 240 bytes in a file other programs read;
+// 240 characters of the set, up to idx_key_capacity, in a private one.
+constexpr size_t idx_key_limit(bool private_file, size_t max_bytes_per_char) {
+    size_t wide = idx_max_key * max_bytes_per_char;
+    return !private_file || wide <= idx_max_key ? idx_max_key
+           : wide < idx_key_capacity           ? wide
+                                               : idx_key_capacity;
+}
+// The widest duplicate and trailing counts of a compact leaf: a 512-byte
+// node keeps their masks in one byte each; a wide node rebuilds its masks
+// from the bit counts.
+constexpr unsigned idx_count_bits_limit(size_t node_size) {
+    return node_size > idx_node_size ? 16 : 8;
+}
 
 // Attribute bits of a node.
 enum NodeAttribute : uint16_t { idx_attr_root = 0x0001, idx_attr_leaf = 0x0002 };
@@ -65,10 +97,10 @@ struct idx_header_st {
     bool descending = false;
 };
 
-// The parsed fields come first and the block after them, so that a seek
-// finds the fields and the first entries of a node in one cache line.
-struct index_node_st {
+// The parsed fields of a node.
+struct index_node_fields_st {
     uint64_t offset = 0;
+    uint32_t size = idx_node_size;  // bytes of the block: idx_node_bytes of the tag
     int32_t count = 0;
     uint64_t key_length = 0;  // the tag's; 0 in binary tags
     uint64_t left = idx_no_sibling;
@@ -82,13 +114,12 @@ struct index_node_st {
     uint32_t bytes_per_entry = 0;
     uint32_t record_mask = 0;
     uint8_t record_bits = 0;
-    uint8_t duplicate_mask = 0;
     uint8_t duplicate_bits = 0;
-    uint8_t trailing_mask = 0;
     uint8_t trailing_bits = 0;
+    uint16_t duplicate_mask = 0;
+    uint16_t trailing_mask = 0;
     // bitmap leaves
     uint64_t first_record = 0;
-    uint8_t raw[idx_node_size] = {};
     // What this process's checks before a change (index_check.cpp) found
     // sound in the node as cached: its records and sibling links
     // (`checked`), and its keys between the entries around entry
@@ -103,24 +134,68 @@ struct index_node_st {
     uint64_t serial = 0;
 };
 
+// A node: its fields, then its block, so that a seek finds the fields and
+// the first entries of a 512-byte node in one cache line. `raw` points at
+// the block: the node's own 512 bytes, or a wide node's buffer, which the
+// node owns and keeps for its next wide copy. A copy copies `size` bytes.
+struct index_node_st : index_node_fields_st {
+    uint8_t* raw = block_;
+
+    index_node_st() noexcept {}
+    index_node_st(index_node_st const& other) : index_node_fields_st(other) { copy_block(other); }
+    index_node_st& operator=(index_node_st const& other) {
+        if (this == &other) return *this;
+        static_cast<index_node_fields_st&>(*this) = other;
+        copy_block(other);
+        return *this;
+    }
+    // An empty node (every field as a new node's) of `bytes` zero bytes.
+    void reset(size_t bytes) {
+        static_cast<index_node_fields_st&>(*this) = index_node_fields_st{};
+        size = static_cast<uint32_t>(bytes);
+        raw = bytes > idx_node_size ? wide_block() : block_;
+        std::memset(raw, 0, bytes);
+    }
+
+private:
+    uint8_t* wide_block() {
+        if (!wide_) wide_.reset(new uint8_t[idx_wide_node_size]);
+        return wide_.get();
+    }
+    void copy_block(index_node_st const& other) {
+        if (other.size > idx_node_size) {
+            raw = wide_block();
+            std::memcpy(raw, other.raw, idx_wide_node_size);
+        } else {
+            raw = block_;
+            std::memcpy(block_, other.raw, idx_node_size);
+        }
+    }
+
+    std::unique_ptr<uint8_t[]> wide_;
+    uint8_t block_[idx_node_size] = {};
+};
+
 // Bit geometry of the entries of a compact leaf.
 struct compact_geometry_st {
     uint32_t bytes_per_entry;
     uint32_t record_mask;
     uint8_t record_bits;
-    uint8_t duplicate_mask;
     uint8_t duplicate_bits;
-    uint8_t trailing_mask;
     uint8_t trailing_bits;
+    uint16_t duplicate_mask;
+    uint16_t trailing_mask;
 };
 
 // Mask and bit count of a field that must hold values up to `value`;
 // false when more than `limit` bits would be needed.
 bool calc_bit_mask(uint64_t value, unsigned limit, uint32_t* mask, uint8_t* bits);
 // The geometry for the three maxima; dbf_error_not_impl beyond 32 record
-// bits, 8 duplicate or trailing bits.
+// bits, or duplicate or trailing bits past idx_count_bits_limit of the
+// node size.
 compact_geometry_st calc_compact_node_geometry(uint64_t max_record, uint64_t max_duplicate,
-                                               uint64_t max_trailing);
+                                               uint64_t max_trailing,
+                                               size_t node_size = idx_node_size);
 
 // One entry of a compact leaf.
 struct compact_entry_st {
@@ -131,18 +206,25 @@ struct compact_entry_st {
 // The bits of an entry in the low bits of the value, in one 8-byte load
 // where the node has room (the bits of the entries after it, above, are
 // dropped by the fields' masks).
-inline uint64_t compact_entry_bits(index_node_st const* n, int32_t entry) {
-    size_t at = idx_compact_area_offset + static_cast<size_t>(entry) * n->bytes_per_entry;
+// The same of a block of `size` bytes at `raw` (a loop that writes bytes
+// elsewhere keeps these in registers, where the node's fields would be
+// read again after every write).
+inline uint64_t compact_entry_bits(uint8_t const* raw, size_t size, uint32_t bytes_per_entry,
+                                   int32_t entry) {
+    size_t at = idx_compact_area_offset + static_cast<size_t>(entry) * bytes_per_entry;
     uint64_t v = 0;
-    if (at + 8 <= idx_node_size) {
-        std::memcpy(&v, n->raw + at, 8);
+    if (at + 8 <= size) {
+        std::memcpy(&v, raw + at, 8);
     } else {
         // A decoded node holds 1 to 8 bytes an entry; the bound shows the
         // compiler too that the copy stays inside v.
-        size_t n_bytes = n->bytes_per_entry < sizeof v ? n->bytes_per_entry : sizeof v;
-        std::memcpy(&v, n->raw + at, n_bytes);
+        size_t n_bytes = bytes_per_entry < sizeof v ? bytes_per_entry : sizeof v;
+        std::memcpy(&v, raw + at, n_bytes);
     }
     return v;
+}
+inline uint64_t compact_entry_bits(index_node_st const* n, int32_t entry) {
+    return compact_entry_bits(n->raw, n->size, n->bytes_per_entry, entry);
 }
 inline compact_entry_st read_compact_key_info(index_node_st const* n, int32_t entry) {
     uint64_t v = compact_entry_bits(n, entry);
@@ -160,8 +242,10 @@ void write_compact_node_info(index_node_st* node, int32_t entry, uint64_t record
 
 // Header parsing and serialising.
 // False when the raw block is not a sound header (reason for the caller to
-// report damage), also when the fifth option bit, which no writer sets, is set.
-bool parse_header(idx_header_st* header, Charset const* charset, bool is_directory);
+// report damage), also when the fifth option bit, which no writer sets, is
+// set, and when a key is longer than `key_limit` (see idx_key_limit).
+bool parse_header(idx_header_st* header, Charset const* charset, bool is_directory,
+                  size_t key_limit = idx_max_key);
 void serialise_header(idx_header_st* header);
 
 // Node parsing with the tag's options; false when the block contradicts
@@ -171,10 +255,18 @@ bool parse_node(index_node_st* node, uint64_t key_length, bool compact_tag, bool
                 uint8_t pad, uint64_t file_end);
 void serialise_node(index_node_st* node);
 
-// A node offset that can name a node of a file of `file_end` bytes.
-inline bool node_offset_ok(uint64_t offset, uint64_t file_end) {
+// A node offset that can name a node of `size` bytes in a file of
+// `file_end` bytes (nodes of every size start on a 512-byte boundary).
+inline bool node_offset_ok(uint64_t offset, uint64_t file_end, size_t size = idx_node_size) {
     return offset % idx_node_size == 0 && offset >= idx_header_size &&
-           offset <= file_end && file_end - offset >= idx_node_size;
+           offset <= file_end && file_end - offset >= size;
+}
+
+// The areas of a node of its size.
+inline size_t basic_area(index_node_fields_st const* n) { return n->size - idx_basic_offset; }
+inline size_t compact_area(index_node_fields_st const* n) { return n->size - idx_compact_area_offset; }
+inline uint64_t bitmap_bits(index_node_fields_st const* n) {
+    return (n->size - idx_bitmap_offset) * uint64_t{8};
 }
 
 }  // namespace tarvokit

@@ -45,7 +45,7 @@ bool pool_text(idx_header_st const* h, size_t offset, Charset const* cs, String*
 
 }  // namespace
 
-bool parse_header(idx_header_st* h, Charset const* charset, bool is_directory) {
+bool parse_header(idx_header_st* h, Charset const* charset, bool is_directory, size_t key_limit) {
     uint16_t options = load_le16(h->raw + 14);
     // No writer sets the fifth option bit: a header holding it is damaged.
     if (options & idx_opt_refused) return false;
@@ -56,7 +56,7 @@ bool parse_header(idx_header_st* h, Charset const* charset, bool is_directory) {
     h->key_length = load_le16(h->raw + 12);
     if (is_directory) {
         if (h->key_length != idx_directory_key_length) return false;
-    } else if (h->key_length > idx_max_key || (h->key_length == 0 && !h->binary)) {
+    } else if (h->key_length > key_limit || (h->key_length == 0 && !h->binary)) {
         return false;
     }
     char name[9] = {};

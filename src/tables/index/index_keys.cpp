@@ -73,9 +73,15 @@ size_t nocptrans_key(Index*, Variant const* v, bool full, uint8_t* out, size_t l
     return padded_key(v, full, out, length, 0x20);
 }
 
+// A text with a character the tag's code page cannot hold has no key
+// there: the collation refuses to convert it.
 size_t char_key(Index* tag, Variant const* v, bool full, uint8_t* out, size_t length) {
     String text = static_cast<String>(*v);
-    return tag->collation()->create_char_key(text, full, reinterpret_cast<char*>(out), length);
+    try {
+        return tag->collation()->create_char_key(text, full, reinterpret_cast<char*>(out), length);
+    } catch (collation_not_impl const&) {
+        throw dbf_error_cptrans_char_lost();
+    }
 }
 
 }  // namespace
@@ -171,7 +177,7 @@ void Index::verify_collated_keys(TagRecords* table) {
     uint64_t recno = table->tag_records_recno();
     index_node_st node;
     key_iterator_st it;
-    uint8_t built[idx_max_key];
+    uint8_t built[idx_key_capacity];
     for (bool last : {false, true}) {
         descend_to_edge(&node, &it, last);
         if (node.count == 0) break;

@@ -68,17 +68,19 @@ SeekResult Index::seek_compact_leaf(index_node_st const* node, key_iterator_st* 
     uint8_t const* raw = node->raw;
     uint8_t* const out = it->key;
     uint8_t const pad = pad_;
-    uint32_t area = idx_compact_area_offset + idx_compact_area;
+    uint32_t const end = node->size, bpe = node->bytes_per_entry;
+    int32_t const count = node->count;
+    uint32_t area = end;
     size_t m = 0;
     int32_t decoded = -1;
-    for (int32_t i = 0; i < node->count; ++i) {
-        uint64_t v = compact_entry_bits(node, i);
+    for (int32_t i = 0; i < count; ++i) {
+        uint64_t v = compact_entry_bits(raw, end, bpe, i);
         uint32_t d = static_cast<uint32_t>((v >> rbits) & dmask);
         uint32_t t = static_cast<uint32_t>((v >> (rbits + dbits)) & tmask);
         uint32_t tail = kl - d - t;
         area -= tail;
         if (d > m) continue;  // below, like the previous key
-        copy_tail(out + d, idx_max_key - d, raw + area, idx_node_size - area, tail);
+        copy_tail(out + d, idx_key_capacity - d, raw + area, end - area, tail);
         for (uint32_t j = d + tail; j < kl; ++j) out[j] = pad;
         decoded = i;
         size_t const shared_before = m;
@@ -263,7 +265,7 @@ SeekResult Index::seek(uint8_t const* key, size_t length, index_node_st* node, k
     if (length > key_length()) throw dbf_invalid_index_key_len();
     bool forward = direction == seek_forward;
     if (forward && (acceptance & 3) != seek_beyond) return internal_seek(key, length, node, it);
-    uint8_t sought[idx_max_key];
+    uint8_t sought[idx_key_capacity];
     std::memcpy(sought, key, length);
     char* raw = reinterpret_cast<char*>(sought);
     // Strictly beyond: the next key in the direction of travel, inclusive.
@@ -282,7 +284,7 @@ SeekResult Index::seek(uint8_t const* key, size_t length, index_node_st* node, k
     if (forward) return internal_seek(sought, length, node, it);
 
     // Backward: the first key above the sought bytes, then one step back.
-    uint8_t above[idx_max_key];
+    uint8_t above[idx_key_capacity];
     std::memcpy(above, sought, length);
     if (!IncreaseRawKey(reinterpret_cast<char*>(above), length)) {
         check_version();

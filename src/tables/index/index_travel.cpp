@@ -26,8 +26,7 @@ void Index::finish_last_compact_entry(index_node_st const* node, key_iterator_st
     int32_t last = node->count - 1;
     compact_entry_st e = read_compact_key_info(node, last);
     uint32_t tail = kl - e.duplicate - e.trailing;
-    uint32_t at = static_cast<uint32_t>(idx_compact_area_offset + idx_compact_area) -
-                  (static_cast<uint32_t>(idx_compact_area) - node->free_bytes - (last + 1) * bpe);
+    uint32_t at = node->size - (static_cast<uint32_t>(compact_area(node)) - node->free_bytes - (last + 1) * bpe);
     it->entry = last;
     it->record = it->pointer = e.record;
     it->duplicate = e.duplicate;
@@ -63,7 +62,7 @@ void Index::decode(index_node_st const* node, key_iterator_st* it) const {
         return;
     }
     if (node->compact) {
-        if (i == 0) it->area_offset = idx_compact_area_offset + idx_compact_area;
+        if (i == 0) it->area_offset = node->size;
         compact_entry_st e = read_compact_key_info(node, it->entry);
         it->duplicate = e.duplicate;
         it->trailing = e.trailing;

@@ -53,9 +53,10 @@ bool compact_append(index_node_st* n, uint8_t const* prev, uint8_t const* key, u
     auto [d, t] = compact_counts(n, prev, key, pad);
     uint32_t tail = kl - d - t;
     if (n->bytes_per_entry + tail > n->free_bytes) return false;
-    uint32_t used_tails = static_cast<uint32_t>(idx_compact_area) - n->free_bytes -
-                          static_cast<uint32_t>(n->count) * n->bytes_per_entry;
-    uint32_t at = static_cast<uint32_t>(idx_compact_area_offset + idx_compact_area) - used_tails - tail;
+    // The free gap lies between the entries and the tails: the new tail
+    // ends where the gap does.
+    uint32_t at = static_cast<uint32_t>(idx_compact_area_offset) +
+                  static_cast<uint32_t>(n->count) * n->bytes_per_entry + n->free_bytes - tail;
     std::memcpy(n->raw + at, key + d, tail);
     write_compact_node_info(n, n->count, record, d, t);
     n->free_bytes -= n->bytes_per_entry + tail;
@@ -126,7 +127,7 @@ bool Index::rebuild_compact(index_node_st* node, size_t count, uint64_t max_reco
         prev = key;
     }
     std::memcpy(node->raw + idx_compact_area_offset, fresh.raw + idx_compact_area_offset,
-                idx_compact_area);
+                compact_area(node));
     node->count = fresh.count;
     node->free_bytes = fresh.free_bytes;
     node->bytes_per_entry = fresh.bytes_per_entry;
@@ -162,7 +163,7 @@ bool Index::insert_compact_key(index_node_st* node, key_iterator_st* it, uint8_t
 // not fit as it is (no room, or a record number wider than the leaf's).
 bool Index::append_compact_key(index_node_st* node, key_iterator_st* it, uint8_t const* key,
                                uint64_t record) {
-    uint8_t last[idx_max_key];
+    uint8_t last[idx_key_capacity];
     uint8_t const* prev = nullptr;
     if (node->count > 0) {
         std::memcpy(last, it->key, node->key_length);
@@ -192,7 +193,7 @@ bool Index::insert_bitmap_entry(index_node_st* node, key_iterator_st* it, uint8_
     if (node->count == 0) node->first_record = record;
     if (record < node->first_record) corrupted();
     uint64_t bit = record - node->first_record;
-    if (bit >= idx_bitmap_bits) return false;
+    if (bit >= bitmap_bits(node)) return false;
     uint8_t& byte = node->raw[16 + bit / 8];
     uint8_t mask = static_cast<uint8_t>(1u << (bit % 8));
     if (key[0] == 'T') byte |= mask;
@@ -206,7 +207,7 @@ bool Index::insert_bitmap_entry(index_node_st* node, key_iterator_st* it, uint8_
 bool Index::insert_basic_key(index_node_st* node, int32_t at, uint8_t const* key, uint64_t record,
                              uint64_t pointer) const {
     uint64_t size = node->key_length + 8;
-    if ((static_cast<uint64_t>(node->count) + 1) * size > idx_basic_area) return false;
+    if ((static_cast<uint64_t>(node->count) + 1) * size > basic_area(node)) return false;
     uint8_t* slot = basic_entry(node, at);
     std::memmove(slot + size, slot, (node->count - at) * size);
     put_basic(slot, node->key_length, key, record, pointer);
@@ -246,7 +247,7 @@ bool Index::past_remembered_end(index_node_st const* node, uint8_t const* key, u
         return false;
     int c = std::memcmp(key, remembered_end_.last.key, node->key_length);
     if (c < 0 || (c == 0 && record <= remembered_end_.last.record)) return false;
-    *it = remembered_end_.last;
+    copy_position(it, remembered_end_.last, node->key_length);
     it->entry = node->count;
     it->shared_before = -1;
     return true;
@@ -256,7 +257,7 @@ void Index::remember_end(index_node_st const* node, key_iterator_st const* it) {
     if (!node->compact || it->entry != node->count - 1) return;
     remembered_end_.offset = node->offset;
     remembered_end_.serial = node->serial;
-    remembered_end_.last = *it;
+    copy_position(&remembered_end_.last, *it, node->key_length);
 }
 
 // A change first checks its way down (check_update), then writes along
@@ -291,7 +292,8 @@ bool Index::take_checked_descent(uint8_t const* key, uint64_t record, SeekResult
 // A check that finds the last check's descent not taken over parks it
 // (the insert of a changed key, checked before its delete).
 void Index::park_checked_descent() {
-    parked_ = checked_descent_;
+    std::memcpy(static_cast<void*>(&parked_), &checked_descent_,
+                offsetof(checked_descent_st, key) + key_length());
     checked_descent_.valid = false;
     if (!parked_.valid) return;
     parked_path_.swap(path_);
@@ -385,7 +387,7 @@ SeekResult Index::descend_for_update(uint8_t const* key, uint64_t record, bool c
     for (int depth = 0; !at->leaf; ++depth) {
         if (depth >= max_depth || at->count == 0) corrupted();
         if (r == seek_none) goto_last_key(at, it);
-        path_.push_back(index_waypoint_st{at->offset, *it, at, file_->cache().generation()});
+        path_.emplace_back(at->offset, *it, key_length(), at, file_->cache().generation());
         at = file_->node_view(this, it->pointer);
         r = scan();
     }
@@ -456,7 +458,7 @@ size_t Index::split_node_recursive(size_t depth, index_node_st* node, key_iterat
         left = *node;
         left.root = false;
         clone_node(node, &right);
-        right.offset = alloc(idx_node_size);
+        right.offset = alloc(node_size());
         left.right = right.offset;
         right.left = left.offset;
         right.right = idx_no_sibling;
@@ -465,8 +467,8 @@ size_t Index::split_node_recursive(size_t depth, index_node_st* node, key_iterat
         call_split_trace(split_after_halves, node, it);
     } else {
         split_halves(node, &left, &right);
-        left.offset = alloc(idx_node_size);
-        right.offset = alloc(idx_node_size);
+        left.offset = alloc(node_size());
+        right.offset = alloc(node_size());
         left.left = node->left;
         left.right = right.offset;
         right.left = left.offset;
@@ -482,7 +484,7 @@ size_t Index::split_node_recursive(size_t depth, index_node_st* node, key_iterat
     call_split_trace(split_before_parent, node, it);
 
     bool to_left = !append && at < left.count;
-    uint8_t left_key[idx_max_key], right_key[idx_max_key];
+    uint8_t left_key[idx_key_capacity], right_key[idx_key_capacity];
     uint64_t left_record = 0, right_record = 0;
     last_entry_of(&left, left_key, &left_record);
     if (right.count > 0 && !append) {
@@ -498,14 +500,14 @@ size_t Index::split_node_recursive(size_t depth, index_node_st* node, key_iterat
         key_iterator_st top_it;
         init_basic_node(&top, key_length(), false);
         top.root = true;
-        top.offset = alloc(idx_node_size);
+        top.offset = alloc(node_size());
         put_basic(basic_entry(&top, 0), pkl, left_key, left_record, left.offset);
         put_basic(basic_entry(&top, 1), pkl, right_key, right_record, right.offset);
         top.count = 2;
         file_->write_node(&top);
         header_.root = top.offset;
         goto_key(&top, &top_it, to_left ? 0 : 1);
-        path_.insert(path_.begin(), index_waypoint_st{top.offset, top_it, nullptr, 0});
+        path_.insert(path_.begin(), index_waypoint_st(top.offset, top_it, key_length(), nullptr, 0));
         depth = 1;
     } else {
         index_node_st parent = *waypoint_node(depth - 1);
@@ -529,7 +531,7 @@ size_t Index::split_node_recursive(size_t depth, index_node_st* node, key_iterat
         }
         file_->write_node(&parent);
         goto_key(&parent, &pit, to_left ? j : j + 1);
-        path_[parent_depth] = index_waypoint_st{parent.offset, pit, nullptr, 0};
+        path_[parent_depth] = index_waypoint_st(parent.offset, pit, key_length(), nullptr, 0);
         depth = parent_depth + 1;
     }
 

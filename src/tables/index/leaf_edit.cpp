@@ -14,7 +14,6 @@ namespace tarvokit {
 
 namespace {
 
-constexpr uint32_t area_end = idx_compact_area_offset + idx_compact_area;
 
 // The entries of a leaf decoded forwards, each key built on top of the
 // one before, as a reader walks them.
@@ -27,14 +26,14 @@ struct leaf_walk_st {
     uint32_t tails = 0;  // bytes of the tails of entries 0 .. entry
     uint32_t tail = 0;   // of this entry
     compact_entry_st info{};
-    uint8_t key[idx_max_key];
+    uint8_t key[idx_key_capacity];
 
     void step() {
         ++entry;
         info = read_compact_key_info(node, entry);
         tail = static_cast<uint32_t>(node->key_length) - info.duplicate - info.trailing;
         tails += tail;
-        std::memcpy(key + info.duplicate, node->raw + area_end - tails, tail);
+        std::memcpy(key + info.duplicate, node->raw + node->size - tails, tail);
         std::memset(key + info.duplicate + tail, pad, info.trailing);
     }
 };
@@ -44,14 +43,14 @@ uint32_t tail_of(index_node_st const* n, compact_counts_st c) {
 }
 
 uint32_t tails_in_use(index_node_st const* n) {
-    return static_cast<uint32_t>(idx_compact_area) - n->free_bytes -
+    return static_cast<uint32_t>(compact_area(n)) - n->free_bytes -
            static_cast<uint32_t>(n->count) * n->bytes_per_entry;
 }
 
 // Moves the tails that lie between the gap and `old_top` so that they end
 // at `new_top`.
 void move_tails_behind(index_node_st* n, uint32_t old_top, uint32_t new_top) {
-    uint32_t low = area_end - tails_in_use(n);
+    uint32_t low = n->size - tails_in_use(n);
     std::memmove(n->raw + new_top - (old_top - low), n->raw + low, old_top - low);
 }
 
@@ -87,7 +86,7 @@ struct insert_site_st {
     uint32_t before = 0;
     compact_counts_st mine{};
     bool has_next = false;
-    uint8_t next_key[idx_max_key];
+    uint8_t next_key[idx_key_capacity];
     uint64_t next_record = 0;
     uint32_t old_next_tail = 0;
 };
@@ -132,7 +131,7 @@ bool site_from_seek(index_node_st const* n, int32_t at, uint8_t const* key, uint
     s->mine = {d, t};
     s->has_next = at < n->count;
     if (s->has_next) {
-        s->before = area_end - it->area_offset - it->tail_length;
+        s->before = n->size - it->area_offset - it->tail_length;
         s->old_next_tail = it->tail_length;
         s->next_record = it->record;
         std::memcpy(s->next_key, it->key, kl);
@@ -160,7 +159,7 @@ bool compact_insert_at(index_node_st* n, int32_t at, uint8_t const* key, uint64_
     int64_t growth = int64_t{n->bytes_per_entry} + my_tail + next_tail - s.old_next_tail;
     if (growth > int64_t{n->free_bytes}) return false;
 
-    uint32_t my_top = area_end - s.before, next_top = my_top - my_tail;
+    uint32_t my_top = n->size - s.before, next_top = my_top - my_tail;
     move_tails_behind(n, my_top - s.old_next_tail, next_top - next_tail);
     std::memcpy(n->raw + next_top, key + mine.duplicate, my_tail);
     if (s.has_next) std::memcpy(n->raw + next_top - next_tail, s.next_key + next.duplicate, next_tail);
@@ -179,7 +178,7 @@ bool compact_remove_at(index_node_st* n, int32_t at, uint8_t pad, key_iterator_s
     leaf_walk_st w(n, pad);
     while (w.entry + 1 < at) w.step();
     uint32_t const before = w.tails;
-    uint8_t prev[idx_max_key];
+    uint8_t prev[idx_key_capacity];
     if (at > 0) std::memcpy(prev, w.key, n->key_length);
     w.step();
     uint32_t const old_tail = w.tail;
@@ -195,7 +194,7 @@ bool compact_remove_at(index_node_st* n, int32_t at, uint8_t pad, key_iterator_s
     int64_t growth = int64_t{next_tail} - old_tail - old_next_tail - n->bytes_per_entry;
     if (growth > int64_t{n->free_bytes}) return false;
 
-    uint32_t next_top = area_end - before;
+    uint32_t next_top = n->size - before;
     move_tails_behind(n, next_top - old_tail - old_next_tail, next_top - next_tail);
     if (has_next) std::memcpy(n->raw + next_top - next_tail, w.key + next.duplicate, next_tail);
     move_entries(n, at + 1, at);
