@@ -1,17 +1,25 @@
 // Seeks per second in a tag of a million integer keys held in a memory
-// file: random exact seeks (all nodes cached after the first pass) and a
-// walk through every key.
+// file: random exact seeks (all nodes cached after the first pass), walks
+// through every key (the best of several, a walk being a few milliseconds),
+// and the build of a second tag of the same keys through the sorter and the
+// bottom-up build INDEX ON uses.
+//
+// usage: bench_index [seek] [walk] [build]    (no argument: all three)
+// A single phase is what a callgrind count of one phase runs; the tree the
+// seeks and walks read is made by hand, outside the engine's own code.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "services/file.h"
 #include "tables/index/index.h"
 #include "tables/index/index_file.h"
 #include "tables/index/key_codecs.h"
+#include "tables/index/key_sorter.h"
 #include "tarvokit/charset.h"
 
 using namespace tarvokit;
@@ -91,22 +99,7 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
-}  // namespace
-
-int main() {
-    File* f = create_file(String("memory:///bench.cdx"), FileRead | FileWrite);
-    IndexFile file(f, get_charset_by_codepage(1252, false));
-    idx_header_st h;
-    h.key_length = 4;
-    h.compact = h.compound = h.machine = true;
-    h.root = 2048;
-    file.write_header(&h, 0);
-    file.write_header(&h, 1024);
-    Index tag(&file, 1024);
-    tag.bind_key(IndexKeyType::integer, false, false);
-    tag.header().root = build(&file, &tag);
-    file.write_header(&tag.header(), 1024);
-
+void seek_phase(Index* tag, IndexFile* file) {
     index_node_st node;
     key_iterator_st it;
     std::mt19937 random(1);
@@ -116,15 +109,91 @@ int main() {
         uint32_t found = 0;
         for (uint32_t n = 0; n < key_count; ++n) {
             key_of(random() % key_count, key);
-            found += tag.seek(key, 4, &node, &it, seek_forward, seek_exact) == seek_found;
+            found += tag->seek(key, 4, &node, &it, seek_forward, seek_exact) == seek_found;
         }
         double s = seconds_since(t0);
         std::printf("pass %d: %u random seeks, %u found, %.0f seeks/s, %zu nodes cached\n", pass,
-                    key_count, found, key_count / s, file.cache().size());
+                    key_count, found, key_count / s, file->cache().size());
     }
+}
+
+void walk_phase(Index* tag) {
+    constexpr int walks = 10;
+    index_node_st node;
+    key_iterator_st it;
+    uint32_t walked = 0;
+    double best = 1e9;
+    for (int w = 0; w < walks; ++w) {
+        auto t0 = std::chrono::steady_clock::now();
+        walked = 0;
+        for (tag->go_top(&node, &it); it.entry < node.count; tag->go_next(&node, &it)) ++walked;
+        best = std::min(best, seconds_since(t0));
+    }
+    std::printf("walk: %u keys, %.0f keys/s (best of %d)\n", walked, walked / best, walks);
+}
+
+// The keys in a shuffled order, sorted, then written as a tag.
+void build_phase() {
+    File* f = create_file(String("memory:///built.cdx"), FileRead | FileWrite);
+    IndexFile file(f, get_charset_by_codepage(1252, false));
+    idx_header_st h;
+    h.key_length = 4;
+    h.compact = h.compound = h.machine = true;
+    file.write_header(&h, 0);
+    file.write_header(&h, 1024);
+    Index tag(&file, 1024);
+    tag.bind_key(IndexKeyType::integer, false, false);
+    std::vector<uint32_t> order(key_count);
+    for (uint32_t i = 0; i < key_count; ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(2));
+    file.lock();
+    tag.start_over(key_count);
     auto t0 = std::chrono::steady_clock::now();
+    KeySorter sorter(4, KeySorter::default_budget, key_count);
+    uint8_t key[4];
+    for (uint32_t r = 1; r <= key_count; ++r) {
+        key_of(order[r - 1], key);
+        sorter.add(key, r);
+    }
+    sorter.finish();
+    double sorted = seconds_since(t0);
+    auto t1 = std::chrono::steady_clock::now();
+    tag.build_sorted(&sorter, key_count);
+    double built = seconds_since(t1);
+    file.unlock();
+    index_node_st node;
+    key_iterator_st it;
     uint32_t walked = 0;
     for (tag.go_top(&node, &it); it.entry < node.count; tag.go_next(&node, &it)) ++walked;
-    std::printf("walk: %u keys, %.0f keys/s\n", walked, walked / seconds_since(t0));
+    std::printf("build: %u keys (%u walked back), sorted at %.0f keys/s, written at %.0f keys/s\n",
+                key_count, walked, key_count / sorted, key_count / built);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto wanted = [&](char const* phase) {
+        if (argc < 2) return true;
+        for (int i = 1; i < argc; ++i)
+            if (std::string(argv[i]) == phase) return true;
+        return false;
+    };
+    if (wanted("seek") || wanted("walk")) {
+        File* f = create_file(String("memory:///bench.cdx"), FileRead | FileWrite);
+        IndexFile file(f, get_charset_by_codepage(1252, false));
+        idx_header_st h;
+        h.key_length = 4;
+        h.compact = h.compound = h.machine = true;
+        h.root = 2048;
+        file.write_header(&h, 0);
+        file.write_header(&h, 1024);
+        Index tag(&file, 1024);
+        tag.bind_key(IndexKeyType::integer, false, false);
+        tag.header().root = build(&file, &tag);
+        file.write_header(&tag.header(), 1024);
+        if (wanted("seek")) seek_phase(&tag, &file);
+        if (wanted("walk")) walk_phase(&tag);
+    }
+    if (wanted("build")) build_phase();
     return 0;
 }

@@ -378,6 +378,17 @@ TEST(IndexUpdate, BinaryTagHoldsOneBitPerRecordAcrossLeaves) {
     ASSERT_EQ(entries.size(), 9001u);  // record 0 is the root's first bit
     for (uint64_t r = 1; r <= 9000; ++r) ASSERT_EQ(entries[r].first[0], model[r]) << r;
     EXPECT_GE(f.leaves().size(), 3u);
+    // Walks both ways cross the leaves with each record's bit as its key.
+    index_node_st node;
+    key_iterator_st it;
+    uint64_t walked = 0;
+    for (f.tag().go_top(&node, &it); it.entry < node.count; f.tag().go_next(&node, &it), ++walked)
+        if (it.record > 0) ASSERT_EQ(static_cast<char>(it.key[0]), model[it.record]) << it.record;
+    EXPECT_EQ(walked, 9001u);
+    walked = 0;
+    for (f.tag().go_bottom(&node, &it); it.entry >= 0; f.tag().go_prev(&node, &it), ++walked)
+        if (it.record > 0) ASSERT_EQ(static_cast<char>(it.key[0]), model[it.record]) << it.record;
+    EXPECT_EQ(walked, 9001u);
 }
 
 // The hooks are called in order during a split.

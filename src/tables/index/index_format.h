@@ -236,6 +236,59 @@ inline compact_entry_st read_compact_key_info(index_node_st const* n, int32_t en
     e.trailing = static_cast<uint32_t>(v & n->trailing_mask);
     return e;
 }
+// Lays down an entry of a compact leaf on top of the key before it, which
+// `key` holds (`key_room` bytes of buffer from `key` on): its `tail`
+// stored bytes at `from` (`from_room` bytes of block from there on) go to
+// byte `duplicate`, then `trailing` pad bytes. Every key a tag decodes is
+// short in most tags: a tail and a pad run of up to 16 bytes are each moved
+// as one fixed 16-byte block, without a call, where both sides have the
+// room (the bytes written past them are written again next or lie past the
+// key); others byte-exact.
+[[gnu::always_inline]] inline void put_compact_key(uint8_t* key, size_t key_room, uint32_t duplicate,
+                                                   uint32_t tail, uint32_t trailing,
+                                                   uint8_t const* from, size_t from_room,
+                                                   uint8_t pad) noexcept {
+    uint8_t* to = key + duplicate;
+    size_t room = key_room - duplicate;
+    if (tail <= 16 && room >= 16 && from_room >= 16) std::memcpy(to, from, 16);
+    else if (tail <= 16)
+        for (uint32_t i = 0; i < tail; ++i) to[i] = from[i];
+    else std::memcpy(to, from, tail);
+    to += tail;
+    room -= tail;
+    if (trailing <= 16 && room >= 16) {
+        uint8_t pads[16];
+        std::memset(pads, pad, sizeof pads);
+        std::memcpy(to, pads, sizeof pads);
+    } else {
+        std::memset(to, pad, trailing);
+    }
+}
+
+// The bits of an entry whose fields fit their masks: the record, the
+// duplicate count above it, the trailing count on top.
+inline uint64_t compact_entry_value(index_node_fields_st const* n, uint64_t record,
+                                   uint32_t duplicate, uint32_t trailing) {
+    return ((static_cast<uint64_t>(trailing) << n->duplicate_bits | duplicate) << n->record_bits) |
+           record;
+}
+// Stores the low `bytes_per_entry` bytes of `bits` as entry `entry` of a
+// block of `size` bytes at `raw`, in one 8-byte read and write where the
+// block has room (the bytes after the entry written back as they were).
+inline void store_compact_entry_bits(uint8_t* raw, size_t size, uint32_t bytes_per_entry,
+                                     int32_t entry, uint64_t bits) {
+    size_t at = idx_compact_area_offset + static_cast<size_t>(entry) * bytes_per_entry;
+    if (at + 8 <= size) {
+        uint64_t const kept = bytes_per_entry >= 8 ? 0 : ~uint64_t{0} << (8 * bytes_per_entry);
+        uint64_t old;
+        std::memcpy(&old, raw + at, 8);
+        bits = (old & kept) | (bits & ~kept);
+        std::memcpy(raw + at, &bits, 8);
+    } else {
+        size_t n_bytes = bytes_per_entry < sizeof bits ? bytes_per_entry : sizeof bits;
+        std::memcpy(raw + at, &bits, n_bytes);
+    }
+}
 // idx_error_compact_node_geometry_missmatch when a value exceeds its mask.
 void write_compact_node_info(index_node_st* node, int32_t entry, uint64_t record,
                              uint32_t duplicate, uint32_t trailing);

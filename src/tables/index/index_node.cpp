@@ -167,10 +167,8 @@ void write_compact_node_info(index_node_st* n, int32_t entry, uint64_t record, u
     if (record > n->record_mask || duplicate > n->duplicate_mask || trailing > n->trailing_mask ||
         entry < 0 || (static_cast<uint64_t>(entry) + 1) * n->bytes_per_entry > compact_area(n))
         throw idx_error_compact_node_geometry_missmatch();
-    uint64_t v = ((static_cast<uint64_t>(trailing) << n->duplicate_bits | duplicate) << n->record_bits) |
-                 record;
-    std::memcpy(n->raw + idx_compact_area_offset + static_cast<size_t>(entry) * n->bytes_per_entry, &v,
-                n->bytes_per_entry);
+    store_compact_entry_bits(n->raw, n->size, n->bytes_per_entry, entry,
+                             compact_entry_value(n, record, duplicate, trailing));
 }
 
 }  // namespace tarvokit

@@ -18,17 +18,6 @@ double position_of(double p, double w, int32_t i, int32_t n) {
     return p - (1.0 - static_cast<double>(i + 1) / n) * w;
 }
 
-// Copies the n bytes of a key tail: small tails as one fixed 16-byte move
-// where both buffers have room for it (the bytes past the tail are
-// overwritten later or lie past the key), others byte-exact.
-[[gnu::always_inline]] inline void copy_tail(uint8_t* to, size_t to_room, uint8_t const* from, size_t from_room,
-               uint32_t n) noexcept {
-    if (n <= 16 && to_room >= 16 && from_room >= 16) std::memcpy(to, from, 16);
-    else if (n <= 16)
-        for (uint32_t i = 0; i < n; ++i) to[i] = from[i];
-    else std::memcpy(to, from, n);
-}
-
 // memcmp's order of two keys of n bytes, without a call for the short keys
 // of most tags.
 int compare_key(uint8_t const* a, uint8_t const* b, size_t n) noexcept {
@@ -80,8 +69,7 @@ SeekResult Index::seek_compact_leaf(index_node_st const* node, key_iterator_st* 
         uint32_t tail = kl - d - t;
         area -= tail;
         if (d > m) continue;  // below, like the previous key
-        copy_tail(out + d, idx_key_capacity - d, raw + area, end - area, tail);
-        for (uint32_t j = d + tail; j < kl; ++j) out[j] = pad;
+        put_compact_key(out, idx_key_capacity, d, tail, t, raw + area, end - area, pad);
         decoded = i;
         size_t const shared_before = m;
         m = d;

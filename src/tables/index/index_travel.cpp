@@ -62,14 +62,16 @@ void Index::decode(index_node_st const* node, key_iterator_st* it) const {
         return;
     }
     if (node->compact) {
-        if (i == 0) it->area_offset = node->size;
+        uint32_t const size = node->size;
         compact_entry_st e = read_compact_key_info(node, it->entry);
+        uint32_t tail = static_cast<uint32_t>(kl - e.duplicate - e.trailing);
+        uint32_t at = (i == 0 ? size : it->area_offset) - tail;
+        put_compact_key(it->key, idx_key_capacity, e.duplicate, tail, e.trailing, node->raw + at,
+                        size - at, pad_);
         it->duplicate = e.duplicate;
         it->trailing = e.trailing;
-        it->tail_length = static_cast<uint32_t>(kl - e.duplicate - e.trailing);
-        it->area_offset -= it->tail_length;
-        std::memcpy(it->key + e.duplicate, node->raw + it->area_offset, it->tail_length);
-        std::memset(it->key + e.duplicate + it->tail_length, pad_, e.trailing);
+        it->tail_length = tail;
+        it->area_offset = at;
         it->record = it->pointer = e.record;
         return;
     }
@@ -177,16 +179,20 @@ void Index::cross_to_sibling(index_node_st* node, key_iterator_st* it, bool righ
     index_node_st sibling;
     read_node(right ? node->right : node->left, &sibling);
     if (!sibling.leaf || (right ? sibling.left : sibling.right) != node->offset) corrupted();
-    key_iterator_st next = *it;
+    // The iterators are copied over the key bytes the tag uses (a bitmap
+    // leaf's one byte, T or F), not the room for the longest key.
+    size_t kl = node->key_length;
+    size_t key_bytes = kl > 0 ? kl : 1;
+    key_iterator_st next;
+    copy_position(&next, *it, key_bytes);
     if (right) goto_first_key(&sibling, &next);
     else goto_last_key(&sibling, &next);
-    size_t kl = node->key_length;
     if (node->count > 0 && !node->bitmap && sibling.count > 0 && !sibling.bitmap) {
         int c = std::memcmp(next.key, it->key, kl);
         if (right ? c < 0 : c > 0) corrupted();
     }
     *node = sibling;
-    *it = next;
+    copy_position(it, next, key_bytes);
 }
 
 void Index::go_next(index_node_st* node, key_iterator_st* it) {

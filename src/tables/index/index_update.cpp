@@ -46,21 +46,28 @@ void put_basic(uint8_t* at, uint64_t key_length, uint8_t const* key, uint64_t re
 
 }  // namespace
 
+// The node's fields are read once: the copy of the tail may write anywhere
+// as far as the compiler knows. The entry fits its field masks (the counts
+// stop at them) and the area (the free bytes take it), so its bits are
+// stored without write_compact_node_info's checks.
 bool compact_append(index_node_st* n, uint8_t const* prev, uint8_t const* key, uint64_t record,
                     uint8_t pad) {
-    uint32_t kl = static_cast<uint32_t>(n->key_length);
+    uint32_t const kl = static_cast<uint32_t>(n->key_length), bpe = n->bytes_per_entry;
+    uint32_t const free = n->free_bytes, size = n->size;
+    int32_t const count = n->count;
+    uint8_t* const raw = n->raw;
     if (record > n->record_mask) return false;
     auto [d, t] = compact_counts(n, prev, key, pad);
     uint32_t tail = kl - d - t;
-    if (n->bytes_per_entry + tail > n->free_bytes) return false;
+    if (bpe + tail > free) return false;
+    store_compact_entry_bits(raw, size, bpe, count, compact_entry_value(n, record, d, t));
     // The free gap lies between the entries and the tails: the new tail
     // ends where the gap does.
-    uint32_t at = static_cast<uint32_t>(idx_compact_area_offset) +
-                  static_cast<uint32_t>(n->count) * n->bytes_per_entry + n->free_bytes - tail;
-    std::memcpy(n->raw + at, key + d, tail);
-    write_compact_node_info(n, n->count, record, d, t);
-    n->free_bytes -= n->bytes_per_entry + tail;
-    ++n->count;
+    uint32_t at = static_cast<uint32_t>(idx_compact_area_offset) + static_cast<uint32_t>(count) * bpe +
+                  free - tail;
+    std::memcpy(raw + at, key + d, tail);
+    n->free_bytes = free - bpe - tail;
+    n->count = count + 1;
     return true;
 }
 
