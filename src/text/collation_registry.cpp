@@ -99,7 +99,8 @@ Collation* GetUtf8LanguageCollation(int group) {
     std::unique_ptr<Collation> made(page_row->factory(page_row));
     if (dynamic_cast<Mapped_Collation*>(made.get()) == nullptr) return nullptr;
     std::unique_ptr<Mapped_Collation> page(static_cast<Mapped_Collation*>(made.release()));
-    Collation* coll = new Utf8_Language_Collation(utf8_language_row(group, page_row), std::move(page));
+    Collation* coll =
+        new Utf8_Language_Collation(utf8_language_row(group, page_row), std::move(page));
     cache().emplace(colid, coll);
     return coll;
 }

@@ -345,7 +345,8 @@ void DbfFile::create_index_tag(VmStack* stack, createopts_st const* options,
     if (is_shared()) throw dbf_error_need_exclusive_access();
     if (!ctx_.writable) throw dbf_error_file_readonly();
     if (cdx_ && (cdx_->damaged() || directory_unreadable_)) throw dbf_index_file_corrupted(cdx_.get());
-    Collation* collation = collation_for_group(ctx_.charset, def->collation, private_index());
+    Collation* collation =
+        collation_for_group(ctx_.charset, def->collation, private_index());
 
     int64_t field = field_named(this, def->key_expression);
     std::unique_ptr<Program const> key_program, for_program;
