@@ -13,15 +13,6 @@
 
 namespace tarvokit {
 
-size_t KeyWeights::finish(bool pad_key, bool filled, char pad, size_t out_size) {
-    if (!pad_key && !filled) return primary_count;
-    size_t n = std::min(secondary_count, out_size - primary_count);
-    std::memcpy(primaries + primary_count, secondaries, n);
-    std::memset(primaries + primary_count + n, static_cast<unsigned char>(pad),
-                out_size - primary_count - n);
-    return out_size;
-}
-
 Mapped_Collation::Mapped_Collation(collation_st const* row, Charset const* charset,
                                    collation_entry_st const* table, size_t count)
     : Collation(row, charset, 0x00, 2), entries{} {

@@ -8,7 +8,9 @@
 // partial matches. The tables are generated (collation_weights.cpp).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 #include "tarvokit/collation.h"
@@ -52,7 +54,14 @@ struct KeyWeights {
     // The key of `out_size` bytes: the secondaries after the primaries, then
     // `pad`. An unpadded key of a text that did not fill the key is its
     // primaries alone: the length that partial matches compare.
-    size_t finish(bool pad_key, bool filled, char pad, size_t out_size);
+    size_t finish(bool pad_key, bool filled, char pad, size_t out_size) {
+        if (!pad_key && !filled) return primary_count;
+        size_t n = std::min(secondary_count, out_size - primary_count);
+        std::memcpy(primaries + primary_count, secondaries, n);
+        std::memset(primaries + primary_count + n, static_cast<unsigned char>(pad),
+                    out_size - primary_count - n);
+        return out_size;
+    }
 };
 
 class Mapped_Collation : public Collation {
