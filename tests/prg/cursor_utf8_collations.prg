@@ -54,6 +54,17 @@ TryTag("DUTCH")
 CREATE TABLE disk CODEPAGE=65001 (name C(10))
 TryTag("disk")
 USE
+* So a copy with the tag is refused whole; without it, it is made.
+CREATE CURSOR named (id I, name C(10))
+Add(1, "Жук")
+INDEX ON name TAG name COLLATE "GENERAL"
+TRY
+   COPY TO copied WITH CDX
+CATCH TO e
+   ? "copy with cdx", e.ErrorNo, FILE("copied.dbf"), FILE("copied.cdx")
+ENDTRY
+COPY TO copied
+? "copy", FILE("copied.dbf"), FILE("copied.cdx")
 
 PROCEDURE Names(width, filler)
    LOCAL k
