@@ -3,8 +3,7 @@
 // Each character of the text is mapped through the byte's entry (or a
 // contraction starting at it) to primary weights, written straight into the
 // key, and secondary weights, collected aside and appended after all the
-// primaries. Both streams are bounded by their buffers, whatever the sizes
-// the caller asks for.
+// primaries (KeyWeights).
 #include "text/mapped_collation.h"
 
 #include <algorithm>
@@ -13,21 +12,6 @@
 #include "tarvokit/trace.h"
 
 namespace tarvokit {
-
-struct Mapped_Collation::KeyWriter {
-    unsigned char* primaries;
-    size_t capacity;
-    size_t primary_count = 0;
-    unsigned char secondaries[256];
-    size_t secondary_count = 0;
-
-    void primary(uint8_t w) {
-        if (primary_count < capacity) primaries[primary_count++] = w;
-    }
-    void secondary(uint8_t w) {
-        if (secondary_count < sizeof secondaries) secondaries[secondary_count++] = w;
-    }
-};
 
 Mapped_Collation::Mapped_Collation(collation_st const* row, Charset const* charset,
                                    collation_entry_st const* table, size_t count)
@@ -52,7 +36,7 @@ Mapped_Collation::Mapped_Collation(collation_st const* row, Charset const* chars
 // Maps the character at `pos` of `text[0, len)` and returns the bytes it
 // took. An expansion maps its two bytes as a text of their own; `expand`
 // stops a table from expanding an expansion again.
-size_t Mapped_Collation::map_char(unsigned char const* text, size_t pos, size_t len, KeyWriter& w,
+size_t Mapped_Collation::map_char(unsigned char const* text, size_t pos, size_t len, KeyWeights& w,
                                   bool expand) const {
     unsigned char const* p = text + pos;
     size_t left = len - pos;
@@ -107,6 +91,10 @@ size_t Mapped_Collation::map_char(unsigned char const* text, size_t pos, size_t 
     return 1;
 }
 
+void Mapped_Collation::weigh(unsigned char const* text, size_t len, KeyWeights& w) const {
+    for (size_t pos = 0; pos < len;) pos += map_char(text, pos, len, w, true);
+}
+
 size_t Mapped_Collation::create_char_key(char const* bytes, size_t size, bool pad_key, char* out,
                                          size_t out_size) {
     TARVOKIT_TRACE();
@@ -114,20 +102,10 @@ size_t Mapped_Collation::create_char_key(char const* bytes, size_t size, bool pa
     while (size > 0 && text[size - 1] == 0x20) --size;
     size_t used = std::min(size, out_size / 2);
 
-    KeyWriter w;
-    w.primaries = reinterpret_cast<unsigned char*>(out);
-    w.capacity = out_size;
-    for (size_t pos = 0; pos < used;) pos += map_char(text, pos, used, w, true);
-
-    // A short unpadded key is its primaries alone: the key length that
-    // partial matches compare.
-    if (!pad_key && used < out_size / 2) return w.primary_count;
-
-    size_t n = std::min(w.secondary_count, out_size - w.primary_count);
-    std::memcpy(out + w.primary_count, w.secondaries, n);
-    std::memset(out + w.primary_count + n, static_cast<unsigned char>(pad),
-                out_size - w.primary_count - n);
-    return out_size;
+    unsigned char secondaries[256];
+    KeyWeights w{reinterpret_cast<unsigned char*>(out), out_size, secondaries, sizeof secondaries};
+    weigh(text, used, w);
+    return w.finish(pad_key, used == out_size / 2, pad, out_size);
 }
 
 }  // namespace tarvokit

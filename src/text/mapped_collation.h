@@ -8,7 +8,9 @@
 // partial matches. The tables are generated (collation_weights.cpp).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 #include "tarvokit/collation.h"
@@ -32,6 +34,36 @@ struct collation_entry_st {
 };
 static_assert(sizeof(collation_entry_st) == 16, "weight tables are sized in 16-byte entries");
 
+// The two weight streams of a key being built: primaries straight into the
+// key, secondaries aside until the text ends. Each is bounded by its
+// capacity, whatever the sizes the caller asks for.
+struct KeyWeights {
+    unsigned char* primaries;
+    size_t primary_capacity;
+    unsigned char* secondaries;
+    size_t secondary_capacity;
+    size_t primary_count = 0;
+    size_t secondary_count = 0;
+
+    void primary(uint8_t w) {
+        if (primary_count < primary_capacity) primaries[primary_count++] = w;
+    }
+    void secondary(uint8_t w) {
+        if (secondary_count < secondary_capacity) secondaries[secondary_count++] = w;
+    }
+    // The key of `out_size` bytes: the secondaries after the primaries, then
+    // `pad`. An unpadded key of a text that did not fill the key is its
+    // primaries alone: the length that partial matches compare.
+    size_t finish(bool pad_key, bool filled, char pad, size_t out_size) {
+        if (!pad_key && !filled) return primary_count;
+        size_t n = std::min(secondary_count, out_size - primary_count);
+        std::memcpy(primaries + primary_count, secondaries, n);
+        std::memset(primaries + primary_count + n, static_cast<unsigned char>(pad),
+                    out_size - primary_count - n);
+        return out_size;
+    }
+};
+
 class Mapped_Collation : public Collation {
 public:
     Mapped_Collation(collation_st const* row, Charset const* charset,
@@ -41,13 +73,16 @@ public:
     size_t create_char_key(char const* bytes, size_t size, bool pad, char* out,
                            size_t out_size) override;
 
+    // Adds the weights of `len` bytes of the code page to `w`, contractions
+    // included.
+    void weigh(unsigned char const* text, size_t len, KeyWeights& w) const;
+
     collation_entry_st const& entry(unsigned char byte) const { return entries[byte]; }
     size_t pair_count() const { return pairs.size(); }
     size_t triple_count() const { return triples.size(); }
 
 private:
-    struct KeyWriter;
-    size_t map_char(unsigned char const* text, size_t pos, size_t len, KeyWriter& w,
+    size_t map_char(unsigned char const* text, size_t pos, size_t len, KeyWeights& w,
                     bool expand) const;
 
     collation_entry_st entries[256];

@@ -43,8 +43,11 @@ CATCH TO e
    ? "seek", e.ErrorNo, e.Message
 ENDTRY
 
-* Tags on a whole field hold 240 characters, with either collation.
+* Tags on a whole field hold 240 characters under MACHINE and 120 under
+* GENERAL, whose keys take two bytes a character.
 Keys(61, latin)
+Keys(120, latin)
+Keys(121, latin)
 Keys(240, latin)
 Keys(254, latin)
 SELECT t
@@ -79,7 +82,7 @@ ENDPROC
 * tag's order, SEEK of whole and partial keys, under MACHINE and GENERAL
 * (which sorts "zoë" with "Zoe").
 PROCEDURE Keys(width, text)
-   LOCAL k, e, stem
+   LOCAL k, e, stem, made
    stem = LEFT(text, width - 1)
    k = "CREATE CURSOR keys (id I, n C(" + LTRIM(STR(width)) + "))"
    SELECT 0
@@ -89,17 +92,24 @@ PROCEDURE Keys(width, text)
    Key(3, "Öz")
    Key(4, "zoë")
    Key(5, "Zoe")
+   made = ""
    TRY
       INDEX ON n TAG n
+      made = "n"
       INDEX ON n TAG g COLLATE "GENERAL"
+      made = "ng"
    CATCH TO e
       ? "keys", width, e.ErrorNo, e.Message
-      USE
-      RETURN
    ENDTRY
-   Walk(width, "n", stem)
-   Walk(width, "g", stem)
-   ?
+   IF "n" $ made
+      Walk(width, "n", stem)
+   ENDIF
+   IF "g" $ made
+      Walk(width, "g", stem)
+   ENDIF
+   IF NOT EMPTY(made)
+      ?
+   ENDIF
    USE
 ENDPROC
 

@@ -123,16 +123,42 @@ TEST(IndexKeys, RawKeySteps) {
 
 TEST(IndexKeys, CollationNames) {
     Charset const* cs = cp1252();
-    Collation* machine = collation_for_group(cs, String(""));
-    ASSERT_NE(machine, nullptr);
-    EXPECT_EQ(machine->get_row()->group, 1);
-    EXPECT_EQ(collation_for_group(cs, String("machine")), machine);
-    Collation* general = collation_for_group(cs, String("General"));
-    EXPECT_EQ(general->get_row()->group, 2);
-    EXPECT_EQ(collation_for_group(cs, String("GENERAL")), general);
-    EXPECT_TRUE(throws<dbf_error_collation_not_supported>([&] { collation_for_group(cs, String("KLINGON")); }));
-    // A group the code page has no collation of.
-    EXPECT_TRUE(throws<dbf_error_collation_not_supported>([&] { collation_for_group(cs, String("THAI")); }));
+    for (bool private_file : {false, true}) {
+        Collation* machine = collation_for_group(cs, String(""), private_file);
+        ASSERT_NE(machine, nullptr);
+        EXPECT_EQ(machine->get_row()->group, 1);
+        EXPECT_EQ(collation_for_group(cs, String("machine"), private_file), machine);
+        Collation* general = collation_for_group(cs, String("General"), private_file);
+        EXPECT_EQ(general->get_row()->colid, 2020);
+        EXPECT_EQ(collation_for_group(cs, String("GENERAL"), private_file), general);
+        EXPECT_TRUE(throws<dbf_error_collation_not_supported>(
+            [&] { collation_for_group(cs, String("KLINGON"), private_file); }));
+        // A group the code page has no collation of.
+        EXPECT_TRUE(throws<dbf_error_collation_not_supported>(
+            [&] { collation_for_group(cs, String("THAI"), private_file); }));
+    }
+}
+
+// UTF-8 has only its machine collation in files other programs read; a
+// cursor's private index borrows the language rows of the Windows code
+// pages, and a group no Windows page has stays refused.
+TEST(IndexKeys, Utf8CollationsOfPrivateFiles) {
+    Charset const* utf8 = Charset::utf8;
+    EXPECT_EQ(collation_for_group(utf8, String(""), false)->get_row()->colid, 2);
+    EXPECT_EQ(collation_for_group(utf8, String(""), true)->get_row()->colid, 2);
+    EXPECT_TRUE(throws<dbf_error_collation_not_supported>(
+        [&] { collation_for_group(utf8, String("GENERAL"), false); }));
+    Collation* general = collation_for_group(utf8, String("general"), true);
+    EXPECT_EQ(general->get_row()->colid, 2002);
+    EXPECT_EQ(general->get_charset(), utf8);
+    // Four key bytes a character, not times the widest UTF-8 character.
+    EXPECT_EQ(key_bytes_per_char(general, true), 4u);
+    EXPECT_EQ(key_bytes_per_char(collation_for_group(utf8, String(""), true), true), 4u);
+    EXPECT_EQ(key_bytes_per_char(collation_for_group(utf8, String(""), false), false), 1u);
+    for (char const* name : {"DUTCH", "ICELAND", "THAI"})
+        EXPECT_TRUE(throws<dbf_error_collation_not_supported>(
+            [&] { collation_for_group(utf8, String(name), true); }))
+            << name;
 }
 
 }  // namespace

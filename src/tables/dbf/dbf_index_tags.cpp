@@ -61,6 +61,14 @@ uint64_t field_key_length(DbfField const* f, bool* logical) {
     }
 }
 
+// Whether a tag on the field alone builds its keys through a language
+// collation's weights, which take more bytes a character than the field
+// (a nullable or binary field's keys are its bytes).
+bool collated_field(DbfField const* f, Collation const* collation) {
+    return (f->type == 'C' || f->type == 'V') && !f->is_binary && !f->is_nullable &&
+           collation->get_row()->group != 1;
+}
+
 bool same_name(String const& a, String const& b) {
     String x = a.upper(), y = b.upper();
     return x.size() == y.size() && std::memcmp(x.read(), y.read(), x.size()) == 0;
@@ -337,7 +345,8 @@ void DbfFile::create_index_tag(VmStack* stack, createopts_st const* options,
     if (is_shared()) throw dbf_error_need_exclusive_access();
     if (!ctx_.writable) throw dbf_error_file_readonly();
     if (cdx_ && (cdx_->damaged() || directory_unreadable_)) throw dbf_index_file_corrupted(cdx_.get());
-    Collation* collation = collation_for_group(ctx_.charset, def->collation);
+    Collation* collation =
+        collation_for_group(ctx_.charset, def->collation, private_index());
 
     int64_t field = field_named(this, def->key_expression);
     std::unique_ptr<Program const> key_program, for_program;
@@ -346,6 +355,9 @@ void DbfFile::create_index_tag(VmStack* stack, createopts_st const* options,
         DbfField const* f = get_field(static_cast<size_t>(field));
         bool logical = false;
         info.key_length = field_key_length(f, &logical);
+        if (collated_field(f, collation))
+            info.key_length = text_field_bytes(*f) / ctx_.charset->get_row().max_bytes *
+                              key_bytes_per_char(collation, private_index());
         if (info.key_length == 0 && f->type != 'C' && f->type != 'V' && f->type != 'Q')
             throw dbf_error_type_index_expression();
         info.type = logical ? IndexKeyType::logical : IndexKeyType::character;

@@ -8,6 +8,7 @@
 #include "tarvokit/charset.h"
 #include "tarvokit/collation.h"
 #include "tarvokit/string.h"
+#include "text/collation_registry.h"
 
 namespace tarvokit {
 
@@ -34,14 +35,20 @@ int group_of(String const& name) {
 
 size_t key_bytes_per_char(Collation const* collation, bool private_file) {
     Charset const* cs = collation->get_charset();
-    size_t widest = private_file && cs != nullptr ? cs->get_row().max_bytes : 1;
+    bool copies_bytes = collation->get_row()->group == 1;
+    size_t widest = private_file && copies_bytes && cs != nullptr ? cs->get_row().max_bytes : 1;
     return collation->get_key_bytes_per_char() * widest;
 }
 
-Collation* collation_for_group(Charset const* table_charset, String const& name) {
+Collation* collation_for_group(Charset const* table_charset, String const& name,
+                               bool private_file) {
     int group = group_of(name);
     if (group == 0 || table_charset == nullptr) throw dbf_error_collation_not_supported();
-    Collation* c = GetCollationFromGroup(table_charset->get_row().cpid, group);
+    bool private_utf8 =
+        private_file && table_charset->get_row().csid == Charset::utf8->get_row().csid;
+    Collation* c = private_utf8 && group != 1
+                       ? GetUtf8LanguageCollation(group)
+                       : GetCollationFromGroup(table_charset->get_row().cpid, group);
     if (c == nullptr) throw dbf_error_collation_not_supported();
     return c;
 }

@@ -21,6 +21,7 @@ IndexFile::IndexFile(File* file, Charset const* charset, bool private_file)
     : file_(file),
       charset_(charset),
       cache_(default_cache_bytes / sizeof(index_node_st)),
+      private_file_(private_file),
       key_limit_(idx_key_limit(private_file, charset ? charset->get_row().max_bytes : 1)) {
     cache_.set_spill(&IndexFile::spill, this);
     refresh_end();

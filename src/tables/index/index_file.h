@@ -54,6 +54,8 @@ public:
     File* file() const noexcept { return file_; }
     Charset const* charset() const noexcept { return charset_; }
     bool shared() const noexcept;
+    // Whether only this engine reads the file (a cursor's).
+    bool private_file() const noexcept { return private_file_; }
     // The longest key a tag of this file may have (idx_key_limit).
     size_t key_limit() const noexcept { return key_limit_; }
 
@@ -252,6 +254,7 @@ private:
     std::vector<uint8_t> run_bytes_;
     NodeCache cache_;
     SharedMap map_;
+    bool private_file_;
     size_t key_limit_;
 };
 

@@ -100,7 +100,8 @@ void Index::bind_key(IndexKeyType type, bool binary_text, bool nocptrans) {
             b = nocptrans_key;
             pad_ = ' ';
         } else {
-            collation_ = collation_for_group(file_->charset(), header_.collation);
+            collation_ = collation_for_group(file_->charset(), header_.collation,
+                                             file_->private_file());
             pad_ = static_cast<uint8_t>(collation_->get_pad());
             b = char_key;
         }
