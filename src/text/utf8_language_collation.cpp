@@ -4,10 +4,12 @@
 #include "text/utf8_language_collation.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "tarvokit/charset.h"
 #include "tarvokit/trace.h"
 #include "text/mapped_collation.h"
+#include "text/utf8_steps.h"
 
 namespace tarvokit {
 namespace {
@@ -51,20 +53,23 @@ Utf8_Language_Collation::Utf8_Language_Collation(collation_st const* row,
       page_(std::move(page)),
       ascii_as_is_(page_->get_charset()->keeps_ascii()) {
     Charset const* cs = page_->get_charset();
-    for (int b = ascii_as_is_ ? 0x80 : 0; b < 256; ++b) {
+    std::fill(std::begin(low_bytes_), std::end(low_bytes_), int16_t{-1});
+    for (int b = 0; b < 256; ++b) {
         char32_t c = round_trip(cs, static_cast<unsigned char>(b));
-        if (c != 0xFFFD) upper_bytes_.emplace_back(c, static_cast<uint8_t>(b));
+        if (c == 0xFFFD) continue;
+        if (c < 0x100) low_bytes_[c] = static_cast<int16_t>(b);
+        else high_bytes_.emplace_back(c, static_cast<uint8_t>(b));
     }
-    std::sort(upper_bytes_.begin(), upper_bytes_.end());
+    std::sort(high_bytes_.begin(), high_bytes_.end());
 }
 
 Utf8_Language_Collation::~Utf8_Language_Collation() = default;
 
 int Utf8_Language_Collation::page_byte(char32_t c) const {
-    if (c < 0x80 && ascii_as_is_) return static_cast<int>(c);
-    auto it = std::lower_bound(upper_bytes_.begin(), upper_bytes_.end(),
+    if (c < 0x100) return low_bytes_[c];
+    auto it = std::lower_bound(high_bytes_.begin(), high_bytes_.end(),
                                std::pair<char32_t, uint8_t>(c, 0));
-    return it != upper_bytes_.end() && it->first == c ? it->second : -1;
+    return it != high_bytes_.end() && it->first == c ? it->second : -1;
 }
 
 size_t Utf8_Language_Collation::create_char_key(char const* bytes, size_t size, bool pad_key,
@@ -84,7 +89,7 @@ size_t Utf8_Language_Collation::create_char_key(char const* bytes, size_t size, 
             run[run_length++] = static_cast<unsigned char>(*p++);
             continue;
         }
-        char32_t c = Charset::utf8->next(&p, end);
+        char32_t c = utf8_decode(&p, end);
         int byte = page_byte(c);
         if (byte >= 0) {
             run[run_length++] = static_cast<unsigned char>(byte);

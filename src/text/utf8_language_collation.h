@@ -48,7 +48,10 @@ private:
 
     std::unique_ptr<Mapped_Collation> page_;
     bool ascii_as_is_;
-    std::vector<std::pair<char32_t, uint8_t>> upper_bytes_;  // code points of bytes 80-FF, sorted
+    // The page's byte of each code point below 0x100 (Latin-1, where most
+    // accented Latin letters are), -1 where it has none; the others, sorted.
+    int16_t low_bytes_[256];
+    std::vector<std::pair<char32_t, uint8_t>> high_bytes_;
 };
 
 }  // namespace tarvokit
