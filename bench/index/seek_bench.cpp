@@ -2,18 +2,25 @@
 // file: random exact seeks (all nodes cached after the first pass), walks
 // through every key (the best of several, a walk being a few milliseconds),
 // and the build of a second tag of the same keys through the sorter and the
-// bottom-up build INDEX ON uses.
+// bottom-up build INDEX ON uses; then the same work in SQLite, each phase
+// one statement of python3's sqlite3 (sqlite_index.py) over an index of the
+// same keys, and the ratio of the engine's time to SQLite's.
 //
-// usage: bench_index [seek] [walk] [build]    (no argument: all three)
-// A single phase is what a callgrind count of one phase runs; the tree the
-// seeks and walks read is made by hand, outside the engine's own code.
+// usage: bench_index [seek] [walk] [build] [--alone]   (no phase: all three)
+// A single phase --alone (no SQLite side) is what a callgrind count of one
+// phase runs; the tree the seeks and walks read is made by hand, outside
+// the engine's own code.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "services/file.h"
 #include "tables/index/index.h"
@@ -95,11 +102,19 @@ uint64_t build(IndexFile* file, Index* tag) {
     return level[0].offset;
 }
 
+std::string load_average() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
 double seconds_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
-void seek_phase(Index* tag, IndexFile* file) {
+double seek_phase(Index* tag, IndexFile* file) {
+    double rate = 0;
     index_node_st node;
     key_iterator_st it;
     std::mt19937 random(1);
@@ -114,10 +129,12 @@ void seek_phase(Index* tag, IndexFile* file) {
         double s = seconds_since(t0);
         std::printf("pass %d: %u random seeks, %u found, %.0f seeks/s, %zu nodes cached\n", pass,
                     key_count, found, key_count / s, file->cache().size());
+        rate = key_count / s;
     }
+    return rate;
 }
 
-void walk_phase(Index* tag) {
+double walk_phase(Index* tag) {
     constexpr int walks = 10;
     index_node_st node;
     key_iterator_st it;
@@ -130,10 +147,11 @@ void walk_phase(Index* tag) {
         best = std::min(best, seconds_since(t0));
     }
     std::printf("walk: %u keys, %.0f keys/s (best of %d)\n", walked, walked / best, walks);
+    return walked / best;
 }
 
 // The keys in a shuffled order, sorted, then written as a tag.
-void build_phase() {
+double build_phase() {
     File* f = create_file(String("memory:///built.cdx"), FileRead | FileWrite);
     IndexFile file(f, get_charset_by_codepage(1252, false));
     idx_header_st h;
@@ -167,16 +185,38 @@ void build_phase() {
     for (tag.go_top(&node, &it); it.entry < node.count; tag.go_next(&node, &it)) ++walked;
     std::printf("build: %u keys (%u walked back), sorted at %.0f keys/s, written at %.0f keys/s\n",
                 key_count, walked, key_count / sorted, key_count / built);
+    return key_count / (sorted + built);
+}
+
+// SQLite's keys per second of each phase asked for, and its version; empty
+// when python3 or its sqlite3 module did not run.
+std::map<std::string, std::string> sqlite_side(std::string const& phases) {
+    std::string command = "python3 '" + std::string(TARVOKIT_BENCH_DIR) + "/sqlite_index.py' " +
+                          std::to_string(key_count) + phases;
+    std::map<std::string, std::string> values;
+    FILE* out = popen(command.c_str(), "r");
+    if (out == nullptr) return values;
+    char line[256];
+    while (std::fgets(line, sizeof line, out) != nullptr) {
+        char name[64], value[128];
+        if (std::sscanf(line, "%63s %127s", name, value) == 2) values[name] = value;
+    }
+    if (pclose(out) != 0) values.clear();
+    return values;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::map<std::string, double> engine;
+    bool alone = false;
+    std::string asked;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--alone") alone = true;
+        else asked += std::string(" ") + argv[i];
+    }
     auto wanted = [&](char const* phase) {
-        if (argc < 2) return true;
-        for (int i = 1; i < argc; ++i)
-            if (std::string(argv[i]) == phase) return true;
-        return false;
+        return asked.empty() || asked.find(std::string(" ") + phase) != std::string::npos;
     };
     if (wanted("seek") || wanted("walk")) {
         File* f = create_file(String("memory:///bench.cdx"), FileRead | FileWrite);
@@ -191,9 +231,23 @@ int main(int argc, char** argv) {
         tag.bind_key(IndexKeyType::integer, false, false);
         tag.header().root = build(&file, &tag);
         file.write_header(&tag.header(), 1024);
-        if (wanted("seek")) seek_phase(&tag, &file);
-        if (wanted("walk")) walk_phase(&tag);
+        if (wanted("seek")) engine["seek"] = seek_phase(&tag, &file);
+        if (wanted("walk")) engine["walk"] = walk_phase(&tag);
     }
-    if (wanted("build")) build_phase();
+    if (wanted("build")) engine["build"] = build_phase();
+    if (alone) return 0;
+
+    auto sqlite = sqlite_side(asked);
+    if (sqlite.empty()) {
+        std::printf("\nSQLite: python3 with its sqlite3 module did not run\n");
+        return 0;
+    }
+    std::printf("\nagainst SQLite %s (python3's sqlite3, in memory), %ld cores, load %s\n",
+                sqlite["version"].c_str(), sysconf(_SC_NPROCESSORS_ONLN), load_average().c_str());
+    std::printf("  %-6s %14s %14s %18s\n", "", "engine keys/s", "SQLite keys/s", "engine / SQLite");
+    for (auto const& [phase, rate] : engine) {
+        double theirs = std::stod(sqlite[phase]);
+        std::printf("  %-6s %14.0f %14.0f %17.2fx\n", phase.c_str(), rate, theirs, theirs / rate);
+    }
     return 0;
 }

@@ -254,6 +254,7 @@ inline compact_entry_st read_compact_key_info(index_node_st const* n, int32_t en
     else if (tail <= 16)
         for (uint32_t i = 0; i < tail; ++i) to[i] = from[i];
     else std::memcpy(to, from, tail);
+    if (trailing == 0) return;  // the keys of most tags of numbers and dates
     to += tail;
     room -= tail;
     if (trailing <= 16 && room >= 16) {
