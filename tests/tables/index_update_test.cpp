@@ -780,15 +780,20 @@ TEST(IndexUpdate, ChangesHoldWithACacheTooSmallForTheirDescent) {
 // end (growing keys, or one key repeated, ordered by record); random
 // changes in between split and empty nodes on both ways, grow the tree and
 // shift the entries under the ones the ways chose, and a small cache moves
-// the nodes they saw. Every step must leave the model.
-TEST(IndexUpdate, KnownWaysHoldWhileOtherChangesMoveTheirNodes) {
+// the nodes they saw. Every step must leave the model, written at once or
+// kept in the cache by a deferred run (whose parent entries are changed
+// where the cache holds them).
+TEST(IndexUpdate, KnownWaysAndParentEditsHoldWhileOtherChangesMoveTheirNodes) {
     auto bytes = [](std::string const& k) { return reinterpret_cast<uint8_t const*>(k.data()); };
-    for (bool repeated : {false, true}) {
-        for (size_t capacity : {size_t{4}, size_t{4096}}) {
+    for (int variant = 0; variant < 8; ++variant) {
+        bool const repeated = variant & 1, deferred = variant & 4;
+        size_t const capacity = variant & 2 ? 4096 : 4;
+        {
             SCOPED_TRACE(std::string(repeated ? "one key" : "growing keys") + " cache " +
-                         std::to_string(capacity));
+                         std::to_string(capacity) + (deferred ? " deferred" : ""));
             Fresh f("known_ways");
             f.t->file->cache().set_capacity(capacity);
+            if (deferred) f.t->file->begin_changes(true);
             std::set<Entry> model;
             std::mt19937 rng(repeated ? 7u : 8u);
             std::string const blank = f.t->key("");

@@ -648,6 +648,16 @@ void Index::parent_nodes_fixup(size_t depth, index_node_st* node, key_iterator_s
         child_offset = view->offset;
         child_count = view->count;
         if (std::memcmp(entry, child_it->key, pkl) != 0 || load_be32(entry + pkl) != child_it->record) {
+            if (index_node_st* cached = file_->edit_cached_node(view)) {
+                // The entry's key and record, in the cached node and in
+                // the waypoint's iterator on it (as decoding would set it).
+                std::memcpy(cached->raw + at, child_it->key, pkl);
+                store_be32(cached->raw + at + pkl, static_cast<uint32_t>(child_it->record));
+                std::memcpy(wp.it.key, child_it->key, pkl);
+                wp.it.record = load_be32(cached->raw + at + pkl);
+                child_it = &wp.it;
+                continue;
+            }
             index_node_st parent = *view;
             std::memcpy(parent.raw + at, child_it->key, pkl);
             store_be32(parent.raw + at + pkl, static_cast<uint32_t>(child_it->record));
