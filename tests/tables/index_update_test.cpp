@@ -785,5 +785,60 @@ TEST(IndexUpdate, ChangesHoldWithACacheTooSmallForTheirDescent) {
     }
 }
 
+// A descent first tries the entries the last ways down chose, node by
+// node. The rows of an append with two tags go back and forth between the
+// start (the blank key of the new record, moved a statement later) and the
+// end (growing keys, or one key repeated, ordered by record); random
+// changes in between split and empty nodes on both ways, grow the tree and
+// shift the entries under the ones the ways chose, and a small cache moves
+// the nodes they saw. Every step must leave the model, written at once or
+// kept in the cache by a deferred run (whose parent entries are changed
+// where the cache holds them).
+TEST(IndexUpdate, KnownWaysAndParentEditsHoldWhileOtherChangesMoveTheirNodes) {
+    auto bytes = [](std::string const& k) { return reinterpret_cast<uint8_t const*>(k.data()); };
+    for (int variant = 0; variant < 8; ++variant) {
+        bool const repeated = variant & 1, deferred = variant & 4;
+        size_t const capacity = variant & 2 ? 4096 : 4;
+        {
+            SCOPED_TRACE(std::string(repeated ? "one key" : "growing keys") + " cache " +
+                         std::to_string(capacity) + (deferred ? " deferred" : ""));
+            Fresh f("known_ways");
+            f.t->file->cache().set_capacity(capacity);
+            if (deferred) f.t->file->begin_changes(true);
+            std::set<Entry> model;
+            std::mt19937 rng(repeated ? 7u : 8u);
+            std::string const blank = f.t->key("");
+            auto change = [&](std::string const& k, uint64_t r, bool insert) {
+                f.tag().check_update(bytes(k), r, 60000, !insert);
+                if (insert) {
+                    f.tag().insert_key(bytes(k), r);
+                    model.insert({k, r});
+                } else {
+                    ASSERT_TRUE(f.tag().delete_key(bytes(k), r));
+                    model.erase({k, r});
+                }
+            };
+            for (int row = 1; row <= 4000; ++row) {
+                uint64_t r = static_cast<uint64_t>(row);
+                change(blank, r, true);
+                change(repeated ? f.t->key("NAME") : f.t->key(number_text(50000 + row)), r, true);
+                change(blank, r, false);
+                int other = static_cast<int>(rng() % 8);
+                if (other == 0 && !model.empty()) {
+                    auto gone = model.begin();
+                    std::advance(gone, static_cast<long>(rng() % model.size()));
+                    Entry e = *gone;
+                    change(e.first, e.second, false);
+                } else if (other < 3) {
+                    change(f.t->key(number_text(static_cast<int>(rng() % 50000))), r + 10000, true);
+                }
+                if (row % 97 == 0 || row > 3990)
+                    ASSERT_EQ(TreeChecker(f.tag()).run(), std::vector<Entry>(model.begin(), model.end()))
+                        << row;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarvokit::test

@@ -325,6 +325,8 @@ private:
     bool past_remembered_end(index_node_st const* node, uint8_t const* key, uint64_t record,
                              key_iterator_st* it) const;
     void remember_end(index_node_st const* node, key_iterator_st const* it);
+    index_node_st const* follow_known_way(uint8_t const* key, uint64_t record);
+    void keep_way();
     bool insert_leaf_key(index_node_st* node, key_iterator_st* it, uint8_t const* key,
                          uint64_t record);
     bool insert_compact_key(index_node_st* node, key_iterator_st* it, uint8_t const* key,
@@ -416,6 +418,24 @@ private:
         key_iterator_st last;
     };
     remembered_end_st remembered_end_;
+    // The ways down the last descents took, as the node offset and entry
+    // chosen at each interior level: a tag's changes come back to a few
+    // places (the end where growing keys go, the start where blank keys
+    // go), and a descent tries the entry a known way chose before it
+    // searches the node (follow_known_way). `used`: the count of descents
+    // when the way was last taken or made, the least recent replaced first.
+    struct way_step_st {
+        uint64_t offset;
+        int32_t entry;
+        index_node_st const* view;  // as a waypoint's
+        uint64_t generation;
+    };
+    struct known_way_st {
+        uint64_t used = 0;
+        std::vector<way_step_st> steps;
+    };
+    known_way_st known_ways_[2];
+    uint64_t descents_ = 0;
     // Whether the descent above is the last check_update's: the change it
     // checked takes it over instead of going down again, as long as the
     // tag is as the check saw it (no change of it since, the same root,

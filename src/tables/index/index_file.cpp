@@ -177,6 +177,14 @@ void IndexFile::write_node(index_node_st* node) {
     node->serial = cache_.store(*node)->serial;
 }
 
+index_node_st* IndexFile::edit_cached_node(index_node_st const* view) {
+    if (!deferred_) return nullptr;
+    if (in_changes_ && !scope_marked_) mark_changing();
+    index_node_st* node = cache_.edit(view);
+    serialise_node(node);
+    return node;
+}
+
 // A file no other process can open takes no byte lock: its mark, end and
 // stamp are this process's own, read once (the mark at open tells a change
 // cut short; one of this process's runs is not damage).

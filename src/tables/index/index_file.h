@@ -84,6 +84,12 @@ public:
     // cached copy); in a deferred scope the node is cached dirty and
     // written when the scope (or run) ends.
     void write_node(index_node_st* node);
+    // In a deferred scope, the cached node `view` (a node_view of this
+    // file) to be changed where it is, counted as written: it moves to the
+    // front with a new serial and is dirty. Null outside one (the caller
+    // then writes a copy): a node changed in place there could not be
+    // given back when its write fails.
+    index_node_st* edit_cached_node(index_node_st const* view);
 
     bool lock();
     // The lock for a change. A file whose length is not a whole number of

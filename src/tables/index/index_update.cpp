@@ -371,6 +371,85 @@ index_node_st const* Index::waypoint_node(size_t depth) {
     return wp.view;
 }
 
+namespace {
+
+// Whether a search of the interior node for (key, record), the first entry
+// not below it or the last when every one is, chooses entry j: the entry
+// before it is below and j is not, or j is the last. The keys of a node
+// ascend, so the two neighbours of j decide it as the binary search would.
+bool entry_chosen(index_node_st const* node, int32_t j, uint8_t const* key, uint64_t record) {
+    if (j < 0 || j >= node->count) return false;
+    size_t const kl = node->key_length;
+    auto below = [&](int32_t i) {
+        uint8_t const* entry = node->raw + basic_entry_at(node, i);
+        int c = kl == 4 ? (load_be32(entry) > load_be32(key)) - (load_be32(entry) < load_be32(key))
+                        : std::memcmp(entry, key, kl);
+        return c < 0 || (c == 0 && load_be32(entry + kl) < record);
+    };
+    return (j == 0 || below(j - 1)) && (j == node->count - 1 || !below(j));
+}
+
+}  // namespace
+
+// From the root along a known way that chose the same root entry, as far
+// as each node on it is the one the way went through and chooses the same
+// entry again: its waypoints are added to path_ as a search of each node
+// would add them, and the node below the last is returned (the root when
+// no way fits), for the descent to go on from there. A step's node is
+// viewed where the way last saw it while the cache has not moved since.
+index_node_st const* Index::follow_known_way(uint8_t const* key, uint64_t record) {
+    ++descents_;
+    auto view = [&](way_step_st& step) {
+        uint64_t const generation = file_->cache().generation();
+        if (step.generation != generation) {
+            step.view = file_->node_view(this, step.offset);
+            step.generation = file_->cache().generation();
+        }
+        return step.view;
+    };
+    known_way_st* way = nullptr;
+    index_node_st const* root = nullptr;
+    for (int n = 0; n < 2 && way == nullptr; ++n) {
+        bool const first_newer = known_ways_[0].used >= known_ways_[1].used;
+        known_way_st& w = known_ways_[first_newer == (n == 0) ? 0 : 1];
+        if (w.steps.empty() || w.steps[0].offset != header_.root) continue;
+        root = view(w.steps[0]);
+        if (!root->leaf && entry_chosen(root, w.steps[0].entry, key, record)) way = &w;
+    }
+    if (way == nullptr) return file_->node_view(this, header_.root);
+    way->used = descents_;
+    index_node_st const* at = root;
+    for (size_t d = 0;; ++d) {
+        path_.emplace_back(at->offset, leaf_->it, 0, at, file_->cache().generation());
+        key_iterator_st& it = path_.back().it;
+        it.entry = way->steps[d].entry;
+        decode(at, &it);
+        // The child the entry names: the way's next step when it is that
+        // node and chooses its entry again, else where the descent goes on.
+        if (d + 1 == way->steps.size() || way->steps[d + 1].offset != it.pointer)
+            return file_->node_view(this, it.pointer);
+        at = view(way->steps[d + 1]);
+        if (at->leaf || !entry_chosen(at, way->steps[d + 1].entry, key, record)) return at;
+    }
+}
+
+// A descent that left the known ways keeps its own, over the way it
+// followed part of (it goes near there now) or the least recently used.
+void Index::keep_way() {
+    known_way_st* way = &known_ways_[0];
+    for (known_way_st& w : known_ways_) {
+        if (w.used == descents_) {
+            way = &w;
+            break;
+        }
+        if (w.used < way->used) way = &w;
+    }
+    way->used = descents_;
+    way->steps.clear();
+    for (index_waypoint_st const& wp : path_)
+        way->steps.push_back({wp.offset, wp.it.entry, wp.view, wp.generation});
+}
+
 // Down through the cached nodes themselves: the interior ones are viewed
 // where they are (see waypoint_node), the leaf copied into leaf_->node.
 SeekResult Index::descend_for_update(uint8_t const* key, uint64_t record, bool checked,
@@ -385,19 +464,23 @@ SeekResult Index::descend_for_update(uint8_t const* key, uint64_t record, bool c
     }
     path_.clear();
     key_iterator_st* it = &leaf_->it;
-    index_node_st const* at = file_->node_view(this, header_.root);
+    bool const known = !header_.binary;
+    index_node_st const* at =
+        known ? follow_known_way(key, record) : file_->node_view(this, header_.root);
+    size_t const followed = path_.size();
     auto scan = [&] {
         if (at->leaf && past_remembered_end(at, key, record, it)) return seek_none;
         return seek_entry(at, it, key, record);
     };
     SeekResult r = scan();
-    for (int depth = 0; !at->leaf; ++depth) {
+    for (int depth = static_cast<int>(followed); !at->leaf; ++depth) {
         if (depth >= max_depth || at->count == 0) corrupted();
         if (r == seek_none) goto_last_key(at, it);
         path_.emplace_back(at->offset, *it, key_length(), at, file_->cache().generation());
         at = file_->node_view(this, it->pointer);
         r = scan();
     }
+    if (known && path_.size() != followed) keep_way();
     leaf_->node = *at;
     leaf_view_ = at;
     leaf_generation_ = file_->cache().generation();
@@ -572,6 +655,16 @@ void Index::parent_nodes_fixup(size_t depth, index_node_st* node, key_iterator_s
         child_offset = view->offset;
         child_count = view->count;
         if (std::memcmp(entry, child_it->key, pkl) != 0 || load_be32(entry + pkl) != child_it->record) {
+            if (index_node_st* cached = file_->edit_cached_node(view)) {
+                // The entry's key and record, in the cached node and in
+                // the waypoint's iterator on it (as decoding would set it).
+                std::memcpy(cached->raw + at, child_it->key, pkl);
+                store_be32(cached->raw + at + pkl, static_cast<uint32_t>(child_it->record));
+                std::memcpy(wp.it.key, child_it->key, pkl);
+                wp.it.record = load_be32(cached->raw + at + pkl);
+                child_it = &wp.it;
+                continue;
+            }
             index_node_st parent = *view;
             std::memcpy(parent.raw + at, child_it->key, pkl);
             store_be32(parent.raw + at + pkl, static_cast<uint32_t>(child_it->record));

@@ -136,6 +136,31 @@ index_node_st const* NodeCache::find(uint64_t offset) {
     return &nodes_[slot];
 }
 
+index_node_st* NodeCache::edit(index_node_st const* cached) {
+    uint32_t slot = static_cast<uint32_t>(cached - nodes_.data());
+    if (slot != head_) {
+        unlink(slot);
+        push_front(slot);
+    }
+    mark_dirty(slot);
+    nodes_[slot].serial = ++serial_;
+    return &nodes_[slot];
+}
+
+void NodeCache::mark_dirty(uint32_t slot) {
+    if (links_[slot].dirty) return;
+    links_[slot].dirty = true;
+    ++dirty_count_;
+    // A long run that spills keeps relisting slots: the list is made
+    // again from the flags before it outgrows the cache.
+    if (dirty_slots_.size() > 2 * nodes_.size() + 64) {
+        dirty_slots_.clear();
+        for (uint32_t s = 0; s < nodes_.size(); ++s)
+            if (links_[s].dirty && s != slot) dirty_slots_.push_back(s);
+    }
+    dirty_slots_.push_back(slot);
+}
+
 index_node_st const* NodeCache::store(index_node_st const& node, bool dirty) {
     grow_table();
     size_t b = bucket_of(node.offset);
@@ -168,18 +193,7 @@ index_node_st const* NodeCache::store(index_node_st const& node, bool dirty) {
     }
     nodes_[slot] = node;
     nodes_[slot].serial = ++serial_;
-    if (dirty && !links_[slot].dirty) {
-        links_[slot].dirty = true;
-        ++dirty_count_;
-        // A long run that spills keeps relisting slots: the list is made
-        // again from the flags before it outgrows the cache.
-        if (dirty_slots_.size() > 2 * nodes_.size() + 64) {
-            dirty_slots_.clear();
-            for (uint32_t s = 0; s < nodes_.size(); ++s)
-                if (links_[s].dirty && s != slot) dirty_slots_.push_back(s);
-        }
-        dirty_slots_.push_back(slot);
-    }
+    if (dirty) mark_dirty(slot);
     push_front(slot);
     return &nodes_[slot];
 }

@@ -34,6 +34,11 @@ public:
     // new serial). The entry is dirty when `dirty` is or when it replaces a
     // dirty one.
     index_node_st const* store(index_node_st const& node, bool dirty = false);
+    // The cached node `cached` (a pointer this cache gave out, valid by
+    // generation), for the caller to change in place as store would put a
+    // changed copy: moved to the front, dirty, with a new serial. Nothing
+    // moves, so the generation stays.
+    index_node_st* edit(index_node_st const* cached);
     // Moves on whenever a pointer the cache gave out may name another node
     // or none: an entry reused for another offset, the nodes moved in
     // memory, the cache emptied.
@@ -69,6 +74,7 @@ private:
     };
 
     void unlink(uint32_t slot);
+    void mark_dirty(uint32_t slot);
     void push_front(uint32_t slot);
     // Open addressing with linear probing over offsets: the bucket of
     // `offset`, holding it or empty.
