@@ -54,21 +54,23 @@ void sql_set_statement_text(SqlStatement* statement, String const& text) {
                 .u8str();
 }
 
-SQLRETURN sql_prepare_text(SqlStatement* s) {
+namespace {
+
+// Calls the entry that takes the statement's text in its driver's form.
+SQLRETURN pass_text(SqlStatement* s, SQLRETURN (*narrow)(SQLHSTMT, SQLCHAR*, SQLINTEGER),
+                    SQLRETURN (*wide)(SQLHSTMT, SQLWCHAR*, SQLINTEGER)) {
     if (s->connection->ansi)
-        return SQLPrepare(s->stmt, reinterpret_cast<SQLCHAR*>(s->narrow_text.data()),
-                          static_cast<SQLINTEGER>(s->narrow_text.size()));
-    return SQLPrepareW(s->stmt, reinterpret_cast<SQLWCHAR*>(s->text.data()),
-                       static_cast<SQLINTEGER>(s->text.size()));
+        return narrow(s->stmt, reinterpret_cast<SQLCHAR*>(s->narrow_text.data()),
+                      static_cast<SQLINTEGER>(s->narrow_text.size()));
+    return wide(s->stmt, reinterpret_cast<SQLWCHAR*>(s->text.data()),
+                static_cast<SQLINTEGER>(s->text.size()));
 }
 
-SQLRETURN sql_exec_direct(SqlStatement* s) {
-    if (s->connection->ansi)
-        return SQLExecDirect(s->stmt, reinterpret_cast<SQLCHAR*>(s->narrow_text.data()),
-                             static_cast<SQLINTEGER>(s->narrow_text.size()));
-    return SQLExecDirectW(s->stmt, reinterpret_cast<SQLWCHAR*>(s->text.data()),
-                          static_cast<SQLINTEGER>(s->text.size()));
-}
+}  // namespace
+
+SQLRETURN sql_prepare_text(SqlStatement* s) { return pass_text(s, SQLPrepare, SQLPrepareW); }
+
+SQLRETURN sql_exec_direct(SqlStatement* s) { return pass_text(s, SQLExecDirect, SQLExecDirectW); }
 
 SQLRETURN sql_first_diagnostic(SQLSMALLINT kind, SQLHANDLE handle, bool ansi, String* state,
                                SQLINTEGER* native, String* message) {
