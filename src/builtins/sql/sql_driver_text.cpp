@@ -3,6 +3,7 @@
 #include "builtins/sql/sql_driver_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "platform/shared_object.h"
@@ -34,7 +35,9 @@ bool sql_driver_is_ansi(SQLHDBC dbc) {
         return false;
     // Drivers report their file name, some without the "lib" it is
     // installed under (SQLite's says sqlite3odbc.so for libsqlite3odbc.so).
-    std::string const candidates[] = {name, std::string("lib") + name};
+    char const* slash = std::strrchr(name, '/');
+    char const* file_name = slash ? slash + 1 : name;
+    std::string const candidates[] = {file_name, std::string("lib") + file_name};
     for (std::string const& file : candidates) {
         switch (shared_object_defines(file.c_str(), "SQLExecDirectW")) {
             case ObjectSymbol::defined: return false;
