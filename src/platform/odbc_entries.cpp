@@ -62,6 +62,10 @@ TARVOKIT_ODBC_FORWARD(SQLBindParameter,
                        SQLPOINTER value, SQLLEN value_max, SQLLEN* length),
                       (s, number, io_type, c_type, sql_type, column_size, digits, value, value_max,
                        length))
+TARVOKIT_ODBC_FORWARD(SQLColAttribute,
+                      (SQLHSTMT s, SQLUSMALLINT column, SQLUSMALLINT field, SQLPOINTER text,
+                       SQLSMALLINT text_max, SQLSMALLINT* text_length, SQLLEN* number),
+                      (s, column, field, text, text_max, text_length, number))
 TARVOKIT_ODBC_FORWARD(SQLColAttributeW,
                       (SQLHSTMT s, SQLUSMALLINT column, SQLUSMALLINT field, SQLPOINTER text,
                        SQLSMALLINT text_max, SQLSMALLINT* text_length, SQLLEN* number),
@@ -76,6 +80,8 @@ TARVOKIT_ODBC_FORWARD(SQLDriverConnectW,
                        SQLWCHAR* out, SQLSMALLINT out_max, SQLSMALLINT* out_length,
                        SQLUSMALLINT completion),
                       (c, window, in, in_length, out, out_max, out_length, completion))
+TARVOKIT_ODBC_FORWARD(SQLExecDirect, (SQLHSTMT s, SQLCHAR* text, SQLINTEGER length),
+                      (s, text, length))
 TARVOKIT_ODBC_FORWARD(SQLExecDirectW, (SQLHSTMT s, SQLWCHAR* text, SQLINTEGER length),
                       (s, text, length))
 TARVOKIT_ODBC_FORWARD(SQLExecute, (SQLHSTMT s), (s))
@@ -86,13 +92,24 @@ TARVOKIT_ODBC_FORWARD(SQLGetData,
                       (SQLHSTMT s, SQLUSMALLINT column, SQLSMALLINT c_type, SQLPOINTER value,
                        SQLLEN value_max, SQLLEN* length),
                       (s, column, c_type, value, value_max, length))
+TARVOKIT_ODBC_FORWARD(SQLGetDiagRec,
+                      (SQLSMALLINT type, SQLHANDLE h, SQLSMALLINT record, SQLCHAR* state,
+                       SQLINTEGER* native_error, SQLCHAR* message, SQLSMALLINT message_max,
+                       SQLSMALLINT* message_length),
+                      (type, h, record, state, native_error, message, message_max, message_length))
 TARVOKIT_ODBC_FORWARD(SQLGetDiagRecW,
                       (SQLSMALLINT type, SQLHANDLE h, SQLSMALLINT record, SQLWCHAR* state,
                        SQLINTEGER* native_error, SQLWCHAR* message, SQLSMALLINT message_max,
                        SQLSMALLINT* message_length),
                       (type, h, record, state, native_error, message, message_max, message_length))
+TARVOKIT_ODBC_FORWARD(SQLGetInfo,
+                      (SQLHDBC c, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT value_max,
+                       SQLSMALLINT* length),
+                      (c, type, value, value_max, length))
 TARVOKIT_ODBC_FORWARD(SQLMoreResults, (SQLHSTMT s), (s))
 TARVOKIT_ODBC_FORWARD(SQLNumResultCols, (SQLHSTMT s, SQLSMALLINT* count), (s, count))
+TARVOKIT_ODBC_FORWARD(SQLPrepare, (SQLHSTMT s, SQLCHAR* text, SQLINTEGER length),
+                      (s, text, length))
 TARVOKIT_ODBC_FORWARD(SQLPrepareW, (SQLHSTMT s, SQLWCHAR* text, SQLINTEGER length),
                       (s, text, length))
 TARVOKIT_ODBC_FORWARD(SQLRowCount, (SQLHSTMT s, SQLLEN* count), (s, count))

@@ -1,4 +1,5 @@
-// Shared objects: loading, symbol lookup, the loaded file's name, unloading.
+// Shared objects: loading, symbol lookup, the loaded file's name, unloading,
+// and what an object already loaded by someone else exports.
 //
 // A thin layer over dlopen. Objects are loaded with every symbol bound at
 // once and kept out of the global symbol scope. A name without "/" goes
@@ -24,5 +25,12 @@ void shared_object_close(void* handle);
 // Whether an object of that name is loaded in the process now (nothing is
 // loaded by asking).
 bool shared_object_is_loaded(char const* name);
+
+// What a loaded object, found by its file name (the last component of the
+// path it was loaded from), says of a symbol: whether it defines the symbol
+// itself (a definition in a library it depends on does not count), or that
+// no object of that file name is loaded. Nothing is loaded by asking.
+enum class ObjectSymbol { defined, undefined, not_loaded };
+ObjectSymbol shared_object_defines(char const* file_name, char const* symbol);
 
 }  // namespace tarvokit

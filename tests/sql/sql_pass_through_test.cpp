@@ -284,6 +284,59 @@ TEST_F(Sql, DriverFailuresReturnMinusOneWithTheDiagnosticRow) {
     EXPECT_EQ(connect_fresh("good"), h + 1);
 }
 
+// SQLite's driver has only the narrow entry points: statement text, column
+// names and messages must reach it and come back as UTF-8, whatever the
+// script, not through the driver manager's Latin-1 conversion.
+TEST_F(Sql, LiteralTextReachesANarrowDriverWhole) {
+    int64_t h = connect_fresh("literal");
+    ASSERT_EQ(exec(h, "create table w (d varchar(100))"), 1);
+    rt->services->default_charset = Charset::utf8;
+    Charset const* windows_1252 = get_charset_by_codepage(1252, false);
+    struct Case {
+        std::string text;       // UTF-8
+        Charset const* script;  // the set the statement text is written in
+        char const* hex;        // what the file must hold
+    } cases[] = {
+        {"\xC3\x96zt\xC3\xBCrk", Charset::utf8, "C3967A74C3BC726B"},
+        {"\xD0\xB6\xD1\x83\xD0\xBA", Charset::utf8, "D0B6D183D0BA"},
+        {"\xE6\xBC\xA2\xE5\xAD\x97", Charset::utf8, "E6BCA2E5AD97"},
+        {"\xF0\x9F\x98\x80!", Charset::utf8, "F09F988021"},
+        // Text of a single-byte program (LANG=C): Latin-1 letters in
+        // windows-1252 reach the file as UTF-8 too.
+        {"Sm\xC3\xB8rrebr\xC3\xB8" "d", windows_1252, "536DC3B87272656272C3B864"},
+    };
+    for (Case const& c : cases) {
+        String utf8 = String::fromBytes(c.text.data(), c.text.size(), Charset::utf8);
+        String script = utf8;
+        script.convert(c.script);
+        std::string literal(script.read(), script.size());
+        std::string insert = "insert into w values ('" + literal + "')";
+        ASSERT_EQ(number("sqlexec", {I(h), Cs(insert, c.script)}), 1) << c.hex << all_rows();
+        std::string select = "select d, hex(d) as x from w where d = '" + literal + "'";
+        ASSERT_EQ(number("sqlexec", {I(h), Cs(select, c.script)}), 1) << c.hex;
+        ASSERT_EQ(cursor()->reccount(), 1u) << c.hex;
+        EXPECT_EQ(field(1), std::string("C:") + c.hex);
+        Variant v;
+        cursor()->get_value(0, &v);
+        EXPECT_EQ(v.string().u8str().substr(0, c.text.size()), c.text) << c.hex;
+        v.release(stack);
+    }
+    // A column alias keeps its letters, as given, in the field name.
+    ASSERT_EQ(exec(h, "select 1 as \"gr\xC3\xB6\xC3\x9F\xD0\xB5\" from w limit 1"), 1);
+    fielddef_st def{};
+    cursor()->get_field_info(0, &def);
+    EXPECT_STREQ(def.name, "gr\xC3\xB6\xC3\x9F\xD0\xB5");
+    // The driver's message quotes the statement's letters intact.
+    EXPECT_EQ(exec(h, "select * from \"t\xC3\xA4" "ble\xE6\xBC\xA2\""), -1);
+    EXPECT_EQ(row(2), "C:[SQLite]no such table: t\xC3\xA4" "ble\xE6\xBC\xA2 (1)");
+    // Prepared text takes the same way.
+    EXPECT_EQ(number("sqlprepare",
+                     {I(h), C("select count(*) as n from w where d = '\xD0\xB6\xD1\x83\xD0\xBA'")}),
+              1);
+    EXPECT_EQ(number("sqlexec", {I(h)}), 1);
+    EXPECT_EQ(field(0), "I:1");
+}
+
 TEST_F(Sql, ThreadsUseTheirOwnHandlesWhileAnotherDisconnects) {
     std::vector<int64_t> handles;
     for (int i = 0; i < 4; ++i) {

@@ -67,7 +67,7 @@ TEST_F(Scripted, TheTypeMapGivesFieldsFromColumnAttributes) {
         sql_result_map_st map;
         int error = 0;
         try {
-            EXPECT_EQ(_sql_map_columns(nullptr, &map), SQL_SUCCESS);
+            EXPECT_EQ(_sql_map_columns(nullptr, false, &map), SQL_SUCCESS);
         } catch (RuntimeError const& e) {
             error = e.number;
         }
@@ -92,7 +92,7 @@ TEST_F(Scripted, LongColumnNamesAreCutOnACharacterBoundary) {
     name += std::u16string(50, u'b');
     script().results = {{{{name, SQL_INTEGER}}, 0, {}}};
     sql_result_map_st map;
-    ASSERT_EQ(_sql_map_columns(nullptr, &map), SQL_SUCCESS);
+    ASSERT_EQ(_sql_map_columns(nullptr, false, &map), SQL_SUCCESS);
     std::string got = map.fields[0].name;
     EXPECT_LE(got.size(), 87u);
     EXPECT_EQ(got.substr(0, 43), std::string(43, 'a'));

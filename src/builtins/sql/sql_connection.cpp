@@ -6,6 +6,7 @@
 // back is wiped, never kept.
 #include <cstring>
 
+#include "builtins/sql/sql_driver_text.h"
 #include "builtins/sql/sql_registry.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/runtime_error.h"
@@ -37,6 +38,7 @@ SQLHDBC allocate_connection(VmStack* stack, SqlSingleton* registry) {
 void open_first_statement(VmStack* stack, SqlSingleton* registry, SQLHDBC dbc, bool shared,
                           Variant* result) {
     auto connection = std::make_shared<SqlConnection>(registry, dbc, shared);
+    connection->ansi = sql_driver_is_ansi(dbc);
     auto statement = sql_allocate_statement(stack, registry, connection);
     result->set_integer(statement ? statement->number : int64_t{-1});
 }

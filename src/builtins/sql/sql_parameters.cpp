@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "builtins/sql/sql_driver_text.h"
 #include "codegen/build_input.h"
 #include "frontend/operand.h"
 #include "frontend/tokenizer.h"
@@ -158,7 +159,7 @@ void _sql_prepare_bind(VmStack* stack, SqlStatement* statement, String const& te
     }
     sql.append(segment, text.end());
     String joined = String::fromBytes(sql.data(), sql.size(), text.get_charset());
-    statement->text = sql_wide_text(joined);
+    sql_set_statement_text(statement, joined);
 }
 
 SQLRETURN _sql_bind_parameters(VmStack* stack, SqlStatement* statement) {

@@ -2,6 +2,8 @@
 // row a failed ODBC call leaves on the stack.
 #include "builtins/sql/sql_registry.h"
 
+#include "builtins/sql/sql_driver_text.h"
+
 #include <unordered_map>
 
 #include "codegen/build_input.h"
@@ -24,12 +26,6 @@ struct ProcessMap {
 ProcessMap& process_map() {
     static ProcessMap the_map;
     return the_map;
-}
-
-String utf16_text(SQLWCHAR const* units, size_t count) {
-    String s = String::fromBytes(reinterpret_cast<char const*>(units), count * 2, Charset::utf16le);
-    s.convert(Charset::utf8);
-    return s;
 }
 
 }  // namespace
@@ -125,22 +121,14 @@ std::shared_ptr<SqlSingleton> sql_registry_of(VmStack* stack) {
 
 // ---- diagnostics ----
 
-void sql_record_diagnostics(VmStack* stack, SQLSMALLINT kind, SQLHANDLE handle, int64_t number) {
-    SQLWCHAR state[6] = {};
-    SQLWCHAR message[1024] = {};
+void sql_record_diagnostics(VmStack* stack, SQLSMALLINT kind, SQLHANDLE handle, int64_t number,
+                            bool ansi) {
     SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
+    String text, sqlstate;
     SQLRETURN rc = handle == SQL_NULL_HANDLE
                        ? SQL_INVALID_HANDLE
-                       : SQLGetDiagRecW(kind, handle, 1, state, &native, message, 1024, &length);
-    String text, sqlstate;
-    if (sql_ok(rc)) {
-        size_t n = length < 0 ? 0 : std::min<size_t>(static_cast<size_t>(length), 1023);
-        text = utf16_text(message, n);
-        size_t s = 0;
-        while (s < 5 && state[s]) ++s;
-        sqlstate = utf16_text(state, s);
-    } else {
+                       : sql_first_diagnostic(kind, handle, ansi, &sqlstate, &native, &text);
+    if (!sql_ok(rc)) {
         text = String("SQLGetDiagRecW caused a low level ODBC error");
         sqlstate = String("000000");
         native = rc;
@@ -163,7 +151,7 @@ std::shared_ptr<SqlStatement> sql_allocate_statement(VmStack* stack, SqlSingleto
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, c->dbc, &stmt);
     if (!sql_ok(rc)) {
-        sql_record_diagnostics(stack, SQL_HANDLE_DBC, c->dbc, number);
+        sql_record_diagnostics(stack, SQL_HANDLE_DBC, c->dbc, number, c->ansi);
         return nullptr;
     }
     auto statement = std::make_shared<SqlStatement>(number, stmt, c);

@@ -50,6 +50,9 @@ struct SqlConnection {
     SQLHDBC dbc;
     std::atomic<bool> batchmode{true};
     std::atomic<bool> shared;
+    // The driver has no wide entry points: text goes to it narrow, as UTF-8
+    // (sql_driver_text.h). Set once, before the first statement.
+    bool ansi = false;
 };
 
 // One "?" expression of the SQL text, owned.
@@ -87,7 +90,8 @@ struct SqlStatement {
     bool prepared = false;
     std::vector<prepared_operand_st> parameters;
     std::vector<std::unique_ptr<sql_bound_parameter_st>> bound;
-    std::u16string text;  // what ODBC receives, with "?" markers
+    std::u16string text;      // what ODBC receives, with "?" markers
+    std::string narrow_text;  // the same as UTF-8, for an ANSI driver
 };
 
 struct SqlSingleton {
@@ -122,8 +126,10 @@ std::shared_ptr<SqlSingleton> sql_registry_of(VmStack* stack);
 inline bool sql_ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
 // Makes the first diagnostic record of the handle the stack's only error
-// row (1526), with the handle number concerned.
-void sql_record_diagnostics(VmStack* stack, SQLSMALLINT kind, SQLHANDLE handle, int64_t number);
+// row (1526), with the handle number concerned; `ansi` as the driver's
+// connection says (false before a driver is connected).
+void sql_record_diagnostics(VmStack* stack, SQLSMALLINT kind, SQLHANDLE handle, int64_t number,
+                            bool ansi = false);
 
 // A new statement on the connection, entered in the registry and in the
 // connection; null after recording the diagnostics of a failure.

@@ -2,6 +2,8 @@
 // cursor.
 #include "builtins/sql/sql_results.h"
 
+#include "builtins/sql/sql_driver_text.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -179,11 +181,8 @@ Mapper mapper_of(SQLLEN code) {
     throw RuntimeError(error_feature_not_available);
 }
 
-// The UTF-16LE name as UTF-8 in the 88-byte name field, cut on a
-// character boundary.
-void set_name(fielddef_st& f, SQLWCHAR const* name, size_t units) {
-    String s = String::fromBytes(reinterpret_cast<char const*>(name), units * 2, Charset::utf16le);
-    std::string u8 = s.u8str();
+// The UTF-8 name in the 88-byte name field, cut on a character boundary.
+void set_name(fielddef_st& f, std::string const& u8) {
     size_t n = utf8_cut(u8.data(), u8.size(), sizeof f.name - 1);
     std::memcpy(f.name, u8.data(), n);
     f.name[n] = 0;
@@ -191,7 +190,7 @@ void set_name(fielddef_st& f, SQLWCHAR const* name, size_t units) {
 
 }  // namespace
 
-SQLRETURN _sql_map_columns(SQLHSTMT stmt, sql_result_map_st* out) {
+SQLRETURN _sql_map_columns(SQLHSTMT stmt, bool ansi, sql_result_map_st* out) {
     SQLSMALLINT n = 0;
     SQLRETURN rc = SQLNumResultCols(stmt, &n);
     if (!sql_ok(rc)) return rc;
@@ -201,10 +200,8 @@ SQLRETURN _sql_map_columns(SQLHSTMT stmt, sql_result_map_st* out) {
         Column c{stmt, static_cast<SQLUSMALLINT>(j + 1)};
         fielddef_st& f = out->fields[j];
         sql_column_st& k = out->columns[j];
-        SQLWCHAR name[128] = {};
-        SQLSMALLINT name_bytes = 0;
-        rc = SQLColAttributeW(stmt, c.number, SQL_DESC_NAME, name, sizeof name, &name_bytes,
-                              nullptr);
+        std::string name;
+        rc = sql_column_name(stmt, c.number, ansi, &name);
         if (!sql_ok(rc)) return rc;
         SQLLEN type;
         rc = c.attribute(SQL_DESC_CONCISE_TYPE, &type);
@@ -216,10 +213,7 @@ SQLRETURN _sql_map_columns(SQLHSTMT stmt, sql_result_map_st* out) {
         if (!sql_ok(rc)) return rc;
         k.nullable = nullable != SQL_NO_NULLS;
         if (k.nullable) f.null_mode = 1;
-        size_t units = name_bytes < 0 ? 0 : std::min<size_t>(static_cast<size_t>(name_bytes) / 2, 127);
-        size_t len = 0;
-        while (len < units && name[len]) ++len;
-        set_name(f, name, len);
+        set_name(f, name);
     }
     return SQL_SUCCESS;
 }

@@ -28,8 +28,8 @@ struct sql_result_map_st {
 
 // The fields of the current result's columns; the ODBC code of the first
 // failing call. A type outside the map raises 1001, a money column beyond
-// the currency range 1988.
-SQLRETURN _sql_map_columns(SQLHSTMT stmt, sql_result_map_st* out);
+// the currency range 1988. `ansi`: the connection's driver is an ANSI one.
+SQLRETURN _sql_map_columns(SQLHSTMT stmt, bool ansi, sql_result_map_st* out);
 
 // One column's value in 4,096-byte chunks, never cut: `out` gets the
 // bytes (UTF-16LE for SQL_C_WCHAR), `is_null` whether it was SQL NULL.

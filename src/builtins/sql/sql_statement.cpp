@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "builtins/sql/sql_driver_text.h"
 #include "builtins/sql/sql_parameters.h"
 #include "builtins/sql/sql_results.h"
 #include "tarvokit/charset.h"
@@ -28,7 +29,8 @@ Variant const* text_argument(VmStack* stack, uint64_t argc, size_t i) {
 }
 
 int64_t fail(VmStack* stack, SqlStatement* statement) {
-    sql_record_diagnostics(stack, SQL_HANDLE_STMT, statement->stmt, statement->number);
+    sql_record_diagnostics(stack, SQL_HANDLE_STMT, statement->stmt, statement->number,
+                           statement->connection->ansi);
     return -1;
 }
 
@@ -47,9 +49,7 @@ bool execute(VmStack* stack, SqlStatement* s, bool* no_data) {
     SQLRETURN rc = SQL_SUCCESS;
     if (!s->parameters.empty()) rc = _sql_bind_parameters(stack, s);
     if (sql_ok(rc)) {
-        rc = s->prepared ? SQLExecute(s->stmt)
-                         : SQLExecDirectW(s->stmt, reinterpret_cast<SQLWCHAR*>(s->text.data()),
-                                          static_cast<SQLINTEGER>(s->text.size()));
+        rc = s->prepared ? SQLExecute(s->stmt) : sql_exec_direct(s);
     }
     bool ran = sql_ok(rc) || rc == SQL_NO_DATA;
     if (!ran) fail(stack, s);
@@ -75,7 +75,7 @@ int64_t collect_results(VmStack* stack, SqlStatement* s, Variant const* cursor_n
     for (;;) {
         ResultEntry entry{String(""), 0};
         sql_result_map_st map;
-        SQLRETURN rc = _sql_map_columns(s->stmt, &map);
+        SQLRETURN rc = _sql_map_columns(s->stmt, s->connection->ansi, &map);
         SQLLEN rows = 0;
         if (sql_ok(rc)) rc = SQLRowCount(s->stmt, &rows);
         if (!sql_ok(rc)) return fail(stack, s);
@@ -113,8 +113,7 @@ void sqlprepare(VmStack* stack, uint64_t, Variant* result) {
     s->reset_prepare();
     _sql_prepare_bind(stack, s.get(), VarGetString(Param(stack, 2)));
     drop_pending_results(s.get());
-    SQLRETURN rc = SQLPrepareW(s->stmt, reinterpret_cast<SQLWCHAR*>(s->text.data()),
-                               static_cast<SQLINTEGER>(s->text.size()));
+    SQLRETURN rc = sql_prepare_text(s.get());
     if (!sql_ok(rc)) {
         // Not prepared: the text and parameters are already the new ones.
         result->set_integer(fail(stack, s.get()));
@@ -167,7 +166,7 @@ void sqlmoreresults(VmStack* stack, uint64_t argc, Variant* result) {
             return;
         }
         sql_result_map_st map;
-        rc = _sql_map_columns(s->stmt, &map);
+        rc = _sql_map_columns(s->stmt, s->connection->ansi, &map);
         if (!sql_ok(rc)) {
             result->set_integer(fail(stack, s.get()));
             return;
