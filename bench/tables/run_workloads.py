@@ -3,7 +3,7 @@
 
 usage: bench/tables/run_workloads.py [--tarsh PATH] [--bench-tables PATH]
                                      [--sizes 1e4,1e5,1e6]
-                                     [--only NAME,...] [--repeat N] [--strace]
+                                     [--only NAME]... [--repeat N] [--strace]
                                      [--instructions]
 
 Each workload runs in a process of its own on both sides: the shell (tarsh)
@@ -335,7 +335,9 @@ def main():
     parser.add_argument('--bench-tables', default=os.path.join(HERE, '..', '..', 'build', 'bench',
                                                                'bench_tables'))
     parser.add_argument('--sizes', default='1e4,1e5', help='record counts, e.g. 1e4,1e5,1e6')
-    parser.add_argument('--only', default='', help='workloads whose name starts with one of these')
+    parser.add_argument('--only', action='append', default=[],
+                        help='workloads whose name starts with this (names hold commas, so give '
+                             'the option once per prefix)')
     parser.add_argument('--repeat', type=int, default=1, help='runs of each; the least time counts')
     parser.add_argument('--strace', action='store_true', help='count system calls with strace -f -c')
     parser.add_argument('--instructions', action='store_true',
@@ -352,7 +354,7 @@ def main():
         sys.exit('--strace: strace is not installed')
     if args.instructions and shutil.which('valgrind') is None:
         sys.exit('--instructions: valgrind is not installed')
-    only = [w.strip().lower() for w in args.only.split(',') if w.strip()]
+    only = [w.strip().lower() for w in args.only if w.strip()]
     side = Side(tarsh, os.path.abspath(args.bench_tables))
     root = tempfile.mkdtemp(prefix='tarvo-workloads-')
     failures = 0
