@@ -260,9 +260,40 @@ public:
     bool kept_pending = false;
     bool kept_now = false;
 
+    // ---- an entry held back ----
+    // In a file no other process opens, whose run of changes stays in
+    // memory until it ends, the new record's entry of a plain tag (not
+    // binary, candidate or unique) is held back instead of inserted: the
+    // blank key APPEND BLANK gives the record, which the record's next
+    // change of the key would delete again at once. That change takes the
+    // entry back (take_held) and inserts only its new key. Anything else
+    // puts the entry in first: every descent of the tag (check_version,
+    // where each one starts) and the end of the run (IndexFile); a scope
+    // that fails after its first write drops it with the rest of the run,
+    // whose tags are then built again. A held entry counts as a change of
+    // the tag (changes()), so positions taken before it are found again.
+    bool may_hold() const noexcept;
+    // The entry (checked with check_update as for an insert) held back.
+    void hold_entry(uint8_t const* key, uint64_t record);
+    // Whether the held entry is (key, record); it is then no longer held.
+    bool take_held(uint8_t const* key, uint64_t record) noexcept;
+    bool holds_entry() const noexcept { return held_.valid; }
+    // Inserts the held entry now (under the index lock and in a deferred
+    // scope, taken here when the caller holds neither). A failure spoils
+    // the run: the mark stays and the next writer builds the tags again.
+    void put_held();
+    // Forgets the held entry: the tree it was kept for is abandoned.
+    void drop_held() noexcept;
+    // Set by a commit that took back the held entry, until it is written.
+    bool held_taken = false;
+
     // Re-reads the header of a shared file when another process may have
-    // changed the tag, and empties the node cache when it did.
-    void check_version();
+    // changed the tag, and empties the node cache when it did. A held
+    // entry goes in first.
+    void check_version() {
+        if (held_.valid) put_held();
+        check_shared_version();
+    }
     // Re-reads the header whatever it says (after waiting out a writer).
     void reload_header();
     // Counts the changes of the tag this object wrote or saw another process
@@ -359,10 +390,18 @@ private:
     void check_siblings(index_node_st const* node) const;
     void need_lock() const;
     void bump_version();
+    void check_shared_version();
 
     IndexFile* file_;
     uint64_t header_offset_;
     idx_header_st header_;
+    // The entry held back (see hold_entry).
+    struct held_entry_st {
+        bool valid = false;
+        uint64_t record = 0;
+        uint8_t key[idx_key_capacity];
+    };
+    held_entry_st held_;
     uint64_t lock_counter_seen_ = 0;
     uint64_t epoch_seen_ = 0;  // the file's epoch when the header was last checked
     uint64_t changes_ = 0;
