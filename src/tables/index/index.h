@@ -395,13 +395,6 @@ private:
     IndexFile* file_;
     uint64_t header_offset_;
     idx_header_st header_;
-    // The entry held back (see hold_entry).
-    struct held_entry_st {
-        bool valid = false;
-        uint64_t record = 0;
-        uint8_t key[idx_key_capacity];
-    };
-    held_entry_st held_;
     uint64_t lock_counter_seen_ = 0;
     uint64_t epoch_seen_ = 0;  // the file's epoch when the header was last checked
     uint64_t changes_ = 0;
@@ -525,6 +518,14 @@ private:
     // A compact leaf's entries while it is re-encoded.
     std::vector<uint8_t> scratch_keys_;
     std::vector<uint64_t> scratch_records_;
+    // The entry held back (see hold_entry), last: its key's room is seldom
+    // read.
+    struct held_entry_st {
+        bool valid = false;
+        uint64_t record = 0;
+        uint8_t key[idx_key_capacity];
+    };
+    held_entry_st held_;
 };
 
 // Appends (key, record) after the last entry of a compact leaf, whose full
