@@ -405,5 +405,37 @@ TEST(IndexRuns, SharedWriterMeasuresTheTableOnlyAfterAnotherChange) {
     expect_tags_match(again.get());
 }
 
+// An exclusive run holds an appended record's entry back from a plain tag
+// until something reads or changes the tag. A change of another record
+// whose checks put the entries in and which a candidate tag then refuses
+// leaves the run sound: nothing is marked damaged or built again, and
+// every tag holds each record once, then as after the table is closed.
+TEST(IndexRuns, ARefusedChangeKeepsTheEntriesItsChecksPutIn) {
+    TempDir dir;
+    std::string path = make_tagged_table(dir, "held.dbf", 40);
+    {
+        auto t = open_with_tags(path, exclusive);
+        createopts_st o{};
+        internal_indexdef_st cand = tag_def("cand", "num");
+        cand.candidate = true;
+        t->create_index_tag(nullptr, &o, &cand);
+        t->set_order(nullptr);
+        t->begin_append();
+        t->update(nullptr);
+        ASSERT_TRUE(t->get_tag(0)->holds_entry());
+        ASSERT_TRUE(t->get_tag(1)->holds_entry());
+        ASSERT_FALSE(t->get_tag(2)->holds_entry());
+        t->go_to(nullptr, 1);
+        t->set_string(NAME, str("Z"));
+        set_int(*t, NUM, 14);  // the second record's
+        EXPECT_THROW(t->update(nullptr), dbf_unique_key_violation);
+        t->revert();
+        EXPECT_FALSE(t->get_tag(0)->holds_entry());
+        EXPECT_FALSE(t->get_index_file()->damaged());
+        expect_tags_match(t.get());
+    }
+    expect_sound_when_reopened(path);
+}
+
 }  // namespace
 }  // namespace tarvokit::test

@@ -352,6 +352,8 @@ private:
     void insert_keys();
     bool plan_key_updates();
     void apply_key_updates();
+    void take_held_entry(Index* tag);
+    void give_back_held_entries() noexcept;
 
     void bind_tag_expression(Index* tag);
     void learn_tag_reads(Index* tag);

@@ -192,9 +192,15 @@ void DbfFile::prepare_insert_keys() {
     if (cdx_) cdx_->mark_changing();
 }
 
+// In a file no other process opens, a plain tag holds the new entry back
+// (Index::hold_entry): the record's next change of the key mostly moves
+// it at once, and then takes it back instead of deleting it.
 void DbfFile::insert_keys() {
-    for (auto const& t : tags_)
-        if (t->insert_mark) t->insert_key(t->new_key, recno_);
+    for (auto const& t : tags_) {
+        if (!t->insert_mark) continue;
+        if (t->may_hold()) t->hold_entry(t->new_key, recno_);
+        else t->insert_key(t->new_key, recno_);
+    }
 }
 
 // Marks the keys a changed record deletes and inserts, from its old and
@@ -324,17 +330,24 @@ void DbfFile::keep_committed_keys() {
 // delete has changed the tree).
 void DbfFile::apply_key_updates() {
     uint64_t bound = index_record_bound();
-    for (auto const& t : tags_) {
-        Index* tag = t.get();
-        if (tag->header().binary) {
-            tag->check_update(tag->new_key, recno_, bound, true);
-            continue;
+    try {
+        for (auto const& t : tags_) {
+            Index* tag = t.get();
+            if (tag->header().binary) {
+                tag->check_update(tag->new_key, recno_, bound, true);
+                continue;
+            }
+            take_held_entry(tag);
+            if (tag->delete_mark && reads_outside_record(tag)) find_stale_entry(tag);
+            if (tag->insert_mark) check_candidate(tag, tag->new_key);
+            if (tag->insert_mark) tag->check_update(tag->new_key, recno_, bound, false);
+            if (tag->delete_mark) tag->check_update(tag->old_key, recno_, bound, true);
         }
-        if (tag->delete_mark && reads_outside_record(tag)) find_stale_entry(tag);
-        if (tag->insert_mark) check_candidate(tag, tag->new_key);
-        if (tag->insert_mark) tag->check_update(tag->new_key, recno_, bound, false);
-        if (tag->delete_mark) tag->check_update(tag->old_key, recno_, bound, true);
+    } catch (...) {
+        give_back_held_entries();
+        throw;
     }
+    for (auto const& t : tags_) t->held_taken = false;
     cdx_->mark_changing();
     for (auto const& t : tags_) {
         Index* tag = t.get();
@@ -345,6 +358,32 @@ void DbfFile::apply_key_updates() {
         if (tag->delete_mark && !tag->delete_key(tag->old_key, recno_))
             throw dbf_index_file_corrupted(cdx_.get());
         if (tag->insert_mark) tag->insert_key(tag->new_key, recno_);
+    }
+}
+
+// The old entry a change deletes may be the one the tag holds back (the
+// record's blank key from its APPEND BLANK): it is taken back, and the
+// delete and its check are not made. Before the tag's first descent,
+// which would put the entry in.
+void DbfFile::take_held_entry(Index* tag) {
+    tag->held_taken = tag->delete_mark && tag->take_held(tag->old_key, recno_);
+    if (tag->held_taken) tag->delete_mark = false;
+}
+
+// A change refused before its first write holds back again what it took.
+// (A run spoiled meanwhile builds its tags again: nothing is held.)
+void DbfFile::give_back_held_entries() noexcept {
+    for (auto const& t : tags_) {
+        Index* tag = t.get();
+        if (!tag->held_taken) continue;
+        tag->held_taken = false;
+        tag->delete_mark = true;
+        if (cdx_->damaged()) continue;
+        try {
+            tag->hold_entry(tag->old_key, recno_);
+        } catch (...) {
+            cdx_->spoil_run();
+        }
     }
 }
 

@@ -36,7 +36,7 @@ void Index::read_node(uint64_t offset, index_node_st* node) const {
 // The header checked at the file's current epoch is still the file's while
 // the stamp is proved unchanged: under the lock, under a shared hold, or in
 // a reader's move whose stamp is looked at after it.
-void Index::check_version() {
+void Index::check_shared_version() {
     if (!file_->shared()) return;
     if (epoch_seen_ == file_->epoch() && file_->versions_settled()) {
         lock_counter_seen_ = file_->lock_counter();

@@ -260,9 +260,40 @@ public:
     bool kept_pending = false;
     bool kept_now = false;
 
+    // ---- an entry held back ----
+    // In a file no other process opens, whose run of changes stays in
+    // memory until it ends, the new record's entry of a plain tag (not
+    // binary, candidate or unique) is held back instead of inserted: the
+    // blank key APPEND BLANK gives the record, which the record's next
+    // change of the key would delete again at once. That change takes the
+    // entry back (take_held) and inserts only its new key. Anything else
+    // puts the entry in first: every descent of the tag (check_version,
+    // where each one starts) and the end of the run (IndexFile); a scope
+    // that fails after its first write drops it with the rest of the run,
+    // whose tags are then built again. A held entry counts as a change of
+    // the tag (changes()), so positions taken before it are found again.
+    bool may_hold() const noexcept;
+    // The entry (checked with check_update as for an insert) held back.
+    void hold_entry(uint8_t const* key, uint64_t record);
+    // Whether the held entry is (key, record); it is then no longer held.
+    bool take_held(uint8_t const* key, uint64_t record) noexcept;
+    bool holds_entry() const noexcept { return held_.valid; }
+    // Inserts the held entry now (under the index lock and in a deferred
+    // scope, taken here when the caller holds neither). A failure spoils
+    // the run: the mark stays and the next writer builds the tags again.
+    void put_held();
+    // Forgets the held entry: the tree it was kept for is abandoned.
+    void drop_held() noexcept;
+    // Set by a commit that took back the held entry, until it is written.
+    bool held_taken = false;
+
     // Re-reads the header of a shared file when another process may have
-    // changed the tag, and empties the node cache when it did.
-    void check_version();
+    // changed the tag, and empties the node cache when it did. A held
+    // entry goes in first.
+    void check_version() {
+        if (held_.valid) put_held();
+        check_shared_version();
+    }
     // Re-reads the header whatever it says (after waiting out a writer).
     void reload_header();
     // Counts the changes of the tag this object wrote or saw another process
@@ -359,6 +390,7 @@ private:
     void check_siblings(index_node_st const* node) const;
     void need_lock() const;
     void bump_version();
+    void check_shared_version();
 
     IndexFile* file_;
     uint64_t header_offset_;
@@ -486,6 +518,14 @@ private:
     // A compact leaf's entries while it is re-encoded.
     std::vector<uint8_t> scratch_keys_;
     std::vector<uint64_t> scratch_records_;
+    // The entry held back (see hold_entry), last: its key's room is seldom
+    // read.
+    struct held_entry_st {
+        bool valid = false;
+        uint64_t record = 0;
+        uint8_t key[idx_key_capacity];
+    };
+    held_entry_st held_;
 };
 
 // Appends (key, record) after the last entry of a compact leaf, whose full

@@ -151,6 +151,7 @@ void Index::build_sorted(KeySorter* entries, uint64_t max_record) {
 
 void Index::start_over(uint64_t max_record) {
     need_lock();
+    drop_held();  // the new tree is built from the records, which hold it
     index_node_st root;
     init_empty_root(&root, max_record);
     root.offset = alloc(node_size());

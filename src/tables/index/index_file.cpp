@@ -275,6 +275,25 @@ void IndexFile::write_back() {
 void IndexFile::drop_pending() noexcept {
     cache_.discard();
     headers_.clear();
+    std::vector<Index*> holders;
+    holders.swap(holders_);
+    for (Index* tag : holders) tag->drop_held();
+}
+
+void IndexFile::spoil_run() noexcept {
+    drop_pending();
+    damaged_ = true;
+    marked_ = false;
+}
+
+void IndexFile::remove_holder(Index* tag) noexcept {
+    auto at = std::find(holders_.begin(), holders_.end(), tag);
+    if (at != holders_.end()) holders_.erase(at);
+}
+
+// Each tag takes itself off the list as it puts its entry in.
+void IndexFile::put_in_held() {
+    while (!holders_.empty()) holders_.back()->put_held();
 }
 
 }  // namespace tarvokit
@@ -361,8 +380,10 @@ void IndexFile::end_run() {
     clear_mark();
 }
 
-// What was kept goes to the file before the mark is cleared.
+// What was kept goes to the file before the mark is cleared, the entries
+// held back first (a failure there has spoiled the run).
 void IndexFile::clear_mark() {
+    put_in_held();
     try {
         write_back();
     } catch (...) {

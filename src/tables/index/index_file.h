@@ -165,6 +165,27 @@ public:
     // keeps its mark.
     void end_run();
     bool run_open() const noexcept { return marked_ && !in_changes_; }
+    bool in_changes() const noexcept { return in_changes_; }
+    // A change that could not be finished (an entry held back that could
+    // not be put in): what the run kept is dropped and its mark stays, so
+    // the next writer builds the tags again.
+    void spoil_run() noexcept;
+
+    // A change made for the open run inside whatever scope is under way:
+    // the scope's own failure before its first write still leaves the run
+    // as it was (enter returns what leave puts back).
+    bool enter_run_change() noexcept {
+        bool was = scope_marked_;
+        if (marked_) scope_marked_ = true;
+        return was;
+    }
+    void leave_run_change(bool was) noexcept { scope_marked_ = was; }
+
+    // ---- entries held back (Index::hold_entry) ----
+    // The tags holding one: each is put in before the run's mark is
+    // cleared, and dropped with what a failed scope kept.
+    void add_holder(Index* tag) { holders_.push_back(tag); }
+    void remove_holder(Index* tag) noexcept;
     // Looks for the mark. Under the lock a mark is a change cut short;
     // without it, the lock byte is first waited for and held shared while
     // the mark is read, so a writer still at work is waited out and only a
@@ -211,6 +232,7 @@ private:
     // the kept headers.
     void write_back();
     void drop_pending() noexcept;
+    void put_in_held();
     void clear_mark();
     static void spill(void* self, index_node_st const& node);
     // The stamp with `count` marks written and the given mark bytes.
@@ -256,6 +278,7 @@ private:
         uint8_t raw[idx_header_size];
     };
     std::vector<pending_header_st> headers_;
+    std::vector<Index*> holders_;
     std::vector<index_node_st const*> dirty_;
     std::vector<uint8_t> run_bytes_;
     NodeCache cache_;

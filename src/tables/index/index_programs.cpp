@@ -10,7 +10,13 @@
 
 namespace tarvokit {
 
+// A tag dropped while it holds an entry back puts it in (the run it
+// belongs to goes on); a failure there has spoiled the run.
 Index::~Index() {
+    try {
+        put_held();
+    } catch (...) {
+    }
     delete key_program_;
     delete for_program_;
 }
