@@ -17,6 +17,11 @@ best of three runs, in seconds of the work alone (no start-up, no filling);
 every run must find the same records. The ratios are a peer's time over
 tarsh's (above 1: tarsh is faster), for the ordering and for the seeks,
 printed as ORDERING/SEEKS under each peer's name.
+
+Every program runs on one processor, the first this script may use (run it
+under `taskset -c N` to choose): the processors of a virtual machine need
+not be equally fast, and a side that landed on a slower one would move its
+ratio by that much.
 """
 import os
 import subprocess
@@ -52,6 +57,7 @@ def best_of(command, lang):
 
 def main():
     args = sys.argv[1:]
+    os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})  # inherited by each program
     records = 200000
     if '--records' in args:
         at = args.index('--records')

@@ -4,7 +4,7 @@
 usage: bench/tables/run_workloads.py [--tarsh PATH] [--bench-tables PATH]
                                      [--sizes 1e4,1e5,1e6]
                                      [--only NAME]... [--repeat N] [--strace]
-                                     [--instructions]
+                                     [--instructions] [--cpu N]
 
 Each workload runs in a process of its own on both sides: the shell (tarsh)
 running a program of bench/tables/workloads/, and python3 running
@@ -22,6 +22,12 @@ of system calls of each side is shown too. With --instructions the
 engine's side runs once more under valgrind's callgrind, and the
 instructions it executed, less those of the empty program, are shown per
 record (the figure the SCAN FOR rows are judged by on a loaded machine).
+
+Every process runs on one processor (--cpu, by default the first this
+script may use), the same for both sides: the processors of a virtual
+machine need not be equally fast (some here ran python3 and the engine
+about 1.5 times slower than the others, at times), and a side that landed
+on a slower one would move the ratio by that much.
 
 The pairs (engine / SQLite):
   append            N records, APPEND BLANK and a REPLACE per field; without
@@ -343,7 +349,11 @@ def main():
     parser.add_argument('--instructions', action='store_true',
                         help="count the engine's instructions a record with callgrind")
     parser.add_argument('--keep', action='store_true', help='keep the work directory')
+    parser.add_argument('--cpu', type=int, default=None,
+                        help='the processor both sides run on (default: the first one allowed)')
     args = parser.parse_args()
+    cpu = args.cpu if args.cpu is not None else min(os.sched_getaffinity(0))
+    os.sched_setaffinity(0, {cpu})  # inherited by every process started from here
     tarsh = os.path.abspath(args.tarsh)
     if not os.access(tarsh, os.X_OK):
         sys.exit(f'no tarsh at {tarsh} (build the release tree, or pass --tarsh)')
@@ -359,7 +369,8 @@ def main():
     root = tempfile.mkdtemp(prefix='tarvo-workloads-')
     failures = 0
     print(f'table workloads: the engine (tarsh) / SQLite {sqlite3.sqlite_version} through python3 '
-          f'{sys.version.split()[0]}; {os.cpu_count()} cores, load {os.getloadavg()[0]:.1f}')
+          f'{sys.version.split()[0]}; {os.cpu_count()} cores, load {os.getloadavg()[0]:.1f}; '
+          f'both sides on processor {cpu}')
     print('processor seconds (user + system) and peak resident MB of each side; '
           'ratio = engine / SQLite')
     try:

@@ -15,6 +15,11 @@ program, within 1.5x of Lua 5.4.
 With --instructions each program runs once under tarsh and lua5.4 in
 valgrind's callgrind instead, and the counts of executed instructions and
 their ratio are printed: a figure that the machine's load does not move.
+
+Every program runs on one processor, the first this script may use (run it
+under `taskset -c N` to choose): the processors of a virtual machine need
+not be equally fast, and a side that landed on a slower one would move its
+ratio by that much.
 """
 import os
 import re
@@ -166,6 +171,7 @@ def version(command):
 
 def main():
     root = os.path.dirname(os.path.dirname(HERE))
+    os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})  # inherited by each program
     args = sys.argv[1:]
     counting = '--instructions' in args
     args = [a for a in args if a != '--instructions']
