@@ -115,6 +115,7 @@ void DbfFile::commit_new_record() {
         indexes_locked = LockAllIndizes();
         prepare_insert_keys();
         touched_records = true;
+        end_byte_ = false;  // the record goes where the end-of-file byte was
         write_record();
         insert_keys();
         // The header before the index is released: the change mark then
