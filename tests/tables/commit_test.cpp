@@ -234,19 +234,25 @@ TEST(Commit, ReadOnlyTableRefusesWithNothingWritten) {
     EXPECT_EQ(file_bytes(open_table(path, FileRead)->get_file()), before);
 }
 
-TEST(Commit, NothingToCommitAtTheEnds) {
+// At the beginning of file the current record is the first one: its
+// change is written. At the end of file there is no record: a change is
+// refused, and nothing is written.
+TEST(Commit, TheEndsOfFile) {
     auto t = create_memory(id_and_name());
     append(*t, "only");
     t->go_top();
     t->go_prev();
     ASSERT_TRUE(t->bof());
     t->set_string(NAME, str("at bof"));
-    Bytes before = file_bytes(t->get_file());
     t->update(nullptr);
+    t->go_top();
+    EXPECT_EQ(text_at(*t, NAME), "at bof");
+    Bytes before = file_bytes(t->get_file());
     t->go_eof();
     t->set_string(NAME, str("at eof"));
-    t->update(nullptr);
+    EXPECT_TRUE(throws<dbf_error_eof>([&] { t->update(nullptr); }));
     EXPECT_EQ(file_bytes(t->get_file()), before);
+    EXPECT_EQ(t->reccount(), 1u);
     EXPECT_FALSE(t->lock());
     EXPECT_FALSE(t->unlock_record());
     EXPECT_TRUE(throws<dbf_error_record_out_of_range>([&] { t->go_to(nullptr, 0); }));

@@ -69,18 +69,22 @@ void DbfFile::revert() {
     if (fpt_ != nullptr) fpt_->withdraw_stores();
 }
 
+// At the beginning of file the current record is the first one, and a
+// change of it is written like any other. At the end of file there is no
+// record: a change of the blank image there is refused (dbf_error_eof),
+// never dropped as though it were written.
 void DbfFile::update(VmStack*) {
     TARVOKIT_TRACE();
     BusyMark busy(this);
-    if (bof_ || eof_ ||
-        (!append_pending_ &&
-         (old_is_current_ || std::memcmp(current_.get(), old_.get(), record_length_) == 0))) {
+    if (!append_pending_ &&
+        (old_is_current_ || std::memcmp(current_.get(), old_.get(), record_length_) == 0)) {
         // Nothing to write: memo values stored meanwhile belong to no
         // record. Left unclaimed, a later change's withdrawal would take
         // them back with its own, past what that change found.
         if (fpt_ != nullptr && fpt_->has_unclaimed_stores()) fpt_->withdraw_stores();
         return;
     }
+    if (eof_) throw dbf_error_eof();
     if (!ctx_.writable) throw dbf_error_file_readonly();
     if (append_pending_)
         commit_new_record();
@@ -148,6 +152,9 @@ void DbfFile::commit_new_record() {
 // the index is let go: the statement leaves the record as it was, and the
 // tags, marked, are built again from the records by the next writer.
 void DbfFile::commit_changed_record() {
+    // Only a record the header counts can change (the position is never
+    // past them, and a write there would store what no one reads).
+    if (recno_ == 0 || recno_ > record_count_) throw dbf_error_record_out_of_range();
     bool took = shares_writes() && !isrlocked(recno_);
     if (took) take_statement_lock();
     bool indexes_locked = false;
