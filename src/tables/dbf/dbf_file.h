@@ -417,6 +417,7 @@ private:
     void step_whole(bool up, bool forward);
     bool find_entry_again(uint8_t const* key, uint64_t record, int where, bool up);
     void to_blank_position();
+    void at_both_ends();
     void off_the_end(bool travelling_forward);
     Index const* need_order() const;
     // After damage met on a move the leaf is forgotten (see read_tag).
