@@ -54,6 +54,7 @@ PROCEDURE Walk()
       SKIP
       Show("skip past " + TRANSFORM(i) + " of " + TRANSFORM(RECCOUNT()))
    ENDFOR
+   Refused("REPLACE id WITH 7")
    GO BOTTOM
    SKIP
    Show("go bottom, skip")
