@@ -22,24 +22,24 @@ FOR i = 1 TO 2
       USE
    ENDFOR
 ENDFOR
-* The writes at both ends: at the beginning of file the record is the
-* first one and a change of it is stored; at the end of file there is no
-* record and a change is refused with error 4, the blank record shown as
-* it was.
+* The writes at both ends store nothing, and the record shown stays the
+* one stored: the first record at the beginning of file, the blank record
+* at the end.
 USE p12 EXCLUSIVE
 GO TOP
 SKIP -1
 ? "bof", BOF(), RECNO()
-REPLACE id WITH 100
+NotStored("REPLACE id WITH 100")
+NotStored("DELETE")
 GO BOTTOM
 GO TOP
-? "stored at bof", id
+? "first record", id, DELETED()
 GO BOTTOM
 SKIP
-Refused("REPLACE id WITH 7")
-Refused("p12.id = 7")
-Refused("DELETE")
-Refused("GATHER FROM aSix")
+NotStored("REPLACE id WITH 7")
+NotStored("p12.id = 7")
+NotStored("DELETE")
+NotStored("GATHER FROM aSix")
 ? "at eof", id, DELETED(), RECNO(), RECCOUNT()
 
 PROCEDURE Walk()
@@ -54,7 +54,7 @@ PROCEDURE Walk()
       SKIP
       Show("skip past " + TRANSFORM(i) + " of " + TRANSFORM(RECCOUNT()))
    ENDFOR
-   Refused("REPLACE id WITH 7")
+   NotStored("REPLACE id WITH 7")
    GO BOTTOM
    SKIP
    Show("go bottom, skip")
@@ -100,13 +100,13 @@ PROCEDURE Show(cWhat)
    ? cWhat, RECNO(), EOF(), RECCOUNT(), RECNO() = RECCOUNT() + 1
 ENDPROC
 
-PROCEDURE Refused(cStatement)
+PROCEDURE NotStored(cStatement)
    LOCAL aSix[1]
    aSix[1] = 6
    TRY
       &cStatement
-      ? cStatement, "stored nothing, but reported no error"
+      ? cStatement, "shows", id, DELETED()
    CATCH TO e
-      ? cStatement, e.ErrorNo
+      ? cStatement, "error", e.ErrorNo
    ENDTRY
 ENDPROC

@@ -52,9 +52,7 @@ ENDSCAN
 ? "altered:", t
 ? "ssa after:", Rows()
 
-* One statement for two tables taking turns, by the current area and by IN
-* (each on a record: a change at the end of file is refused).
-GO 1
+* One statement for two tables taking turns, by the current area and by IN.
 USE ssb IN 0 EXCLUSIVE
 FOR n = 1 TO 4
     SELECT IIF(n % 2 = 0, "ssa", "ssb")

@@ -305,11 +305,11 @@ TEST_F(Damage, ARefusedMemoChangeLeavesTheMemoFileAsItWas) {
     }
 }
 
-// A change refused at the end of file, where no record is, gives back the
-// memo values it stored: otherwise they would stay unclaimed, and the next
-// change that is refused would take them back with its own, cutting the
-// memo file below what that change found.
-TEST_F(Damage, AChangeAtTheEndOfFileGivesBackItsMemoValues) {
+// A change with nothing to write (at the end of file, where no record is)
+// gives back the memo values it stored: otherwise they would stay
+// unclaimed, and the next change that is refused would take them back
+// with its own, cutting the memo file below what that change found.
+TEST_F(Damage, AChangeWithNothingToWriteGivesBackItsMemoValues) {
     std::string path = memo_table({"first memo value", "second memo value"});
     Bytes sound_memo = read_bytes(fpt_path());
     object_ptr<Table_Object> t = use(path);
@@ -320,7 +320,7 @@ TEST_F(Damage, AChangeAtTheEndOfFileGivesBackItsMemoValues) {
                   t->set_field_string(1, String("a value for no record"));
                   t->update(stack);
               }).number,
-              4);
+              0);
     EXPECT_EQ(read_bytes(fpt_path()), sound_memo);
     t->go(stack, 1);
     ASSERT_EQ(raised([&] {

@@ -347,8 +347,6 @@ void Table_Object_TarvoDbf::update(VmStack* stack) {
         reverted(RuntimeError(error_uniqueness_of_index_violated, e.tag_name));
     } catch (dbf_error_file_readonly const&) {
         reverted(RuntimeError(error_cursor_read_only, filename()));
-    } catch (dbf_error_eof const&) {
-        reverted(RuntimeError(error_end_of_file));
     } catch (dbf_index_filter_must_be_logical const&) {
         reverted(RuntimeError(error_for_while_not_logical));
     } catch (RuntimeError const& e) {

@@ -58,24 +58,33 @@ void DbfFile::recall() {
     current_for_change()[0] = ' ';
 }
 
-// The memo values the dropped change stored are taken back.
-void DbfFile::revert() {
+// The current image goes back to the old one; the memo values the dropped
+// change stored are taken back.
+void DbfFile::drop_change() {
     if (!old_is_current_) std::memcpy(current_.get(), old_.get(), record_length_);
     old_from_current();
+    if (fpt_ != nullptr) fpt_->withdraw_stores();
+}
+
+void DbfFile::revert() {
+    drop_change();
     if (append_pending_) {
         eof_ = true;
         append_pending_ = false;
     }
-    if (fpt_ != nullptr) fpt_->withdraw_stores();
 }
 
-// At the beginning of file the current record is the first one, and a
-// change of it is written like any other. At the end of file there is no
-// record: a change of the blank image there is refused (dbf_error_eof),
-// never dropped as though it were written.
+// At either end of file nothing is written: at the end there is no record,
+// and the beginning of file is a mark before the first record, not a
+// record to change. A change made there is dropped from the shown image as
+// well, so that the record a program reads is the one stored.
 void DbfFile::update(VmStack*) {
     TARVOKIT_TRACE();
     BusyMark busy(this);
+    if (!append_pending_ && (bof_ || eof_)) {
+        drop_change();
+        return;
+    }
     if (!append_pending_ &&
         (old_is_current_ || std::memcmp(current_.get(), old_.get(), record_length_) == 0)) {
         // Nothing to write: memo values stored meanwhile belong to no
@@ -84,7 +93,6 @@ void DbfFile::update(VmStack*) {
         if (fpt_ != nullptr && fpt_->has_unclaimed_stores()) fpt_->withdraw_stores();
         return;
     }
-    if (eof_) throw dbf_error_eof();
     if (!ctx_.writable) throw dbf_error_file_readonly();
     if (append_pending_)
         commit_new_record();

@@ -307,6 +307,7 @@ private:
         return current_.get();
     }
     void keep_old_image() noexcept;
+    void drop_change();
 
     DbfField& setter_field(size_t n);
 
