@@ -5,8 +5,10 @@
 // Memo (M) and blob (W) fields take part only when MEMO is written; the
 // fields that take part are visited in field order, the n-th of them going
 // with the n-th array element. GATHER commits the record after the fields
-// are set; a failure part way leaves the earlier fields set in the record
-// buffer, uncommitted.
+// are set; a field refused part way (a read-only field, a value of the
+// wrong type or too wide) takes back the fields set before it, so a
+// refused GATHER changes nothing, neither the record shown nor the one
+// stored.
 #include <cstdint>
 
 #include "builtins/builtin_arguments.h"
@@ -62,6 +64,20 @@ void field_value(VmStack* stack, Table_Object* table, unsigned short field, bool
 Variant* referenced(VmStack* stack, uint64_t i) {
     Variant* v = Param(stack, i);
     return v->type == type_pointer ? v->pointer_target() : v;
+}
+
+// Sets the fields with `set_fields` and commits the record. The cursor
+// does not buffer: its record holds no change but this statement's, which
+// a failure takes back whole.
+template <class SetFields>
+void gather(VmStack* stack, Table_Object* table, SetFields&& set_fields) {
+    try {
+        set_fields();
+    } catch (...) {
+        table->revert();
+        throw;
+    }
+    table->update(stack);
 }
 
 }  // namespace
@@ -131,10 +147,11 @@ void void_stackcall_gather_from(VmStack* stack, uint64_t) {
     Array const* array = VarGetArray(static_cast<Variant const*>(referenced(stack, 2)));
     if (array == nullptr) throw RuntimeError(error_invalid_argument);
     size_t n = 0;
-    for_each_field(table, flags & WithMemo, [&](unsigned short field) {
-        table->set_field(field, array->read(++n));
+    gather(stack, table, [&] {
+        for_each_field(table, flags & WithMemo, [&](unsigned short field) {
+            table->set_field(field, array->read(++n));
+        });
     });
-    table->update(stack);
 }
 
 // GATHER MEMVAR [MEMO]: fields without a visible variable of their name
@@ -143,12 +160,13 @@ void void_stackcall_gather_memvar(VmStack* stack, uint64_t) {
     TARVOKIT_TRACE();
     int64_t flags = count_argument(stack, 1);
     Table_Object* table = current_area_table(stack, nullptr, true);
-    for_each_field(table, flags & WithMemo, [&](unsigned short field) {
-        Memvar* variable = nullptr;
-        if (stack->get_memvar(table->get_symbol_id_by_field(field), &variable))
-            table->set_field(field, &variable->value);
+    gather(stack, table, [&] {
+        for_each_field(table, flags & WithMemo, [&](unsigned short field) {
+            Memvar* variable = nullptr;
+            if (stack->get_memvar(table->get_symbol_id_by_field(field), &variable))
+                table->set_field(field, &variable->value);
+        });
     });
-    table->update(stack);
 }
 
 // GATHER NAME object [MEMO]: fields for which the object has a readable
@@ -160,24 +178,25 @@ void void_stackcall_gather_name(VmStack* stack, uint64_t) {
     Variant const* argument = referenced(stack, 2);
     if (argument->type != type_object || is_null_argument(argument)) throw RuntimeError(error_invalid_argument);
     Object* object = payload_object(*argument);
-    for_each_field(table, flags & WithMemo, [&](unsigned short field) {
-        unsigned symbol = table->get_symbol_id_by_field(field);
-        ClassMember const* member = nullptr;
-        Object* part = nullptr;
-        if (!object->get_member(symbol, &member, &part) || member->kind != MEMBER_PROPERTY ||
-            member->access == nullptr)
-            return;
-        Variant value;
-        try {
-            object->virtual_access(stack, symbol, 0, &value);
-            table->set_field(field, &value);
-        } catch (...) {
+    gather(stack, table, [&] {
+        for_each_field(table, flags & WithMemo, [&](unsigned short field) {
+            unsigned symbol = table->get_symbol_id_by_field(field);
+            ClassMember const* member = nullptr;
+            Object* part = nullptr;
+            if (!object->get_member(symbol, &member, &part) || member->kind != MEMBER_PROPERTY ||
+                member->access == nullptr)
+                return;
+            Variant value;
+            try {
+                object->virtual_access(stack, symbol, 0, &value);
+                table->set_field(field, &value);
+            } catch (...) {
+                value.release(stack);
+                throw;
+            }
             value.release(stack);
-            throw;
-        }
-        value.release(stack);
+        });
     });
-    table->update(stack);
 }
 
 }  // namespace tarvokit

@@ -246,9 +246,9 @@ TEST_F(TableStatements, ScatterToSkipsMemoFieldsUnlessMemo) {
     array.release(stack);
 }
 
-// A short array fails at its first missing element: the fields before it
-// are set in the record buffer, and nothing reaches the file.
-TEST_F(TableStatements, GatherFromAShortArrayCommitsNothing) {
+// A short array fails at its first missing element: the fields set before
+// it are taken back, and nothing reaches the file.
+TEST_F(TableStatements, GatherFromAShortArrayChangesNothing) {
     std::string path = make_table("g", {"old"});
     ASSERT_EQ(use(path), 0);
     Variant array;
@@ -256,7 +256,7 @@ TEST_F(TableStatements, GatherFromAShortArrayCommitsNothing) {
     array.array().write(stack, 1)->set(str("new"));
     EXPECT_EQ(run("gather_from", {I(0), Ref(&array)}), 1234);
     EXPECT_EQ(message, "Subscript is outside defined range.");
-    EXPECT_EQ(name_of(current()), "new");
+    EXPECT_EQ(name_of(current()), "old");
     ASSERT_EQ(run("use", {I(4 | 32), C(path.c_str()), I(0), C("again"), Null()}), 0);
     EXPECT_EQ(name_of(session()->cursor_in(2)), "old");
     array.release(stack);

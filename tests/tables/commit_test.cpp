@@ -234,22 +234,29 @@ TEST(Commit, ReadOnlyTableRefusesWithNothingWritten) {
     EXPECT_EQ(file_bytes(open_table(path, FileRead)->get_file()), before);
 }
 
+// At either end of file nothing is written, and the change is dropped
+// from the shown record too: the record read is the one stored.
 TEST(Commit, NothingToCommitAtTheEnds) {
     auto t = create_memory(id_and_name());
     append(*t, "only");
     t->go_top();
     t->go_prev();
     ASSERT_TRUE(t->bof());
-    t->set_string(NAME, str("at bof"));
     Bytes before = file_bytes(t->get_file());
+    t->set_string(NAME, str("at bof"));
     t->update(nullptr);
+    EXPECT_EQ(text_at(*t, NAME), "only");
     t->go_eof();
     t->set_string(NAME, str("at eof"));
     t->update(nullptr);
+    EXPECT_EQ(text_at(*t, NAME), "");
     EXPECT_EQ(file_bytes(t->get_file()), before);
+    EXPECT_EQ(t->reccount(), 1u);
     EXPECT_FALSE(t->lock());
     EXPECT_FALSE(t->unlock_record());
     EXPECT_TRUE(throws<dbf_error_record_out_of_range>([&] { t->go_to(nullptr, 0); }));
+    t->go_top();
+    EXPECT_EQ(text_at(*t, NAME), "only");
 }
 
 // A public operation entered from inside update (here from the middle of

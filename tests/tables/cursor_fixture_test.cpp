@@ -108,5 +108,103 @@ TEST_F(CursorFixtures, AnAnnouncedIndexThatIsMissingIs1707) {
     EXPECT_EQ(n, 77u);
 }
 
+Bytes file_bytes_at(std::string const& path) {
+    std::string b = read_file(path);
+    return Bytes(b.begin(), b.end());
+}
+
+// The files of a fixture table (.dbf, and its .fpt and .cdx where it has
+// them) copied into `dir` under the stem "x", writable; the header's
+// backlink cleared on request, so that a table of a database container
+// opens as a free table with its index.
+std::vector<std::string> copy_table(TempDir const& dir, std::string const& stem, bool free_table) {
+    std::vector<std::string> copies;
+    for (char const* ext : {".dbf", ".fpt", ".cdx"}) {
+        std::string from = fixture((stem + ext).c_str());
+        if (!fs::exists(from)) continue;
+        std::string to = dir / (std::string("x") + ext);
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+        fs::permissions(to, fs::perms::owner_write, fs::perm_options::add);
+        copies.push_back(to);
+    }
+    if (free_table) {
+        std::string b = read_file(copies[0]);
+        size_t header = static_cast<uint8_t>(b[8]) | static_cast<uint8_t>(b[9]) << 8;
+        std::fill(b.begin() + static_cast<long>(header - 263), b.begin() + static_cast<long>(header), 0);
+        write_file(copies[0], b);
+    }
+    return copies;
+}
+
+// Tables other programs wrote, opened for writing (shared and exclusive),
+// walked in every order and closed with nothing written, keep every byte
+// of their table, memo and index files: the end-of-file byte after the
+// last record among them. So do the tables the open refuses.
+TEST_F(CursorFixtures, TablesClosedUnwrittenKeepEveryByte) {
+    SKIP_WITHOUT_FIXTURES();
+    std::vector<std::pair<std::string, bool>> tables;
+    for (auto const& entry : fs::directory_iterator(fixtures_dir()))
+        if (entry.path().extension() == ".dbf") tables.emplace_back(entry.path().stem().string(), false);
+    tables.emplace_back("t30-cdx-small", true);
+    int ended_by_byte = 0;
+    for (auto const& [stem, free_table] : tables) {
+        for (bool shared : {true, false}) {
+            SCOPED_TRACE(stem + (free_table ? " (free)" : "") + (shared ? " shared" : " exclusive"));
+            std::vector<std::string> files = copy_table(dir, stem, free_table);
+            std::vector<std::string> before;
+            for (std::string const& f : files) before.push_back(read_file(f));
+            if (!before[0].empty() && before[0].back() == 0x1A) ++ended_by_byte;
+            {
+                object_ptr<Table_Object> t;
+                raised([&] { t = Table_Object::use(stack, String(files[0].c_str()), shared, false); });
+                if (t != nullptr) {
+                    for (size_t tag = 0; tag <= t->cnt_indizes(); ++tag) {
+                        if (tag > 0) t->select_index(stack, tag - 1, seek_current);
+                        t->movelast(stack);
+                        if (!t->bof()) t->moveprevious(stack, 1);
+                        t->movefirst(stack);
+                    }
+                    t->close(false);
+                }
+            }
+            for (size_t i = 0; i < files.size(); ++i)
+                EXPECT_TRUE(read_file(files[i]) == before[i])
+                    << files[i] << ": " << before[i].size() << " bytes before, "
+                    << fs::file_size(files[i]) << " after";
+            for (std::string const& f : files) fs::remove(f);
+        }
+    }
+    EXPECT_GT(ended_by_byte, 0) << "no fixture ends in the end-of-file byte";
+}
+
+// An append takes the place of the end-of-file byte: the file then ends
+// with the new record, and opens again with every record, shared or not.
+TEST_F(CursorFixtures, AnAppendWritesOverTheEndOfFileByte) {
+    SKIP_WITHOUT_FIXTURES();
+    for (bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "shared" : "exclusive");
+        std::string path = copy_table(dir, "t30-basic", false)[0];
+        Bytes before = file_bytes_at(path);
+        ASSERT_EQ(before.back(), 0x1A);
+        {
+            object_ptr<Table_Object> t = Table_Object::use(stack, String(path.c_str()), shared, false);
+            t->begin_append();
+            t->set_field_string(0, String("appended"));
+            t->update(stack);
+            t->close(false);
+        }
+        Bytes after = file_bytes_at(path);
+        size_t header = le16(after, 8), length = le16(after, 10);
+        EXPECT_EQ(le32(after, 4), 4u);
+        EXPECT_EQ(after.size(), header + 4 * length);
+        object_ptr<Table_Object> t = Table_Object::use(stack, String(path.c_str()), shared, false);
+        EXPECT_EQ(t->reccount(), 4u);
+        t->movelast(stack);
+        EXPECT_EQ(t->recno(), 4u);
+        EXPECT_EQ(trimmed_text(t, 0), "appended");
+        t->close(false);
+    }
+}
+
 }  // namespace
 }  // namespace tarvokit::test

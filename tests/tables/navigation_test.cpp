@@ -217,11 +217,11 @@ TEST_F(DiskTable, OpenChecksTheRecordCountAgainstTheFile) {
 }
 
 // Bytes past the counted records: what a writer killed between the record
-// and the header leaves (at most one record, or part of one, or the
-// end-of-file byte of other programs) is cut by an open for writing; more
-// than that is a damaged count, and every open for writing is refused
-// with the file left byte for byte as it was, while a read-only open reads
-// the records the header counts.
+// and the header leaves (at most one record, or part of one) is cut by an
+// open for writing, and the end-of-file byte of other programs alone is
+// left where it is; more than that is a damaged count, and every open for
+// writing is refused with the file left byte for byte as it was, while a
+// read-only open reads the records the header counts.
 TEST_F(DiskTable, OpenForWritingCutsOnlyWhatAKilledAppendLeaves) {
     auto bytes_of = [&] {
         std::ifstream in(path, std::ios::binary);
@@ -233,8 +233,9 @@ TEST_F(DiskTable, OpenForWritingCutsOnlyWhatAKilledAppendLeaves) {
         uint32_t count;    // the header's count
         std::string tail;  // bytes after the three records
         bool cut;
+        size_t kept = 0;  // bytes past the records an open for writing leaves
     } const cases[] = {
-        {"end-of-file byte", 3, "\x1a", true},
+        {"end-of-file byte", 3, "\x1a", true, 1},
         {"part of a record", 3, " 4abc", true},
         {"one whole record", 3, " 4abcdefgh", true},
         {"a record and a byte", 3, " 4abcdefgh\x1a", false},
@@ -259,7 +260,8 @@ TEST_F(DiskTable, OpenForWritingCutsOnlyWhatAKilledAppendLeaves) {
         for (int flags : {FileRead | FileWrite, FileRead | FileWrite | FileShared}) {
             if (c.cut) {
                 EXPECT_EQ(open(flags)->reccount(), c.count) << c.what;
-                EXPECT_EQ(std::filesystem::file_size(path), header_length + 10 * c.count) << c.what;
+                EXPECT_EQ(std::filesystem::file_size(path), header_length + 10 * c.count + c.kept)
+                    << c.what;
                 break;
             }
             EXPECT_TRUE(throws<dbf_invalid_reccount_detected>([&] { open(flags); })) << c.what;

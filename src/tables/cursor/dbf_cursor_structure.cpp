@@ -234,6 +234,10 @@ void Table_Object_TarvoDbf::rebuild(VmStack* stack, DataSession_Object* session,
         raise_build_error("rebuild", dbf_, temp_path);
     }
     takeover(stack, session, rebuilt);
+    // The rebuilt table is as one opened anew, a cursor's as a table's on
+    // disk: no controlling order (building its tags selected the last one
+    // built), and the first record current.
+    unselect_index();
     movefirst(stack);
 }
 

@@ -58,23 +58,35 @@ void DbfFile::recall() {
     current_for_change()[0] = ' ';
 }
 
-// The memo values the dropped change stored are taken back.
-void DbfFile::revert() {
+// The current image goes back to the old one; the memo values the dropped
+// change stored are taken back.
+void DbfFile::drop_change() {
     if (!old_is_current_) std::memcpy(current_.get(), old_.get(), record_length_);
     old_from_current();
+    if (fpt_ != nullptr) fpt_->withdraw_stores();
+}
+
+void DbfFile::revert() {
+    drop_change();
     if (append_pending_) {
         eof_ = true;
         append_pending_ = false;
     }
-    if (fpt_ != nullptr) fpt_->withdraw_stores();
 }
 
+// At either end of file nothing is written: at the end there is no record,
+// and the beginning of file is a mark before the first record, not a
+// record to change. A change made there is dropped from the shown image as
+// well, so that the record a program reads is the one stored.
 void DbfFile::update(VmStack*) {
     TARVOKIT_TRACE();
     BusyMark busy(this);
-    if (bof_ || eof_ ||
-        (!append_pending_ &&
-         (old_is_current_ || std::memcmp(current_.get(), old_.get(), record_length_) == 0))) {
+    if (!append_pending_ && (bof_ || eof_)) {
+        drop_change();
+        return;
+    }
+    if (!append_pending_ &&
+        (old_is_current_ || std::memcmp(current_.get(), old_.get(), record_length_) == 0)) {
         // Nothing to write: memo values stored meanwhile belong to no
         // record. Left unclaimed, a later change's withdrawal would take
         // them back with its own, past what that change found.
@@ -115,6 +127,7 @@ void DbfFile::commit_new_record() {
         indexes_locked = LockAllIndizes();
         prepare_insert_keys();
         touched_records = true;
+        end_byte_ = false;  // the record goes where the end-of-file byte was
         write_record();
         insert_keys();
         // The header before the index is released: the change mark then
@@ -147,6 +160,9 @@ void DbfFile::commit_new_record() {
 // the index is let go: the statement leaves the record as it was, and the
 // tags, marked, are built again from the records by the next writer.
 void DbfFile::commit_changed_record() {
+    // Only a record the header counts can change (the position is never
+    // past them, and a write there would store what no one reads).
+    if (recno_ == 0 || recno_ > record_count_) throw dbf_error_record_out_of_range();
     bool took = shares_writes() && !isrlocked(recno_);
     if (took) take_statement_lock();
     bool indexes_locked = false;

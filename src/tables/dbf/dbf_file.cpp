@@ -119,6 +119,7 @@ void DbfFile::free() {
     last_update_ = 0;
     header_date_known_ = false;
     header_kept_ = 0;
+    end_byte_ = false;
 }
 
 void DbfFile::remove() {
@@ -304,8 +305,8 @@ void DbfFile::map_records() {
     auto* disk = dynamic_cast<DiskFile*>(file_);
     if (disk == nullptr) return;
     if (ctx_.writable && (file_->flags & FileTemporary) == 0) {
-        if (is_shared() ? records_.attach_shared(disk->descriptor(), counted_length())
-                        : records_.attach_writable(disk->descriptor(), counted_length(), record_length_))
+        if (is_shared() ? records_.attach_shared(disk->descriptor(), kept_length())
+                        : records_.attach_writable(disk->descriptor(), kept_length(), record_length_))
             return;
     }
     if (torn_recno_ == 0) records_.attach(disk->descriptor());
@@ -316,7 +317,7 @@ uint64_t DbfFile::counted_length() const noexcept {
 }
 
 void DbfFile::settle_file() noexcept {
-    if (records_.alone()) records_.settle(counted_length());
+    if (records_.alone()) records_.settle(kept_length());
 }
 
 // The file must hold every record the header counts. Bytes past the
@@ -339,7 +340,8 @@ void DbfFile::check_record_count() {
         record_count_ = load_le32(bytes + 4);
         int64_t size = file_->size();
         uint64_t counted = counted_length();
-        if (size > 0 && static_cast<uint64_t>(size) > counted) {
+        end_byte_ = static_cast<uint64_t>(size) == counted + 1 && end_byte_at(counted);
+        if (size > 0 && static_cast<uint64_t>(size) > counted && !end_byte_) {
             uint64_t room_end = redo_from_slot(static_cast<uint64_t>(size));
             if (!zero_from(counted + record_length_, room_end)) throw dbf_invalid_reccount_detected();
             file_->truncate(static_cast<int64_t>(counted));
@@ -352,6 +354,13 @@ void DbfFile::check_record_count() {
     if (size < 0 || static_cast<uint64_t>(size) < header_length_ ||
         (static_cast<uint64_t>(size) - header_length_) / record_length_ < record_count_)
         throw dbf_invalid_reccount_detected();
+}
+
+// Whether the byte at `offset` is the end-of-file byte other programs put
+// after the last record.
+bool DbfFile::end_byte_at(uint64_t offset) {
+    uint8_t byte = 0;
+    return file_->readex(static_cast<int64_t>(offset), &byte, 1) == 1 && byte == dbf_end_of_file;
 }
 
 // Whether the file's bytes from `from` to `end` are all zero (none: true).

@@ -266,6 +266,10 @@ private:
     void mend_torn(uint64_t first, uint64_t count, uint8_t* bytes);
     void map_records();
     uint64_t counted_length() const noexcept;
+    // The file's length as this table leaves it: its counted records, and
+    // the end-of-file byte after them while it is still there.
+    uint64_t kept_length() const noexcept { return counted_length() + (end_byte_ ? 1 : 0); }
+    bool end_byte_at(uint64_t offset);
     void open_memo_file();
     void refresh_dbf_header();
     bool copy_mapped(uint64_t at, uint8_t* buffer);
@@ -303,6 +307,7 @@ private:
         return current_.get();
     }
     void keep_old_image() noexcept;
+    void drop_change();
 
     DbfField& setter_field(size_t n);
 
@@ -413,6 +418,7 @@ private:
     void step_whole(bool up, bool forward);
     bool find_entry_again(uint8_t const* key, uint64_t record, int where, bool up);
     void to_blank_position();
+    void at_both_ends();
     void off_the_end(bool travelling_forward);
     Index const* need_order() const;
     // After damage met on a move the leaf is forgotten (see read_tag).
@@ -444,6 +450,10 @@ private:
     uint8_t header_date_[3] = {};
     bool header_date_known_ = false;
     uint64_t header_kept_ = 0;
+    // The file held the end-of-file byte other programs write (0x1A) right
+    // after its counted records when it was opened, and no append has
+    // written over it since: closing leaves it there.
+    bool end_byte_ = false;
     // An append's view of the header and the descriptors up to the last
     // autoincrement one: read in one call, written back in one call.
     std::vector<uint8_t> append_head_;

@@ -260,10 +260,7 @@ void DbfFile::go_top_in_index() {
             go_to_entry();
             return;
         }
-        // An empty tag: the top of travel is both ends, its bottom the end.
-        to_blank_position();
-        eof_ = true;
-        bof_ = !descending_travel_;
+        at_both_ends();
     });
 }
 
@@ -275,10 +272,17 @@ void DbfFile::go_bottom_in_index() {
             go_to_entry();
             return;
         }
-        to_blank_position();
-        eof_ = true;
-        bof_ = descending_travel_;
+        at_both_ends();
     });
+}
+
+// A tag with no entry (none of the records, or a FOR that takes none of
+// them): its top and its bottom are both ends at once, past the last
+// record, as those of an empty table in file order.
+void DbfFile::at_both_ends() {
+    to_blank_position();
+    recno_ = record_count_ + 1;
+    bof_ = eof_ = true;
 }
 
 // Off an end of the tag: past the last key in travel order is the end of

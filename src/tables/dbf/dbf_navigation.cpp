@@ -83,9 +83,15 @@ bool DbfFile::go(uint64_t recno, uint8_t* buffer, int flags) {
             size_t got = file_->readex(static_cast<int64_t>(at), window_.get(),
                                        window_capacity_ * record_length_);
             window_count_ = got / record_length_;
+            // The window holds counted records only: bytes past the count
+            // (a file grown ahead, an append under way) are no records, and
+            // an append that counts them later writes them anew.
             if (recno - 1 + window_count_ > record_count_) {
                 refresh_dbf_header();
-                if (recno > record_count_) return false;
+                if (recno > record_count_) {
+                    window_count_ = 0;
+                    return false;
+                }
                 window_count_ = std::min<uint64_t>(window_count_, record_count_ - recno + 1);
             }
             if (window_count_ == 0) {

@@ -17,6 +17,9 @@ inline constexpr uint64_t dbf_header_size = 32;
 inline constexpr uint64_t dbf_descriptor_size = 32;
 inline constexpr uint64_t dbf_backlink_size = 263;
 inline constexpr uint8_t dbf_terminator = 0x0D;
+// The byte other programs write after the last record (this engine reads
+// and keeps it, and writes none).
+inline constexpr uint8_t dbf_end_of_file = 0x1A;
 inline constexpr uint64_t dbf_field_name_bytes = 11;   // slot, NUL-terminated when shorter
 inline constexpr uint64_t dbf_long_name_bytes = 88;    // long names of cursors and creation
 
