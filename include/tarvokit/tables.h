@@ -127,8 +127,10 @@ TARVOKIT_API void SetFieldMoneyString(void* table, size_t field, char const* tex
 TARVOKIT_API void SetFieldText(void* table, size_t field, char const* text, size_t length,
                                Charset const* charset);
 TARVOKIT_API void SetFieldBinary(void* table, size_t field, char const* bytes, size_t length);
-// Dates from Gregorian parts (0, 0, 0 is the empty date); parts that make
-// no date raise 2034. The last argument of SetFieldDateYMD is not used.
+// Dates from Gregorian parts (0, 0, 0 is the empty date); parts that name
+// no day of the calendar (February 29 of a common year, April 31, month 13)
+// or no time of day (hour 24, minute or second 60) raise 2034 and leave the
+// field as it was. The last argument of SetFieldDateYMD is not used.
 TARVOKIT_API void SetFieldDateYMD(void* table, size_t field, int64_t year, size_t month,
                                   size_t day, bool unused);
 TARVOKIT_API void SetFieldDateTimeYMDHIS(void* table, size_t field, int64_t year, size_t month,

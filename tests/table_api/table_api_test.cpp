@@ -379,24 +379,41 @@ TEST_F(Dated, PartsThatMakeNoDateRaise2034AndChangeNothing) {
     TableUpdate(stack, t, 0);
     struct Case {
         int64_t year;
-        size_t month, day, hour;
+        size_t month, day;
+        size_t hour = 0, minute = 0, second = 0;
+        bool stamp = false;  // through SetFieldDateTimeYMDHIS
     };
+    size_t const past_32_bits = (size_t{1} << 32) + 1;
     // Parts beyond 32 bits must not be cut into valid ones (2^32 + 1 is not
-    // month 1, 2^32 + 2001 is not year 2001).
-    for (Case c : {Case{2023, 2, 0, 0}, Case{2023, 0, 5, 0}, Case{0, 1, 1, 0},
-                   Case{(int64_t{1} << 32) + 2001, 1, 1, 0}, Case{2023, (size_t{1} << 32) + 1, 1, 0},
-                   Case{2023, 1, (size_t{1} << 32) + 1, 0}, Case{2023, 1, 1, 24},
-                   Case{2023, 1, 1, (size_t{1} << 32) + 1}}) {
+    // month 1, 2^32 + 2001 is not year 2001), and days past a month's end
+    // or months past December name no day rather than a later one.
+    for (Case c : {Case{2023, 2, 0}, Case{2023, 0, 5}, Case{0, 1, 1},
+                   Case{(int64_t{1} << 32) + 2001, 1, 1}, Case{2023, past_32_bits, 1},
+                   Case{2023, 1, past_32_bits}, Case{2023, 2, 29}, Case{2024, 2, 30},
+                   Case{2023, 13, 1}, Case{2023, 4, 31}, Case{1900, 2, 29}, Case{2023, 14, 1},
+                   Case{2023, 1, 32}, Case{2023, 1, 1, 24, 0, 0, true},
+                   Case{2023, 1, 1, past_32_bits, 0, 0, true}, Case{2023, 1, 1, 0, 60, 0, true},
+                   Case{2023, 1, 1, 0, 0, 60, true}, Case{2023, 2, 29, 1, 0, 0, true},
+                   Case{2023, 4, 31, 0, 0, 0, true}, Case{2023, 13, 1, 0, 0, 0, true}}) {
         RaisedError e = raised([&] {
-            if (c.hour == 0) SetFieldDateYMD(t, 0, c.year, c.month, c.day, false);
-            else SetFieldDateTimeYMDHIS(t, 1, c.year, c.month, c.day, c.hour, 0, 0);
+            if (c.stamp)
+                SetFieldDateTimeYMDHIS(t, 1, c.year, c.month, c.day, c.hour, c.minute, c.second);
+            else SetFieldDateYMD(t, 0, c.year, c.month, c.day, false);
         });
-        EXPECT_EQ(e.number, 2034) << c.year << "-" << c.month << "-" << c.day << " " << c.hour;
+        EXPECT_EQ(e.number, 2034) << c.year << "-" << c.month << "-" << c.day << " " << c.hour
+                                  << ":" << c.minute << ":" << c.second;
         EXPECT_EQ(e.message, "Date / datetime evaluated to an invalid value.");
     }
     EXPECT_EQ(date_of(0), (Parts{2001, 2, 3}));
     EXPECT_EQ(stamp_of(1), (Parts{2001, 2, 3, 4, 5, 6}));
     EXPECT_EQ(raised([&] { SetFieldDateYMD(t, 65536, 2001, 1, 1, false); }).number, 11);
+
+    // The last day of each month, leap days of leap years and the last
+    // second of a day are dates.
+    SetFieldDateYMD(t, 0, 2000, 2, 29, false);
+    SetFieldDateTimeYMDHIS(t, 1, 2023, 4, 30, 23, 59, 59);
+    EXPECT_EQ(date_of(0), (Parts{2000, 2, 29}));
+    EXPECT_EQ(stamp_of(1), (Parts{2023, 4, 30, 23, 59, 59}));
 }
 
 TEST_F(Dated, CurrencyTextIsWrittenAndReadBack) {

@@ -101,6 +101,22 @@ unsigned date_part(size_t part) {
     return static_cast<unsigned>(part);
 }
 
+// The day number of Gregorian parts that name a day of the calendar: parts
+// the converter would run on into a later day (February 29 of a common year,
+// April 31, month 13) make no date either, since the day they name does not
+// read back as the parts given.
+date_st exact_date(int64_t year, size_t month, size_t day) {
+    date_st date;
+    int y = year_part(year);
+    unsigned m = date_part(month), d = date_part(day);
+    if (int rc = serial_julian_date(y, m, d, &date)) throw RuntimeError(rc);
+    int read_y, read_m, read_d;
+    unserial_julian_date(date, &read_y, &read_m, &read_d);
+    if (read_y != y || static_cast<unsigned>(read_m) != m || static_cast<unsigned>(read_d) != d)
+        throw RuntimeError(error_invalid_date);
+    return date;
+}
+
 String utf8(char const* text) { return text != nullptr ? String(text) : String(); }
 
 char* copy_text(String const& s) {
@@ -543,16 +559,16 @@ void SetFieldBinary(void* table, size_t field, char const* bytes, size_t length)
 void SetFieldDateYMD(void* table, size_t field, int64_t year, size_t month, size_t day, bool) {
     TraceGuard trace("SetFieldDateYMD");
     unsigned short f = field16(field);
-    date_st date;
-    if (int rc = serial_julian_date(year_part(year), date_part(month), date_part(day), &date))
-        throw RuntimeError(rc);
+    date_st date = exact_date(year, month, day);
     record_to_change(table)->set_field_date(f, date);
 }
 
+// The time of day is whole hours 0-23, minutes 0-59 and seconds 0-59.
 void SetFieldDateTimeYMDHIS(void* table, size_t field, int64_t year, size_t month, size_t day,
                             size_t hour, size_t minute, size_t second) {
     TraceGuard trace("SetFieldDateTimeYMDHIS");
     unsigned short f = field16(field);
+    exact_date(year, month, day);
     datetime_st stamp;
     if (int rc = serial_julian_date(year_part(year), date_part(month), date_part(day),
                                     date_part(hour), date_part(minute), date_part(second), &stamp))
