@@ -213,7 +213,8 @@ TEST_F(TableApi, OpenTableIsSharedAndWritable) {
     EXPECT_EQ(RecordCount(b), 1u);
     CloseTable(stack, a);
     CloseTable(stack, b);
-    CloseTable(stack, b);  // an unknown handle is ignored
+    // A closed table's handle names nothing: a second close is refused.
+    EXPECT_EQ(raised([&] { CloseTable(stack, b); }).number, 11);
     EXPECT_EQ(raised([&] { OpenTable(stack, path("nosuch.dbf")); }).number, 1);
 }
 
@@ -533,6 +534,19 @@ TEST_F(TableApi, ReleaseRuntimeClosesTheTablesItsHandlesHold) {
         Skip(stack, t, skip_forward, 1);
     }
     EXPECT_EQ(walked, (std::vector<int>{3, 5}));
+
+    // The released runtime's handles name nothing any more, also while new
+    // tables take the places they had; nor does a value never issued.
+    int here = 0;
+    void* never[] = {&here, reinterpret_cast<void*>(uintptr_t{1}),
+                     reinterpret_cast<void*>(~uintptr_t{0})};
+    for (void* gone : {created, opened, never[0], never[1], never[2]}) {
+        EXPECT_EQ(raised([&] { Eof(gone); }).number, 11);
+        EXPECT_EQ(raised([&] { GotoTop(stack, gone); }).number, 11);
+        EXPECT_EQ(raised([&] { SetFieldInt32(gone, 1, 1); }).number, 11);
+        EXPECT_EQ(raised([&] { CloseTable(stack, gone); }).number, 11);
+    }
+    EXPECT_EQ(RecordCount(t), 2u);
     CloseTable(stack, t);
 }
 
