@@ -76,7 +76,7 @@ TARVOKIT_API void SetRuntimeAsserts(Runtime* runtime, bool on);
 // argc wide arguments (UTF-32 wchar_t) as a new array of argc + 1 pointers
 // to NUL-terminated UTF-8 copies, the last null. Release with FreeArgsW.
 TARVOKIT_API int AllocArgsW(wchar_t const* const* argv, int argc, char*** out);
-// Releases an array of AllocArgsW (passed as char*).
+// Releases an array of AllocArgsW (passed as char*); null is ignored.
 TARVOKIT_API int FreeArgsW(char* args);
 
 // Five lines on the runtime's screen: version, architecture, locale, the
