@@ -9,20 +9,10 @@
 
 namespace tarvokit {
 
-namespace {
-
-// A buffer of a size is needed unless the size is 0, and the count of
-// characters read always.
-void check_read_arguments(char const* buffer, size_t size, size_t const* chars_read) {
-    if (buffer == nullptr && size > 0) throw RuntimeError(error_invalid_argument);
-    required(chars_read);
-}
-
-}  // namespace
-
 size_t ReadCharsFromHandleWin(int fd, char* buffer, size_t size, size_t count,
                               size_t* chars_read, Charset const** charset) {
-    check_read_arguments(buffer, size, chars_read);
+    required_run(buffer, size);
+    required(chars_read);
     if (!*required(charset)) *charset = Charset::binary;
     // A terminal speaks UTF-8 whatever the input charset says.
     if (os_is_terminal(fd)) *charset = Charset::utf8;
@@ -31,7 +21,8 @@ size_t ReadCharsFromHandleWin(int fd, char* buffer, size_t size, size_t count,
 
 size_t ReadCharsFromStream(std::istream& in, char* buffer, size_t size, size_t count,
                            size_t* chars_read, Charset const* charset) {
-    check_read_arguments(buffer, size, chars_read);
+    required_run(buffer, size);
+    required(chars_read);
     if (!charset) charset = Charset::binary;
     return read_chars(stream_byte_source, &in, charset, buffer, size, count, chars_read);
 }

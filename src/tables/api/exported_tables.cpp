@@ -51,9 +51,7 @@ Table_Object* record_to_change(void* table) {
 template <typename Byte>
 Byte* byte_run(Byte* bytes, size_t size) {
     static char empty_run[1];
-    if (bytes != nullptr) return bytes;
-    if (size != 0) throw RuntimeError(error_invalid_argument);
-    return empty_run;
+    return required_run(bytes, size) != nullptr ? bytes : empty_run;
 }
 
 unsigned short field16(size_t field) {
