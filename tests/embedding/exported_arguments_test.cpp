@@ -58,6 +58,11 @@ struct Case {
     int answer = 11;
 };
 
+// A call that raises its answer.
+Case raises(char const* function, char const* what, std::function<void()> call, int answer = 11) {
+    return {function, what, [call] { return error_of(call); }, answer};
+}
+
 // A function of a table handle, called with the handle given.
 struct HandleCase {
     char const* function;
@@ -72,6 +77,9 @@ struct ExportedArguments : ::testing::Test {
         opts.codepage = 1252;
         tag.name = const_cast<char*>("name");
         tag.key_expression = const_cast<char*>("name");
+        unnamed = keyless = tag;
+        unnamed.name = nullptr;
+        keyless.key_expression = nullptr;
         t = CreateTable(stack, path("people.dbf"), &opts, defs.data(), defs.size(), &tag, 1);
         BeginAppendRecord(t, 0);
         SetFieldText(t, 0, "abc", 3, nullptr);
@@ -107,7 +115,7 @@ struct ExportedArguments : ::testing::Test {
     std::string dir;
     createopts_st opts{};
     std::vector<fielddef_st> defs = {field(C, "name", 10), field(N, "num", 5, 0), field(Y, "cash")};
-    indexdef_st tag{};
+    indexdef_st tag{}, unnamed{}, keyless{};  // the last two lack their name, their key
     void* t = nullptr;
     void* closed = nullptr;
     void* released = nullptr;
@@ -120,6 +128,10 @@ struct ExportedArguments : ::testing::Test {
     Array* array = nullptr;
     LockState lock{};
     String name{"x"};
+    std::istringstream input{"abc"};
+    bool is_null = false;
+    Charset const* no_charset = nullptr;
+    object_ctl_st* no_block = nullptr;
     VmStack* no_stack = nullptr;
     void* no_table = nullptr;
     Runtime* no_runtime = nullptr;
@@ -127,111 +139,144 @@ struct ExportedArguments : ::testing::Test {
 };
 
 std::vector<Case> ExportedArguments::pointer_cases() {
-    auto create = [&](indexdef_st* tags, size_t count, fielddef_st* fields, VmStack* s) {
+    auto create = [this](indexdef_st* tags, size_t count, fielddef_st* fields, VmStack* s) {
         return [=, this] { CreateTable(s, path("n.dbf"), &opts, fields, 1, tags, count); };
     };
     return {
         // tables.h: the stack, out-parameters, runs of bytes with a length,
         // a tag's name and key.
-        {"OpenTable", "stack", [=, this] { return error_of([&] { OpenTable(no_stack, path("people.dbf")); }); }},
-        {"CreateTable", "stack", [=, this] { return error_of(create(nullptr, 0, defs.data(), no_stack)); }},
-        {"CreateTable", "fields", [=, this] { return error_of(create(nullptr, 0, nullptr, stack)); }},
-        {"CreateTable", "tags", [=, this] { return error_of(create(nullptr, 1, defs.data(), stack)); }},
-        {"CreateTable", "options",
-         [=, this] { return error_of([&] { CreateTable(stack, path("n.dbf"), nullptr, defs.data(), 1, nullptr, 0); }); }},
-        {"CreateTable", "tag name",
-         [=, this] {
-             indexdef_st unnamed = tag;
-             unnamed.name = nullptr;
-             return error_of(create(&unnamed, 1, defs.data(), stack));
-         }},
-        {"CreateTable", "tag key",
-         [=, this] {
-             indexdef_st keyless = tag;
-             keyless.key_expression = nullptr;
-             return error_of(create(&keyless, 1, defs.data(), stack));
-         }},
-        {"CloseTable", "stack", [=, this] { return error_of([&] { CloseTable(no_stack, t); }); }},
-        {"ClearScope", "stack", [=, this] { return error_of([&] { ClearScope(no_stack, t); }); }},
-        {"DropTable", "stack", [=, this] { return error_of([&] { DropTable(no_stack, path("n.dbf")); }); }},
-        {"RenameTable", "stack",
-         [=, this] { return error_of([&] { RenameTable(no_stack, path("n.dbf"), path("m.dbf")); }); }},
-        {"SetDeleted", "stack", [=, this] { return error_of([&] { SetDeleted(no_stack, true); }); }},
-        {"GotoTop", "stack", [=, this] { return error_of([&] { GotoTop(no_stack, t); }); }},
-        {"GotoBottom", "stack", [=, this] { return error_of([&] { GotoBottom(no_stack, t); }); }},
-        {"GotoRecord", "stack", [=, this] { return error_of([&] { GotoRecord(no_stack, t, 1); }); }},
-        {"Skip", "stack", [=, this] { return error_of([&] { Skip(no_stack, t, skip_forward, 1); }); }},
-        {"SeekRawKey", "stack",
-         [=, this] { return error_of([&] { SeekRawKey(no_stack, t, "abc", 3, seek_exact, seek_forward, false); }); }},
-        {"SeekRawKey", "key",
-         [=, this] { return error_of([&] { SeekRawKey(stack, t, nullptr, 0, seek_exact, seek_forward, false); }); }},
-        {"SetScope", "key", [=, this] { return error_of([&] { SetScope(stack, t, nullptr, 3, seek_forward, seek_exact); }); }},
-        {"SetScope", "stack", [=, this] { return error_of([&] { SetScope(no_stack, t, "a", 1, seek_forward, seek_exact); }); }},
-        {"SelectIndex", "stack", [=, this] { return error_of([&] { SelectIndex(no_stack, t, 0); }); }},
-        {"GetIndexKey", "length", [=, this] { return error_of([&] { GetIndexKey(t, buffer, nullptr); }); }},
-        {"GetIndexKey", "buffer", [=, this] { return error_of([&] { length = 4; GetIndexKey(t, nullptr, &length); }); }},
-        {"EvalIndexKey", "stack",
-         [=, this] { return error_of([&] { length = sizeof buffer; EvalIndexKey(no_stack, t, buffer, &length); }); }},
-        {"EvalIndexKey", "length", [=, this] { return error_of([&] { EvalIndexKey(stack, t, buffer, nullptr); }); }},
-        {"GetFieldInfo", "out", [=, this] { return error_of([&] { GetFieldInfo(t, 0, nullptr); }); }},
-        {"GetFieldVariant", "out", [=, this] { return error_of([&] { GetFieldVariant(t, 0, nullptr); }); }},
-        {"GetFieldDateYMD", "month", [=, this] { return error_of([&] { GetFieldDateYMD(t, 0, &part, nullptr, &part, nullptr); }); }},
-        {"GetFieldDateTimeYMDHIS", "second",
-         [=, this] {
-             return error_of([&] { GetFieldDateTimeYMDHIS(t, 0, &part, &part, &part, &part, &part, nullptr, nullptr); });
-         }},
-        {"GetFieldText", "length", [=, this] { return error_of([&] { GetFieldText(t, 0, buffer, nullptr, nullptr); }); }},
-        {"GetFieldText", "buffer",
-         [=, this] { return error_of([&] { length = 10; GetFieldText(t, 0, nullptr, &length, nullptr); }); }},
-        {"GetFieldMoneyString", "length", [=, this] { return error_of([&] { GetFieldMoneyString(t, 2, buffer, nullptr); }); }},
-        {"GetFieldBinary", "buffer",
-         [=, this] { return error_of([&] { length = 10; GetFieldBinary(t, 0, nullptr, &length); }); }},
-        {"GetFieldBinary", "length", [=, this] { return error_of([&] { GetFieldBinary(t, 0, buffer, nullptr); }); }},
-        {"SetFieldText", "text", [=, this] { return error_of([&] { SetFieldText(t, 0, nullptr, 3, nullptr); }); }},
-        {"SetFieldBinary", "bytes", [=, this] { return error_of([&] { SetFieldBinary(t, 0, nullptr, 3); }); }},
-        {"SetFieldMoneyString", "text", [=, this] { return error_of([&] { SetFieldMoneyString(t, 2, nullptr, 2); }); }},
-        {"TableUpdate", "stack", [=, this] { return error_of([&] { TableUpdate(no_stack, t, 0); }); }},
-        {"LockCurrentRecord", "stack", [=, this] { return error_of([&] { LockCurrentRecord(no_stack, t, lock); }); }},
-        {"FreeIndexInfo", "null is ignored", [] { return error_of([] { FreeIndexInfo(nullptr); }); }, 0},
+        raises("OpenTable", "stack", [this] { OpenTable(no_stack, path("people.dbf")); }),
+        raises("CreateTable", "stack", create(nullptr, 0, defs.data(), no_stack)),
+        raises("CreateTable", "fields", create(nullptr, 0, nullptr, stack)),
+        raises("CreateTable", "tags", create(nullptr, 1, defs.data(), stack)),
+        raises("CreateTable", "options",
+               [this] { CreateTable(stack, path("n.dbf"), nullptr, defs.data(), 1, nullptr, 0); }),
+        raises("CreateTable", "tag name", create(&unnamed, 1, defs.data(), stack)),
+        raises("CreateTable", "tag key", create(&keyless, 1, defs.data(), stack)),
+        raises("CloseTable", "stack", [this] { CloseTable(no_stack, t); }),
+        raises("ClearScope", "stack", [this] { ClearScope(no_stack, t); }),
+        raises("DropTable", "stack", [this] { DropTable(no_stack, path("n.dbf")); }),
+        raises("RenameTable", "stack",
+               [this] { RenameTable(no_stack, path("n.dbf"), path("m.dbf")); }),
+        raises("SetDeleted", "stack", [this] { SetDeleted(no_stack, true); }),
+        raises("GotoTop", "stack", [this] { GotoTop(no_stack, t); }),
+        raises("GotoBottom", "stack", [this] { GotoBottom(no_stack, t); }),
+        raises("GotoRecord", "stack", [this] { GotoRecord(no_stack, t, 1); }),
+        raises("Skip", "stack", [this] { Skip(no_stack, t, skip_forward, 1); }),
+        raises("SeekRawKey", "stack",
+               [this] { SeekRawKey(no_stack, t, "abc", 3, seek_exact, seek_forward, false); }),
+        raises("SeekRawKey", "key",
+               [this] { SeekRawKey(stack, t, nullptr, 0, seek_exact, seek_forward, false); }),
+        raises("SetScope", "key",
+               [this] { SetScope(stack, t, nullptr, 3, seek_forward, seek_exact); }),
+        raises("SetScope", "stack",
+               [this] { SetScope(no_stack, t, "a", 1, seek_forward, seek_exact); }),
+        raises("SelectIndex", "stack", [this] { SelectIndex(no_stack, t, 0); }),
+        raises("GetIndexKey", "length", [this] { GetIndexKey(t, buffer, nullptr); }),
+        raises("GetIndexKey", "buffer",
+               [this] {
+                   length = 4;
+                   GetIndexKey(t, nullptr, &length);
+               }),
+        raises("EvalIndexKey", "stack",
+               [this] {
+                   length = sizeof buffer;
+                   EvalIndexKey(no_stack, t, buffer, &length);
+               }),
+        raises("EvalIndexKey", "length", [this] { EvalIndexKey(stack, t, buffer, nullptr); }),
+        raises("GetFieldInfo", "out", [this] { GetFieldInfo(t, 0, nullptr); }),
+        raises("GetFieldVariant", "out", [this] { GetFieldVariant(t, 0, nullptr); }),
+        raises("GetFieldDateYMD", "month",
+               [this] { GetFieldDateYMD(t, 0, &part, nullptr, &part, nullptr); }),
+        raises("GetFieldDateTimeYMDHIS", "second",
+               [this] {
+                   GetFieldDateTimeYMDHIS(t, 0, &part, &part, &part, &part, &part, nullptr,
+                                          nullptr);
+               }),
+        raises("GetFieldText", "length", [this] { GetFieldText(t, 0, buffer, nullptr, nullptr); }),
+        raises("GetFieldText", "buffer",
+               [this] {
+                   length = 10;
+                   GetFieldText(t, 0, nullptr, &length, nullptr);
+               }),
+        raises("GetFieldMoneyString", "length",
+               [this] { GetFieldMoneyString(t, 2, buffer, nullptr); }),
+        raises("GetFieldBinary", "buffer",
+               [this] {
+                   length = 10;
+                   GetFieldBinary(t, 0, nullptr, &length);
+               }),
+        raises("GetFieldBinary", "length", [this] { GetFieldBinary(t, 0, buffer, nullptr); }),
+        raises("SetFieldText", "text", [this] { SetFieldText(t, 0, nullptr, 3, nullptr); }),
+        raises("SetFieldBinary", "bytes", [this] { SetFieldBinary(t, 0, nullptr, 3); }),
+        raises("SetFieldMoneyString", "text", [this] { SetFieldMoneyString(t, 2, nullptr, 2); }),
+        raises("TableUpdate", "stack", [this] { TableUpdate(no_stack, t, 0); }),
+        raises("LockCurrentRecord", "stack", [this] { LockCurrentRecord(no_stack, t, lock); }),
+        raises(
+            "FreeIndexInfo", "null is ignored", [] { FreeIndexInfo(nullptr); }, 0),
 
         // entry.h, runtime.h, shell.h, syntax.h.
-        {"CreateRuntime", "screen", [] { return error_of([] { CreateRuntime(nullptr); }); }},
-        {"ReleaseRuntime", "null is ignored", [] { return error_of([] { ReleaseRuntime(nullptr); }); }, 0},
-        {"FindFile", "runtime",
-         [=, this] { return error_of([&] { String found; FindFile(no_runtime, name, found, false, false); }); }},
-        {"CreateStack", "out", [=, this] { return CreateStack(rt, 16, nullptr); }},
-        {"CreateStack", "runtime", [=, this] { VmStack* s; return CreateStack(no_runtime, 16, &s); }},
-        {"GetMainStack", "out", [=, this] { return GetMainStack(rt, nullptr); }},
-        {"GetMainStack", "runtime", [=, this] { VmStack* s; return GetMainStack(no_runtime, &s); }},
+        raises("CreateRuntime", "screen", [] { CreateRuntime(nullptr); }),
+        raises(
+            "ReleaseRuntime", "null is ignored", [] { ReleaseRuntime(nullptr); }, 0),
+        raises("FindFile", "runtime",
+               [this] {
+                   String found;
+                   FindFile(no_runtime, name, found, false, false);
+               }),
+        {"CreateStack", "out", [this] { return CreateStack(rt, 16, nullptr); }},
+        {"CreateStack", "runtime",
+         [this] {
+             VmStack* s;
+             return CreateStack(no_runtime, 16, &s);
+         }},
+        {"GetMainStack", "out", [this] { return GetMainStack(rt, nullptr); }},
+        {"GetMainStack", "runtime",
+         [this] {
+             VmStack* s;
+             return GetMainStack(no_runtime, &s);
+         }},
         {"ReleaseStack", "null is ignored", [] { return ReleaseStack(nullptr); }, 0},
-        {"RunCommand", "runtime", [=, this] { return error_of([&] { RunCommand(no_runtime, String("? 1")); }); }},
-        {"RunScript", "runtime", [=, this] { return error_of([&] { RunScript(no_runtime, String("? 1")); }); }},
-        {"RunProgram", "runtime", [=, this] { return error_of([&] { RunProgram(no_runtime, String("x.prg")); }); }},
-        {"RunProgramFile", "runtime", [=, this] { return RunProgramFile(no_runtime, String("x.prg")); }},
-        {"SetRuntimeAsserts", "runtime", [=, this] { return error_of([&] { SetRuntimeAsserts(no_runtime, true); }); }},
+        raises("RunCommand", "runtime", [this] { RunCommand(no_runtime, String("? 1")); }),
+        raises("RunScript", "runtime", [this] { RunScript(no_runtime, String("? 1")); }),
+        raises("RunProgram", "runtime", [this] { RunProgram(no_runtime, String("x.prg")); }),
+        {"RunProgramFile", "runtime",
+         [this] { return RunProgramFile(no_runtime, String("x.prg")); }},
+        raises("SetRuntimeAsserts", "runtime", [this] { SetRuntimeAsserts(no_runtime, true); }),
         {"AllocArgsW", "out", [] { return AllocArgsW(nullptr, 0, nullptr); }},
         {"AllocArgsW", "argument",
-         [] { wchar_t const* args[] = {L"a", nullptr}; char** out; return AllocArgsW(args, 2, &out); }},
+         [] {
+             wchar_t const* args[] = {L"a", nullptr};
+             char** out;
+             return AllocArgsW(args, 2, &out);
+         }},
         {"FreeArgsW", "null is ignored", [] { return FreeArgsW(nullptr); }, 0},
-        {"CollectPrintSysinfo", "runtime", [=, this] { return CollectPrintSysinfo(no_runtime); }},
-        {"GetClass", "stack", [=, this] { return error_of([&] { GetClass(no_stack, &name); }); }},
-        {"GetClass", "name", [=, this] { return error_of([&] { GetClass(stack, nullptr); }); }},
-        {"GetRuntime", "stack", [=, this] { return error_of([&] { GetRuntime(no_stack); }); }},
-        {"RunTarsh", "runtime", [=, this] { return RunTarsh(no_runtime); }},
-        {"RunInteractiveShell", "runtime", [=, this] { return RunInteractiveShell(no_runtime); }},
+        {"CollectPrintSysinfo", "runtime", [this] { return CollectPrintSysinfo(no_runtime); }},
+        raises("GetClass", "stack", [this] { GetClass(no_stack, &name); }),
+        raises("GetClass", "name", [this] { GetClass(stack, nullptr); }),
+        raises("GetRuntime", "stack", [this] { GetRuntime(no_stack); }),
+        {"RunTarsh", "runtime", [this] { return RunTarsh(no_runtime); }},
+        {"RunInteractiveShell", "runtime", [this] { return RunInteractiveShell(no_runtime); }},
         {"SyntaxClassifyString", "counts",
-         [=, this] { int64_t h; return SyntaxClassifyString(rt, "x = 1", 5, nullptr, &h, nullptr, nullptr, nullptr); }},
-        {"SyntaxClassifyString", "text", [] {
+         [this] {
+             int64_t h;
+             return SyntaxClassifyString(rt, "x = 1", 5, nullptr, &h, nullptr, nullptr, nullptr);
+         }},
+        {"SyntaxClassifyString", "text",
+         [] {
              int64_t h;
              unsigned a, b, c;
              return SyntaxClassifyString(nullptr, nullptr, 5, nullptr, &h, &a, &b, &c);
          }},
-        {"SyntaxFetchClassifications", "handle 0", [] { return SyntaxFetchClassifications(0, nullptr, nullptr, nullptr); }},
+        {"SyntaxFetchClassifications", "handle 0",
+         [] { return SyntaxFetchClassifications(0, nullptr, nullptr, nullptr); }},
         {"SyntaxFetchClassifications", "a handle never issued",
-         [=, this] {
-             return SyntaxFetchClassifications(reinterpret_cast<int64_t>(&value), nullptr, nullptr, nullptr);
+         [this] {
+             return SyntaxFetchClassifications(reinterpret_cast<int64_t>(&value), nullptr, nullptr,
+                                               nullptr);
          }},
-        {"SyntaxFetchClassifications", "a handle fetched already", [] {
+        {"SyntaxFetchClassifications", "a handle fetched already",
+         [] {
              int64_t h;
              unsigned a, b, c;
              SyntaxClassifyString(nullptr, "", 0, nullptr, &h, &a, &b, &c);
@@ -240,114 +285,130 @@ std::vector<Case> ExportedArguments::pointer_cases() {
          }},
 
         // screen.h, files.h.
-        {"ReleaseScreen", "null is ignored", [] { return error_of([] { ReleaseScreen(nullptr); }); }, 0},
-        {"PrintScreenUtf8", "screen", [=, this] { return error_of([&] { PrintScreenUtf8(no_screen, "x"); }); }},
-        {"PrintScreenUtf8", "text", [=, this] { return error_of([&] { PrintScreenUtf8(&screen, nullptr); }); }},
-        {"SetInputCharset", "screen", [=, this] { return SetInputCharset(no_screen, "UTF-8"); }},
-        {"SetInputCharset", "name", [=, this] { return SetInputCharset(&screen, nullptr); }},
-        {"SetOutputCharset", "screen", [=, this] { return SetOutputCharset(no_screen, "UTF-8"); }},
-        {"SetOutputCharset", "name", [=, this] { return SetOutputCharset(&screen, nullptr); }},
-        {"ReadCharsFromHandleWin", "buffer",
-         [=, this] {
-             Charset const* cs = nullptr;
-             return error_of([&] { ReadCharsFromHandleWin(-1, nullptr, 4, 1, &part, &cs); });
-         }},
-        {"ReadCharsFromHandleWin", "chars_read",
-         [=, this] {
-             Charset const* cs = nullptr;
-             return error_of([&] { ReadCharsFromHandleWin(-1, buffer, 4, 1, nullptr, &cs); });
-         }},
-        {"ReadCharsFromHandleWin", "charset",
-         [=, this] { return error_of([&] { ReadCharsFromHandleWin(-1, buffer, 4, 1, &part, nullptr); }); }},
-        {"ReadCharsFromStream", "buffer",
-         [=, this] {
-             std::istringstream in("abc");
-             return error_of([&] { ReadCharsFromStream(in, nullptr, 4, 1, &part, nullptr); });
-         }},
-        {"ReadCharsFromStream", "chars_read",
-         [=, this] {
-             std::istringstream in("abc");
-             return error_of([&] { ReadCharsFromStream(in, buffer, 4, 1, nullptr, nullptr); });
-         }},
-        {"FileToString", "null charset is binary",
-         [=, this] { return error_of([&] { FileToString(path("text.txt"), nullptr, false); }); }, 0},
+        raises(
+            "ReleaseScreen", "null is ignored", [] { ReleaseScreen(nullptr); }, 0),
+        raises("PrintScreenUtf8", "screen", [this] { PrintScreenUtf8(no_screen, "x"); }),
+        raises("PrintScreenUtf8", "text", [this] { PrintScreenUtf8(&screen, nullptr); }),
+        {"SetInputCharset", "screen", [this] { return SetInputCharset(no_screen, "UTF-8"); }},
+        {"SetInputCharset", "name", [this] { return SetInputCharset(&screen, nullptr); }},
+        {"SetOutputCharset", "screen", [this] { return SetOutputCharset(no_screen, "UTF-8"); }},
+        {"SetOutputCharset", "name", [this] { return SetOutputCharset(&screen, nullptr); }},
+        raises("ReadCharsFromHandleWin", "buffer",
+               [this] { ReadCharsFromHandleWin(-1, nullptr, 4, 1, &part, &no_charset); }),
+        raises("ReadCharsFromHandleWin", "chars_read",
+               [this] { ReadCharsFromHandleWin(-1, buffer, 4, 1, nullptr, &no_charset); }),
+        raises("ReadCharsFromHandleWin", "charset",
+               [this] { ReadCharsFromHandleWin(-1, buffer, 4, 1, &part, nullptr); }),
+        raises("ReadCharsFromStream", "buffer",
+               [this] { ReadCharsFromStream(input, nullptr, 4, 1, &part, nullptr); }),
+        raises("ReadCharsFromStream", "chars_read",
+               [this] { ReadCharsFromStream(input, buffer, 4, 1, nullptr, nullptr); }),
+        raises(
+            "FileToString", "null charset is binary",
+            [this] { FileToString(path("text.txt"), nullptr, false); }, 0),
 
         // Errors, charsets, texts, digests, keys, traces.
-        {"GetLastError", "stack", [=, this] { return error_of([&] { GetLastError(no_stack); }); }},
-        {"GetLastErrorMessage", "stack", [=, this] { return GetLastErrorMessage(no_stack, buffer, 64); }},
-        {"GetLastErrorMessage", "buffer", [=, this] { return GetLastErrorMessage(stack, nullptr, 64); }},
+        raises("GetLastError", "stack", [this] { GetLastError(no_stack); }),
+        {"GetLastErrorMessage", "stack",
+         [this] { return GetLastErrorMessage(no_stack, buffer, 64); }},
+        {"GetLastErrorMessage", "buffer",
+         [this] { return GetLastErrorMessage(stack, nullptr, 64); }},
         {"TranslateError", "buffer", [] { return TranslateError(11, nullptr, 64); }},
         {"TranslateError", "no buffer of size 0", [] { return TranslateError(11, nullptr, 0); }, 0},
-        {"TranslateErrorEx", "buffer", [=, this] { return TranslateErrorEx(1, name, nullptr, 64); }},
+        {"TranslateErrorEx", "buffer", [this] { return TranslateErrorEx(1, name, nullptr, 64); }},
         {"find_error_entry", "row", [] { return find_error_entry(11, nullptr); }},
-        {"get_list_of_errors", "no table: the count alone", [] { return get_list_of_errors(nullptr) > 100 ? 0 : -1; }, 0},
-        {"GetCharsetCPID", "charset", [] { return error_of([] { GetCharsetCPID(nullptr); }); }},
-        {"GetCharsetCSID", "charset", [] { return error_of([] { GetCharsetCSID(nullptr); }); }},
-        {"operator<<", "text", [] { return error_of([] { StringBuilder b; b << static_cast<char const*>(nullptr); }); }},
-        {"copy_bytes_checked", "destination", [] { return error_of([] { copy_bytes_checked(nullptr, 4, "ab", 2); }); }},
-        {"copy_bytes_checked", "source", [=, this] { return error_of([&] { copy_bytes_checked(buffer, 4, nullptr, 2); }); }},
-        {"copy_cstring_checked", "source", [=, this] { return error_of([&] { copy_cstring_checked(buffer, 4, nullptr); }); }},
-        {"copy_cstring_checked", "destination", [] { return error_of([] { copy_cstring_checked(nullptr, 4, "ab"); }); }},
-        {"string_from_path", "charset", [] { return error_of([] { string_from_path(fs::path("/tmp"), nullptr); }); }},
-        {"HashSHA1", "out", [] { return HashSHA1(reinterpret_cast<unsigned char const*>("abc"), 3, nullptr, 32); }},
-        {"HashSHA256", "out", [] { return HashSHA256(reinterpret_cast<unsigned char const*>("abc"), 3, nullptr, 32); }},
-        {"HashSHA256", "data", [=, this] { return HashSHA256(nullptr, 3, digest, 32); }},
-        {"HashSHA256", "no data of no bytes", [=, this] { return HashSHA256(nullptr, 0, digest, 32); }, 0},
-        {"IncreaseRawKey", "key", [] { return error_of([] { IncreaseRawKey(nullptr, 2); }); }},
-        {"ShrinkRawKey", "key", [] { return error_of([] { ShrinkRawKey(nullptr, 2); }); }},
-        {"trace_frame_push", "null frame is not linked", [] { return trace_frame_push(nullptr, "x") == nullptr ? 0 : -1; }, 0},
-        {"trace_frame_pop", "null frame is ignored", [] { trace_frame_pop(nullptr); return 0; }, 0},
+        {"get_list_of_errors", "no table: the count alone",
+         [] { return get_list_of_errors(nullptr) > 100 ? 0 : -1; }, 0},
+        raises("GetCharsetCPID", "charset", [] { GetCharsetCPID(nullptr); }),
+        raises("GetCharsetCSID", "charset", [] { GetCharsetCSID(nullptr); }),
+        raises("operator<<", "text",
+               [] {
+                   StringBuilder b;
+                   b << static_cast<char const*>(nullptr);
+               }),
+        raises("copy_bytes_checked", "destination",
+               [] { copy_bytes_checked(nullptr, 4, "ab", 2); }),
+        raises("copy_bytes_checked", "source",
+               [this] { copy_bytes_checked(buffer, 4, nullptr, 2); }),
+        raises("copy_cstring_checked", "source",
+               [this] { copy_cstring_checked(buffer, 4, nullptr); }),
+        raises("copy_cstring_checked", "destination",
+               [] { copy_cstring_checked(nullptr, 4, "ab"); }),
+        raises("string_from_path", "charset", [] { string_from_path(fs::path("/tmp"), nullptr); }),
+        {"HashSHA1", "out",
+         [] { return HashSHA1(reinterpret_cast<unsigned char const*>("abc"), 3, nullptr, 32); }},
+        {"HashSHA256", "out",
+         [] { return HashSHA256(reinterpret_cast<unsigned char const*>("abc"), 3, nullptr, 32); }},
+        {"HashSHA256", "data", [this] { return HashSHA256(nullptr, 3, digest, 32); }},
+        {"HashSHA256", "no data of no bytes", [this] { return HashSHA256(nullptr, 0, digest, 32); },
+         0},
+        raises("IncreaseRawKey", "key", [] { IncreaseRawKey(nullptr, 2); }),
+        raises("ShrinkRawKey", "key", [] { ShrinkRawKey(nullptr, 2); }),
+        {"trace_frame_push", "null frame is not linked",
+         [] { return trace_frame_push(nullptr, "x") == nullptr ? 0 : -1; }, 0},
+        {"trace_frame_pop", "null frame is ignored",
+         [] {
+             trace_frame_pop(nullptr);
+             return 0;
+         },
+         0},
 
         // object.h.
-        {"CreateObject", "stack",
-         [=, this] { return error_of([&] { CreateObject(no_stack, String("custom"), nullptr, 0); }); }},
-        {"try_add_object_reference", "control", [] { return error_of([] { try_add_object_reference(nullptr); }); }},
-        {"try_add_object_reference", "no block",
-         [] { object_ctl_st* none = nullptr; return error_of([&] { try_add_object_reference(&none); }); }},
-        {"release_added_object_reference", "control",
-         [=, this] { return error_of([&] { release_added_object_reference(nullptr, nullptr, stack); }); }},
+        raises("CreateObject", "stack",
+               [this] { CreateObject(no_stack, String("custom"), nullptr, 0); }),
+        raises("try_add_object_reference", "control", [] { try_add_object_reference(nullptr); }),
+        raises("try_add_object_reference", "no block",
+               [this] { try_add_object_reference(&no_block); }),
+        raises("release_added_object_reference", "control",
+               [this] { release_added_object_reference(nullptr, nullptr, stack); }),
 
         // value_interface.h, variant.h.
-        {"Param", "stack", [=, this] { return error_of([&] { Param(no_stack, 1); }); }},
-        {"Pointer", "stack", [=, this] { return error_of([&] { Pointer(no_stack, 1); }); }},
-        {"ReleaseVar", "value", [=, this] { return error_of([&] { ReleaseVar(stack, nullptr); }); }},
-        {"VarGetInt32", "value", [] { return error_of([] { VarGetInt32(nullptr); }); }},
-        {"VarGetInt", "value", [] { return error_of([] { VarGetInt(nullptr); }); }},
-        {"VarGetInt64", "value", [] { return error_of([] { VarGetInt64(nullptr); }); }},
-        {"VarGetString", "value", [] { return error_of([] { VarGetString(nullptr); }); }},
-        {"VarReadString", "size",
-         [=, this] { return error_of([&] { ReleaseVar(stack, &value); value.set(String("ab")); VarReadString(&value, nullptr); }); }},
-        {"VarReadString", "value", [=, this] { return error_of([&] { VarReadString(nullptr, &length); }); }},
-        {"VarWriteString", "size",
-         [=, this] { return error_of([&] { ReleaseVar(stack, &value); value.set(String("ab")); VarWriteString(&value, nullptr); }); }},
-        {"VarGetArray", "value", [] { return error_of([] { VarGetArray(static_cast<Variant*>(nullptr)); }); }},
-        {"VarGetArray", "const value", [] { return error_of([] { VarGetArray(static_cast<Variant const*>(nullptr)); }); }},
-        {"VarSetNull", "value", [] { return error_of([] { VarSetNull(nullptr); }); }},
-        {"VarSetTrue", "value", [] { return error_of([] { VarSetTrue(nullptr); }); }},
-        {"VarSetFalse", "value", [] { return error_of([] { VarSetFalse(nullptr); }); }},
-        {"VarSetBool", "value", [] { return error_of([] { VarSetBool(nullptr, true); }); }},
-        {"VarSetInt", "value", [] { return error_of([] { VarSetInt(nullptr, 1); }); }},
-        {"VarSetDouble", "value", [] { return error_of([] { VarSetDouble(nullptr, 1.5); }); }},
-        {"VarSetString", "value", [=, this] { return error_of([&] { VarSetString(nullptr, name); }); }},
-        {"VarSetUtf8", "text", [=, this] { return error_of([&] { VarSetUtf8(&value, nullptr); }); }},
-        {"VarSetUtf8Len", "bytes", [=, this] { return error_of([&] { VarSetUtf8Len(&value, nullptr, 2); }); }},
-        {"VarSetVariant", "target", [=, this] { return error_of([&] { VarSetVariant(nullptr, &value); }); }},
-        {"VarSetVariant", "value", [=, this] { return error_of([&] { VarSetVariant(&value, nullptr); }); }},
-        {"VarDimArray", "value", [=, this] { return error_of([&] { VarDimArray(stack, nullptr, 2); }); }},
-        {"VarDimArray", "stack", [=, this] { return error_of([&] { VarDimArray(no_stack, &value, 2, 2); }); }},
-        {"ArrayNumElements", "array", [] { return error_of([] { ArrayNumElements(nullptr); }); }},
-        {"ArrayNumColumns", "array", [] { return error_of([] { ArrayNumColumns(nullptr); }); }},
-        {"ArrayNumRows", "array", [] { return error_of([] { ArrayNumRows(nullptr); }); }},
-        {"ReadArrayItem", "array", [] { return error_of([] { ReadArrayItem(nullptr, 1, 1); }); }},
-        {"ReadArrayItem", "array of a stack", [=, this] { return error_of([&] { ReadArrayItem(stack, nullptr, 1); }); }},
-        {"WriteArrayItem", "array", [=, this] { return error_of([&] { WriteArrayItem(stack, nullptr, 1, 1); }); }},
-        {"WriteArrayItem", "stack",
-         [=, this] {
-             return error_of([&] { WriteArrayItem(no_stack, VarDimArray(stack, &value, 2), 1, 0); });
-         }},
-        {"variant_cmp", "left",
-         [=, this] { bool null = false; return error_of([&] { variant_cmp(nullptr, &value, &null, stack); }); }},
-        {"variant_cmp", "is_null", [=, this] { return error_of([&] { variant_cmp(&value, &value, nullptr, nullptr); }); }},
+        raises("Param", "stack", [this] { Param(no_stack, 1); }),
+        raises("Pointer", "stack", [this] { Pointer(no_stack, 1); }),
+        raises("ReleaseVar", "value", [this] { ReleaseVar(stack, nullptr); }),
+        raises("VarGetInt32", "value", [] { VarGetInt32(nullptr); }),
+        raises("VarGetInt", "value", [] { VarGetInt(nullptr); }),
+        raises("VarGetInt64", "value", [] { VarGetInt64(nullptr); }),
+        raises("VarGetString", "value", [] { VarGetString(nullptr); }),
+        raises("VarReadString", "size",
+               [this] {
+                   ReleaseVar(stack, &value);
+                   value.set(String("ab"));
+                   VarReadString(&value, nullptr);
+               }),
+        raises("VarReadString", "value", [this] { VarReadString(nullptr, &length); }),
+        raises("VarWriteString", "size",
+               [this] {
+                   ReleaseVar(stack, &value);
+                   value.set(String("ab"));
+                   VarWriteString(&value, nullptr);
+               }),
+        raises("VarGetArray", "value", [] { VarGetArray(static_cast<Variant*>(nullptr)); }),
+        raises("VarGetArray", "const value",
+               [] { VarGetArray(static_cast<Variant const*>(nullptr)); }),
+        raises("VarSetNull", "value", [] { VarSetNull(nullptr); }),
+        raises("VarSetTrue", "value", [] { VarSetTrue(nullptr); }),
+        raises("VarSetFalse", "value", [] { VarSetFalse(nullptr); }),
+        raises("VarSetBool", "value", [] { VarSetBool(nullptr, true); }),
+        raises("VarSetInt", "value", [] { VarSetInt(nullptr, 1); }),
+        raises("VarSetDouble", "value", [] { VarSetDouble(nullptr, 1.5); }),
+        raises("VarSetString", "value", [this] { VarSetString(nullptr, name); }),
+        raises("VarSetUtf8", "text", [this] { VarSetUtf8(&value, nullptr); }),
+        raises("VarSetUtf8Len", "bytes", [this] { VarSetUtf8Len(&value, nullptr, 2); }),
+        raises("VarSetVariant", "target", [this] { VarSetVariant(nullptr, &value); }),
+        raises("VarSetVariant", "value", [this] { VarSetVariant(&value, nullptr); }),
+        raises("VarDimArray", "value", [this] { VarDimArray(stack, nullptr, 2); }),
+        raises("VarDimArray", "stack", [this] { VarDimArray(no_stack, &value, 2, 2); }),
+        raises("ArrayNumElements", "array", [] { ArrayNumElements(nullptr); }),
+        raises("ArrayNumColumns", "array", [] { ArrayNumColumns(nullptr); }),
+        raises("ArrayNumRows", "array", [] { ArrayNumRows(nullptr); }),
+        raises("ReadArrayItem", "array", [] { ReadArrayItem(nullptr, 1, 1); }),
+        raises("ReadArrayItem", "array of a stack", [this] { ReadArrayItem(stack, nullptr, 1); }),
+        raises("WriteArrayItem", "array", [this] { WriteArrayItem(stack, nullptr, 1, 1); }),
+        raises("WriteArrayItem", "stack",
+               [this] { WriteArrayItem(no_stack, VarDimArray(stack, &value, 2), 1, 0); }),
+        raises("variant_cmp", "left", [this] { variant_cmp(nullptr, &value, &is_null, stack); }),
+        raises("variant_cmp", "is_null", [this] { variant_cmp(&value, &value, nullptr, nullptr); }),
     };
 }
 
@@ -364,36 +425,68 @@ std::vector<HandleCase> ExportedArguments::handle_cases() {
         {"RecordNumber", [](void* h) { RecordNumber(h); }},
         {"RecordCount", [](void* h) { RecordCount(h); }},
         {"IsRecordDeleted", [](void* h) { IsRecordDeleted(h); }},
-        {"SeekRawKey", [this](void* h) { SeekRawKey(stack, h, "abc", 3, seek_exact, seek_forward, false); }},
+        {"SeekRawKey",
+         [this](void* h) { SeekRawKey(stack, h, "abc", 3, seek_exact, seek_forward, false); }},
         {"SetScope", [this](void* h) { SetScope(stack, h, "a", 1, seek_forward, seek_exact); }},
         {"ClearScope", [this](void* h) { ClearScope(stack, h); }},
         {"GetIndexCount", [](void* h) { GetIndexCount(h); }},
         {"GetIndexInfo", [](void* h) { FreeIndexInfo(GetIndexInfo(h, 0)); }},
         {"SelectIndex", [this](void* h) { SelectIndex(stack, h, 0); }},
         {"UnselectIndex", [](void* h) { UnselectIndex(h); }},
-        {"GetIndexKey", [this](void* h) { length = sizeof buffer; GetIndexKey(h, buffer, &length); }},
-        {"EvalIndexKey", [this](void* h) { length = sizeof buffer; EvalIndexKey(stack, h, buffer, &length); }},
+        {"GetIndexKey",
+         [this](void* h) {
+             length = sizeof buffer;
+             GetIndexKey(h, buffer, &length);
+         }},
+        {"EvalIndexKey",
+         [this](void* h) {
+             length = sizeof buffer;
+             EvalIndexKey(stack, h, buffer, &length);
+         }},
         {"GetIndexPos", [](void* h) { GetIndexPos(h); }},
         {"GetFieldCount", [](void* h) { GetFieldCount(h); }},
         {"GetFieldNum", [this](void* h) { GetFieldNum(h, name); }},
-        {"GetFieldInfo", [](void* h) { fielddef_st def{}; GetFieldInfo(h, 0, &def); }},
+        {"GetFieldInfo",
+         [](void* h) {
+             fielddef_st def{};
+             GetFieldInfo(h, 0, &def);
+         }},
         {"GetAutoIncStep", [](void* h) { GetAutoIncStep(h, 0); }},
         {"GetNextAutoInc", [](void* h) { GetNextAutoInc(h, 0); }},
         {"GetTableCharset", [](void* h) { GetTableCharset(h); }},
         {"GetTableFileSize", [](void* h) { GetTableFileSize(h); }},
         {"TableCreateTime", [](void* h) { TableCreateTime(h); }},
         {"TableLastModified", [](void* h) { TableLastModified(h); }},
-        {"GetFieldVariant", [](void* h) { Variant v; GetFieldVariant(h, 0, &v); }},
+        {"GetFieldVariant",
+         [](void* h) {
+             Variant v;
+             GetFieldVariant(h, 0, &v);
+         }},
         {"IsFieldNull", [](void* h) { IsFieldNull(h, 0); }},
         {"GetFieldLogical", [](void* h) { GetFieldLogical(h, 0); }},
         {"GetFieldInt32", [](void* h) { GetFieldInt32(h, 1); }},
         {"GetFieldDouble", [](void* h) { GetFieldDouble(h, 1); }},
-        {"GetFieldDateYMD", [this](void* h) { GetFieldDateYMD(h, 0, &part, &part, &part, nullptr); }},
+        {"GetFieldDateYMD",
+         [this](void* h) { GetFieldDateYMD(h, 0, &part, &part, &part, nullptr); }},
         {"GetFieldDateTimeYMDHIS",
-         [this](void* h) { GetFieldDateTimeYMDHIS(h, 0, &part, &part, &part, &part, &part, &part, nullptr); }},
-        {"GetFieldText", [this](void* h) { length = sizeof buffer; GetFieldText(h, 0, buffer, &length, nullptr); }},
-        {"GetFieldMoneyString", [this](void* h) { length = sizeof buffer; GetFieldMoneyString(h, 2, buffer, &length); }},
-        {"GetFieldBinary", [this](void* h) { length = sizeof buffer; GetFieldBinary(h, 0, buffer, &length); }},
+         [this](void* h) {
+             GetFieldDateTimeYMDHIS(h, 0, &part, &part, &part, &part, &part, &part, nullptr);
+         }},
+        {"GetFieldText",
+         [this](void* h) {
+             length = sizeof buffer;
+             GetFieldText(h, 0, buffer, &length, nullptr);
+         }},
+        {"GetFieldMoneyString",
+         [this](void* h) {
+             length = sizeof buffer;
+             GetFieldMoneyString(h, 2, buffer, &length);
+         }},
+        {"GetFieldBinary",
+         [this](void* h) {
+             length = sizeof buffer;
+             GetFieldBinary(h, 0, buffer, &length);
+         }},
         {"GetMemoSize", [](void* h) { GetMemoSize(h, 0); }},
         {"SetFieldNull", [](void* h) { SetFieldNull(h, 0); }},
         {"SetFieldLogical", [](void* h) { SetFieldLogical(h, 0, true); }},
@@ -403,7 +496,8 @@ std::vector<HandleCase> ExportedArguments::handle_cases() {
         {"SetFieldText", [](void* h) { SetFieldText(h, 0, "x", 1, nullptr); }},
         {"SetFieldBinary", [](void* h) { SetFieldBinary(h, 0, "x", 1); }},
         {"SetFieldDateYMD", [](void* h) { SetFieldDateYMD(h, 0, 2001, 1, 1, false); }},
-        {"SetFieldDateTimeYMDHIS", [](void* h) { SetFieldDateTimeYMDHIS(h, 0, 2001, 1, 1, 0, 0, 0); }},
+        {"SetFieldDateTimeYMDHIS",
+         [](void* h) { SetFieldDateTimeYMDHIS(h, 0, 2001, 1, 1, 0, 0, 0); }},
         {"SetFieldReadonly", [](void* h) { SetFieldReadonly(h, 0, true); }},
         {"BeginAppendRecord", [](void* h) { BeginAppendRecord(h, 0); }},
         {"DeleteRecord", [](void* h) { DeleteRecord(h); }},
@@ -437,7 +531,8 @@ TEST_F(ExportedArguments, EmptyRunsOfBytesMayBeNull) {
     length = sizeof buffer;
     GetFieldBinary(t, 0, buffer, &length);
     EXPECT_EQ(std::string(buffer, length), std::string(10, ' '));
-    EXPECT_EQ(SyntaxClassifyString(nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr), 11);
+    EXPECT_EQ(
+        SyntaxClassifyString(nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr), 11);
     CloseTable(stack, t);
 }
 
@@ -452,12 +547,17 @@ TEST_F(ExportedArguments, TableHandlesNamingNoTableAreRefusedWith11) {
     struct Bad {
         char const* what;
         void* handle;
-    } const bad[] = {{"null", no_table},   {"closed", closed},    {"released", released},
-                     {"address", never[0]}, {"one", never[1]},     {"all ones", never[2]},
+    } const bad[] = {{"null", no_table},
+                     {"closed", closed},
+                     {"released", released},
+                     {"address", never[0]},
+                     {"one", never[1]},
+                     {"all ones", never[2]},
                      {"a later generation", never[3]}};
     for (HandleCase const& c : handle_cases())
         for (Bad const& b : bad)
-            EXPECT_EQ(error_of([&] { c.call(b.handle); }), 11) << c.function << " (" << b.what << ")";
+            EXPECT_EQ(error_of([&] { c.call(b.handle); }), 11)
+                << c.function << " (" << b.what << ")";
     EXPECT_EQ(RecordCount(t), 1u);
     length = sizeof buffer;
     GetFieldText(t, 0, buffer, &length, nullptr);
@@ -472,7 +572,8 @@ std::string word_before(std::string const& text, size_t end) {
     size_t last = text.find_last_not_of(" \t\n", end == 0 ? 0 : end - 1);
     if (last == std::string::npos) return "";
     size_t first = last;
-    while (first > 0 && (std::isalnum(static_cast<unsigned char>(text[first - 1])) || text[first - 1] == '_'))
+    while (first > 0 &&
+           (std::isalnum(static_cast<unsigned char>(text[first - 1])) || text[first - 1] == '_'))
         --first;
     return text.substr(first, last + 1 - first);
 }
