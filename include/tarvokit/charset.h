@@ -88,6 +88,8 @@ protected:
 // ---- registry ----
 TARVOKIT_API Charset const* GetCharsetByCSID(size_t key);
 TARVOKIT_API Charset const* GetCharsetByWindowsCodepage(int cp);
+// The code page and the registry key of a charset; a null one raises
+// RuntimeError 11.
 TARVOKIT_API size_t GetCharsetCPID(Charset const* cs);
 TARVOKIT_API size_t GetCharsetCSID(Charset const* cs);
 

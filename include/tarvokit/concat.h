@@ -49,6 +49,7 @@ public:
     ~StringBuilder();
 };
 
+// Appends NUL-terminated UTF-8 text; a null text raises RuntimeError 11.
 TARVOKIT_API StringBuilder& operator<<(StringBuilder& b, char const* text);
 
 }  // namespace tarvokit

@@ -32,7 +32,8 @@ TARVOKIT_API Runtime* CreateRuntime(Screen* screen);
 // runtime's stacks and no CloseTable closed closed as CloseTable closes them
 // (what TableUpdate committed stays; a record begun by BeginAppendRecord
 // and never passed to TableUpdate is not stored; a close that fails is
-// printed on the screen), the stacks of CreateStack still open emptied
+// printed on the screen; their handles name nothing afterwards and raise 11
+// wherever they are passed), the stacks of CreateStack still open emptied
 // (their ReleaseStack stays due and safe), the main stack destroyed, then
 // the runtime. The screen stays. A null runtime is ignored.
 TARVOKIT_API void ReleaseRuntime(Runtime* runtime);
@@ -75,7 +76,7 @@ TARVOKIT_API void SetRuntimeAsserts(Runtime* runtime, bool on);
 // argc wide arguments (UTF-32 wchar_t) as a new array of argc + 1 pointers
 // to NUL-terminated UTF-8 copies, the last null. Release with FreeArgsW.
 TARVOKIT_API int AllocArgsW(wchar_t const* const* argv, int argc, char*** out);
-// Releases an array of AllocArgsW (passed as char*).
+// Releases an array of AllocArgsW (passed as char*); null is ignored.
 TARVOKIT_API int FreeArgsW(char* args);
 
 // Five lines on the runtime's screen: version, architecture, locale, the

@@ -19,9 +19,11 @@ struct error_st {
     char const* format;
 };
 
-// 0 and the row, or -1 with `row` unchanged when the number is not listed.
+// 0 and the row, or -1 with `row` unchanged when the number is not listed;
+// 11 for a null `row`.
 TARVOKIT_API int find_error_entry(int number, error_st const** row);
-// The first row; returns the number of rows before the closing 0 row.
+// The first row into *table (not written when `table` is null); returns the
+// number of rows before the closing 0 row.
 TARVOKIT_API size_t get_list_of_errors(error_st const** table);
 
 }  // namespace tarvokit

@@ -12,7 +12,7 @@ namespace tarvokit {
 
 class Charset;
 
-// The whole file labelled `charset`: with `detect`, relabelled with the
+// The whole file labelled `charset` (binary when null): with `detect`, relabelled with the
 // detected Unicode charset when there is one; otherwise with the charset's
 // byte-order-mark twin when the file begins with its mark. A charset with a
 // mark requires it (RuntimeError 9016) and the mark is removed. A failure

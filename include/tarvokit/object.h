@@ -64,11 +64,13 @@ extern template class TARVOKIT_API object_ptr<DataSession_Object>;
 extern template class TARVOKIT_API object_ptr<Table_Object>;
 
 // strong + 1 unless it is 0, counted as a reference a program added
-// (INCREMENTREF); the handle count is untouched. Returns the strong count found.
+// (INCREMENTREF); the handle count is untouched. Returns the strong count
+// found. A null `control`, or one pointing at null, raises RuntimeError 11.
 TARVOKIT_API int64_t try_add_object_reference(object_ctl_st** control);
 // Drops one reference that try_add_object_reference added (DECREMENTREF),
-// running the release protocol with `stack`; with none outstanding nothing
-// changes. Returns the strong count found (0 for a dead object).
+// running the release protocol with `stack` (null: DESTROY does not run);
+// with none outstanding nothing changes. Returns the strong count found (0
+// for a dead object). A null control block or object raises RuntimeError 11.
 TARVOKIT_API int64_t release_added_object_reference(object_ctl_st* control, Object* object,
                                                    VmStack* stack);
 
@@ -108,7 +110,8 @@ static_assert(offsetof(builtin_class_st, members) == 16);
 
 // An object of the class `name` (module classes of the running program
 // first, then the runtime's classes) without INIT; RuntimeError 1733 when no
-// class has that name, 9005 when it cannot be instantiated.
+// class has that name, 9005 when it cannot be instantiated, 11 for a null
+// stack. `args` and `argc` are not read.
 TARVOKIT_API object_ptr<Object> CreateObject(VmStack* stack, String const& name, Variant const* args,
                                              size_t argc);
 

@@ -7,6 +7,9 @@
 
 namespace tarvokit {
 
+// A null key of a length above 0 raises RuntimeError 11; a key of length 0
+// (null or not) is left as it is, and both answer false for it.
+
 // key + 1; false when every byte carried (the key wrapped to all 0x00).
 TARVOKIT_API bool IncreaseRawKey(char* key, size_t length);
 // key - 1; false when every byte borrowed (the key wrapped to all 0xFF).

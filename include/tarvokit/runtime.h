@@ -133,7 +133,7 @@ public:
 };
 
 class VmStack;
-// The runtime a stack belongs to.
+// The runtime a stack belongs to; a null stack raises RuntimeError 11.
 TARVOKIT_API Runtime* GetRuntime(VmStack* stack);
 
 }  // namespace tarvokit

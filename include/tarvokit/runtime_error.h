@@ -72,10 +72,12 @@ TARVOKIT_API String get_error_message(int number);
 TARVOKIT_API String format_error_message(int number, String parameter);
 
 // ---- exported error functions for hosts and plug-ins ----
-// The number of the error stored in the stack, 0 when none.
+// The number of the error stored in the stack, 0 when none; a null stack
+// raises RuntimeError 11.
 TARVOKIT_API uint64_t GetLastError(VmStack* stack);
 // The writers copy at most size - 1 bytes of the UTF-8 text and a NUL; a
-// buffer of size 0 receives nothing. All return 0.
+// buffer of size 0 receives nothing and may be null. They return 0, or 11
+// for a null stack or a null buffer of another size (nothing written).
 TARVOKIT_API int GetLastErrorMessage(VmStack* stack, char* buffer, size_t size);
 TARVOKIT_API int TranslateError(int number, char* buffer, size_t size);
 TARVOKIT_API int TranslateErrorEx(int number, String const& parameter, char* buffer, size_t size);

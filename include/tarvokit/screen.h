@@ -114,10 +114,13 @@ private:
 
 // A console screen; bit 0x100 of flags makes it interactive.
 TARVOKIT_API Screen* CreateScreen(int flags);
+// Deletes the screen; null is ignored.
 TARVOKIT_API void ReleaseScreen(Screen* screen);
-// NUL-terminated UTF-8 text through the screen's out path.
+// NUL-terminated UTF-8 text through the screen's out path; a null screen or
+// text raises RuntimeError 11.
 TARVOKIT_API void PrintScreenUtf8(Screen* screen, char const* text);
-// 1 for a name that is no charset name or alias (nothing changes), else 0.
+// 1 for a name that is no charset name or alias (nothing changes), 11 for a
+// null screen or name, else 0.
 TARVOKIT_API int SetInputCharset(Screen* screen, char const* name);
 TARVOKIT_API int SetOutputCharset(Screen* screen, char const* name);
 
@@ -125,10 +128,12 @@ TARVOKIT_API int SetOutputCharset(Screen* screen, char const* name);
 // `size` bytes; adds the characters to *chars_read, answers the bytes
 // stored. A terminal is read as UTF-8 (and *charset says so); anything else
 // in *charset (binary when null). Blocks until the characters arrive or the
-// input ends.
+// input ends. A null buffer of a size above 0, a null chars_read or a null
+// charset (the pointer, not what it points at) raises RuntimeError 11.
 TARVOKIT_API size_t ReadCharsFromHandleWin(int fd, char* buffer, size_t size, size_t count,
                                            size_t* chars_read, Charset const** charset);
-// The same from a library stream, in `charset` (binary when null).
+// The same from a library stream, in `charset` (binary when null), with
+// the same refusals of a null buffer or chars_read.
 TARVOKIT_API size_t ReadCharsFromStream(std::istream& in, char* buffer, size_t size,
                                         size_t count, size_t* chars_read,
                                         Charset const* charset);

@@ -75,6 +75,10 @@ public:
     uint64_t position;  // 1-based byte position of the first invalid unit
 };
 
+// n bytes, or the text with its NUL, into dst; copy_buffer_too_small when
+// they need more than dst_size bytes (copy_cstring_checked first fills dst).
+// A null src (for copy_bytes_checked, of n above 0) or a null dst with
+// bytes to receive raises RuntimeError 11.
 TARVOKIT_API void copy_bytes_checked(void* dst, size_t dst_size, void const* src, size_t n);
 TARVOKIT_API void copy_cstring_checked(char* dst, size_t dst_size, char const* src);
 

@@ -13,7 +13,8 @@ namespace tarvokit {
 
 // The path's bytes as UTF-8 text.
 TARVOKIT_API String string_from_path(std::filesystem::path const& p);
-// The path's bytes, labelled with `cs` (nothing is re-encoded).
+// The path's bytes, labelled with `cs` (nothing is re-encoded); a null `cs`
+// raises RuntimeError 11.
 TARVOKIT_API String string_from_path(std::filesystem::path const& p, Charset const* cs);
 // A path from the text converted to UTF-8 (unconvertible characters
 // substituted).

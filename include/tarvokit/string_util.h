@@ -20,7 +20,9 @@ String stringToEncodedHexBinary(String bytes);
 
 // The digest of `n` bytes into `out` (20 bytes for SHA-1, 32 for SHA-256).
 // Both need out_size of at least 32 and return 0; with less they write
-// nothing and return -1. A failure of the digest service raises error 11.
+// nothing and return -1. They return 11 for a null `out`, or a null `data`
+// with n above 0 (null data of no bytes is the empty input). A failure of
+// the digest service raises error 11.
 TARVOKIT_API int HashSHA1(unsigned char const* data, size_t n, unsigned char* out, size_t out_size);
 TARVOKIT_API int HashSHA256(unsigned char const* data, size_t n, unsigned char* out,
                             size_t out_size);

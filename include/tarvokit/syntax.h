@@ -31,9 +31,10 @@ TARVOKIT_API int SyntaxClassifyString(Runtime* runtime, char const* text, size_t
                                       unsigned* error_count);
 // Copies the three lists of the handle's result, in order, into arrays the
 // caller sized with the counts of SyntaxClassifyString, then frees the
-// result; returns 0, or 11 for handle 0 or a null array whose list has
-// entries (the result is freed all the same). The handle is invalid
-// afterwards.
+// result; returns 0, or 11 for a handle that SyntaxClassifyString did not
+// hand out or that was fetched already (nothing is read or freed then), or
+// for a null array whose list has entries (the result is freed all the
+// same). The handle is invalid afterwards.
 TARVOKIT_API int SyntaxFetchClassifications(int64_t handle, syntax_info_st* spans,
                                             document_location_st* locations,
                                             error_location_st* errors);

@@ -4,13 +4,17 @@
 // the cursor operation it calls (RuntimeError) and nothing else.
 //
 // A null pointer that a function would read or write through (the handle,
-// the stack, an out-parameter, a list with entries) raises 11; a run of
-// bytes with its length may be null when the length is 0, except
-// SeekRawKey's key, which a seek always needs. A field write or
-// DeleteRecord at the end-of-file position, with no record begun by
-// BeginAppendRecord, raises 5: there is no record to change. A handle
-// belongs to the runtime whose stack opened it: ReleaseRuntime closes the
-// tables its handles still hold (entry.h).
+// the stack, an out-parameter, a list with entries, a tag's name or key
+// expression) raises 11; a run of bytes with its length may be null when
+// the length is 0, except SeekRawKey's key, which a seek always needs. A
+// field write or DeleteRecord at the end-of-file position, with no record
+// begun by BeginAppendRecord, raises 5: there is no record to change.
+//
+// A handle belongs to the runtime whose stack opened it: ReleaseRuntime
+// closes the tables its handles still hold (entry.h). A handle names its
+// table until CloseTable or ReleaseRuntime; after that, like any value
+// OpenTable and CreateTable never returned, it names nothing, and every
+// function given it raises 11 and touches no table.
 #pragma once
 
 #include <cstddef>
@@ -55,6 +59,7 @@ TARVOKIT_API void* OpenTable(VmStack* stack, String const& path);
 TARVOKIT_API void* CreateTable(VmStack* stack, String const& path, createopts_st const* options,
                                fielddef_st* fields, size_t field_count, indexdef_st* indexes,
                                size_t index_count);
+// The handle names nothing afterwards, also when the close raises an error.
 TARVOKIT_API void CloseTable(VmStack* stack, void* table);
 TARVOKIT_API void DropTable(VmStack* stack, String const& path);
 TARVOKIT_API void RenameTable(VmStack* stack, String const& from, String const& to);
@@ -75,6 +80,8 @@ TARVOKIT_API bool SeekRawKey(VmStack* stack, void* table, char const* key, size_
                              SeekRng rng, SeekDir direction, bool near);
 TARVOKIT_API void SetScope(VmStack* stack, void* table, char const* key, size_t length,
                            SeekDir side, SeekRng rng);
+// Changes nothing (SetScope with a SeekRng of 0 clears a bound); checks its
+// arguments as the others do.
 TARVOKIT_API void ClearScope(VmStack* stack, void* table);
 
 // Indexes.
@@ -127,8 +134,10 @@ TARVOKIT_API void SetFieldMoneyString(void* table, size_t field, char const* tex
 TARVOKIT_API void SetFieldText(void* table, size_t field, char const* text, size_t length,
                                Charset const* charset);
 TARVOKIT_API void SetFieldBinary(void* table, size_t field, char const* bytes, size_t length);
-// Dates from Gregorian parts (0, 0, 0 is the empty date); parts that make
-// no date raise 2034. The last argument of SetFieldDateYMD is not used.
+// Dates from Gregorian parts (0, 0, 0 is the empty date); parts that name
+// no day of the calendar (February 29 of a common year, April 31, month 13)
+// or no time of day (hour 24, minute or second 60) raise 2034 and leave the
+// field as it was. The last argument of SetFieldDateYMD is not used.
 TARVOKIT_API void SetFieldDateYMD(void* table, size_t field, int64_t year, size_t month,
                                   size_t day, bool unused);
 TARVOKIT_API void SetFieldDateTimeYMDHIS(void* table, size_t field, int64_t year, size_t month,

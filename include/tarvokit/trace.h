@@ -27,6 +27,8 @@ extern constinit thread_local TraceFrame* trace_head
     __attribute__((tls_model("initial-exec"), visibility("default")));
 
 // Out-of-line forms of the guard's two steps, for callers that cannot use it.
+// A null frame is neither linked nor unlinked (push then returns null); a
+// null name is printed as "?".
 TARVOKIT_API TraceFrame* trace_frame_push(TraceFrame* frame, char const* name) noexcept;
 TARVOKIT_API void trace_frame_pop(TraceFrame* frame) noexcept;
 TARVOKIT_API void print_trace() noexcept;

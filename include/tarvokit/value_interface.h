@@ -7,7 +7,10 @@
 // arrays through the Array* functions. Errors are RuntimeError exceptions
 // that travel through the plug-in to the virtual machine: 107 for type
 // mismatches of the readers, 232 for a non-array, 1234 and 11 for bad
-// subscripts.
+// subscripts, and 11 for a null pointer a function would read or write
+// through (a stack, value, array, text of a length or out-parameter).
+// ReleaseVar takes a null stack (objects are then released without
+// DESTROY), and ReadArrayItem does not read its stack.
 #pragma once
 
 #include <cstddef>

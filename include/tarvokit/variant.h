@@ -379,7 +379,8 @@ static_assert(sizeof(Variant) == 40, "the Variant layout is part of the plug-in 
 
 // Three-way comparison of two values (<0, 0, >0); sets *is_null (never
 // clears it) when .NULL. takes part. With a stack, strings compare under the
-// current data session's SET EXACT; without one, exactly.
+// current data session's SET EXACT; without one, exactly. A null left,
+// right or is_null raises RuntimeError 11.
 TARVOKIT_API int variant_cmp(Variant const* left, Variant const* right, bool* is_null,
                              VmStack const* stack);
 

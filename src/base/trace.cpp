@@ -48,6 +48,7 @@ void crash(int signal, char const* message, void (*previous)(int)) noexcept {
 }  // namespace
 
 TraceFrame* trace_frame_push(TraceFrame* frame, char const* name) noexcept {
+    if (frame == nullptr) return nullptr;
     frame->name = name;
     frame->next = trace_head;
     trace_head = frame;
@@ -55,12 +56,13 @@ TraceFrame* trace_frame_push(TraceFrame* frame, char const* name) noexcept {
 }
 
 void trace_frame_pop(TraceFrame* frame) noexcept {
+    if (frame == nullptr) return;
     trace_head = frame->next;
 }
 
 void print_trace() noexcept {
     for (TraceFrame const* f = trace_head; f != nullptr; f = f->next) {
-        write_stderr(f->name);
+        write_stderr(f->name != nullptr ? f->name : "?");
         write_stderr("\n");
     }
 }

@@ -1,12 +1,16 @@
 // The exported syntax-classification pair for editors: classify a text on a
 // private stack, then copy the result into the host's arrays.
 //
-// The handle carries the result's address from one call to the other; the
-// fetch frees the result, so each handle is good for one fetch.
+// A handle is a number naming a result held for the host between the two
+// calls; the fetch takes the result out and frees it, so each handle is good
+// for one fetch, and a number never handed out, or already fetched, names
+// nothing.
 #include "tarvokit/syntax.h"
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include "codegen/build_input.h"
 #include "codegen/syntax_classification.h"
@@ -23,6 +27,43 @@ namespace {
 constexpr size_t classify_slots = 512;
 constexpr size_t classify_undo_entries = 64;
 
+using Result = std::unique_ptr<SyntaxClassification, void (*)(SyntaxClassification*) noexcept>;
+
+// The results not fetched yet, by handle; hosts may classify on several
+// threads.
+struct HeldResults {
+    std::mutex lock;
+    int64_t last_handle = 0;
+    std::unordered_map<int64_t, SyntaxClassification*> results;
+};
+
+HeldResults& held_results() {
+    static auto* held = new HeldResults();
+    return *held;
+}
+
+int64_t hold_result(Result result) {
+    HeldResults& held = held_results();
+    std::lock_guard<std::mutex> hold(held.lock);
+    int64_t handle = ++held.last_handle;
+    held.results.emplace(handle, result.get());
+    result.release();
+    return handle;
+}
+
+// The result of the handle, no longer held; null for a handle that holds
+// none.
+Result take_result(int64_t handle) {
+    HeldResults& held = held_results();
+    std::lock_guard<std::mutex> hold(held.lock);
+    Result taken(nullptr, delete_syntax_classification);
+    auto it = held.results.find(handle);
+    if (it == held.results.end()) return taken;
+    taken.reset(it->second);
+    held.results.erase(it);
+    return taken;
+}
+
 }  // namespace
 
 int SyntaxClassifyString(Runtime* runtime, char const* text, size_t length, Charset const* charset,
@@ -32,8 +73,7 @@ int SyntaxClassifyString(Runtime* runtime, char const* text, size_t length, Char
     if ((text == nullptr && length != 0) || handle == nullptr || span_count == nullptr ||
         location_count == nullptr || error_count == nullptr)
         return error_invalid_argument;
-    std::unique_ptr<SyntaxClassification, void (*)(SyntaxClassification*) noexcept> result(
-        nullptr, delete_syntax_classification);
+    Result result(nullptr, delete_syntax_classification);
     {
         VmState* vm = runtime != nullptr ? runtime->vm : nullptr;
         VmStack stack(vm, classify_slots, classify_undo_entries);
@@ -45,14 +85,13 @@ int SyntaxClassifyString(Runtime* runtime, char const* text, size_t length, Char
     *span_count = static_cast<unsigned>(result->spans.size());
     *location_count = static_cast<unsigned>(result->macro_spans.size());
     *error_count = static_cast<unsigned>(result->errors.size());
-    *handle = reinterpret_cast<int64_t>(result.release());
+    *handle = hold_result(std::move(result));
     return 0;
 }
 
 int SyntaxFetchClassifications(int64_t handle, syntax_info_st* spans,
                                document_location_st* locations, error_location_st* errors) {
-    std::unique_ptr<SyntaxClassification, void (*)(SyntaxClassification*) noexcept> result(
-        reinterpret_cast<SyntaxClassification*>(handle), delete_syntax_classification);
+    Result result = take_result(handle);
     if (result == nullptr) return error_invalid_argument;
     // A list that has entries needs room for them; the handle is released
     // either way.

@@ -7,6 +7,7 @@
 #include "tarvokit/charset.h"
 #include "tarvokit/concat.h"
 #include "tarvokit/runtime_error.h"
+#include "text/required_pointer.h"
 
 namespace tarvokit {
 
@@ -114,10 +115,11 @@ bool Screen::is_interactive() const { return state->interactive; }
 void ReleaseScreen(Screen* screen) { delete screen; }
 
 void PrintScreenUtf8(Screen* screen, char const* text) {
-    screen->out(String::fromBytes(text, Charset::utf8));
+    required(screen)->out(String::fromBytes(required(text), Charset::utf8));
 }
 
 int SetInputCharset(Screen* screen, char const* name) {
+    if (screen == nullptr || name == nullptr) return error_invalid_argument;
     Charset const* cs = get_charset_by_name(name);
     if (!cs) return 1;
     screen->set_input_charset(cs);
@@ -125,6 +127,7 @@ int SetInputCharset(Screen* screen, char const* name) {
 }
 
 int SetOutputCharset(Screen* screen, char const* name) {
+    if (screen == nullptr || name == nullptr) return error_invalid_argument;
     Charset const* cs = get_charset_by_name(name);
     if (!cs) return 1;
     screen->set_output_charset(cs);

@@ -17,6 +17,7 @@
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 #include "text/charset_registry.h"
+#include "text/required_pointer.h"
 
 namespace tarvokit {
 namespace {
@@ -78,11 +79,11 @@ Charset const* GetCharsetByWindowsCodepage(int cp) {
 }
 
 size_t GetCharsetCPID(Charset const* cs) {
-    return static_cast<size_t>(cs->get_row().cpid);
+    return static_cast<size_t>(required(cs)->get_row().cpid);
 }
 
 size_t GetCharsetCSID(Charset const* cs) {
-    return static_cast<size_t>(cs->get_row().csid);
+    return static_cast<size_t>(required(cs)->get_row().csid);
 }
 
 Charset const* get_charset_by_codepage(int cpid, bool nocptrans) {

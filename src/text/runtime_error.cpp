@@ -24,9 +24,11 @@ String utf8_text(char const* text) { return String::fromBytes(text, Charset::utf
 String empty_utf8() { return String(0, Charset::utf8); }
 
 // Copies as much of the text as fits with its terminator; a buffer of size
-// 0 has no room even for the terminator and receives nothing.
+// 0 has no room even for the terminator and receives nothing, and may be
+// null. A null buffer of another size is refused with 11.
 int write_text(String const& text, char* buffer, size_t size) {
     if (size == 0) return 0;
+    if (buffer == nullptr) return error_invalid_argument;
     size_t n = std::min(size - 1, text.size());
     std::memcpy(buffer, text.read(), n);
     buffer[n] = '\0';

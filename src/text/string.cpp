@@ -20,6 +20,7 @@
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 #include "text/value_size.h"
+#include "text/required_pointer.h"
 
 namespace tarvokit {
 namespace {
@@ -101,12 +102,15 @@ size_t units_until_zero(Unit const* text) {
 }  // namespace
 
 void copy_bytes_checked(void* dst, size_t dst_size, void const* src, size_t n) {
+    required_run(dst, n);
+    required_run(src, n);
     if (n > dst_size) throw copy_buffer_too_small();
     if (n > 0) std::memcpy(dst, src, n);
 }
 
 void copy_cstring_checked(char* dst, size_t dst_size, char const* src) {
-    size_t need = std::strlen(src) + 1;
+    size_t need = std::strlen(required(src)) + 1;
+    required_run(dst, dst_size);
     if (need > dst_size) {
         if (dst_size > 0) std::memcpy(dst, src, dst_size);
         throw copy_buffer_too_small();

@@ -18,6 +18,7 @@
 #include "tarvokit/string.h"
 #include "tarvokit/trace.h"
 #include "text/utf8_steps.h"
+#include "text/required_pointer.h"
 
 namespace tarvokit {
 namespace {
@@ -263,7 +264,7 @@ StringBuilder::StringBuilder() = default;
 StringBuilder::~StringBuilder() = default;
 
 StringBuilder& operator<<(StringBuilder& b, char const* text) {
-    b.append(String::fromBytes(text, Charset::utf8));
+    b.append(String::fromBytes(required(text), Charset::utf8));
     return b;
 }
 

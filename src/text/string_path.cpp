@@ -5,6 +5,7 @@
 
 #include "tarvokit/charset.h"
 #include "tarvokit/trace.h"
+#include "text/required_pointer.h"
 
 namespace tarvokit {
 
@@ -14,7 +15,7 @@ String string_from_path(std::filesystem::path const& p) {
 
 String string_from_path(std::filesystem::path const& p, Charset const* cs) {
     std::string const& bytes = p.native();
-    return String::fromBytes(bytes.data(), bytes.size(), cs);
+    return String::fromBytes(bytes.data(), bytes.size(), required(cs));
 }
 
 std::filesystem::path to_path(String const& text) {

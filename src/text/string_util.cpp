@@ -66,6 +66,7 @@ namespace {
 // library raises error 11.
 int hash_into(DigestKind kind, unsigned char const* data, size_t n, unsigned char* out,
               size_t out_size) {
+    if ((data == nullptr && n > 0) || out == nullptr) return error_invalid_argument;
     if (out_size < 32) return -1;
     if (compute_digest(kind, data, n, out, out_size) == 0) throw RuntimeError(error_invalid_argument);
     return 0;

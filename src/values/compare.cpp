@@ -94,6 +94,8 @@ int variant_cmp_general(Variant const* left, Variant const* right, bool* is_null
 // The common number pairs and texts are compared before any trace frame is
 // made.
 int variant_cmp(Variant const* left, Variant const* right, bool* is_null, VmStack const* stack) {
+    if (left == nullptr || right == nullptr || is_null == nullptr)
+        throw RuntimeError(error_invalid_argument);
     uint8_t lt = left->type, rt = right->type;
     if ((lt == type_integer || lt == type_numeric) && (rt == type_integer || rt == type_numeric))
         return inline_variant_cmp(left, right, is_null, stack);

@@ -136,6 +136,31 @@ TEST_F(Sql, TheInfoArrayGivesRowCountsAndAnUpdateOfNothingSucceeds) {
     EXPECT_EQ(number("sqlmoreresults", {I(h)}), 2);
 }
 
+// A statement whose result has columns gives a cursor of them even with no
+// rows, and one without columns gives none, whatever status the driver
+// answered with: SQLite's driver answers a change of no row with
+// SQL_NO_DATA and passes no columns for RETURNING (its statements other
+// than queries have none), so there the change runs and no cursor is made.
+TEST_F(Sql, ACursorComesFromTheColumnsOfTheResultNotFromItsRows) {
+    int64_t h = connect_fresh("columns");
+    ASSERT_EQ(exec(h, "create table t(x integer, y text)"), 1);
+    ASSERT_EQ(exec(h, "insert into t values(1, 'a')"), 1);
+    EXPECT_EQ(number("sqlexec", {I(h), C("select x, y from t where x = 99"), C("none")}), 1);
+    EXPECT_TRUE(current_alias_is("none"));
+    EXPECT_EQ(cursor()->reccount(), 0u);
+    EXPECT_EQ(field_type(1), "M");
+    Variant& info = variable("info");
+    for (char const* change : {"update t set y = 'b' where x = 99 returning x",
+                               "delete from t where x = 99 returning x",
+                               "update t set y = 'c' where x = 1 returning x"}) {
+        EXPECT_EQ(number("sqlexec", {I(h), C(change), C("changed"), Ref(&info)}), 1) << change;
+        EXPECT_FALSE(current_alias_is("changed")) << change;
+        EXPECT_EQ(show(*ReadArrayItem(static_cast<Array const*>(info), 1, 1)), "C:") << change;
+    }
+    ASSERT_EQ(exec(h, "select y from t"), 1);
+    EXPECT_EQ(field(0), "C:c");
+}
+
 TEST_F(Sql, ParametersAreBoundNeverSpliced) {
     int64_t h = connect_fresh("params");
     struct Case {

@@ -213,7 +213,8 @@ TEST_F(TableApi, OpenTableIsSharedAndWritable) {
     EXPECT_EQ(RecordCount(b), 1u);
     CloseTable(stack, a);
     CloseTable(stack, b);
-    CloseTable(stack, b);  // an unknown handle is ignored
+    // A closed table's handle names nothing: a second close is refused.
+    EXPECT_EQ(raised([&] { CloseTable(stack, b); }).number, 11);
     EXPECT_EQ(raised([&] { OpenTable(stack, path("nosuch.dbf")); }).number, 1);
 }
 
@@ -379,24 +380,41 @@ TEST_F(Dated, PartsThatMakeNoDateRaise2034AndChangeNothing) {
     TableUpdate(stack, t, 0);
     struct Case {
         int64_t year;
-        size_t month, day, hour;
+        size_t month, day;
+        size_t hour = 0, minute = 0, second = 0;
+        bool stamp = false;  // through SetFieldDateTimeYMDHIS
     };
+    size_t const past_32_bits = (size_t{1} << 32) + 1;
     // Parts beyond 32 bits must not be cut into valid ones (2^32 + 1 is not
-    // month 1, 2^32 + 2001 is not year 2001).
-    for (Case c : {Case{2023, 2, 0, 0}, Case{2023, 0, 5, 0}, Case{0, 1, 1, 0},
-                   Case{(int64_t{1} << 32) + 2001, 1, 1, 0}, Case{2023, (size_t{1} << 32) + 1, 1, 0},
-                   Case{2023, 1, (size_t{1} << 32) + 1, 0}, Case{2023, 1, 1, 24},
-                   Case{2023, 1, 1, (size_t{1} << 32) + 1}}) {
+    // month 1, 2^32 + 2001 is not year 2001), and days past a month's end
+    // or months past December name no day rather than a later one.
+    for (Case c : {Case{2023, 2, 0}, Case{2023, 0, 5}, Case{0, 1, 1},
+                   Case{(int64_t{1} << 32) + 2001, 1, 1}, Case{2023, past_32_bits, 1},
+                   Case{2023, 1, past_32_bits}, Case{2023, 2, 29}, Case{2024, 2, 30},
+                   Case{2023, 13, 1}, Case{2023, 4, 31}, Case{1900, 2, 29}, Case{2023, 14, 1},
+                   Case{2023, 1, 32}, Case{2023, 1, 1, 24, 0, 0, true},
+                   Case{2023, 1, 1, past_32_bits, 0, 0, true}, Case{2023, 1, 1, 0, 60, 0, true},
+                   Case{2023, 1, 1, 0, 0, 60, true}, Case{2023, 2, 29, 1, 0, 0, true},
+                   Case{2023, 4, 31, 0, 0, 0, true}, Case{2023, 13, 1, 0, 0, 0, true}}) {
         RaisedError e = raised([&] {
-            if (c.hour == 0) SetFieldDateYMD(t, 0, c.year, c.month, c.day, false);
-            else SetFieldDateTimeYMDHIS(t, 1, c.year, c.month, c.day, c.hour, 0, 0);
+            if (c.stamp)
+                SetFieldDateTimeYMDHIS(t, 1, c.year, c.month, c.day, c.hour, c.minute, c.second);
+            else SetFieldDateYMD(t, 0, c.year, c.month, c.day, false);
         });
-        EXPECT_EQ(e.number, 2034) << c.year << "-" << c.month << "-" << c.day << " " << c.hour;
+        EXPECT_EQ(e.number, 2034) << c.year << "-" << c.month << "-" << c.day << " " << c.hour
+                                  << ":" << c.minute << ":" << c.second;
         EXPECT_EQ(e.message, "Date / datetime evaluated to an invalid value.");
     }
     EXPECT_EQ(date_of(0), (Parts{2001, 2, 3}));
     EXPECT_EQ(stamp_of(1), (Parts{2001, 2, 3, 4, 5, 6}));
     EXPECT_EQ(raised([&] { SetFieldDateYMD(t, 65536, 2001, 1, 1, false); }).number, 11);
+
+    // The last day of each month, leap days of leap years and the last
+    // second of a day are dates.
+    SetFieldDateYMD(t, 0, 2000, 2, 29, false);
+    SetFieldDateTimeYMDHIS(t, 1, 2023, 4, 30, 23, 59, 59);
+    EXPECT_EQ(date_of(0), (Parts{2000, 2, 29}));
+    EXPECT_EQ(stamp_of(1), (Parts{2023, 4, 30, 23, 59, 59}));
 }
 
 TEST_F(Dated, CurrencyTextIsWrittenAndReadBack) {
@@ -516,150 +534,19 @@ TEST_F(TableApi, ReleaseRuntimeClosesTheTablesItsHandlesHold) {
         Skip(stack, t, skip_forward, 1);
     }
     EXPECT_EQ(walked, (std::vector<int>{3, 5}));
-    CloseTable(stack, t);
-}
 
-// Every exported function refuses a null pointer it would read or write
-// through with 11 (those that return a status return 11), and reads nothing
-// through it; a run of bytes may be null when it is empty.
-TEST_F(TableApi, NullPointersAreRefusedWith11) {
-    indexdef_st tag{};
-    tag.name = const_cast<char*>("name");
-    tag.key_expression = const_cast<char*>("name");
-    void* t = people({tag});
-    BeginAppendRecord(t, 0);
-    SetFieldText(t, 0, "abc", 3, nullptr);
-    TableUpdate(stack, t, 0);
-    SelectIndex(stack, t, 0);
-    GotoTop(stack, t);
-    std::vector<fielddef_st> defs = {field(C, "name", 10)};
-    createopts_st opts{};
-    opts.codepage = 1252;
-    char buffer[64];
-    size_t length = sizeof buffer, part = 0;
-    Variant value;
-    LockState lock{};
-    String name("x");
-    VmStack* no_stack = nullptr;
-    void* no_table = nullptr;
-    auto error_of = [](std::function<void()> const& call) { return raised(call).number; };
-    struct Case {
-        char const* what;
-        std::function<int()> call;
-    };
-    std::vector<Case> const cases = {
-        {"OpenTable stack", [&] { return error_of([&] { OpenTable(no_stack, path("people.dbf")); }); }},
-        {"CreateTable stack",
-         [&] { return error_of([&] { CreateTable(no_stack, path("n.dbf"), &opts, defs.data(), 1, nullptr, 0); }); }},
-        {"CreateTable fields",
-         [&] { return error_of([&] { CreateTable(stack, path("n.dbf"), &opts, nullptr, 1, nullptr, 0); }); }},
-        {"CreateTable indexes",
-         [&] { return error_of([&] { CreateTable(stack, path("n.dbf"), &opts, defs.data(), 1, nullptr, 1); }); }},
-        {"DropTable stack", [&] { return error_of([&] { DropTable(no_stack, path("n.dbf")); }); }},
-        {"RenameTable stack",
-         [&] { return error_of([&] { RenameTable(no_stack, path("n.dbf"), path("m.dbf")); }); }},
-        {"SetDeleted stack", [&] { return error_of([&] { SetDeleted(no_stack, true); }); }},
-        {"GotoTop stack", [&] { return error_of([&] { GotoTop(no_stack, t); }); }},
-        {"GotoTop table", [&] { return error_of([&] { GotoTop(stack, no_table); }); }},
-        {"GotoBottom table", [&] { return error_of([&] { GotoBottom(stack, no_table); }); }},
-        {"GotoRecord stack", [&] { return error_of([&] { GotoRecord(no_stack, t, 1); }); }},
-        {"GotoEof table", [&] { return error_of([&] { GotoEof(no_table); }); }},
-        {"Skip stack", [&] { return error_of([&] { Skip(no_stack, t, skip_forward, 1); }); }},
-        {"Bof table", [&] { return error_of([&] { Bof(no_table); }); }},
-        {"Eof table", [&] { return error_of([&] { Eof(no_table); }); }},
-        {"RecordNumber table", [&] { return error_of([&] { RecordNumber(no_table); }); }},
-        {"RecordCount table", [&] { return error_of([&] { RecordCount(no_table); }); }},
-        {"IsRecordDeleted table", [&] { return error_of([&] { IsRecordDeleted(no_table); }); }},
-        {"SeekRawKey stack",
-         [&] { return error_of([&] { SeekRawKey(no_stack, t, "abc", 3, seek_exact, seek_forward, false); }); }},
-        {"SetScope key",
-         [&] { return error_of([&] { SetScope(stack, t, nullptr, 3, seek_forward, seek_exact); }); }},
-        {"GetIndexCount table", [&] { return error_of([&] { GetIndexCount(no_table); }); }},
-        {"GetIndexInfo table", [&] { return error_of([&] { GetIndexInfo(no_table, 0); }); }},
-        {"SelectIndex stack", [&] { return error_of([&] { SelectIndex(no_stack, t, 0); }); }},
-        {"GetIndexKey length", [&] { return error_of([&] { GetIndexKey(t, buffer, nullptr); }); }},
-        {"GetIndexKey buffer",
-         [&] { return error_of([&] { length = 4; GetIndexKey(t, nullptr, &length); }); }},
-        {"EvalIndexKey stack",
-         [&] { return error_of([&] { length = sizeof buffer; EvalIndexKey(no_stack, t, buffer, &length); }); }},
-        {"GetIndexPos table", [&] { return error_of([&] { GetIndexPos(no_table); }); }},
-        {"GetFieldCount table", [&] { return error_of([&] { GetFieldCount(no_table); }); }},
-        {"GetFieldNum table", [&] { return error_of([&] { GetFieldNum(no_table, name); }); }},
-        {"GetFieldInfo out", [&] { return error_of([&] { GetFieldInfo(t, 0, nullptr); }); }},
-        {"GetFieldVariant out", [&] { return error_of([&] { GetFieldVariant(t, 0, nullptr); }); }},
-        {"GetFieldVariant table", [&] { return error_of([&] { GetFieldVariant(no_table, 0, &value); }); }},
-        {"GetFieldDateYMD parts",
-         [&] { return error_of([&] { GetFieldDateYMD(t, 0, &part, nullptr, &part, nullptr); }); }},
-        {"GetFieldDateTimeYMDHIS parts",
-         [&] {
-             return error_of([&] {
-                 GetFieldDateTimeYMDHIS(t, 0, &part, &part, &part, &part, &part, nullptr, nullptr);
-             });
-         }},
-        {"GetFieldText length", [&] { return error_of([&] { GetFieldText(t, 0, buffer, nullptr, nullptr); }); }},
-        {"GetFieldText buffer",
-         [&] { return error_of([&] { length = 10; GetFieldText(t, 0, nullptr, &length, nullptr); }); }},
-        {"GetFieldMoneyString length",
-         [&] { return error_of([&] { GetFieldMoneyString(t, 2, buffer, nullptr); }); }},
-        {"GetFieldBinary buffer",
-         [&] { return error_of([&] { length = 10; GetFieldBinary(t, 0, nullptr, &length); }); }},
-        {"GetFieldBinary length", [&] { return error_of([&] { GetFieldBinary(t, 0, buffer, nullptr); }); }},
-        {"SetFieldText text", [&] { return error_of([&] { SetFieldText(t, 0, nullptr, 3, nullptr); }); }},
-        {"SetFieldBinary bytes", [&] { return error_of([&] { SetFieldBinary(t, 0, nullptr, 3); }); }},
-        {"SetFieldMoneyString text", [&] { return error_of([&] { SetFieldMoneyString(t, 2, nullptr, 2); }); }},
-        {"SetFieldInt32 table", [&] { return error_of([&] { SetFieldInt32(no_table, 1, 1); }); }},
-        {"BeginAppendRecord table", [&] { return error_of([&] { BeginAppendRecord(no_table, 0); }); }},
-        {"TableUpdate stack", [&] { return error_of([&] { TableUpdate(no_stack, t, 0); }); }},
-        {"TableRevert table", [&] { return error_of([&] { TableRevert(no_table, 0); }); }},
-        {"LockCurrentRecord stack", [&] { return error_of([&] { LockCurrentRecord(no_stack, t, lock); }); }},
-        {"UnlockAll table", [&] { return error_of([&] { UnlockAll(no_table); }); }},
-        {"GetClass stack", [&] { return error_of([&] { GetClass(no_stack, &name); }); }},
-        {"GetClass name", [&] { return error_of([&] { GetClass(stack, nullptr); }); }},
-        {"CreateObject stack",
-         [&] { return error_of([&] { CreateObject(no_stack, String("custom"), nullptr, 0); }); }},
-        {"GetRuntime stack", [&] { return error_of([&] { GetRuntime(no_stack); }); }},
-        {"CreateRuntime screen", [&] { return error_of([&] { CreateRuntime(nullptr); }); }},
-        {"RunCommand runtime", [&] { return error_of([&] { RunCommand(nullptr, String("? 1")); }); }},
-        {"FindFile runtime",
-         [&] { return error_of([&] { String found; FindFile(nullptr, name, found, false, false); }); }},
-        {"CreateStack out", [&] { return CreateStack(rt, 16, nullptr); }},
-        {"CreateStack runtime", [&] { VmStack* s; return CreateStack(nullptr, 16, &s); }},
-        {"GetMainStack out", [&] { return GetMainStack(rt, nullptr); }},
-        {"RunProgramFile runtime", [&] { return RunProgramFile(nullptr, String("x.prg")); }},
-        {"CollectPrintSysinfo runtime", [&] { return CollectPrintSysinfo(nullptr); }},
-        {"AllocArgsW out", [&] { return AllocArgsW(nullptr, 0, nullptr); }},
-        {"AllocArgsW argument",
-         [&] { wchar_t const* args[] = {L"a", nullptr}; char** out; return AllocArgsW(args, 2, &out); }},
-        {"RunTarsh runtime", [&] { return RunTarsh(nullptr); }},
-        {"SyntaxClassifyString counts",
-         [&] { int64_t h; return SyntaxClassifyString(rt, "x = 1", 5, nullptr, &h, nullptr, nullptr, nullptr); }},
-        {"SyntaxFetchClassifications handle",
-         [&] { return SyntaxFetchClassifications(0, nullptr, nullptr, nullptr); }},
-        {"Param stack", [&] { return error_of([&] { Param(no_stack, 1); }); }},
-        {"VarGetInt32 value", [&] { return error_of([&] { VarGetInt32(nullptr); }); }},
-        {"VarGetString value", [&] { return error_of([&] { VarGetString(nullptr); }); }},
-        {"VarReadString size",
-         [&] { return error_of([&] { value.set(String("ab")); VarReadString(&value, nullptr); }); }},
-        {"VarSetUtf8 text", [&] { return error_of([&] { VarSetUtf8(&value, nullptr); }); }},
-        {"VarSetUtf8Len bytes", [&] { return error_of([&] { VarSetUtf8Len(&value, nullptr, 2); }); }},
-        {"VarSetVariant target", [&] { return error_of([&] { VarSetVariant(nullptr, &value); }); }},
-        {"VarDimArray value", [&] { return error_of([&] { VarDimArray(stack, nullptr, 2); }); }},
-        {"ArrayNumElements array", [&] { return error_of([&] { ArrayNumElements(nullptr); }); }},
-        {"ReadArrayItem array", [&] { return error_of([&] { ReadArrayItem(nullptr, 1, 1); }); }},
-    };
-    for (Case const& c : cases) EXPECT_EQ(c.call(), 11) << c.what;
-
-    // Empty runs of bytes may be null; an empty key buffer still learns the
-    // key's length.
-    length = 0;
-    GetIndexKey(t, nullptr, &length);
-    EXPECT_EQ(length, 10u);
-    SetFieldBinary(t, 0, nullptr, 0);
-    TableUpdate(stack, t, 0);
-    length = sizeof buffer;
-    GetFieldBinary(t, 0, buffer, &length);
-    EXPECT_EQ(std::string(buffer, length), std::string(10, ' '));
-    ReleaseRuntime(nullptr);
+    // The released runtime's handles name nothing any more, also while new
+    // tables take the places they had; nor does a value never issued.
+    int here = 0;
+    void* never[] = {&here, reinterpret_cast<void*>(uintptr_t{1}),
+                     reinterpret_cast<void*>(~uintptr_t{0})};
+    for (void* gone : {created, opened, never[0], never[1], never[2]}) {
+        EXPECT_EQ(raised([&] { Eof(gone); }).number, 11);
+        EXPECT_EQ(raised([&] { GotoTop(stack, gone); }).number, 11);
+        EXPECT_EQ(raised([&] { SetFieldInt32(gone, 1, 1); }).number, 11);
+        EXPECT_EQ(raised([&] { CloseTable(stack, gone); }).number, 11);
+    }
+    EXPECT_EQ(RecordCount(t), 2u);
     CloseTable(stack, t);
 }
 

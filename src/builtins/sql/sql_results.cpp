@@ -376,13 +376,18 @@ SQLRETURN _sql_fetch_records(VmStack* stack, SQLHSTMT stmt, sql_result_map_st co
     }
 }
 
-SQLRETURN sql_result_cursor(VmStack* stack, SQLHSTMT stmt, sql_result_map_st& map,
-                            String const& name) {
+Table_Object* sql_empty_result_cursor(VmStack* stack, sql_result_map_st& map,
+                                      String const& name) {
     createopts_st options{};
     options.cursor = 1;
     options.rename_fields = 1;
-    Table_Object* cursor = current_session(stack)->create(stack, name, &options, map.fields.data(),
-                                                      map.columns.size());
+    return current_session(stack)->create(stack, name, &options, map.fields.data(),
+                                          map.columns.size());
+}
+
+SQLRETURN sql_result_cursor(VmStack* stack, SQLHSTMT stmt, sql_result_map_st& map,
+                            String const& name) {
+    Table_Object* cursor = sql_empty_result_cursor(stack, map, name);
     SQLRETURN rc = _sql_fetch_records(stack, stmt, map, cursor);
     cursor->movefirst(stack);
     return rc;

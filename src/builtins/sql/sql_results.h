@@ -41,8 +41,13 @@ SQLRETURN _sql_read_column_chunked(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLI
 SQLRETURN _sql_fetch_records(VmStack* stack, SQLHSTMT stmt, sql_result_map_st const& map,
                              Table_Object* cursor);
 
-// A cursor named `name` in the lowest free work area of the current
-// session, filled with the current result and positioned on its first row.
+// A cursor named `name` with the map's fields and no records, in the lowest
+// free work area of the current session.
+Table_Object* sql_empty_result_cursor(VmStack* stack, sql_result_map_st& map,
+                                      String const& name);
+
+// The same cursor filled with the current result and positioned on its
+// first row.
 SQLRETURN sql_result_cursor(VmStack* stack, SQLHSTMT stmt, sql_result_map_st& map,
                             String const& name);
 

@@ -28,6 +28,11 @@ Variant const* text_argument(VmStack* stack, uint64_t argc, size_t i) {
     return v->type == type_null ? nullptr : v;
 }
 
+// The name of a result's cursor: the one given, else "sqlresult".
+String cursor_name_of(Variant const* given) {
+    return given ? VarGetString(given) : String("sqlresult");
+}
+
 int64_t fail(VmStack* stack, SqlStatement* statement) {
     sql_record_diagnostics(stack, SQL_HANDLE_STMT, statement->stmt, statement->number,
                            statement->connection->ansi);
@@ -70,7 +75,7 @@ struct ResultEntry {
 // function's result.
 int64_t collect_results(VmStack* stack, SqlStatement* s, Variant const* cursor_name,
                         std::vector<ResultEntry>* entries) {
-    String base = cursor_name ? VarGetString(cursor_name) : String("sqlresult");
+    String base = cursor_name_of(cursor_name);
     int64_t made = 0;
     for (;;) {
         ResultEntry entry{String(""), 0};
@@ -94,6 +99,30 @@ int64_t collect_results(VmStack* stack, SqlStatement* s, Variant const* cursor_n
         if (rc == SQL_NO_DATA) return std::max<int64_t>(made, 1);
         if (!sql_ok(rc)) return fail(stack, s);
     }
+}
+
+// The result of a statement the driver answered with SQL_NO_DATA (one that
+// changed no row): none when it has no columns, else a cursor of its columns
+// with no records, as a query matching nothing gives (UPDATE or DELETE ...
+// RETURNING matching nothing). The driver manager then lets nobody describe
+// or fetch the result, so its columns are described from the statement
+// prepared anew, which runs nothing. The function's result, as
+// collect_results gives it.
+int64_t collect_empty_result(VmStack* stack, SqlStatement* s, Variant const* cursor_name,
+                             std::vector<ResultEntry>* entries) {
+    ResultEntry entry{String(""), 0};
+    SQLSMALLINT columns = 0;
+    if (sql_ok(SQLNumResultCols(s->stmt, &columns)) && columns > 0) {
+        drop_pending_results(s);
+        sql_result_map_st map;
+        SQLRETURN rc = sql_prepare_text(s);
+        if (sql_ok(rc)) rc = _sql_map_columns(s->stmt, s->connection->ansi, &map);
+        if (!sql_ok(rc)) return fail(stack, s);
+        entry.name = cursor_name_of(cursor_name);
+        sql_empty_result_cursor(stack, map, entry.name);
+    }
+    entries->push_back(std::move(entry));
+    return 1;
 }
 
 void write_info(VmStack* stack, Variant* target, std::vector<ResultEntry> const& entries) {
@@ -140,9 +169,7 @@ void sqlexec(VmStack* stack, uint64_t argc, Variant* result) {
     if (!ran) {
         outcome = -1;
     } else if (no_data) {
-        // An UPDATE or DELETE that matched no row ran: no result set.
-        entries.push_back({String(""), 0});
-        outcome = 1;
+        outcome = collect_empty_result(stack, s.get(), text_argument(stack, argc, 3), &entries);
     } else {
         outcome = collect_results(stack, s.get(), text_argument(stack, argc, 3), &entries);
     }
@@ -172,7 +199,7 @@ void sqlmoreresults(VmStack* stack, uint64_t argc, Variant* result) {
             return;
         }
         if (map.columns.empty()) continue;
-        String cursor = name ? VarGetString(name) : String("sqlresult");
+        String cursor = cursor_name_of(name);
         rc = sql_result_cursor(stack, s->stmt, map, cursor);
         result->set_integer(sql_ok(rc) ? int64_t{1} : fail(stack, s.get()));
         return;

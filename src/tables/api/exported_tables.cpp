@@ -1,5 +1,6 @@
 // The exported table functions: each pushes its name on the thread's trace
-// and calls one cursor operation on the handle (the cursor's address).
+// and calls one cursor operation on the cursor its handle holds
+// (table_handles.h).
 // Language errors pass to the caller as RuntimeError; a field number that
 // does not fit the cursor's 16-bit field slots is refused (11) rather than
 // cut to another field, and so is a null pointer the function would read or
@@ -33,7 +34,7 @@ namespace tarvokit {
 
 namespace {
 
-Table_Object* cursor(void* table) { return static_cast<Table_Object*>(required(table)); }
+Table_Object* cursor(void* table) { return table_handle_cursor(table); }
 
 // The cursor for a change of its current record: at the end-of-file
 // position, with no record begun by BeginAppendRecord, there is no record to
@@ -50,9 +51,7 @@ Table_Object* record_to_change(void* table) {
 template <typename Byte>
 Byte* byte_run(Byte* bytes, size_t size) {
     static char empty_run[1];
-    if (bytes != nullptr) return bytes;
-    if (size != 0) throw RuntimeError(error_invalid_argument);
-    return empty_run;
+    return required_run(bytes, size) != nullptr ? bytes : empty_run;
 }
 
 unsigned short field16(size_t field) {
@@ -101,7 +100,24 @@ unsigned date_part(size_t part) {
     return static_cast<unsigned>(part);
 }
 
-String utf8(char const* text) { return text != nullptr ? String(text) : String(); }
+// The day number of Gregorian parts that name a day of the calendar: parts
+// the converter would run on into a later day (February 29 of a common year,
+// April 31, month 13) make no date either, since the day they name does not
+// read back as the parts given.
+date_st exact_date(int64_t year, size_t month, size_t day) {
+    date_st date;
+    int y = year_part(year);
+    unsigned m = date_part(month), d = date_part(day);
+    if (int rc = serial_julian_date(y, m, d, &date)) throw RuntimeError(rc);
+    int read_y, read_m, read_d;
+    unserial_julian_date(date, &read_y, &read_m, &read_d);
+    if (read_y != y || static_cast<unsigned>(read_m) != m || static_cast<unsigned>(read_d) != d)
+        throw RuntimeError(error_invalid_date);
+    return date;
+}
+
+// An optional text of a tag: null is none.
+String optional_text(char const* text) { return text != nullptr ? String(text) : String(); }
 
 char* copy_text(String const& s) {
     std::string bytes = s.u8str();
@@ -119,8 +135,7 @@ void* OpenTable(VmStack* stack, String const& path) {
     TraceGuard trace("OpenTable");
     object_ptr<Table_Object> t =
         Table_Object::use(required(stack), file_name_text(path), true, false);
-    table_handle_add(t, stack->vm);
-    return t.get();
+    return table_handle_add(t, stack->vm);
 }
 
 void* CreateTable(VmStack* stack, String const& path, createopts_st const* options,
@@ -134,16 +149,20 @@ void* CreateTable(VmStack* stack, String const& path, createopts_st const* optio
     if (field_count == 0) throw RuntimeError(error_invalid_argument);
     required(fields);
     if (index_count != 0) required(indexes);
+    for (size_t i = 0; i < index_count; ++i) {
+        required(indexes[i].name);
+        required(indexes[i].key_expression);
+    }
     object_ptr<Table_Object> t =
         Table_Object::create(stack, file_name_text(path), options, fields, field_count);
     try {
         for (size_t i = 0; i < index_count; ++i) {
             indexdef_st const& in = indexes[i];
             internal_indexdef_st def;
-            def.name = utf8(in.name);
-            def.key_expression = utf8(in.key_expression);
-            def.for_expression = utf8(in.for_expression);
-            def.collation = utf8(in.collation);
+            def.name = String(in.name);
+            def.key_expression = String(in.key_expression);
+            def.for_expression = optional_text(in.for_expression);
+            def.collation = optional_text(in.collation);
             def.unique = in.unique != 0;
             def.candidate = in.candidate != 0;
             def.binary = in.binary != 0;
@@ -156,14 +175,14 @@ void* CreateTable(VmStack* stack, String const& path, createopts_st const* optio
         status_of([&] { c->remove(); });
         throw;
     }
-    table_handle_add(t, stack->vm);
-    return t.get();
+    return table_handle_add(t, stack->vm);
 }
 
-void CloseTable(VmStack*, void* table) {
+// The handle names nothing afterwards, even when the close fails.
+void CloseTable(VmStack* stack, void* table) {
     TraceGuard trace("CloseTable");
-    object_ptr<Table_Object> held = table_handle_take(table);
-    if (held.get() != nullptr) held->close(false);
+    required(stack);
+    table_handle_take(table)->close(false);
 }
 
 void DropTable(VmStack* stack, String const& given) {
@@ -270,7 +289,11 @@ void SetScope(VmStack* stack, void* table, char const* key, size_t length, SeekD
 }
 
 // Bounds are cleared with SetScope and a SeekRng of 0; this changes nothing.
-void ClearScope(VmStack*, void*) { TraceGuard trace("ClearScope"); }
+void ClearScope(VmStack* stack, void* table) {
+    TraceGuard trace("ClearScope");
+    required(stack);
+    cursor(table);
+}
 
 // ---- indexes ----
 
@@ -543,16 +566,16 @@ void SetFieldBinary(void* table, size_t field, char const* bytes, size_t length)
 void SetFieldDateYMD(void* table, size_t field, int64_t year, size_t month, size_t day, bool) {
     TraceGuard trace("SetFieldDateYMD");
     unsigned short f = field16(field);
-    date_st date;
-    if (int rc = serial_julian_date(year_part(year), date_part(month), date_part(day), &date))
-        throw RuntimeError(rc);
+    date_st date = exact_date(year, month, day);
     record_to_change(table)->set_field_date(f, date);
 }
 
+// The time of day is whole hours 0-23, minutes 0-59 and seconds 0-59.
 void SetFieldDateTimeYMDHIS(void* table, size_t field, int64_t year, size_t month, size_t day,
                             size_t hour, size_t minute, size_t second) {
     TraceGuard trace("SetFieldDateTimeYMDHIS");
     unsigned short f = field16(field);
+    exact_date(year, month, day);
     datetime_st stamp;
     if (int rc = serial_julian_date(year_part(year), date_part(month), date_part(day),
                                     date_part(hour), date_part(minute), date_part(second), &stamp))

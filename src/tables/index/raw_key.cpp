@@ -2,9 +2,12 @@
 // greater or strictly smaller seek into an inclusive one.
 #include "tarvokit/raw_key.h"
 
+#include "text/required_pointer.h"
+
 namespace tarvokit {
 
 bool IncreaseRawKey(char* key, size_t length) {
+    required_run(key, length);
     for (size_t i = length; i-- > 0;) {
         unsigned char b = static_cast<unsigned char>(key[i]);
         if (b != 0xFF) {
@@ -17,6 +20,7 @@ bool IncreaseRawKey(char* key, size_t length) {
 }
 
 bool ShrinkRawKey(char* key, size_t length) {
+    required_run(key, length);
     for (size_t i = length; i-- > 0;) {
         unsigned char b = static_cast<unsigned char>(key[i]);
         if (b != 0) {

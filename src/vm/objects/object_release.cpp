@@ -12,6 +12,7 @@
 
 #include "vm/objects/object.h"
 #include "tarvokit/trace.h"
+#include "text/required_pointer.h"
 
 namespace tarvokit {
 
@@ -46,7 +47,7 @@ void Object::destroy_unreferenced(object_ctl_st* control, VmStack* stack) {
 
 int64_t try_add_object_reference(object_ctl_st** control) {
     TARVOKIT_TRACE();
-    object_ctl_st* c = *control;
+    object_ctl_st* c = required(*required(control));
     int64_t s = c->strong.increment_unless_zero();
     if (s != 0) c->program_refs.increment();
     return s;
@@ -54,7 +55,9 @@ int64_t try_add_object_reference(object_ctl_st** control) {
 
 int64_t release_added_object_reference(object_ctl_st* control, Object* object, VmStack* stack) {
     TARVOKIT_TRACE();
-    if (control->program_refs.decrement_unless_zero() == 0) return control->strong.load();
+    required(object);
+    if (required(control)->program_refs.decrement_unless_zero() == 0)
+        return control->strong.load();
     return object_release_reference(control, object, stack);
 }
 
