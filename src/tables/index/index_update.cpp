@@ -13,6 +13,7 @@
 #include "tables/format/dbf_exception.h"
 #include "tables/index/index.h"
 #include "tables/index/index_file.h"
+#include "tables/index/index_recheck.h"
 #include "tables/index/leaf_edit.h"
 #include "tables/index/split_trace.h"
 #include "tarvokit/trace.h"
@@ -26,8 +27,6 @@ split_trace_st& split_trace() noexcept {
 
 namespace {
 
-// A compact leaf's left half stays below this many bytes of entries and tails.
-constexpr uint32_t compact_split_bytes = 244;
 
 // Where entry i of a basic node starts in its block: past the node's
 // 12-byte head, each entry a key, a record and a pointer.
@@ -451,25 +450,35 @@ void Index::keep_way() {
 }
 
 // Down through the cached nodes themselves: the interior ones are viewed
-// where they are (see waypoint_node), the leaf copied into leaf_->node.
+// where they are (see waypoint_node), the leaf copied into leaf_->node. A
+// change takes over the descent its check kept, when that still stands;
+// any other goes down from the root. The debug re-check repeats a descent
+// that a shortcut gave (index_recheck.cpp).
 SeekResult Index::descend_for_update(uint8_t const* key, uint64_t record, bool checked,
                                      bool inserted) {
     if (refused_ || file_->damaged()) corrupted();
     check_version();
     if (damage_seen()) file_->corrupted();
-    if (inserted && take_inserted_descent(key, record)) return seek_found;
-    if (checked) {
-        if (SeekResult kept; take_checked_descent(key, record, &kept)) return kept;
-        if (SeekResult kept; take_parked_descent(key, record, &kept)) return kept;
-    }
+    SeekResult r = seek_found;
+    bool kept = inserted && take_inserted_descent(key, record);
+    if (!kept && checked)
+        kept = take_checked_descent(key, record, &r) || take_parked_descent(key, record, &r);
+    if (!kept) r = descend_from_root(key, record, true);
+    if constexpr (index_recheck) recheck_descent(key, record, r);
+    return r;
+}
+
+// `shortcuts`: the known ways and the remembered end may stand in for a
+// search of the nodes they name.
+SeekResult Index::descend_from_root(uint8_t const* key, uint64_t record, bool shortcuts) {
     path_.clear();
     key_iterator_st* it = &leaf_->it;
-    bool const known = !header_.binary;
+    bool const known = shortcuts && !header_.binary;
     index_node_st const* at =
         known ? follow_known_way(key, record) : file_->node_view(this, header_.root);
     size_t const followed = path_.size();
     auto scan = [&] {
-        if (at->leaf && past_remembered_end(at, key, record, it)) return seek_none;
+        if (shortcuts && at->leaf && past_remembered_end(at, key, record, it)) return seek_none;
         return seek_entry(at, it, key, record);
     };
     SeekResult r = scan();
@@ -503,12 +512,15 @@ void Index::split_halves(index_node_st const* node, index_node_st* left, index_n
     if (node->bitmap || node->count < 2) corrupted();
     if (node->compact) {
         size_t n = decode_to_scratch(node), kl = node->key_length;
-        size_t k = 0;
-        uint32_t bytes = 0;
+        // The left half takes the entries that stay below half the area,
+        // in a wide node as in a 512-byte one (a fixed share of a small
+        // node would leave a wide node's right half still full).
+        size_t const half = compact_area(node) / 2;
+        size_t k = 0, bytes = 0;
         for (; k < n; ++k) {
             compact_entry_st e = read_compact_key_info(node, static_cast<int32_t>(k));
-            bytes += node->bytes_per_entry + static_cast<uint32_t>(kl - e.duplicate - e.trailing);
-            if (bytes >= compact_split_bytes) break;
+            bytes += node->bytes_per_entry + (kl - e.duplicate - e.trailing);
+            if (bytes >= half) break;
         }
         if (k == 0) k = 1;
         if (k >= n) k = n - 1;
