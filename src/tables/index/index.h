@@ -344,6 +344,12 @@ private:
     // of its delete).
     SeekResult descend_for_update(uint8_t const* key, uint64_t record, bool checked = true,
                                   bool inserted = false);
+    SeekResult descend_from_root(uint8_t const* key, uint64_t record, bool shortcuts);
+    // Debug builds (TARVOKIT_INDEX_RECHECK): goes down again from the root
+    // without any shortcut and fails (assert_failed_exception) unless the
+    // descent just made agrees: the same nodes and entries on the way, the
+    // same leaf, bytes for bytes, and the same entry, key and result.
+    void recheck_descent(uint8_t const* key, uint64_t record, SeekResult result);
     void keep_checked_descent(uint8_t const* key, uint64_t record, SeekResult result);
     bool take_checked_descent(uint8_t const* key, uint64_t record, SeekResult* result);
     void park_checked_descent();

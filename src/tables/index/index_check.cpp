@@ -20,6 +20,7 @@
 #include "tables/format/dbf_exception.h"
 #include "tables/index/index.h"
 #include "tables/index/index_file.h"
+#include "tables/index/index_recheck.h"
 
 namespace tarvokit {
 
@@ -98,19 +99,20 @@ void Index::check_update(uint8_t const* key, uint64_t record, uint64_t max_recor
     for (size_t d = 0; d < depth; ++d) {
         index_waypoint_st const& parent = path_[d];
         index_node_st const* child = d + 1 < depth ? waypoint_node(d + 1) : &leaf;
-        if (child->checked_parent != parent.offset || child->checked_entry != parent.it.entry) {
+        if (index_recheck || child->checked_parent != parent.offset ||
+            child->checked_entry != parent.it.entry) {
             index_node_st const* view = waypoint_node(d);
             if (child != &leaf && path_[d + 1].generation != file_->cache().generation())
                 check_child_copy(d);
             else
                 check_child(view, parent.it.entry, child);
         }
-        if (index_node_st const* view = waypoint_node(d); !view->checked) {
+        if (index_node_st const* view = waypoint_node(d); index_recheck || !view->checked) {
             check_path_node(view, max_record);
             check_siblings(view);
         }
     }
-    if (!leaf.checked) {
+    if (index_recheck || !leaf.checked) {
         check_path_node(&leaf, max_record);
         check_siblings(&leaf);
     }
