@@ -267,13 +267,16 @@ void Index::remember_end(index_node_st const* node, key_iterator_st const* it) {
 }
 
 // A change first checks its way down (check_update), then writes along
-// it: the check keeps its descent (path_ and leaf_ stay as it
-// left them) for the change of the same entry that follows, so the tag is
-// gone down once. Any change of the tag in between (its count of changes,
-// root or version moved) or a new hold of the lock makes it stale.
-void Index::keep_checked_descent(uint8_t const* key, uint64_t record, SeekResult result) {
+// it: the check keeps its descent (path_ and leaf_ stay as it left them)
+// and hands the change a value that names it (index_way_st), so the tag is
+// gone down once. Only a change given that value takes the descent over,
+// and only while it stands: any change of the tag in between (its count of
+// changes, root or version moved), a new hold of the lock or a descent
+// into the same buffers makes it stale.
+index_way_st Index::keep_checked_descent(uint8_t const* key, uint64_t record, SeekResult result) {
     checked_descent_st& c = checked_descent_;
     c.valid = file_->locked();
+    c.serial = ++way_serial_;
     std::memcpy(c.key, key, key_length());
     c.record = record;
     c.changes = changes_;
@@ -281,11 +284,13 @@ void Index::keep_checked_descent(uint8_t const* key, uint64_t record, SeekResult
     c.version = header_.version;
     c.lock_count = file_->lock_counter();
     c.result = result;
+    return {c.valid ? c.serial : 0, result};
 }
 
-bool Index::take_checked_descent(uint8_t const* key, uint64_t record, SeekResult* result) {
+bool Index::take_checked_descent(index_way_st const& way, uint8_t const* key, uint64_t record,
+                                 SeekResult* result) {
     checked_descent_st& c = checked_descent_;
-    if (!c.valid) return false;
+    if (!c.valid || c.serial != way.serial) return false;
     c.valid = false;
     if (c.record != record || c.changes != changes_ || c.root != header_.root ||
         c.version != header_.version || !file_->locked() || c.lock_count != file_->lock_counter() ||
@@ -296,7 +301,8 @@ bool Index::take_checked_descent(uint8_t const* key, uint64_t record, SeekResult
 }
 
 // A check that finds the last check's descent not taken over parks it
-// (the insert of a changed key, checked before its delete).
+// (the insert of a changed key, checked before its delete), in buffers of
+// its own, where its value still finds it.
 void Index::park_checked_descent() {
     std::memcpy(static_cast<void*>(&parked_), &checked_descent_,
                 offsetof(checked_descent_st, key) + key_length());
@@ -311,9 +317,10 @@ void Index::park_checked_descent() {
 // leaf other than the parked one (no node left its level, no parent
 // entry changed, the root stayed): the nodes on the parked way are then
 // as they were.
-bool Index::take_parked_descent(uint8_t const* key, uint64_t record, SeekResult* result) {
+bool Index::take_parked_descent(index_way_st const& way, uint8_t const* key, uint64_t record,
+                                SeekResult* result) {
     checked_descent_st& p = parked_;
-    if (!p.valid) return false;
+    if (!p.valid || p.serial != way.serial) return false;
     p.valid = false;
     leaf_change_st const& l = leaf_change_;
     bool unchanged = p.changes == changes_ && p.version == header_.version;
@@ -332,11 +339,13 @@ bool Index::take_parked_descent(uint8_t const* key, uint64_t record, SeekResult*
 }
 
 // After an insert into a compact leaf: its descent is set aside for the
-// check of the same entry's delete (see inserted_).
-void Index::keep_inserted_descent(uint8_t const* key, uint64_t record) {
+// check of the same entry's delete, which is given the value returned
+// (see inserted_).
+index_way_st Index::keep_inserted_descent(uint8_t const* key, uint64_t record) {
     checked_descent_st& k = inserted_;
     k.valid = leaf_->node.compact;
-    if (!k.valid) return;
+    if (!k.valid) return {};
+    k.serial = ++way_serial_;
     std::memcpy(k.key, key, key_length());
     k.record = record;
     k.changes = changes_;
@@ -345,11 +354,12 @@ void Index::keep_inserted_descent(uint8_t const* key, uint64_t record) {
     k.result = seek_found;
     inserted_path_.swap(path_);
     std::swap(inserted_leaf_, leaf_);
+    return {k.serial, seek_found};
 }
 
-bool Index::take_inserted_descent(uint8_t const* key, uint64_t record) {
+bool Index::take_inserted_descent(index_way_st const& way, uint8_t const* key, uint64_t record) {
     checked_descent_st& k = inserted_;
-    if (!k.valid) return false;
+    if (!k.valid || k.serial != way.serial) return false;
     k.valid = false;
     if (k.record != record || k.changes != changes_ || k.root != header_.root ||
         k.version != header_.version || std::memcmp(k.key, key, key_length()) != 0)
@@ -451,18 +461,24 @@ void Index::keep_way() {
 
 // Down through the cached nodes themselves: the interior ones are viewed
 // where they are (see waypoint_node), the leaf copied into leaf_->node. A
-// change takes over the descent its check kept, when that still stands;
-// any other goes down from the root. The debug re-check repeats a descent
-// that a shortcut gave (index_recheck.cpp).
-SeekResult Index::descend_for_update(uint8_t const* key, uint64_t record, bool checked,
+// change takes over the descent `way` names (its check's, or with
+// `inserted` the entry's insert's), when that still stands; else it goes
+// down from the root. Either way the buffers of the last check's descent
+// are used, so that descent is no longer kept. The debug re-check repeats
+// a descent that a shortcut gave (index_recheck.cpp).
+SeekResult Index::descend_for_update(uint8_t const* key, uint64_t record, index_way_st const& way,
                                      bool inserted) {
     if (refused_ || file_->damaged()) corrupted();
     check_version();
     if (damage_seen()) file_->corrupted();
     SeekResult r = seek_found;
-    bool kept = inserted && take_inserted_descent(key, record);
-    if (!kept && checked)
-        kept = take_checked_descent(key, record, &r) || take_parked_descent(key, record, &r);
+    bool kept = false;
+    if (way.serial != 0) {
+        kept = inserted ? take_inserted_descent(way, key, record)
+                        : take_checked_descent(way, key, record, &r) ||
+                              take_parked_descent(way, key, record, &r);
+    }
+    checked_descent_.valid = false;
     if (!kept) r = descend_from_root(key, record, true);
     if constexpr (index_recheck) recheck_descent(key, record, r);
     return r;
@@ -722,9 +738,9 @@ void Index::unlink_child_node_recursive(size_t depth, index_node_st* node, key_i
 
 // ---- the entry points ----
 
-void Index::insert_key(uint8_t const* key, uint64_t record) {
+index_way_st Index::insert_key(uint8_t const* key, uint64_t record, index_way_st const& checked) {
     need_lock();
-    SeekResult found = descend_for_update(key, record);
+    SeekResult found = descend_for_update(key, record, checked, false);
     index_node_st& node = leaf_->node;
     key_iterator_st& it = leaf_->it;
     if (found == seek_found && !node.bitmap) corrupted();
@@ -742,12 +758,12 @@ void Index::insert_key(uint8_t const* key, uint64_t record) {
     remember_end(&node, &it);
     parent_nodes_fixup(depth, &node, &it);
     bump_version();
-    keep_inserted_descent(key, record);
+    return keep_inserted_descent(key, record);
 }
 
-bool Index::delete_key(uint8_t const* key, uint64_t record) {
+bool Index::delete_key(uint8_t const* key, uint64_t record, index_way_st const& checked) {
     need_lock();
-    if (descend_for_update(key, record) != seek_found) return false;
+    if (descend_for_update(key, record, checked, false) != seek_found) return false;
     // Below the root, the leaf alone is written when the entry is not its
     // last (whose key the parent's entry repeats; the only one, the leaf
     // leaves its level).
@@ -763,9 +779,10 @@ bool Index::delete_key(uint8_t const* key, uint64_t record) {
     return true;
 }
 
-void Index::replace_bit(uint64_t record, uint8_t const* key) {
+void Index::replace_bit(uint64_t record, uint8_t const* key, index_way_st const& checked) {
     need_lock();
-    if (descend_for_update(key, record) != seek_found || !leaf_->node.bitmap) corrupted();
+    if (descend_for_update(key, record, checked, false) != seek_found || !leaf_->node.bitmap)
+        corrupted();
     insert_bitmap_entry(&leaf_->node, &leaf_->it, key, record);
     file_->write_node(&leaf_->node);
     bump_version();
