@@ -566,7 +566,7 @@ TEST(IndexUpdate, AChangeTakesOverItsCheckOnlyWhileTheTagIsUnchanged) {
         for (int i = 5; i < 2000; i += 40) {
             std::string k = f.t->key(number_text(i)), other = f.t->key(number_text(i - 1));
             uint64_t r = static_cast<uint64_t>(i + 1);
-            f.tag().check_update(bytes(k), r, 10000, false);
+            index_way_st way = f.tag().check_update(bytes(k), r, 10000, false);
             switch (p.between) {
             case Between::nothing: break;
             case Between::other_insert: {  // lands just before the checked entry, in its leaf
@@ -590,13 +590,13 @@ TEST(IndexUpdate, AChangeTakesOverItsCheckOnlyWhileTheTagIsUnchanged) {
                 break;
             case Between::check_twice: f.tag().check_update(bytes(k), r, 10000, false); break;
             }
-            f.tag().insert_key(bytes(k), r);
+            f.tag().insert_key(bytes(k), r, way);
             model.insert({k, r});
             // A delete after its check, as a changed key is written.
             std::string gone = f.t->key(number_text(i + 1));
             if (model.count({gone, r + 1}) != 0) {
-                f.tag().check_update(bytes(gone), r + 1, 10000, true);
-                ASSERT_TRUE(f.tag().delete_key(bytes(gone), r + 1));
+                index_way_st gone_way = f.tag().check_update(bytes(gone), r + 1, 10000, true);
+                ASSERT_TRUE(f.tag().delete_key(bytes(gone), r + 1, gone_way));
                 model.erase({gone, r + 1});
             }
             ASSERT_EQ(TreeChecker(f.tag()).run(), std::vector<Entry>(model.begin(), model.end())) << i;
@@ -658,11 +658,11 @@ TEST(IndexUpdate, AChangedKeyTakesBackItsInsertCheckOnlyAfterADeleteOfAnotherLea
                 break;
             }
             }
-            f.tag().check_update(bytes(fresh.first), fresh.second, 10000, false);
-            f.tag().check_update(bytes(old.first), old.second, 10000, true);
-            ASSERT_TRUE(f.tag().delete_key(bytes(old.first), old.second));
+            index_way_st fresh_way = f.tag().check_update(bytes(fresh.first), fresh.second, 10000, false);
+            index_way_st old_way = f.tag().check_update(bytes(old.first), old.second, 10000, true);
+            ASSERT_TRUE(f.tag().delete_key(bytes(old.first), old.second, old_way));
             model.erase(old);
-            f.tag().insert_key(bytes(fresh.first), fresh.second);
+            f.tag().insert_key(bytes(fresh.first), fresh.second, fresh_way);
             model.insert(fresh);
             ASSERT_EQ(TreeChecker(f.tag()).run(), std::vector<Entry>(model.begin(), model.end())) << i;
         }
@@ -690,8 +690,7 @@ TEST(IndexUpdate, ADeleteTakesItsInsertsWayOnlyWhileTheTagIsUnchanged) {
         for (int i = 5; i < 2000; i += 40) {
             std::string k = f.t->key(number_text(i));
             uint64_t r = static_cast<uint64_t>(i + 1);
-            f.tag().check_update(bytes(k), r, 10000, false);
-            f.tag().insert_key(bytes(k), r);
+            index_way_st inserted = f.tag().insert_key(bytes(k), r, f.tag().check_update(bytes(k), r, 10000, false));
             model.insert({k, r});
             switch (between) {
             case Between::nothing: break;
@@ -731,11 +730,11 @@ TEST(IndexUpdate, ADeleteTakesItsInsertsWayOnlyWhileTheTagIsUnchanged) {
             if (between == Between::started_over) {
                 // The entry went with the tree: its delete is refused.
                 EXPECT_TRUE(throws<dbf_index_file_corrupted>(
-                    [&] { f.tag().check_update(bytes(k), r, 10000, true); }));
+                    [&] { f.tag().check_update(bytes(k), r, 10000, true, inserted); }));
                 break;
             }
-            f.tag().check_update(bytes(k), r, 10000, true);
-            ASSERT_TRUE(f.tag().delete_key(bytes(k), r));
+            index_way_st way = f.tag().check_update(bytes(k), r, 10000, true, inserted);
+            ASSERT_TRUE(f.tag().delete_key(bytes(k), r, way));
             model.erase({k, r});
             ASSERT_EQ(TreeChecker(f.tag()).run(), std::vector<Entry>(model.begin(), model.end())) << i;
         }
@@ -760,15 +759,14 @@ TEST(IndexUpdate, ChangesHoldWithACacheTooSmallForTheirDescent) {
                 std::string k = f.t->key(number_text(static_cast<int>(rng() % 100000)));
                 uint64_t r = rng() % 50000 + 1;
                 if (model.count({k, r}) != 0) continue;
-                f.tag().check_update(bytes(k), r, 50000, false);
-                f.tag().insert_key(bytes(k), r);
+                f.tag().insert_key(bytes(k), r, f.tag().check_update(bytes(k), r, 50000, false));
                 model.insert({k, r});
             } else {
                 auto gone = model.begin();
                 std::advance(gone, static_cast<long>(rng() % model.size()));
                 Entry e = *gone;
-                f.tag().check_update(bytes(e.first), e.second, 50000, true);
-                ASSERT_TRUE(f.tag().delete_key(bytes(e.first), e.second));
+                index_way_st way = f.tag().check_update(bytes(e.first), e.second, 50000, true);
+                ASSERT_TRUE(f.tag().delete_key(bytes(e.first), e.second, way));
                 model.erase(gone);
             }
             if (step % 500 == 0 || step > 5980) {
@@ -808,13 +806,14 @@ TEST(IndexUpdate, KnownWaysAndParentEditsHoldWhileOtherChangesMoveTheirNodes) {
             std::set<Entry> model;
             std::mt19937 rng(repeated ? 7u : 8u);
             std::string const blank = f.t->key("");
+            index_way_st inserted;
             auto change = [&](std::string const& k, uint64_t r, bool insert) {
-                f.tag().check_update(bytes(k), r, 60000, !insert);
+                index_way_st way = f.tag().check_update(bytes(k), r, 60000, !insert, inserted);
                 if (insert) {
-                    f.tag().insert_key(bytes(k), r);
+                    inserted = f.tag().insert_key(bytes(k), r, way);
                     model.insert({k, r});
                 } else {
-                    ASSERT_TRUE(f.tag().delete_key(bytes(k), r));
+                    ASSERT_TRUE(f.tag().delete_key(bytes(k), r, way));
                     model.erase({k, r});
                 }
             };

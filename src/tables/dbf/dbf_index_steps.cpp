@@ -187,7 +187,7 @@ void DbfFile::prepare_insert_keys() {
         tag->eval_key(this, tag->new_key);
         tag->new_key_current = true;
         check_candidate(tag, tag->new_key);
-        tag->check_update(tag->new_key, recno_, bound, false);
+        tag->new_way = tag->check_update(tag->new_key, recno_, bound, false);
     }
     if (cdx_) cdx_->mark_changing();
 }
@@ -199,7 +199,7 @@ void DbfFile::insert_keys() {
     for (auto const& t : tags_) {
         if (!t->insert_mark) continue;
         if (t->may_hold()) t->hold_entry(t->new_key, recno_);
-        else t->insert_key(t->new_key, recno_);
+        else t->inserted_way = t->insert_key(t->new_key, recno_, t->new_way);
     }
 }
 
@@ -334,14 +334,15 @@ void DbfFile::apply_key_updates() {
         for (auto const& t : tags_) {
             Index* tag = t.get();
             if (tag->header().binary) {
-                tag->check_update(tag->new_key, recno_, bound, true);
+                tag->new_way = tag->check_update(tag->new_key, recno_, bound, true);
                 continue;
             }
             take_held_entry(tag);
             if (tag->delete_mark && reads_outside_record(tag)) find_stale_entry(tag);
             if (tag->insert_mark) check_candidate(tag, tag->new_key);
-            if (tag->insert_mark) tag->check_update(tag->new_key, recno_, bound, false);
-            if (tag->delete_mark) tag->check_update(tag->old_key, recno_, bound, true);
+            if (tag->insert_mark) tag->new_way = tag->check_update(tag->new_key, recno_, bound, false);
+            if (tag->delete_mark)
+                tag->old_way = tag->check_update(tag->old_key, recno_, bound, true, tag->inserted_way);
         }
     } catch (...) {
         give_back_held_entries();
@@ -352,12 +353,12 @@ void DbfFile::apply_key_updates() {
     for (auto const& t : tags_) {
         Index* tag = t.get();
         if (tag->header().binary) {
-            tag->replace_bit(recno_, tag->new_key);
+            tag->replace_bit(recno_, tag->new_key, tag->new_way);
             continue;
         }
-        if (tag->delete_mark && !tag->delete_key(tag->old_key, recno_))
+        if (tag->delete_mark && !tag->delete_key(tag->old_key, recno_, tag->old_way))
             throw dbf_index_file_corrupted(cdx_.get());
-        if (tag->insert_mark) tag->insert_key(tag->new_key, recno_);
+        if (tag->insert_mark) tag->inserted_way = tag->insert_key(tag->new_key, recno_, tag->new_way);
     }
 }
 

@@ -437,7 +437,7 @@ void DbfFile::create_index_tag(VmStack* stack, createopts_st const* options,
         h.has_for = !def->for_expression.is_empty();
         h.key_length = def->binary ? 0 : key_length;
         uint64_t header_at = cdx_->allocate(idx_header_size);
-        h.root = cdx_->allocate(idx_node_size);
+        h.root = cdx_->allocate(idx_node_bytes(h.key_length));
         cdx_->write_header(&h, header_at);
         std::unique_ptr<Index> tag(new Index(cdx_.get(), header_at));
         tag->set_name(name);

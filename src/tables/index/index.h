@@ -78,6 +78,18 @@ struct index_waypoint_st {
     uint64_t generation;
 };
 
+// The way down to one entry that a check (Index::check_update) or an
+// insert found and kept in the tag, as a value handed to the change that
+// writes along it: the insert, delete or bit rewrite of that entry given
+// the value takes the way over instead of going down again, while it
+// stands (the tag as it was then, the same entry; see index_update.cpp);
+// a change without one, or with a stale one, goes down from the root.
+// `serial`: the tag's count of kept ways when it was kept (0: none).
+struct index_way_st {
+    uint64_t serial = 0;
+    SeekResult result = seek_none;
+};
+
 // The value type a tag's keys are built from.
 enum class IndexKeyType : uint8_t { logical, integer, numeric, currency, date, datetime, character };
 
@@ -209,21 +221,27 @@ public:
     // index_check.cpp). `max_record` bounds the record numbers the nodes
     // may name; `present`: the entry must be there (a delete, a bit
     // rewrite), else it must not (an insert). Damage raises
-    // dbf_index_file_corrupted.
-    void check_update(uint8_t const* key, uint64_t record, uint64_t max_record, bool present);
+    // dbf_index_file_corrupted. Returns the way down it kept for the
+    // change of that entry. The check of a delete may take the way the
+    // entry's insert returned (`inserted`) instead of going down.
+    index_way_st check_update(uint8_t const* key, uint64_t record, uint64_t max_record,
+                              bool present, index_way_st const& inserted = {});
     // Whether a read or write found this tag's tree damaged: until the
     // tree is built again (its root or version changes) no change of the
     // tag is written.
     bool damage_seen() const noexcept {
         return damage_seen_ && damaged_root_ == header_.root && damaged_version_ == header_.version;
     }
+    // Each change below writes along `checked`, the way its check returned,
+    // while that stands, and else goes down again.
     // Inserts the entry; an entry of this key and record already present
-    // is damage.
-    void insert_key(uint8_t const* key, uint64_t record);
+    // is damage. Returns the way the insert left, for the check of the
+    // same entry's delete (none in a leaf other than a compact one).
+    index_way_st insert_key(uint8_t const* key, uint64_t record, index_way_st const& checked = {});
     // False when there was no such entry.
-    bool delete_key(uint8_t const* key, uint64_t record);
+    bool delete_key(uint8_t const* key, uint64_t record, index_way_st const& checked = {});
     // Sets (key "T") or clears the record's bit in a binary tag.
-    void replace_bit(uint64_t record, uint8_t const* key);
+    void replace_bit(uint64_t record, uint8_t const* key, index_way_st const& checked = {});
     // Writes a tag over the sorter's entries (no record above
     // `max_record`): full leaves left to right, interior levels above
     // them, the header once. The tag must be empty; a candidate tag throws
@@ -246,6 +264,13 @@ public:
     uint8_t old_key[idx_key_capacity] = {};
     bool insert_mark = false;
     bool delete_mark = false;
+    // The ways the checks of a commit found for its insert and its delete,
+    // handed to them when written; the way the record's last insert left,
+    // for the check of its delete in a later commit (new_way when that
+    // insert was the last change of the tag).
+    index_way_st new_way;
+    index_way_st old_way;
+    index_way_st inserted_way;
     // Whether new_key is the key of the record as the commit under way
     // writes it (built while its keys were planned), so that the record's
     // entry is found again after the commit without building it anew.
@@ -339,17 +364,24 @@ private:
     void cross_to_sibling(index_node_st* node, key_iterator_st* it, bool right, uint64_t* steps);
     void descend_to_edge(index_node_st* node, key_iterator_st* it, bool last);
 
-    // `checked`: a descent a check kept for this change may be taken over;
-    // `inserted`: the descent the entry's own insert kept (for the check
-    // of its delete).
-    SeekResult descend_for_update(uint8_t const* key, uint64_t record, bool checked = true,
-                                  bool inserted = false);
-    void keep_checked_descent(uint8_t const* key, uint64_t record, SeekResult result);
-    bool take_checked_descent(uint8_t const* key, uint64_t record, SeekResult* result);
+    // `way`: a descent a check kept for this change, or with `inserted`
+    // the one the entry's own insert kept (for the check of its delete).
+    SeekResult descend_for_update(uint8_t const* key, uint64_t record, index_way_st const& way,
+                                  bool inserted);
+    SeekResult descend_from_root(uint8_t const* key, uint64_t record, bool shortcuts);
+    // Debug builds (TARVOKIT_INDEX_RECHECK): goes down again from the root
+    // without any shortcut and fails (assert_failed_exception) unless the
+    // descent just made agrees: the same nodes and entries on the way, the
+    // same leaf, bytes for bytes, and the same entry, key and result.
+    void recheck_descent(uint8_t const* key, uint64_t record, SeekResult result);
+    index_way_st keep_checked_descent(uint8_t const* key, uint64_t record, SeekResult result);
+    bool take_checked_descent(index_way_st const& way, uint8_t const* key, uint64_t record,
+                              SeekResult* result);
     void park_checked_descent();
-    bool take_parked_descent(uint8_t const* key, uint64_t record, SeekResult* result);
-    void keep_inserted_descent(uint8_t const* key, uint64_t record);
-    bool take_inserted_descent(uint8_t const* key, uint64_t record);
+    bool take_parked_descent(index_way_st const& way, uint8_t const* key, uint64_t record,
+                             SeekResult* result);
+    index_way_st keep_inserted_descent(uint8_t const* key, uint64_t record);
+    bool take_inserted_descent(index_way_st const& way, uint8_t const* key, uint64_t record);
     // The cached node of waypoint `depth`, read again when the cache has
     // moved since its view was taken; good until the cache's next change.
     index_node_st const* waypoint_node(size_t depth);
@@ -468,13 +500,14 @@ private:
     };
     known_way_st known_ways_[2];
     uint64_t descents_ = 0;
-    // Whether the descent above is the last check_update's: the change it
-    // checked takes it over instead of going down again, as long as the
-    // tag is as the check saw it (no change of it since, the same root,
-    // version and hold of the lock) and the change is of the same key and
-    // record. Any other descent drops it.
+    // Whether the descent above is the last check_update's: the change
+    // given its value (index_way_st, the same serial) takes it over instead
+    // of going down again, as long as the tag is as the check saw it (no
+    // change of it since, the same root, version and hold of the lock) and
+    // the change is of the same key and record. Any other descent drops it.
     struct checked_descent_st {
         bool valid = false;
+        uint64_t serial = 0;
         uint64_t record = 0;
         uint64_t changes = 0;
         uint64_t root = 0;
@@ -484,6 +517,7 @@ private:
         uint8_t key[idx_key_capacity];
     };
     checked_descent_st checked_descent_;
+    uint64_t way_serial_ = 0;  // the last serial given to a kept descent
     // A changed key is checked twice, the new entry's insert, then the old
     // one's delete, and written in the other order: the insert's checked
     // descent is parked while the delete's is checked and written, and the

@@ -20,6 +20,7 @@
 #include "tables/format/dbf_exception.h"
 #include "tables/index/index.h"
 #include "tables/index/index_file.h"
+#include "tables/index/index_recheck.h"
 
 namespace tarvokit {
 
@@ -86,11 +87,13 @@ void Index::check_siblings(index_node_st const* node) const {
 // The interior nodes on the way are the cached ones, viewed in place: one
 // that reading another moves is read again (waypoint_node), and a child
 // read again while its parent is in view is taken as a copy.
-void Index::check_update(uint8_t const* key, uint64_t record, uint64_t max_record, bool present) {
+index_way_st Index::check_update(uint8_t const* key, uint64_t record, uint64_t max_record,
+                                  bool present, index_way_st const& inserted) {
     // A check reads its way again, but for the delete of an entry whose
     // insert kept its way (the tag unchanged since).
     park_checked_descent();
-    SeekResult r = descend_for_update(key, record, false, present && !header_.binary);
+    SeekResult r = descend_for_update(key, record, present && !header_.binary ? inserted : index_way_st{},
+                                      true);
     index_node_st const& leaf = leaf_->node;
     if (present ? r != seek_found || leaf.bitmap != header_.binary : r == seek_found && !leaf.bitmap)
         corrupted();
@@ -98,19 +101,20 @@ void Index::check_update(uint8_t const* key, uint64_t record, uint64_t max_recor
     for (size_t d = 0; d < depth; ++d) {
         index_waypoint_st const& parent = path_[d];
         index_node_st const* child = d + 1 < depth ? waypoint_node(d + 1) : &leaf;
-        if (child->checked_parent != parent.offset || child->checked_entry != parent.it.entry) {
+        if (index_recheck || child->checked_parent != parent.offset ||
+            child->checked_entry != parent.it.entry) {
             index_node_st const* view = waypoint_node(d);
             if (child != &leaf && path_[d + 1].generation != file_->cache().generation())
                 check_child_copy(d);
             else
                 check_child(view, parent.it.entry, child);
         }
-        if (index_node_st const* view = waypoint_node(d); !view->checked) {
+        if (index_node_st const* view = waypoint_node(d); index_recheck || !view->checked) {
             check_path_node(view, max_record);
             check_siblings(view);
         }
     }
-    if (!leaf.checked) {
+    if (index_recheck || !leaf.checked) {
         check_path_node(&leaf, max_record);
         check_siblings(&leaf);
     }
@@ -120,7 +124,7 @@ void Index::check_update(uint8_t const* key, uint64_t record, uint64_t max_recor
         mark_checked(d < depth ? waypoint_node(d) : cached_leaf(), d);
         if (d == depth) mark_checked(&leaf, d);
     }
-    keep_checked_descent(key, record, r);
+    return keep_checked_descent(key, record, r);
 }
 
 index_node_st const* Index::cached_leaf() {

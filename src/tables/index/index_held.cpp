@@ -45,7 +45,8 @@ void Index::drop_held() noexcept {
 // The entry was checked when it was held (check_update at its append),
 // and the tree has not changed since: every change of it puts the entry
 // in first. The insert belongs to the run, not to the statement under way
-// (a check that refuses that statement keeps it).
+// (a check that refuses that statement keeps it). The way it leaves is the
+// record's inserted_way, for the check of the entry's delete.
 void Index::put_held() {
     if (!held_.valid) return;
     drop_held();  // before the insert's descent, which would come back here
@@ -55,7 +56,7 @@ void Index::put_held() {
     if (own_scope) file_->begin_changes(true);
     bool const scope_marked = file_->enter_run_change();
     try {
-        insert_key(held_.key, held_.record);
+        inserted_way = insert_key(held_.key, held_.record);
     } catch (...) {
         file_->spoil_run();
         file_->leave_run_change(scope_marked);

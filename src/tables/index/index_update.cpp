@@ -13,6 +13,7 @@
 #include "tables/format/dbf_exception.h"
 #include "tables/index/index.h"
 #include "tables/index/index_file.h"
+#include "tables/index/index_recheck.h"
 #include "tables/index/leaf_edit.h"
 #include "tables/index/split_trace.h"
 #include "tarvokit/trace.h"
@@ -26,8 +27,6 @@ split_trace_st& split_trace() noexcept {
 
 namespace {
 
-// A compact leaf's left half stays below this many bytes of entries and tails.
-constexpr uint32_t compact_split_bytes = 244;
 
 // Where entry i of a basic node starts in its block: past the node's
 // 12-byte head, each entry a key, a record and a pointer.
@@ -268,13 +267,16 @@ void Index::remember_end(index_node_st const* node, key_iterator_st const* it) {
 }
 
 // A change first checks its way down (check_update), then writes along
-// it: the check keeps its descent (path_ and leaf_ stay as it
-// left them) for the change of the same entry that follows, so the tag is
-// gone down once. Any change of the tag in between (its count of changes,
-// root or version moved) or a new hold of the lock makes it stale.
-void Index::keep_checked_descent(uint8_t const* key, uint64_t record, SeekResult result) {
+// it: the check keeps its descent (path_ and leaf_ stay as it left them)
+// and hands the change a value that names it (index_way_st), so the tag is
+// gone down once. Only a change given that value takes the descent over,
+// and only while it stands: any change of the tag in between (its count of
+// changes, root or version moved), a new hold of the lock or a descent
+// into the same buffers makes it stale.
+index_way_st Index::keep_checked_descent(uint8_t const* key, uint64_t record, SeekResult result) {
     checked_descent_st& c = checked_descent_;
     c.valid = file_->locked();
+    c.serial = ++way_serial_;
     std::memcpy(c.key, key, key_length());
     c.record = record;
     c.changes = changes_;
@@ -282,11 +284,13 @@ void Index::keep_checked_descent(uint8_t const* key, uint64_t record, SeekResult
     c.version = header_.version;
     c.lock_count = file_->lock_counter();
     c.result = result;
+    return {c.valid ? c.serial : 0, result};
 }
 
-bool Index::take_checked_descent(uint8_t const* key, uint64_t record, SeekResult* result) {
+bool Index::take_checked_descent(index_way_st const& way, uint8_t const* key, uint64_t record,
+                                 SeekResult* result) {
     checked_descent_st& c = checked_descent_;
-    if (!c.valid) return false;
+    if (!c.valid || c.serial != way.serial) return false;
     c.valid = false;
     if (c.record != record || c.changes != changes_ || c.root != header_.root ||
         c.version != header_.version || !file_->locked() || c.lock_count != file_->lock_counter() ||
@@ -297,7 +301,8 @@ bool Index::take_checked_descent(uint8_t const* key, uint64_t record, SeekResult
 }
 
 // A check that finds the last check's descent not taken over parks it
-// (the insert of a changed key, checked before its delete).
+// (the insert of a changed key, checked before its delete), in buffers of
+// its own, where its value still finds it.
 void Index::park_checked_descent() {
     std::memcpy(static_cast<void*>(&parked_), &checked_descent_,
                 offsetof(checked_descent_st, key) + key_length());
@@ -312,9 +317,10 @@ void Index::park_checked_descent() {
 // leaf other than the parked one (no node left its level, no parent
 // entry changed, the root stayed): the nodes on the parked way are then
 // as they were.
-bool Index::take_parked_descent(uint8_t const* key, uint64_t record, SeekResult* result) {
+bool Index::take_parked_descent(index_way_st const& way, uint8_t const* key, uint64_t record,
+                                SeekResult* result) {
     checked_descent_st& p = parked_;
-    if (!p.valid) return false;
+    if (!p.valid || p.serial != way.serial) return false;
     p.valid = false;
     leaf_change_st const& l = leaf_change_;
     bool unchanged = p.changes == changes_ && p.version == header_.version;
@@ -333,11 +339,13 @@ bool Index::take_parked_descent(uint8_t const* key, uint64_t record, SeekResult*
 }
 
 // After an insert into a compact leaf: its descent is set aside for the
-// check of the same entry's delete (see inserted_).
-void Index::keep_inserted_descent(uint8_t const* key, uint64_t record) {
+// check of the same entry's delete, which is given the value returned
+// (see inserted_).
+index_way_st Index::keep_inserted_descent(uint8_t const* key, uint64_t record) {
     checked_descent_st& k = inserted_;
     k.valid = leaf_->node.compact;
-    if (!k.valid) return;
+    if (!k.valid) return {};
+    k.serial = ++way_serial_;
     std::memcpy(k.key, key, key_length());
     k.record = record;
     k.changes = changes_;
@@ -346,11 +354,12 @@ void Index::keep_inserted_descent(uint8_t const* key, uint64_t record) {
     k.result = seek_found;
     inserted_path_.swap(path_);
     std::swap(inserted_leaf_, leaf_);
+    return {k.serial, seek_found};
 }
 
-bool Index::take_inserted_descent(uint8_t const* key, uint64_t record) {
+bool Index::take_inserted_descent(index_way_st const& way, uint8_t const* key, uint64_t record) {
     checked_descent_st& k = inserted_;
-    if (!k.valid) return false;
+    if (!k.valid || k.serial != way.serial) return false;
     k.valid = false;
     if (k.record != record || k.changes != changes_ || k.root != header_.root ||
         k.version != header_.version || std::memcmp(k.key, key, key_length()) != 0)
@@ -451,25 +460,41 @@ void Index::keep_way() {
 }
 
 // Down through the cached nodes themselves: the interior ones are viewed
-// where they are (see waypoint_node), the leaf copied into leaf_->node.
-SeekResult Index::descend_for_update(uint8_t const* key, uint64_t record, bool checked,
+// where they are (see waypoint_node), the leaf copied into leaf_->node. A
+// change takes over the descent `way` names (its check's, or with
+// `inserted` the entry's insert's), when that still stands; else it goes
+// down from the root. Either way the buffers of the last check's descent
+// are used, so that descent is no longer kept. The debug re-check repeats
+// a descent that a shortcut gave (index_recheck.cpp).
+SeekResult Index::descend_for_update(uint8_t const* key, uint64_t record, index_way_st const& way,
                                      bool inserted) {
     if (refused_ || file_->damaged()) corrupted();
     check_version();
     if (damage_seen()) file_->corrupted();
-    if (inserted && take_inserted_descent(key, record)) return seek_found;
-    if (checked) {
-        if (SeekResult kept; take_checked_descent(key, record, &kept)) return kept;
-        if (SeekResult kept; take_parked_descent(key, record, &kept)) return kept;
+    SeekResult r = seek_found;
+    bool kept = false;
+    if (way.serial != 0) {
+        kept = inserted ? take_inserted_descent(way, key, record)
+                        : take_checked_descent(way, key, record, &r) ||
+                              take_parked_descent(way, key, record, &r);
     }
+    checked_descent_.valid = false;
+    if (!kept) r = descend_from_root(key, record, true);
+    if constexpr (index_recheck) recheck_descent(key, record, r);
+    return r;
+}
+
+// `shortcuts`: the known ways and the remembered end may stand in for a
+// search of the nodes they name.
+SeekResult Index::descend_from_root(uint8_t const* key, uint64_t record, bool shortcuts) {
     path_.clear();
     key_iterator_st* it = &leaf_->it;
-    bool const known = !header_.binary;
+    bool const known = shortcuts && !header_.binary;
     index_node_st const* at =
         known ? follow_known_way(key, record) : file_->node_view(this, header_.root);
     size_t const followed = path_.size();
     auto scan = [&] {
-        if (at->leaf && past_remembered_end(at, key, record, it)) return seek_none;
+        if (shortcuts && at->leaf && past_remembered_end(at, key, record, it)) return seek_none;
         return seek_entry(at, it, key, record);
     };
     SeekResult r = scan();
@@ -503,12 +528,15 @@ void Index::split_halves(index_node_st const* node, index_node_st* left, index_n
     if (node->bitmap || node->count < 2) corrupted();
     if (node->compact) {
         size_t n = decode_to_scratch(node), kl = node->key_length;
-        size_t k = 0;
-        uint32_t bytes = 0;
+        // The left half takes the entries that stay below half the area,
+        // in a wide node as in a 512-byte one (a fixed share of a small
+        // node would leave a wide node's right half still full).
+        size_t const half = compact_area(node) / 2;
+        size_t k = 0, bytes = 0;
         for (; k < n; ++k) {
             compact_entry_st e = read_compact_key_info(node, static_cast<int32_t>(k));
-            bytes += node->bytes_per_entry + static_cast<uint32_t>(kl - e.duplicate - e.trailing);
-            if (bytes >= compact_split_bytes) break;
+            bytes += node->bytes_per_entry + (kl - e.duplicate - e.trailing);
+            if (bytes >= half) break;
         }
         if (k == 0) k = 1;
         if (k >= n) k = n - 1;
@@ -710,9 +738,9 @@ void Index::unlink_child_node_recursive(size_t depth, index_node_st* node, key_i
 
 // ---- the entry points ----
 
-void Index::insert_key(uint8_t const* key, uint64_t record) {
+index_way_st Index::insert_key(uint8_t const* key, uint64_t record, index_way_st const& checked) {
     need_lock();
-    SeekResult found = descend_for_update(key, record);
+    SeekResult found = descend_for_update(key, record, checked, false);
     index_node_st& node = leaf_->node;
     key_iterator_st& it = leaf_->it;
     if (found == seek_found && !node.bitmap) corrupted();
@@ -730,12 +758,12 @@ void Index::insert_key(uint8_t const* key, uint64_t record) {
     remember_end(&node, &it);
     parent_nodes_fixup(depth, &node, &it);
     bump_version();
-    keep_inserted_descent(key, record);
+    return keep_inserted_descent(key, record);
 }
 
-bool Index::delete_key(uint8_t const* key, uint64_t record) {
+bool Index::delete_key(uint8_t const* key, uint64_t record, index_way_st const& checked) {
     need_lock();
-    if (descend_for_update(key, record) != seek_found) return false;
+    if (descend_for_update(key, record, checked, false) != seek_found) return false;
     // Below the root, the leaf alone is written when the entry is not its
     // last (whose key the parent's entry repeats; the only one, the leaf
     // leaves its level).
@@ -751,9 +779,10 @@ bool Index::delete_key(uint8_t const* key, uint64_t record) {
     return true;
 }
 
-void Index::replace_bit(uint64_t record, uint8_t const* key) {
+void Index::replace_bit(uint64_t record, uint8_t const* key, index_way_st const& checked) {
     need_lock();
-    if (descend_for_update(key, record) != seek_found || !leaf_->node.bitmap) corrupted();
+    if (descend_for_update(key, record, checked, false) != seek_found || !leaf_->node.bitmap)
+        corrupted();
     insert_bitmap_entry(&leaf_->node, &leaf_->it, key, record);
     file_->write_node(&leaf_->node);
     bump_version();
