@@ -528,6 +528,8 @@ void IndexFile::begin_repair(Index const* directory, std::vector<uint64_t> const
     std::memset(replaced_, 0, sizeof replaced_);
     free_heads_[0] = free_heads_[1] = 0;
     free_known_ = free_heads_dirty_ = true;
+    // Blocks allocated past the file's length went with what was dropped.
+    refresh_end();
     if (directory != nullptr && tag_headers != nullptr) reclaim_blocks(directory, *tag_headers);
 }
 

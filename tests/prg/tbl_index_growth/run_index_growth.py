@@ -15,8 +15,8 @@ Each case runs in a fresh temporary folder with real processes:
   round and the file must not grow with the repairs.
 - file-size limit: wide appends under `prlimit --fsize` (a byte limit)
   until a statement is refused with 1105 naming the .cdx, under SHARED and
-  EXCLUSIVE: the .cdx must end on a whole block, and the next process (and
-  under SHARED the same one) must walk the tag over every record.
+  EXCLUSIVE: the .cdx must end on a whole block, and the same process and
+  the next one must walk the tag over every record.
 """
 import os
 import random
@@ -152,11 +152,10 @@ def limit_case(tarsh, mode, limit):
         if size % BLOCK:
             faults.append('%s: the refused statement left the .cdx %d bytes long, inside a block'
                           % (mode, size))
-        # A shared writer's refused statement leaves the tags to be built
-        # again, which its own next read does; an exclusive run's next
-        # open does it.
+        # The refused statement leaves the tags to be built again, which the
+        # same process's next read does.
         walked = [line.split() for line in lines if line.startswith('walk')]
-        if mode == 'S' and (not walked or walked[0][0] != 'walked' or walked[0][1] != walked[0][2]):
+        if (not walked or walked[0][0] != 'walked' or walked[0][1] != walked[0][2]):
             faults.append('%s: the same process cannot walk the tag after the refusal: %s' % (mode, out))
         code, out, err = run(tarsh, 'wide.prg', folder, dict(env, GROWTH_APPENDS='1'))
         walked = [line.split() for line in out.split('\n') if line.startswith('walk')]
