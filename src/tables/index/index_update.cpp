@@ -697,7 +697,7 @@ void Index::unlink_child_node_recursive(size_t depth, index_node_st* node, key_i
             goto_last_key(node, it);
             parent_nodes_fixup(depth, node, it);
         }
-        if (!node->leaf && node->count == 1) gather_lone_entry(depth, node);
+        if (!node->leaf || was_last) gather_on_path(depth, node);
         return;
     }
     // The only entry of a non-root node: the node leaves the level.

@@ -29,6 +29,22 @@ bool has_room(index_node_st const* n) {
 
 }  // namespace
 
+// After a delete that wrote more than its leaf: `node` (at `depth`, as
+// written) and the nodes above it. The first of them left with one entry
+// is gathered (which goes on upwards as far as it empties parents); one
+// a split left with one entry is thus gathered by a later delete that
+// passes it. A delete that wrote its leaf alone changes nothing else,
+// since an insert's descent kept meanwhile stands on the rest.
+void Index::gather_on_path(size_t depth, index_node_st* node) {
+    if (!node->leaf && node->count == 1) return gather_lone_entry(depth, node);
+    for (size_t d = depth; d-- > 0;) {
+        index_node_st const* view = waypoint_node(d);
+        if (view->count != 1) continue;
+        index_node_st lone = *view;
+        return gather_lone_entry(d, &lone);
+    }
+}
+
 // `node` (at `depth`, as written) is an interior node of the update's path.
 // Its neighbour takes the entry at the end that keeps the parent's last
 // key: the right one at its front, whose last key stays; the left one at

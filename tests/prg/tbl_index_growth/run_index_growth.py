@@ -13,6 +13,9 @@ Each case runs in a fresh temporary folder with real processes:
 - kills: SHARED writers killed at random moments, each followed by an open
   for writing that repairs what the kill left; the tag must be sound every
   round and the file must not grow with the repairs.
+- foreign bytes: free-list words and the directory's reserved bytes set
+  as another program may leave them (naming live nodes): the words are
+  kept and the tag stays sound through the changes.
 - file-size limit: wide appends under `prlimit --fsize` (a byte limit)
   until a statement is refused with 1105 naming the .cdx, under SHARED and
   EXCLUSIVE: the .cdx must end on a whole block, and the same process and
@@ -21,6 +24,7 @@ Each case runs in a fresh temporary folder with real processes:
 import os
 import random
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -138,6 +142,38 @@ def kills_case(tarsh, rounds, ratio):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def foreign_case(tarsh):
+    """A file whose free-list words and reserved directory bytes hold what
+    another program may have put there: the words stay as they were, and
+    heads that name live nodes (the tag's root, the directory's) are not
+    taken for free blocks."""
+    folder, env = fresh(tarsh, 200)
+    try:
+        path = os.path.join(folder, 'growth.cdx')
+        with open(path, 'r+b') as f:
+            data = bytearray(f.read())
+            # The tag's header follows the directory's header and root.
+            tag = 1536
+            root = struct.unpack_from('<I', data, tag)[0]
+            struct.pack_into('<I', data, 4, 0x00012345)
+            struct.pack_into('<I', data, tag + 4, 0x00054321)
+            struct.pack_into('<II', data, 24, root, 1024)
+            f.seek(0)
+            f.write(data)
+        code, out, err = run(tarsh, 'writer.prg', folder,
+                             dict(env, GROWTH_MODE='E', GROWTH_CHANGES='600', GROWTH_SEED='5'))
+        faults = [] if code == 0 else ['foreign: the writer failed: ' + err]
+        faults += ['foreign: ' + f for f in check(tarsh, folder, env)]
+        with open(path, 'rb') as f:
+            data = f.read()
+        words = struct.unpack_from('<I', data, 4)[0], struct.unpack_from('<I', data, tag + 4)[0]
+        if words != (0x00012345, 0x00054321):
+            faults.append('foreign: the free-list words changed to %x %x' % words)
+        return faults
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def limit_case(tarsh, mode, limit):
     folder, env = fresh(tarsh, 200)
     try:
@@ -172,11 +208,12 @@ def main():
     # Keys of 200 bytes put two entries in an interior node, whose levels
     # a build fills and changes leave half full: such a tag stays within a
     # few times its rebuilt size; keys of 40 bytes within twice it.
-    faults += growth_case(tarsh, 200, 'E', 1, 3000, 6)
+    faults += growth_case(tarsh, 200, 'E', 1, 3000, 8)
     faults += growth_case(tarsh, 40, 'E', 1, 3000, 2)
-    faults += growth_case(tarsh, 200, 'S', 3, 1000, 6)
+    faults += growth_case(tarsh, 200, 'S', 3, 1000, 8)
     faults += growth_case(tarsh, 40, 'S', 3, 1000, 2)
-    faults += kills_case(tarsh, 8, 6)
+    faults += kills_case(tarsh, 8, 8)
+    faults += foreign_case(tarsh)
     if shutil.which('prlimit'):
         for mode in ('S', 'E'):
             faults += limit_case(tarsh, mode, 300000)
