@@ -371,18 +371,11 @@ void IndexFile::end_changes(bool clean) {
     if (!clean) released_.clear();
     // A scope that failed before its first write leaves a run as it was.
     if (!marked_ || (!clean && !scope_marked_)) return;
-    if (!clean) {
-        drop_pending();
-        damaged_ = true;
-        marked_ = false;
-        return;
-    }
+    if (!clean) return spoil_run();
     try {
         link_released();
     } catch (...) {
-        drop_pending();
-        damaged_ = true;
-        marked_ = false;
+        spoil_run();
         throw;
     }
     if (deferred && !shared()) return;  // the run goes on
@@ -425,9 +418,7 @@ void IndexFile::clear_mark() {
     try {
         write_back();
     } catch (...) {
-        drop_pending();
-        damaged_ = true;
-        marked_ = false;
+        spoil_run();
         throw;
     }
     if (!mark_known_ && !read_bytes(change_mark_offset, mark_bytes_, stamp_size))

@@ -169,8 +169,8 @@ public:
     bool run_open() const noexcept { return marked_ && !in_changes_; }
     bool in_changes() const noexcept { return in_changes_; }
     // A change that could not be finished (an entry held back that could
-    // not be put in): what the run kept is dropped and its mark stays, so
-    // the next writer builds the tags again.
+    // not be put in, a write refused): what the run kept is dropped and its
+    // mark stays, so the next writer builds the tags again.
     void spoil_run() noexcept;
 
     // A change made for the open run inside whatever scope is under way:
