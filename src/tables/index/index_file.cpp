@@ -530,8 +530,9 @@ namespace tarvokit {
 
 // ---- blocks given back ----
 
+// Outside a scope (tests that write nodes bare) a block is left as it is.
 void IndexFile::release_node(uint64_t offset, size_t size) {
-    released_.push_back(released_block_st{offset, size});
+    if (in_changes_) released_.push_back(released_block_st{offset, size});
 }
 
 uint64_t IndexFile::allocate_node(size_t size) {
