@@ -64,8 +64,9 @@ void DbfFile::lock_index_for_writing() {
 }
 
 // A repair that fails leaves the file damaged, and the read raises 2066.
+// Never inside a change of this process (which holds the lock).
 void DbfFile::repair_index_for_reading() noexcept {
-    if (!cdx_ || !cdx_->damaged() || !ctx_.writable || directory_unreadable_) return;
+    if (!cdx_ || !cdx_->damaged() || !ctx_.writable || directory_unreadable_ || cdx_->locked()) return;
     try {
         lock_index_for_writing();
         cdx_->unlock();
