@@ -66,11 +66,8 @@ TEST_P(ReusedBlocks, ChangesTakeBackWhatTheyFreedAndNeverALiveNode) {
     shape.key_length = kl;
     TestTag t("memory:///reuse_" + std::to_string(kl) + ".cdx", shape);
     Index& tag = *t.tag;
-    index_node_st root;
-    tag.init_empty_root(&root, 0);
-    root.offset = tag.header().root;
-    t.file->write_node(&root);
     ASSERT_TRUE(t.file->lock());
+    tag.start_over(0);
     std::mt19937 rng(static_cast<uint32_t>(kl));
     std::vector<std::string> keys;  // by record - 1
     std::set<Entry> model;
@@ -118,15 +115,12 @@ TEST(ReusedBlocksForeign, AHeadNamingALiveNodeIsNotTaken) {
     shape.key_length = 200;
     TestTag t("memory:///reuse_foreign.cdx", shape);
     Index& tag = *t.tag;
-    index_node_st root;
-    tag.init_empty_root(&root, 0);
-    root.offset = tag.header().root;
-    t.file->write_node(&root);
+    ASSERT_TRUE(t.file->lock());
+    tag.start_over(0);
     uint8_t heads[8];
-    store_le32(heads, static_cast<uint32_t>(root.offset));
+    store_le32(heads, static_cast<uint32_t>(tag.header().root));
     store_le32(heads + 4, 0);
     t.file->write_bytes(IndexFile::free_heads_offset, heads, sizeof heads);
-    ASSERT_TRUE(t.file->lock());
     for (uint64_t r = 1; r <= 12; ++r) {
         std::string k(200, static_cast<char>('a' + r));  // two to a leaf
         t.file->begin_changes(true);
