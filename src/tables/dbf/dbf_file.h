@@ -351,6 +351,10 @@ private:
     void refuse_unreadable_tags() const;
     bool lock_indexes_for_change();
     void lock_index_for_writing();
+    // Before a read of a damaged index in a table open for writing: the
+    // repair the next change would make, made now (a statement refused on
+    // a full disk leaves the mark; its own process reads on).
+    void repair_index_for_reading() noexcept;
     void repair_tags();
     void UnlockAllIndizes();
     void prepare_insert_keys();

@@ -63,6 +63,17 @@ void DbfFile::lock_index_for_writing() {
     }
 }
 
+// A repair that fails leaves the file damaged, and the read raises 2066.
+// Never inside a change of this process (which holds the lock).
+void DbfFile::repair_index_for_reading() noexcept {
+    if (!cdx_ || !cdx_->damaged() || !ctx_.writable || directory_unreadable_ || cdx_->locked()) return;
+    try {
+        lock_index_for_writing();
+        cdx_->unlock();
+    } catch (...) {
+    }
+}
+
 namespace {
 
 // The table's position and record images (with whether the old image is
@@ -104,10 +115,11 @@ private:
 // Under the index lock, after a writer died in a change: every tag is built
 // again in place from the description its header keeps, over the records
 // the header counts (no record is written or changed while the lock is
-// held), as a new tree at the end of the file; the directory stays, since
-// only changes of a table opened exclusively write it. The mark goes when
-// every tag is built. The position and the images of a change under way
-// are kept.
+// held), as a new tree in the blocks of the old trees first
+// (IndexFile::begin_repair), then at the end of the file; the directory
+// stays, since only changes of a table opened exclusively write it. The
+// mark goes when every tag is built. The position and the images of a
+// change under way are kept.
 void DbfFile::repair_tags() {
     if (directory_unreadable_) throw dbf_index_file_corrupted(cdx_.get());
     KeptPosition kept(current_.get(), old_.get(), &old_is_current_, record_length_, &recno_, &bof_,
@@ -122,7 +134,9 @@ void DbfFile::repair_tags() {
     } kept_count{record_count_, record_count_};
     record_count_ = counted;
     window_count_ = 0;
-    cdx_->begin_repair();
+    std::vector<uint64_t> headers;
+    for (auto const& t : tags_) headers.push_back(t->header_offset());
+    cdx_->begin_repair(directory_.get(), &headers);
     try {
         for (auto const& t : tags_) {
             t->start_over(counted);

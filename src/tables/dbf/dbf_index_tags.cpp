@@ -653,6 +653,7 @@ void DbfFile::select_index(VmStack* stack, String const& name, SeekDir direction
 void DbfFile::select_index(VmStack*, size_t number, SeekDir direction) {
     TARVOKIT_TRACE();
     BusyMark busy(this);
+    repair_index_for_reading();
     if (cdx_ && cdx_->damaged() && reads_shared_index()) settle_index();
     if (cdx_ && cdx_->damaged()) throw dbf_index_file_corrupted(cdx_.get());
     if (number >= tags_.size()) throw dbf_error_unknown_index_tag();

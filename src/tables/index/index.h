@@ -411,6 +411,10 @@ private:
     void last_entry_of(index_node_st const* node, uint8_t* key, uint64_t* record) const;
     void parent_nodes_fixup(size_t depth, index_node_st* node, key_iterator_st* it);
     void unlink_child_node_recursive(size_t depth, index_node_st* node, key_iterator_st* it);
+    // Interior nodes of the update's path left with one entry (node_merge.cpp).
+    void gather_on_path(size_t depth, index_node_st* node);
+    void gather_lone_entry(size_t depth, index_node_st* node);
+    void lower_root(index_node_st* root);
     void relink(uint64_t offset, bool set_right, uint64_t value);
     uint64_t alloc(uint64_t size);
     void check_path_node(index_node_st const* node, uint64_t max_record) const;

@@ -51,7 +51,7 @@ public:
     void flush() {
         if (run_.empty()) return;
         file_->mark_changing();
-        file_->file()->writeex(static_cast<int64_t>(start_), run_.data(), run_.size());
+        file_->write_bytes(start_, run_.data(), run_.size());
         run_.clear();
     }
 

@@ -69,11 +69,29 @@ bool IndexFile::read_bytes(uint64_t offset, void* target, size_t length) {
 
 // A store cut short by another program's cut is made again by the write
 // call, which writes at the file's true end as it would have without the
-// mapping.
+// mapping. A write refused part way (a full disk, the file-size limit)
+// may have extended the file by part of a block: the file is cut back to
+// whole blocks, which it was before (every write past its end is of whole
+// blocks), so that the next writer can take the lock and repair it.
 void IndexFile::write_bytes(uint64_t offset, void const* source, size_t length) {
     if (map_.write(offset, source, length) == SharedMap::Copy::copied) return;
-    file_->writeex(static_cast<int64_t>(offset), source, length);
+    try {
+        file_->writeex(static_cast<int64_t>(offset), source, length);
+    } catch (...) {
+        cut_to_whole_blocks();
+        throw;
+    }
     map_.grew(offset + length);
+}
+
+void IndexFile::cut_to_whole_blocks() noexcept {
+    try {
+        int64_t size = file_seek_end(file_);
+        if (size <= 0 || size % static_cast<int64_t>(idx_node_size) == 0) return;
+        file_->truncate(size - size % static_cast<int64_t>(idx_node_size));
+        map_.measured(static_cast<uint64_t>(size - size % static_cast<int64_t>(idx_node_size)));
+    } catch (...) {
+    }
 }
 
 void IndexFile::read_header(idx_header_st* header, uint64_t offset) {
@@ -83,7 +101,9 @@ void IndexFile::read_header(idx_header_st* header, uint64_t offset) {
     if (!parse_header(header, charset_, offset == 0, key_limit_)) corrupted();
 }
 
-// The directory's header holds the mark's place: it is never deferred.
+// The directory's header holds the mark's place: it is never deferred, and
+// its bytes 16 to 31, the stamp and the free chains' heads, are written on
+// their own (a header read earlier holds them as they were then).
 void IndexFile::write_header(idx_header_st* header, uint64_t offset) {
     if (in_changes_ && !scope_marked_) mark_changing();
     serialise_header(header);
@@ -99,8 +119,10 @@ void IndexFile::write_header(idx_header_st* header, uint64_t offset) {
         headers_.push_back(fresh);
         return;
     }
-    write_bytes(offset, header->raw, idx_header_size);
-    if (offset == 0) mark_known_ = false;
+    if (offset != 0) return write_bytes(offset, header->raw, idx_header_size);
+    constexpr size_t kept_end = free_heads_offset + 8;
+    write_bytes(0, header->raw, change_mark_offset);
+    write_bytes(kept_end, header->raw + kept_end, idx_header_size - kept_end);
 }
 
 bool IndexFile::header_pending(uint64_t offset) const noexcept {
@@ -230,6 +252,7 @@ void IndexFile::unlock() {
     locked_ = false;
     if (!shared()) return;
     mark_known_ = false;
+    free_known_ = false;
     file_->unlock(lock_offset, 1);
 }
 
@@ -242,6 +265,7 @@ void IndexFile::spill(void* self, index_node_st const& node) {
 // Nodes the mapping holds are stored one by one; the rest, appended past
 // the file's end, go in runs of adjacent blocks, one write call each.
 void IndexFile::write_back() {
+    run_bytes_.clear();  // what a refused write left there
     cache_.take_dirty(&dirty_);
     std::sort(dirty_.begin(), dirty_.end(),
               [](index_node_st const* a, index_node_st const* b) { return a->offset < b->offset; });
@@ -262,6 +286,7 @@ void IndexFile::write_back() {
     }
     flush();
     dirty_.clear();
+    if (free_heads_dirty_) write_free_heads();
     // Mostly a tag or two, already in order: sorting moves whole headers.
     auto by_offset = [](pending_header_st const& a, pending_header_st const& b) { return a.offset < b.offset; };
     if (!std::is_sorted(headers_.begin(), headers_.end(), by_offset))
@@ -275,6 +300,7 @@ void IndexFile::write_back() {
 void IndexFile::drop_pending() noexcept {
     cache_.discard();
     headers_.clear();
+    forget_free_changes();
     std::vector<Index*> holders;
     holders.swap(holders_);
     for (Index* tag : holders) tag->drop_held();
@@ -319,6 +345,7 @@ void IndexFile::begin_changes(bool deferred) {
     if (!deferred) end_run();
     in_changes_ = true;
     deferred_ = deferred;
+    reuse_ = deferred;
     scope_marked_ = false;
     scope_wrote_mark_ = false;
 }
@@ -340,13 +367,16 @@ void IndexFile::end_changes(bool clean) {
     bool deferred = deferred_;
     deferred_ = false;
     in_changes_ = false;
+    reuse_ = false;
+    if (!clean) released_.clear();
     // A scope that failed before its first write leaves a run as it was.
     if (!marked_ || (!clean && !scope_marked_)) return;
-    if (!clean) {
-        drop_pending();
-        damaged_ = true;
-        marked_ = false;
-        return;
+    if (!clean) return spoil_run();
+    try {
+        link_released();
+    } catch (...) {
+        spoil_run();
+        throw;
     }
     if (deferred && !shared()) return;  // the run goes on
     clear_mark();
@@ -359,6 +389,7 @@ void IndexFile::withdraw_changes() {
     }
     in_changes_ = false;
     deferred_ = false;
+    reuse_ = false;
     marked_ = false;
     scope_wrote_mark_ = false;
     drop_pending();
@@ -387,9 +418,7 @@ void IndexFile::clear_mark() {
     try {
         write_back();
     } catch (...) {
-        drop_pending();
-        damaged_ = true;
-        marked_ = false;
+        spoil_run();
         throw;
     }
     if (!mark_known_ && !read_bytes(change_mark_offset, mark_bytes_, stamp_size))
@@ -480,13 +509,152 @@ bool IndexFile::settle() {
 }
 
 // The nodes and headers a failed scope kept belong to the trees the repair
-// abandons.
-void IndexFile::begin_repair() {
+// abandons, and so do the blocks on the free chains.
+void IndexFile::begin_repair(Index const* directory, std::vector<uint64_t> const* tag_headers) {
     drop_pending();
     in_changes_ = true;
     deferred_ = false;
+    reuse_ = true;
     marked_ = scope_marked_ = true;
     std::memset(replaced_, 0, sizeof replaced_);
+    free_heads_[0] = free_heads_[1] = 0;
+    free_known_ = free_heads_dirty_ = true;
+    // Blocks allocated past the file's length went with what was dropped.
+    refresh_end();
+    if (directory != nullptr && tag_headers != nullptr) reclaim_blocks(directory, *tag_headers);
+}
+
+}  // namespace tarvokit
+
+namespace tarvokit {
+
+// ---- blocks given back ----
+
+// Outside a scope (tests that write nodes bare) a block is left as it is.
+void IndexFile::release_node(uint64_t offset, size_t size) {
+    if (in_changes_) released_.push_back(released_block_st{offset, size});
+}
+
+uint64_t IndexFile::allocate_node(size_t size) {
+    if (!reuse_) return allocate(size);
+    if (size == idx_node_size && !reclaimed_.empty()) {
+        uint64_t at = reclaimed_.back();
+        reclaimed_.pop_back();
+        return at;
+    }
+    load_free_heads();
+    uint32_t& head = free_heads_[chain_of(size)];
+    if (head == 0) return allocate(size);
+    uint64_t at = head;
+    uint8_t bytes[28];
+    bool sound = node_offset_ok(at, end_, size) && read_bytes(at, bytes, sizeof bytes) &&
+                 std::memcmp(bytes + 12, free_block_magic, sizeof free_block_magic) == 0 &&
+                 load_le32(bytes + 20) == at;
+    uint32_t next = sound ? load_le32(bytes + 24) : 0;
+    if (next != 0 && (next == at || !node_offset_ok(next, end_, size))) next = 0;
+    head = next;
+    free_heads_dirty_ = true;
+    return sound ? at : allocate(size);
+}
+
+void IndexFile::load_free_heads() {
+    if (free_known_) return;
+    uint8_t bytes[8];
+    bool read = read_bytes(free_heads_offset, bytes, sizeof bytes);
+    free_heads_[0] = read ? load_le32(bytes) : 0;
+    free_heads_[1] = read ? load_le32(bytes + 4) : 0;
+    free_known_ = true;
+}
+
+void IndexFile::write_free_heads() {
+    uint8_t bytes[8];
+    store_le32(bytes, free_heads_[0]);
+    store_le32(bytes + 4, free_heads_[1]);
+    write_bytes(free_heads_offset, bytes, sizeof bytes);
+    free_heads_dirty_ = false;
+}
+
+void IndexFile::forget_free_changes() noexcept {
+    released_.clear();
+    reclaimed_.clear();
+    free_known_ = false;
+    free_heads_dirty_ = false;
+}
+
+// A free block reads as no node of any tag (its count is more than a
+// node holds), so a reader's stale way into it is damage that the reader's
+// look at the stamp sorts out. A cached copy of the node it held is not
+// written any more.
+void IndexFile::push_free(uint64_t offset, size_t size) {
+    load_free_heads();
+    uint32_t& head = free_heads_[chain_of(size)];
+    uint8_t block[idx_wide_node_size] = {};
+    store_le16(block + 2, 0xFFFF);
+    store_le32(block + 4, idx_no_sibling);
+    store_le32(block + 8, idx_no_sibling);
+    std::memcpy(block + 12, free_block_magic, sizeof free_block_magic);
+    store_le32(block + 20, static_cast<uint32_t>(offset));
+    store_le32(block + 24, head);
+    cache_.forget_dirty(offset);
+    write_bytes(offset, block, size);
+    head = static_cast<uint32_t>(offset);
+    free_heads_dirty_ = true;
+}
+
+void IndexFile::link_released() {
+    for (released_block_st const& b : released_) push_free(b.offset, b.size);
+    released_.clear();
+    link_reclaimed();
+}
+
+// What a repair's trees left of the file's blocks, the lowest first in the
+// chain.
+void IndexFile::link_reclaimed() {
+    for (uint64_t at : reclaimed_) push_free(at, idx_node_size);
+    reclaimed_.clear();
+}
+
+// The blocks that stay through a repair: the directory's header and nodes
+// and the tags' headers. Only when the directory names exactly the headers
+// of the tags rebuilt is every other block free; else nothing is reclaimed
+// (and neither is anything when the directory cannot be walked).
+void IndexFile::reclaim_blocks(Index const* directory, std::vector<uint64_t> const& tag_headers) {
+    uint64_t blocks = block_count();
+    std::vector<bool> kept(blocks, false);
+    auto keep = [&](uint64_t offset, uint64_t size) {
+        if (offset % idx_node_size != 0 || offset + size > end_) return false;
+        for (uint64_t b = offset / idx_node_size; b < (offset + size) / idx_node_size; ++b) kept[b] = true;
+        return true;
+    };
+    keep(0, idx_header_size);
+    std::vector<uint64_t> named;
+    try {
+        std::vector<uint64_t> pending{directory->header().root};
+        uint64_t visits = 0;
+        while (!pending.empty()) {
+            uint64_t at = pending.back();
+            pending.pop_back();
+            if (++visits > blocks) return;
+            index_node_st node;
+            directory->read_node(at, &node);
+            if (!keep(at, node.size)) return;
+            key_iterator_st it;
+            for (int32_t i = 0; i < node.count; ++i) {
+                directory->goto_key(&node, &it, i);
+                (node.leaf ? named : pending).push_back(node.leaf ? it.record : it.pointer);
+            }
+        }
+    } catch (dbf_exception const&) {
+        return;
+    }
+    std::vector<uint64_t> headers = tag_headers;
+    std::sort(named.begin(), named.end());
+    std::sort(headers.begin(), headers.end());
+    if (named != headers) return;
+    for (uint64_t h : headers)
+        if (!keep(h, idx_header_size)) return;
+    for (uint64_t b = blocks; b-- > 0;)
+        if (!kept[b]) reclaimed_.push_back(b * idx_node_size);
 }
 
 }  // namespace tarvokit

@@ -65,7 +65,8 @@ public:
     bool read_bytes(uint64_t offset, void* target, size_t length);
     // Writes `length` bytes at `offset`: a store into the mapping where it
     // holds them, else a write call (blocks appended at the end), after
-    // which the mapping knows that the file holds them.
+    // which the mapping knows that the file holds them. A write call
+    // refused part way leaves the file cut back to whole blocks.
     void write_bytes(uint64_t offset, void const* source, size_t length);
 
     void read_header(idx_header_st* header, uint64_t offset);
@@ -145,8 +146,9 @@ public:
     bool damaged() const noexcept { return damaged_; }
     // Starts a writing scope: the mark goes into the directory header before
     // the scope's first write and the bytes it replaced come back at its end.
-    // A deferred scope keeps its nodes and headers in memory until then; any
-    // other scope first ends an open run.
+    // A deferred scope (a commit's changes of entries) keeps its nodes and
+    // headers in memory until then and takes its new nodes from the free
+    // chains; any other scope first ends an open run.
     void begin_changes(bool deferred = false);
     // Writes the mark now, if this scope (or run) has not yet.
     void mark_changing();
@@ -167,8 +169,8 @@ public:
     bool run_open() const noexcept { return marked_ && !in_changes_; }
     bool in_changes() const noexcept { return in_changes_; }
     // A change that could not be finished (an entry held back that could
-    // not be put in): what the run kept is dropped and its mark stays, so
-    // the next writer builds the tags again.
+    // not be put in, a write refused): what the run kept is dropped and its
+    // mark stays, so the next writer builds the tags again.
     void spoil_run() noexcept;
 
     // A change made for the open run inside whatever scope is under way:
@@ -196,10 +198,44 @@ public:
     // the file is sound now (a damaged one may have been repaired since).
     bool settle();
     // Starts the repair of a damaged file under the lock: the writes that
-    // follow keep the mark, and end_changes(true) clears it.
-    void begin_repair();
+    // follow keep the mark, and end_changes(true) clears it. Every tree is
+    // built again, so the free chains start empty; with the directory
+    // (null: none readable) and the header offsets of the tags to be built
+    // (each the header of one entry of the directory), every other block
+    // is given to the new trees first, and what they leave joins the chain.
+    void begin_repair(Index const* directory = nullptr,
+                      std::vector<uint64_t> const* tag_headers = nullptr);
     static constexpr uint8_t change_mark[4] = {'T', 'V', 'K', '~'};
     static constexpr int64_t change_mark_offset = 16;
+
+    // ---- blocks given back ----
+    // A node that no tree reaches any more (one split into two new nodes,
+    // one that left its level) is released: when its scope ends well it
+    // joins a chain of free blocks of its size, which later changes take
+    // their new nodes from before the file grows. A block therefore comes
+    // back only in a later statement than the one that unlinked it, after
+    // that statement's stamp changed, so a reader that could still reach
+    // it through the tree it read finds its look at the stamp changed and
+    // makes its move again. A failed scope drops what it released.
+    //
+    // The chains live in bytes of the directory's header that other
+    // programs keep (free_heads_offset) and in the free blocks themselves
+    // (free_block_magic, the block's own offset and the next one's); a
+    // block taken that does not bear them, as another program's file may
+    // have there, ends the chain: its blocks are left where they are. The
+    // header's free-list word is never read or written.
+    void release_node(uint64_t offset, size_t size);
+    // The same for a node a delete took out of its tree: the delete that
+    // unlinked it allocates nothing, so the block joins its chain at once
+    // and the inserts of the same statement may take it (the statement's
+    // stamp covers them all).
+    void free_node(uint64_t offset, size_t size) { push_free(offset, size); }
+    // Where a new node of `size` bytes goes: in a change of the tags'
+    // entries or a repair the head of its chain when there is one, else
+    // the file's end (allocate).
+    uint64_t allocate_node(size_t size);
+    static constexpr int64_t free_heads_offset = 24;
+    static constexpr uint8_t free_block_magic[8] = {'T', 'V', 'K', 'f', 'r', 'e', 'e', '1'};
 
     // ---- the change stamp ----
     // The mark's four bytes and, after them, a count of the marks written
@@ -223,6 +259,7 @@ public:
 
 private:
     bool mark_set();
+    void cut_to_whole_blocks() noexcept;
     bool mark_set_without_writer();
     void lock_byte_shared();
     void unlock_byte_shared() noexcept;
@@ -240,6 +277,17 @@ private:
     // Takes `bytes` as the last look's stamp when it bears no mark; a stamp
     // other than the last look's starts a new epoch.
     void remember_stamp(uint8_t const* bytes) noexcept;
+    // The free chains: their heads as the file holds them (read under the
+    // lock when first needed), the blocks a scope released, linked when it
+    // ends well, and the blocks a repair hands out first.
+    static size_t chain_of(size_t size) noexcept { return size == idx_node_size ? 0 : 1; }
+    void load_free_heads();
+    void link_released();
+    void link_reclaimed();
+    void push_free(uint64_t offset, size_t size);
+    void write_free_heads();
+    void forget_free_changes() noexcept;
+    void reclaim_blocks(Index const* directory, std::vector<uint64_t> const& tag_headers);
 
     File* file_;
     Charset const* charset_;
@@ -281,6 +329,17 @@ private:
     std::vector<Index*> holders_;
     std::vector<index_node_st const*> dirty_;
     std::vector<uint8_t> run_bytes_;
+    uint32_t free_heads_[2] = {};
+    bool free_known_ = false;
+    bool free_heads_dirty_ = false;
+    // Whether this scope takes new nodes from the chains.
+    bool reuse_ = false;
+    struct released_block_st {
+        uint64_t offset;
+        size_t size;
+    };
+    std::vector<released_block_st> released_;
+    std::vector<uint64_t> reclaimed_;  // highest offset first
     NodeCache cache_;
     SharedMap map_;
     bool private_file_;

@@ -74,7 +74,7 @@ void Index::need_lock() const {
     if (!file_->locked()) throw dbf_error_index_file_not_locked();
 }
 
-uint64_t Index::alloc(uint64_t size) { return file_->allocate(size); }
+uint64_t Index::alloc(uint64_t size) { return file_->allocate_node(size); }
 
 // A deferred scope (or run) raises the version once, however many of its
 // changes rewrite the header it keeps. The header it keeps is this tag's
@@ -598,6 +598,7 @@ size_t Index::split_node_recursive(size_t depth, index_node_st* node, key_iterat
         call_split_trace(split_after_left_neighbour, node, it);
         if (node->right != idx_no_sibling) relink(node->right, false, right.offset);
         call_split_trace(split_after_right_neighbour, node, it);
+        file_->release_node(node->offset, node->size);  // both halves are new
     }
     call_split_trace(split_before_parent, node, it);
 
@@ -724,6 +725,7 @@ void Index::unlink_child_node_recursive(size_t depth, index_node_st* node, key_i
             goto_last_key(node, it);
             parent_nodes_fixup(depth, node, it);
         }
+        if (!node->leaf || was_last) gather_on_path(depth, node);
         return;
     }
     // The only entry of a non-root node: the node leaves the level.
@@ -733,6 +735,7 @@ void Index::unlink_child_node_recursive(size_t depth, index_node_st* node, key_i
     key_iterator_st& pit = path_[depth - 1].it;
     if (pit.entry < 0 || pit.entry >= parent.count || pit.pointer != node->offset) corrupted();
     path_[depth - 1].generation = 0;
+    file_->free_node(node->offset, node->size);
     unlink_child_node_recursive(depth - 1, &parent, &pit);
 }
 

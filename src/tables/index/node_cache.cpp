@@ -40,6 +40,16 @@ void NodeCache::clear() {
 
 void NodeCache::discard() { drop_all(); }
 
+void NodeCache::forget_dirty(uint64_t offset) noexcept {
+    if (nodes_.empty()) return;
+    size_t b = bucket_of(offset);
+    if (buckets_[b].offset != offset) return;
+    Link& e = links_[buckets_[b].slot];
+    if (!e.dirty) return;
+    e.dirty = false;
+    --dirty_count_;
+}
+
 // A cache emptied at every change another process makes holds few nodes
 // in a table sized for many: their buckets are emptied one by one.
 void NodeCache::drop_all() {

@@ -43,6 +43,9 @@ public:
     // or none: an entry reused for another offset, the nodes moved in
     // memory, the cache emptied.
     uint64_t generation() const noexcept { return generation_; }
+    // The node at `offset`, when cached dirty, is no longer to be written
+    // (its block was given back); it stays cached as a clean copy.
+    void forget_dirty(uint64_t offset) noexcept;
     // Drops every clean node.
     void clear();
     // Drops every node, dirty ones too.

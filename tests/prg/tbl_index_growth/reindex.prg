@@ -1,0 +1,3 @@
+USE growth EXCLUSIVE
+REINDEX
+USE

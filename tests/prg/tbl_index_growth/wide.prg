@@ -1,0 +1,31 @@
+* Under a file-size limit: appends records whose wide keys grow the index
+* until a statement is refused, prints "refused <error> <names the index>",
+* then walks the tag in the same process: "walked <keys> <records>".
+LOCAL i, nWalked, lCdx
+IF GETENV("GROWTH_MODE") == "S"
+  USE growth SHARED
+ELSE
+  USE growth EXCLUSIVE
+ENDIF
+FOR i = 1 TO VAL(GETENV("GROWTH_APPENDS"))
+  TRY
+    APPEND BLANK
+    REPLACE k WITH TRANSFORM(MOD(i * 7919, 10007)) + REPLICATE("z", 150) + TRANSFORM(i)
+    UNLOCK
+  CATCH TO oErr
+    lCdx = ".cdx" $ LOWER(oErr.Message)
+    ? "refused", oErr.ErrorNo, lCdx
+    EXIT
+  ENDTRY
+ENDFOR
+TRY
+  SET ORDER TO k
+  nWalked = 0
+  SCAN
+    nWalked = nWalked + 1
+  ENDSCAN
+  ? "walked", nWalked, RECCOUNT()
+CATCH TO oErr
+  ? "walk refused", oErr.ErrorNo
+ENDTRY
+USE
