@@ -1,5 +1,6 @@
 // The collation table and the registry that builds each collation on first
 // request and keeps it until the library is unloaded.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -136,7 +137,8 @@ Collation* GetPrivateCollationFromGroup(int codepage, int group) {
     std::lock_guard<std::mutex> hold(registry_lock);
     int colid = private_colid_offset + shared->get_row()->colid;
     if (auto it = cache().find(colid); it != cache().end()) return it->second;
-    Collation* coll = new Mapped_Collation(*mapped, mapped->widest_char());
+    // Never fewer than the format's two bytes a character.
+    Collation* coll = new Mapped_Collation(*mapped, std::max<size_t>(mapped->widest_char(), 2));
     cache().emplace(colid, coll);
     return coll;
 }

@@ -20,7 +20,8 @@ Collation* GetUtf8LanguageCollation(int group);
 // The collation of `group` for `codepage` in a private index (a cursor's),
 // which only this engine reads: a language collation keyed with its widest
 // character's bytes for every character (Mapped_Collation::widest_char), so
-// that no expansion is cut; the machine collation as GetCollationFromGroup.
+// that no expansion is cut (never fewer than the format's two); the
+// machine collation as GetCollationFromGroup.
 // Built on first request and cached; null as GetCollationFromGroup.
 Collation* GetPrivateCollationFromGroup(int codepage, int group);
 

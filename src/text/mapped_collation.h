@@ -68,7 +68,8 @@ struct KeyWeights {
 // text: two (a primary and a secondary weight) in the tags of files other
 // programs read, which is the format's count and cuts the weights of
 // characters that expand (Æ weighs as A and E); widest_char() in a private
-// index's (widened()), so that every character's weights fit.
+// index's (GetPrivateCollationFromGroup), so that every character's weights
+// fit.
 class Mapped_Collation : public Collation {
 public:
     Mapped_Collation(collation_st const* row, Charset const* charset,

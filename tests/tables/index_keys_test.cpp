@@ -183,7 +183,8 @@ TEST(IndexKeys, PrivateLanguageCollationsHoldEveryExpansion) {
         ++language_rows;
         EXPECT_EQ(shared->get_key_bytes_per_char(), 2u) << row.name;
         EXPECT_EQ(wide->get_row(), shared->get_row()) << row.name;
-        EXPECT_EQ(wide->get_key_bytes_per_char(), mapped->widest_char()) << row.name;
+        EXPECT_EQ(wide->get_key_bytes_per_char(), std::max<size_t>(mapped->widest_char(), 2))
+            << row.name;
         EXPECT_LE(wide->get_key_bytes_per_char(), idx_widest_char_weights) << row.name;
         EXPECT_EQ(GetPrivateCollationFromGroup(row.codepage, row.group), wide) << row.name;
     }
