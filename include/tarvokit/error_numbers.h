@@ -112,6 +112,7 @@ inline constexpr int error_not_table = 15;  // Is not a table.
 inline constexpr int error_table_corrupted = 2091;  // Table has become corrupted. The table will need to be repaired before using again.
 inline constexpr int error_tag_name_too_long = 1888;  // Tag name is too long.
 inline constexpr int error_invalid_tag_name = 1899;  // Tag name contains invalid characters.
+inline constexpr int error_duplicate_tag_name = 1898;  // Tag name already exists.
 inline constexpr int error_generic_table = 9902;  // Generic table error.
 inline constexpr int error_generic_filesystem = 9901;  // Generic filesystem error.
 inline constexpr int error_invalid_binary_index = 2156;  // Invalid index expression for a Binary index.
@@ -122,6 +123,5 @@ inline constexpr int error_autoinc_exhausted = 9018;  // Autoincrement field has
 inline constexpr int error_field_data_damaged = 9019;  // Field data is damaged.
 
 // Raised without a row in the table: their message is empty.
-inline constexpr int error_duplicate_tag_name = 1898;
 
 }  // namespace tarvokit

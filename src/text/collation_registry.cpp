@@ -1,5 +1,6 @@
 // The collation table and the registry that builds each collation on first
 // request and keeps it until the library is unloaded.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -60,6 +61,9 @@ std::unordered_map<int, Collation*>& cache() {
 constexpr int32_t windows_pages[] = {1252, 1250, 1251, 1253, 1254, 1255, 1256, 874};
 constexpr int32_t utf8_machine_colid = 2;
 constexpr int max_group = 16;
+// Cache keys of the widened language collations of private indexes, which
+// are no rows of the table: the row's COLID plus this.
+constexpr int private_colid_offset = 1000000;
 
 collation_st const* windows_language_row(int group) {
     if (group <= 1) return nullptr;
@@ -123,6 +127,20 @@ Collation* GetCollationFromGroup(int codepage, int group) {
     for (collation_st const& row : collation_rows)
         if (row.codepage == codepage && row.group == group) return GetCollationByCOLID(row.colid);
     return nullptr;
+}
+
+Collation* GetPrivateCollationFromGroup(int codepage, int group) {
+    TARVOKIT_TRACE();
+    Collation* shared = GetCollationFromGroup(codepage, group);
+    auto const* mapped = dynamic_cast<Mapped_Collation const*>(shared);
+    if (mapped == nullptr) return shared;
+    std::lock_guard<std::mutex> hold(registry_lock);
+    int colid = private_colid_offset + shared->get_row()->colid;
+    if (auto it = cache().find(colid); it != cache().end()) return it->second;
+    // Never fewer than the format's two bytes a character.
+    Collation* coll = new Mapped_Collation(*mapped, std::max<size_t>(mapped->widest_char(), 2));
+    cache().emplace(colid, coll);
+    return coll;
 }
 
 void __init_collations() {

@@ -17,4 +17,12 @@ std::span<collation_st const> collation_table();
 // code page has the group (DUTCH, ICELAND, THAI) or for MACHINE.
 Collation* GetUtf8LanguageCollation(int group);
 
+// The collation of `group` for `codepage` in a private index (a cursor's),
+// which only this engine reads: a language collation keyed with its widest
+// character's bytes for every character (Mapped_Collation::widest_char), so
+// that no expansion is cut (never fewer than the format's two); the
+// machine collation as GetCollationFromGroup.
+// Built on first request and cached; null as GetCollationFromGroup.
+Collation* GetPrivateCollationFromGroup(int codepage, int group);
+
 }  // namespace tarvokit

@@ -33,6 +33,22 @@ Mapped_Collation::Mapped_Collation(collation_st const* row, Charset const* chars
     }
 }
 
+Mapped_Collation::Mapped_Collation(Mapped_Collation const& other, size_t key_bytes)
+    : Mapped_Collation(other) {
+    key_bytes_per_char = key_bytes;
+}
+
+size_t Mapped_Collation::widest_char() const {
+    size_t widest = 0;
+    for (int b = 0; b < 256; ++b) {
+        unsigned char byte = static_cast<unsigned char>(b), primaries[8], secondaries[8];
+        KeyWeights w{primaries, sizeof primaries, secondaries, sizeof secondaries};
+        weigh(&byte, 1, w);
+        widest = std::max(widest, w.primary_count + w.secondary_count);
+    }
+    return widest;
+}
+
 // Maps the character at `pos` of `text[0, len)` and returns the bytes it
 // took. An expansion maps its two bytes as a text of their own; `expand`
 // stops a table from expanding an expansion again.
@@ -100,12 +116,13 @@ size_t Mapped_Collation::create_char_key(char const* bytes, size_t size, bool pa
     TARVOKIT_TRACE();
     auto const* text = reinterpret_cast<unsigned char const*>(bytes);
     while (size > 0 && text[size - 1] == 0x20) --size;
-    size_t used = std::min(size, out_size / 2);
+    size_t room = out_size / key_bytes_per_char;
+    size_t used = std::min(size, room);
 
-    unsigned char secondaries[256];
+    unsigned char secondaries[1024];
     KeyWeights w{reinterpret_cast<unsigned char*>(out), out_size, secondaries, sizeof secondaries};
     weigh(text, used, w);
-    return w.finish(pad_key, used == out_size / 2, pad, out_size);
+    return w.finish(pad_key, used == room, pad, out_size);
 }
 
 }  // namespace tarvokit

@@ -64,10 +64,22 @@ struct KeyWeights {
     }
 };
 
+// A key holds get_key_bytes_per_char() bytes for each character of its
+// text: two (a primary and a secondary weight) in the tags of files other
+// programs read, which is the format's count and cuts the weights of
+// characters that expand (Æ weighs as A and E); widest_char() in a private
+// index's (GetPrivateCollationFromGroup), so that every character's weights
+// fit.
 class Mapped_Collation : public Collation {
 public:
     Mapped_Collation(collation_st const* row, Charset const* charset,
                      collation_entry_st const* table, size_t count);
+    // The same weights, keyed with `key_bytes_per_char` bytes a character.
+    Mapped_Collation(Mapped_Collation const& other, size_t key_bytes_per_char);
+
+    // The most key bytes one character can take: its primaries and
+    // secondaries, an expansion's two characters included.
+    size_t widest_char() const;
 
     using Collation::create_char_key;
     size_t create_char_key(char const* bytes, size_t size, bool pad, char* out,

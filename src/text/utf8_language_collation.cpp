@@ -31,25 +31,12 @@ char32_t round_trip(Charset const* page, unsigned char byte) {
     return c;
 }
 
-// The most key bytes one character of the page can take: its primaries and
-// secondaries, an expansion's two characters included.
-size_t widest_page_char(Mapped_Collation const& page) {
-    size_t widest = 0;
-    for (int b = 0; b < 256; ++b) {
-        unsigned char byte = static_cast<unsigned char>(b), primaries[8], secondaries[8];
-        KeyWeights w{primaries, sizeof primaries, secondaries, sizeof secondaries};
-        page.weigh(&byte, 1, w);
-        widest = std::max(widest, w.primary_count + w.secondary_count);
-    }
-    return widest;
-}
-
 }  // namespace
 
 Utf8_Language_Collation::Utf8_Language_Collation(collation_st const* row,
                                                  std::unique_ptr<Mapped_Collation> page)
     : Collation(row, Charset::utf8, 0x00,
-                std::max(widest_page_char(*page), escape_bytes)),
+                std::max(page->widest_char(), escape_bytes)),
       page_(std::move(page)),
       ascii_as_is_(page_->get_charset()->keeps_ascii()) {
     Charset const* cs = page_->get_charset();

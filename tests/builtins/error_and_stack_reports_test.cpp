@@ -51,13 +51,13 @@ TEST_F(ReportTest, TheLastCaughtErrorIsReported) {
 TEST_F(RowFixture, AListAllErrorsListsTheTableByNumber) {
     Variant a;
     a.dimension(stack, 1, 0);
-    EXPECT_EQ(call_function_row(rt, stack, "alistallerrors", {Ref(&a)}), "I:111");
+    EXPECT_EQ(call_function_row(rt, stack, "alistallerrors", {Ref(&a)}), "I:112");
     Array const* rows = VarGetArray(&a);
-    ASSERT_EQ(ArrayNumRows(rows), 111u);
+    ASSERT_EQ(ArrayNumRows(rows), 112u);
     ASSERT_EQ(ArrayNumColumns(rows), 2u);
     EXPECT_EQ(VarGetInt64(ReadArrayItem(rows, 1, 1)), 1);
     EXPECT_EQ(VarGetString(ReadArrayItem(rows, 1, 2)).u8str(), "File does not exist.");
-    for (size_t row = 2; row <= 111; ++row)
+    for (size_t row = 2; row <= 112; ++row)
         EXPECT_LE(VarGetInt64(ReadArrayItem(rows, row - 1, 1)), VarGetInt64(ReadArrayItem(rows, row, 1)))
             << row;
     a.release(stack);

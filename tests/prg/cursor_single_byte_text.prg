@@ -43,8 +43,8 @@ CATCH TO e
    ? "seek", e.ErrorNo, e.Message
 ENDTRY
 
-* Tags on a whole field hold 240 characters under MACHINE and 120 under
-* GENERAL, whose keys take two bytes a character.
+* Tags on a whole field hold 240 characters under MACHINE and under
+* GENERAL, whose keys take four bytes a character in a cursor.
 Keys(61, latin)
 Keys(120, latin)
 Keys(121, latin)

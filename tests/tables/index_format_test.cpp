@@ -34,8 +34,15 @@ TEST(IndexFormat, WideKeysBelongToPrivateFiles) {
         bool private_file;
         size_t bytes_per_char, limit;
     };
-    for (Limit c : {Limit{false, 4, 240}, Limit{true, 1, 240}, Limit{true, 2, 480}, Limit{true, 4, 960}})
-        EXPECT_EQ(idx_key_limit(c.private_file, c.bytes_per_char), c.limit) << c.private_file << c.bytes_per_char;
+    for (Limit c : {Limit{false, 4, 240}, Limit{true, 1, 240}, Limit{true, 2, 480}, Limit{true, 4, 960},
+                    Limit{true, 5, 960}})
+        EXPECT_EQ(idx_tag_key_limit(c.private_file, c.bytes_per_char), c.limit)
+            << c.private_file << c.bytes_per_char;
+    // A private file of a single-byte set holds the keys of its language
+    // collations, four bytes a character.
+    EXPECT_EQ(idx_key_limit(false, 4), 240u);
+    EXPECT_EQ(idx_key_limit(true, 1), 960u);
+    EXPECT_EQ(idx_key_limit(true, 4), 960u);
     EXPECT_EQ(idx_node_bytes(240), idx_node_size);
     EXPECT_EQ(idx_node_bytes(241), idx_wide_node_size);
     EXPECT_EQ(idx_node_bytes(idx_key_capacity), idx_wide_node_size);

@@ -5,11 +5,15 @@
 #include "support/error_of.h"
 #include "index_harness.h"
 #include "tables/index/collation_group.h"
+#include "tables/index/index_format.h"
 #include "tables/index/key_codecs.h"
+#include "tarvokit/charset.h"
 #include "tarvokit/collation.h"
 #include "tarvokit/raw_key.h"
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/variant.h"
+#include "text/collation_registry.h"
+#include "text/mapped_collation.h"
 #include "tarvokit/wide_integer.h"
 
 namespace tarvokit::test {
@@ -151,14 +155,51 @@ TEST(IndexKeys, Utf8CollationsOfPrivateFiles) {
     Collation* general = collation_for_group(utf8, String("general"), true);
     EXPECT_EQ(general->get_row()->colid, 2002);
     EXPECT_EQ(general->get_charset(), utf8);
-    // Four key bytes a character, not times the widest UTF-8 character.
-    EXPECT_EQ(key_bytes_per_char(general, true), 4u);
-    EXPECT_EQ(key_bytes_per_char(collation_for_group(utf8, String(""), true), true), 4u);
-    EXPECT_EQ(key_bytes_per_char(collation_for_group(utf8, String(""), false), false), 1u);
+    // Four key bytes a character, not times the widest UTF-8 character; the
+    // machine collation copies up to four bytes a character in every file.
+    EXPECT_EQ(key_bytes_per_char(general), 4u);
+    EXPECT_EQ(key_bytes_per_char(collation_for_group(utf8, String(""), true)), 4u);
+    EXPECT_EQ(key_bytes_per_char(collation_for_group(utf8, String(""), false)), 4u);
     for (char const* name : {"DUTCH", "ICELAND", "THAI"})
         EXPECT_TRUE(throws<dbf_error_collation_not_supported>(
             [&] { collation_for_group(utf8, String(name), true); }))
             << name;
+}
+
+// A private index's language collations key every character with its
+// widest weights, so that an expansion (Æ as A and E) is never cut: every
+// weight table's widest character fits the room the private files' key
+// limit allows. Files other programs read keep the format's two bytes a
+// character, and there the weights of ÆÉ and ÆE in two characters are cut
+// to one key.
+TEST(IndexKeys, PrivateLanguageCollationsHoldEveryExpansion) {
+    size_t language_rows = 0;
+    for (collation_st const& row : collation_table()) {
+        if (row.group <= 1) continue;
+        Collation* shared = GetCollationFromGroup(row.codepage, row.group);
+        Collation* wide = GetPrivateCollationFromGroup(row.codepage, row.group);
+        auto const* mapped = dynamic_cast<Mapped_Collation const*>(shared);
+        if (mapped == nullptr) continue;
+        ++language_rows;
+        EXPECT_EQ(shared->get_key_bytes_per_char(), 2u) << row.name;
+        EXPECT_EQ(wide->get_row(), shared->get_row()) << row.name;
+        EXPECT_EQ(wide->get_key_bytes_per_char(), std::max<size_t>(mapped->widest_char(), 2))
+            << row.name;
+        EXPECT_LE(wide->get_key_bytes_per_char(), idx_widest_char_weights) << row.name;
+        EXPECT_EQ(GetPrivateCollationFromGroup(row.codepage, row.group), wide) << row.name;
+    }
+    EXPECT_GT(language_rows, 20u);
+
+    Charset const* cp1252 = get_charset_by_codepage(1252, false);
+    auto key = [&](bool private_file, char const* text) {
+        Collation* c = collation_for_group(cp1252, String("GENERAL"), private_file);
+        std::string out(2 * key_bytes_per_char(c), '\0');
+        c->create_char_key(String::fromBytes(text, Charset::utf8), true, out.data(), out.size());
+        return out;
+    };
+    EXPECT_NE(key(true, "ÆÉ"), key(true, "ÆE"));
+    EXPECT_LT(key(true, "ÆE"), key(true, "ÆÉ"));
+    EXPECT_EQ(key(false, "ÆÉ"), key(false, "ÆE"));
 }
 
 }  // namespace

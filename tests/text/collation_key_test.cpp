@@ -94,9 +94,9 @@ TEST(CollationKey, ContractionsAndExpansions) {
     EXPECT_EQ(key(14018, text("DZSA", "windows-1250"), false, 20).substr(0, 2), "72");
 }
 
-TEST(CollationKey, SecondaryBufferIsBoundedForLargeKeys) {
-    // 300 accented letters into a 600-byte key: 300 primaries, then only
-    // as many secondaries as the 256-byte buffer holds, then padding.
+TEST(CollationKey, SecondariesFollowThePrimariesOfLargeKeys) {
+    // 300 accented letters into a 600-byte key: 300 primaries, then their
+    // 300 secondaries, and nothing written past the key.
     std::string e300;
     for (int i = 0; i < 300; ++i) e300 += "é";
     std::vector<char> out(600 + 16, '\x55');
@@ -105,8 +105,7 @@ TEST(CollationKey, SecondaryBufferIsBoundedForLargeKeys) {
     ASSERT_EQ(n, 600u);
     unsigned char e = mapped(2020)->entry(0xE9).primary1;
     for (size_t i = 0; i < 300; ++i) ASSERT_EQ(static_cast<unsigned char>(out[i]), e) << i;
-    for (size_t i = 300; i < 556; ++i) ASSERT_EQ(out[i], 1) << i;
-    for (size_t i = 556; i < 600; ++i) ASSERT_EQ(out[i], 0) << i;
+    for (size_t i = 300; i < 600; ++i) ASSERT_EQ(out[i], 1) << i;
     for (size_t i = 600; i < out.size(); ++i) ASSERT_EQ(out[i], '\x55') << i;
 }
 

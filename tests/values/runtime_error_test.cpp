@@ -30,17 +30,17 @@ TEST(ErrorTable, HoldsItsRowsInOrder) {
         5,    9010, 9011, 1713, 26,   1581, 1731, 1590, 1591, 1592, 1211, 1206, 1940, 2062,
         1429, 231,  9013, 9012, 9014, 230,  9,    9015, 7,    1585, 1887, 2201, 112,  1884,
         17,   24,   9016, 110,  1718, 37,   1871, 1531, 2088, 1127, 34,   1707, 1712, 41,
-        1886, 15,   2091, 1888, 1899, 9902, 9901, 2156, 2066, 43,   9017, 9018, 9019,
+        1886, 15,   2091, 1888, 1899, 1898, 9902, 9901, 2156, 2066, 43,   9017, 9018, 9019,
     };
     error_st const* table = nullptr;
-    ASSERT_EQ(get_list_of_errors(&table), 111u);
-    ASSERT_EQ(numbers.size(), 111u);
+    ASSERT_EQ(get_list_of_errors(&table), 112u);
+    ASSERT_EQ(numbers.size(), 112u);
     for (size_t k = 0; k < numbers.size(); ++k) EXPECT_EQ(table[k].number, numbers[k]) << k;
-    EXPECT_EQ(table[111].number, 0);
-    EXPECT_EQ(table[111].message, nullptr);
+    EXPECT_EQ(table[112].number, 0);
+    EXPECT_EQ(table[112].message, nullptr);
 
     std::set<int> unique;
-    for (size_t k = 0; k < 111; ++k) {
+    for (size_t k = 0; k < 112; ++k) {
         unique.insert(table[k].number);
         ASSERT_NE(table[k].message, nullptr);
         if (char const* f = table[k].format) {
@@ -49,9 +49,9 @@ TEST(ErrorTable, HoldsItsRowsInOrder) {
             EXPECT_EQ(std::strchr(s + 2, '%'), nullptr) << table[k].number;
         }
     }
-    EXPECT_EQ(unique.size(), 111u);
+    EXPECT_EQ(unique.size(), 112u);
     EXPECT_STREQ(table[59].message, table[62].message);  // 1713 and 1731
-    EXPECT_STREQ(table[106].format, "Index file '%s' is corrupted. Please rebuild it.");
+    EXPECT_STREQ(table[107].format, "Index file '%s' is corrupted. Please rebuild it.");
 }
 
 TEST(ErrorTable, LookupFindsListedNumbersOnly) {

@@ -47,6 +47,31 @@ String field_name_of(DbfField const* field, DbfFile const* table) {
     throw RuntimeError(number, path);
 }
 
+// Why a tag's collation was refused, and what serves instead.
+String collation_refusal(dbf_error_collation_not_supported const& e, String const& tag) {
+    using Reason = dbf_error_collation_not_supported::Reason;
+    std::string name = e.collation.u8str();
+    std::string page = std::to_string(e.codepage);
+    std::string about = tag.size() == 0 ? std::string("A tag") : "Tag " + tag.upper().u8str();
+    std::string said;
+    switch (e.reason) {
+    case Reason::unknown_name:
+        said = about + ": no collation is named " + name + ".";
+        break;
+    case Reason::no_table_for_page:
+        said = about + ": code page " + page + " has no collation " + name +
+               "; choose one the code page has, or MACHINE.";
+        break;
+    case Reason::utf8_file:
+        said = about + ": collation " + name +
+               " cannot be written to a UTF-8 table on disk, whose tags other programs order "
+               "by bytes alone; give the tag COLLATE \"MACHINE\", or keep it in a cursor or in "
+               "a table of a code page that has " + name + ".";
+        break;
+    }
+    return String::fromBytes(said.data(), said.size(), Charset::utf8);
+}
+
 }  // namespace
 
 void raise_engine_error(char const* operation, DbfFile const* table) {
@@ -111,6 +136,8 @@ void raise_engine_error(char const* operation, DbfFile const* table) {
 [[noreturn]] void raise_tag_error(char const* operation, DbfFile const* table, String const& tag) {
     try {
         throw;
+    } catch (dbf_error_collation_not_supported const& e) {
+        throw RuntimeError(error_generic_table, collation_refusal(e, tag));
     } catch (dbf_error_index_tag_name_duplicate const&) {
         throw RuntimeError(error_duplicate_tag_name, tag);
     } catch (dbf_error_index_tag_name_invalid_characters const&) {

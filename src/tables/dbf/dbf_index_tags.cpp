@@ -121,7 +121,7 @@ void DbfFile::bind_tag_expression(Index* tag) {
         if (key) {
             Variant value;
             host_->run_expression(key.get(), &value);
-            size_t per_char = tag->collation() ? key_bytes_per_char(tag->collation(), private_index()) : 1;
+            size_t per_char = tag->collation() ? key_bytes_per_char(tag->collation()) : 1;
             IndexExpressionInfo info = analyse_expression_value(key->result_type, value, per_char);
             tag->bind_key(info.type, info.binary, info.nocptrans);
         }
@@ -357,7 +357,7 @@ void DbfFile::create_index_tag(VmStack* stack, createopts_st const* options,
         info.key_length = field_key_length(f, &logical);
         if (collated_field(f, collation))
             info.key_length = text_field_bytes(*f) / ctx_.charset->get_row().max_bytes *
-                              key_bytes_per_char(collation, private_index());
+                              key_bytes_per_char(collation);
         if (info.key_length == 0 && f->type != 'C' && f->type != 'V' && f->type != 'Q')
             throw dbf_error_type_index_expression();
         info.type = logical ? IndexKeyType::logical : IndexKeyType::character;
@@ -369,11 +369,12 @@ void DbfFile::create_index_tag(VmStack* stack, createopts_st const* options,
         Variant value;
         sample_expression(key_program.get(), &value);
         info = analyse_expression_value(key_program->result_type, value,
-                                        key_bytes_per_char(collation, private_index()));
+                                        key_bytes_per_char(collation));
     }
     uint64_t key_length = info.key_length;
     bool nullable = info.nullable;
-    size_t key_limit = idx_key_limit(private_index(), ctx_.charset->get_row().max_bytes);
+    size_t key_limit = idx_tag_key_limit(
+        private_index(), std::max(ctx_.charset->get_row().max_bytes, key_bytes_per_char(collation)));
     if (key_length < 1 || key_length > key_limit || (nullable && key_length < 2))
         throw dbf_invalid_index_key_len();
     if (def->binary) {

@@ -29,7 +29,6 @@ TARVOKIT_DBF_EXCEPTION(dbf_error_buffer_underrun);
 TARVOKIT_DBF_EXCEPTION(dbf_error_cannot_create_cdx);
 TARVOKIT_DBF_EXCEPTION(dbf_error_cannot_create_fpt);
 TARVOKIT_DBF_EXCEPTION(dbf_error_codepage_not_supported);
-TARVOKIT_DBF_EXCEPTION(dbf_error_collation_not_supported);
 TARVOKIT_DBF_EXCEPTION(dbf_error_cptrans_char_lost);
 TARVOKIT_DBF_EXCEPTION(dbf_error_eof);
 TARVOKIT_DBF_EXCEPTION(dbf_error_field_incompatible);
@@ -97,6 +96,20 @@ class TARVOKIT_API dbf_unique_key_violation : public dbf_exception {
 public:
     explicit dbf_unique_key_violation(String tag) : tag_name(std::move(tag)) {}
     String tag_name;
+};
+
+// A tag's collation that keys cannot be built with in the table: a name of
+// no group, a group the table's code page has no weight table for, or a
+// language collation in a UTF-8 file other programs read (they order its
+// keys by bytes alone).
+class TARVOKIT_API dbf_error_collation_not_supported : public dbf_exception {
+public:
+    enum class Reason { unknown_name, no_table_for_page, utf8_file };
+    dbf_error_collation_not_supported(Reason why, String name, int page)
+        : reason(why), collation(std::move(name)), codepage(page) {}
+    Reason reason;
+    String collation;
+    int codepage;
 };
 
 // Damage found in a memo file: a header too short, a value pointer into the

@@ -33,24 +33,29 @@ int group_of(String const& name) {
 
 }  // namespace
 
-size_t key_bytes_per_char(Collation const* collation, bool private_file) {
+size_t key_bytes_per_char(Collation const* collation) {
     Charset const* cs = collation->get_charset();
     bool copies_bytes = collation->get_row()->group == 1;
-    size_t widest = private_file && copies_bytes && cs != nullptr ? cs->get_row().max_bytes : 1;
+    size_t widest = copies_bytes && cs != nullptr ? cs->get_row().max_bytes : 1;
     return collation->get_key_bytes_per_char() * widest;
 }
 
 Collation* collation_for_group(Charset const* table_charset, String const& name,
                                bool private_file) {
+    using Reason = dbf_error_collation_not_supported::Reason;
+    int page = table_charset != nullptr ? table_charset->get_row().cpid : 0;
     int group = group_of(name);
-    if (group == 0 || table_charset == nullptr) throw dbf_error_collation_not_supported();
-    bool private_utf8 =
-        private_file && table_charset->get_row().csid == Charset::utf8->get_row().csid;
-    Collation* c = private_utf8 && group != 1
-                       ? GetUtf8LanguageCollation(group)
-                       : GetCollationFromGroup(table_charset->get_row().cpid, group);
-    if (c == nullptr) throw dbf_error_collation_not_supported();
-    return c;
+    if (group == 0 || table_charset == nullptr)
+        throw dbf_error_collation_not_supported(Reason::unknown_name, name.upper(), page);
+    bool utf8 = table_charset->get_row().csid == Charset::utf8->get_row().csid;
+    Collation* c = !private_file            ? GetCollationFromGroup(page, group)
+                   : utf8 && group != 1     ? GetUtf8LanguageCollation(group)
+                                            : GetPrivateCollationFromGroup(page, group);
+    if (c != nullptr) return c;
+    Reason why = utf8 && !private_file && GetUtf8LanguageCollation(group) != nullptr
+                     ? Reason::utf8_file
+                     : Reason::no_table_for_page;
+    throw dbf_error_collation_not_supported(why, name.upper(), page);
 }
 
 }  // namespace tarvokit

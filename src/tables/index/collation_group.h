@@ -15,16 +15,17 @@ class String;
 // dbf_error_collation_not_supported for an unknown name or a code page
 // without a collation of that group. UTF-8 has only the machine collation
 // in files other programs read; a private index (a cursor's) takes the
-// language collations of UTF-8 text (GetUtf8LanguageCollation).
+// language collations of UTF-8 text (GetUtf8LanguageCollation), and those
+// of the other code pages with room for every character's widest weights
+// (GetPrivateCollationFromGroup), where other programs' files keep the
+// format's two bytes a character.
 Collation* collation_for_group(Charset const* table_charset, String const& name,
                                bool private_file);
 
 // The key bytes of one character of text: the collation's weights per
-// character; for the machine collation in a private index (a cursor's)
-// times the bytes of the set's widest character, which its key copies, so
-// that a UTF-8 key holds its whole text (one byte a character would cut ten
-// Cyrillic characters at the fifth). Files other programs read keep the
-// format's count.
-size_t key_bytes_per_char(Collation const* collation, bool private_file);
+// character; for the machine collation times the bytes of the set's widest
+// character, which its key copies, so that a UTF-8 key holds its whole text
+// (one byte a character would cut ten Cyrillic characters at the fifth).
+size_t key_bytes_per_char(Collation const* collation);
 
 }  // namespace tarvokit

@@ -57,13 +57,24 @@ enum IndexOption : uint16_t {
 constexpr size_t idx_node_bytes(uint64_t key_length) {
     return key_length > idx_max_key ? idx_wide_node_size : idx_node_size;
 }
-// The longest key a tag may have: 240 bytes in a file other programs read;
-// 240 characters of the set, up to idx_key_capacity, in a private one.
-constexpr size_t idx_key_limit(bool private_file, size_t max_bytes_per_char) {
-    size_t wide = idx_max_key * max_bytes_per_char;
+// The most key bytes a character takes under any language collation in a
+// private index (its widest weights, or a UTF-8 character's escape).
+inline constexpr size_t idx_widest_char_weights = 4;
+// The longest key of a new tag whose characters take up to
+// `key_bytes_per_char` bytes each: 240 bytes in a file other programs
+// read; 240 characters, up to idx_key_capacity, in a private one.
+constexpr size_t idx_tag_key_limit(bool private_file, size_t key_bytes_per_char) {
+    size_t wide = idx_max_key * key_bytes_per_char;
     return !private_file || wide <= idx_max_key ? idx_max_key
            : wide < idx_key_capacity           ? wide
                                                : idx_key_capacity;
+}
+// The longest key a tag of a file of that set may have when it is read:
+// that of a new tag of its widest characters, or of a language collation's.
+constexpr size_t idx_key_limit(bool private_file, size_t max_bytes_per_char) {
+    return idx_tag_key_limit(private_file, max_bytes_per_char > idx_widest_char_weights
+                                               ? max_bytes_per_char
+                                               : idx_widest_char_weights);
 }
 // The widest duplicate and trailing counts of a compact leaf: a 512-byte
 // node keeps their masks in one byte each; a wide node rebuilds its masks
