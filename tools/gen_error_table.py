@@ -144,7 +144,8 @@ def numbers_text(named, unlisted):
     out = [NUMBERS_HEADER]
     for number, name, message in named:
         out.append(f"inline constexpr int {name} = {number};  // {message}\n")
-    out.append(UNLISTED_HEADER)
+    if unlisted:
+        out.append(UNLISTED_HEADER)
     for number, name, _ in unlisted:
         out.append(f"inline constexpr int {name} = {number};\n")
     out.append(NUMBERS_FOOTER)

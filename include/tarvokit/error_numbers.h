@@ -122,6 +122,4 @@ inline constexpr int error_autoinc_definition_invalid = 9017;  // Autoincrement 
 inline constexpr int error_autoinc_exhausted = 9018;  // Autoincrement field has no value left.
 inline constexpr int error_field_data_damaged = 9019;  // Field data is damaged.
 
-// Raised without a row in the table: their message is empty.
-
 }  // namespace tarvokit
