@@ -2,6 +2,7 @@
 #include "vm/objects/map_object.h"
 
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <shared_mutex>
@@ -109,6 +110,34 @@ Map_Object::Map_Object(Class* cls) : Object(cls) {}
 
 Map_Object::~Map_Object() {
     for (auto& entry : values) delete entry.second;
+}
+
+void Map_Object::destroy(VmStack* stack) {
+    TARVOKIT_TRACE();
+    std::exception_ptr failure;
+    try {
+        Object::destroy(stack);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The entries leave under the lock and are released after it: DESTROY
+    // of an object they hold must not run under it.
+    entry_map taken;
+    {
+        std::unique_lock guard(lock);
+        taken.swap(values);
+    }
+    for (auto& entry : taken) {
+        std::unique_ptr<map_entry_st> e(entry.second);
+        for (Variant* v : {&e->value, &e->key}) {
+            try {
+                v->release(stack);
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 map_entry_st* Map_Object::find(Variant const* key) const {
