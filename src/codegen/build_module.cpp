@@ -76,8 +76,8 @@ void check_class_parents(Module* module, Compiler const& compiler, String const&
         if (find_class_chain(info, module->classes.at(symbol), module, &chain, &missing))
             continue;
         document_location_st line = to_line_end(text, at);
-        errors->push_back(
-            build_error_st{2, error_class_definition_not_found, error_location_st{line, line}});
+        errors->push_back(build_error_st{2, error_class_definition_not_found,
+                                         error_location_st{line, line}, {}, nullptr, missing});
     }
 }
 
@@ -132,7 +132,7 @@ Module* BuildInput::build_module(String const& path, String const& text, module_
     }
     merge_classes(built);
     check_class_parents(built, compiler, text, &errors);
-    if (!errors.empty()) throw RuntimeError(errors.front().code);
+    if (!errors.empty()) throw RuntimeError(errors.front().code, errors.front().parameter);
     return built;
 }
 
