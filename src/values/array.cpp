@@ -80,14 +80,8 @@ void free_storage(void* what, VmStack* stack) {
     TARVOKIT_TRACE();
     auto* s = static_cast<ArrayStorage*>(what);
     std::exception_ptr failure;
-    for (uint64_t i = 0; i < s->count; ++i) {
-        if (s->items[i].type <= 9) continue;
-        try {
-            s->items[i].release(stack);
-        } catch (...) {
-            if (!failure) failure = std::current_exception();
-        }
-    }
+    for (uint64_t i = 0; i < s->count; ++i)
+        if (s->items[i].type > 9) keep_first_failure(failure, [&] { s->items[i].release(stack); });
     mem_free(s->items);
     mem_free(s);
     if (failure) std::rethrow_exception(failure);

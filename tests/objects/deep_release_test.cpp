@@ -4,12 +4,10 @@
 // still runs once, in the order of the chain.
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-
-#include <functional>
 #include <string>
 
 #include "builtins/program_fixture.h"
+#include "support/small_stack.h"
 
 namespace tarvokit::test {
 namespace {
@@ -26,21 +24,6 @@ constexpr size_t stack_bytes = 1u << 20;
 constexpr int long_chain = 1000000;
 constexpr int custom_chain = 50000;  // each object with its own member tables
 #endif
-
-// Runs `work` on a thread with a stack of stack_bytes.
-void on_small_stack(std::function<void()> work) {
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, stack_bytes);
-    pthread_t thread;
-    auto body = [](void* arg) -> void* {
-        (*static_cast<std::function<void()>*>(arg))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attr, body, &work), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
-}
 
 // Leaf counts its DESTROY events and checks that they come in the order
 // ids were given out backwards (the last made first), as releasing the
@@ -121,7 +104,7 @@ TEST_P(DeepRelease, EveryLevelGoesOnABoundedStack) {
     Case const& c = GetParam();
     std::string shown, err;
     int status = -1;
-    on_small_stack([&] {
+    on_small_stack(stack_bytes, [&] {
         TempDir dir;
         RecordingScreen screen;
         Runtime* runtime = Runtime::create_instance(&screen);

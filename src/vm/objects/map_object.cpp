@@ -12,6 +12,7 @@
 #include "vm/objects/member_part.h"
 #include "vm/objects/object_creation.h"
 #include "values/operators.h"
+#include "values/release_all.h"
 #include "text/utf8_steps.h"
 #include "vm/vm_state.h"
 #include "tarvokit/charset.h"
@@ -115,11 +116,7 @@ Map_Object::~Map_Object() {
 void Map_Object::destroy(VmStack* stack) {
     TARVOKIT_TRACE();
     std::exception_ptr failure;
-    try {
-        Object::destroy(stack);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    keep_first_failure(failure, [&] { Object::destroy(stack); });
     // The entries leave under the lock and are released after it: DESTROY
     // of an object they hold must not run under it.
     entry_map taken;
@@ -129,13 +126,8 @@ void Map_Object::destroy(VmStack* stack) {
     }
     for (auto& entry : taken) {
         std::unique_ptr<map_entry_st> e(entry.second);
-        for (Variant* v : {&e->value, &e->key}) {
-            try {
-                v->release(stack);
-            } catch (...) {
-                if (!failure) failure = std::current_exception();
-            }
-        }
+        keep_first_failure(failure, [&] { e->value.release(stack); });
+        keep_first_failure(failure, [&] { e->key.release(stack); });
     }
     if (failure) std::rethrow_exception(failure);
 }
