@@ -38,6 +38,7 @@ struct build_error_st {
     error_location_st location;
     std::filesystem::path file = {};
     String const* source = nullptr;
+    String parameter = {};  // fills the message's format, when not empty
 };
 
 // What one parse of a module text delivers. Owns its statements.

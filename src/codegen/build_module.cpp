@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "codegen/build_input.h"
+#include "codegen/linker.h"
 #include "codegen/module_files.h"
 #include "codegen/module_items.h"
 #include "codegen/statements.h"
@@ -47,6 +48,37 @@ void merge_classes(Module* module) {
     for (Module* imported : module->imported_modules)
         for (auto const& entry : imported->classes) module->classes.emplace(entry);
     class_set_changed();
+}
+
+// A statement's place stretched to the end of its line, so that a report
+// quotes the whole line.
+document_location_st to_line_end(String const& text, document_location_st at) {
+    char const* begin = text.read() + at.start.byte_offset;
+    char const* end = begin;
+    while (end < text.end() && *end != '\n' && *end != '\r') ++end;
+    auto chars = static_cast<int32_t>(
+        String::fromBytes(begin, static_cast<size_t>(end - begin), text.get_charset()).length());
+    at.end = at.start;
+    at.end.byte_offset += static_cast<int32_t>(end - begin);
+    at.end.char_index += chars;
+    at.end.column += chars;
+    return at;
+}
+
+// Each class the module defines finds its parents where the linker looks
+// (find_class_chain); one that does not is error 1733 at its DEFINE CLASS.
+void check_class_parents(Module* module, Compiler const& compiler, String const& text,
+                         std::vector<build_error_st>* errors) {
+    LinkerInfo info{compiler.stack->vm};
+    std::vector<Class*> chain;
+    String missing;
+    for (auto const& [symbol, at] : compiler.class_places) {
+        if (find_class_chain(info, module->classes.at(symbol), module, &chain, &missing))
+            continue;
+        document_location_st line = to_line_end(text, at);
+        errors->push_back(build_error_st{2, error_class_definition_not_found,
+                                         error_location_st{line, line}, {}, nullptr, missing});
+    }
 }
 
 }  // namespace
@@ -99,6 +131,8 @@ Module* BuildInput::build_module(String const& path, String const& text, module_
         built->imported_modules.push_back(const_cast<Module*>(imported));
     }
     merge_classes(built);
+    check_class_parents(built, compiler, text, &errors);
+    if (!errors.empty()) throw RuntimeError(errors.front().code, errors.front().parameter);
     return built;
 }
 

@@ -189,7 +189,10 @@ void compile_module_stmt_define(StatementIter end, StatementIter& pos, Module* m
         class_item_compiler item = find_class_item_compiler((*pos)->kind);
         if (!item || item(end, pos, cls.get(), path) < 0) break;
     }
-    if (module->classes.emplace(name.id, cls.get()).second) cls.release();
+    if (module->classes.emplace(name.id, cls.get()).second) {
+        cls.release();
+        path.compiler->class_places.emplace_back(name.id, statement->location);
+    }
     class_set_changed();
 }
 

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "program/program.h"
@@ -189,6 +190,9 @@ public:
     String const* module_path = nullptr;
     document_location_st const* location_override = nullptr;
     std::vector<String> import_module_names;
+    // Each class the module defines, by its name's symbol, with the place
+    // of its DEFINE CLASS: where a parent found nowhere is reported.
+    std::vector<std::pair<uint32_t, document_location_st>> class_places;
     std::vector<Library*> libraries;
     locals_map locals;
     uint64_t parameter_count = 0;

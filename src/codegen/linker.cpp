@@ -105,8 +105,8 @@ void link_userclass(LinkerInfo& info, UserClass* cls, Module const* module) {
     cls->set_chain(chain);
 }
 
-void build_class_chain(LinkerInfo& info, Class* cls, Module const* module,
-                       std::vector<Class*>* chain) {
+bool find_class_chain(LinkerInfo& info, Class* cls, Module const* module,
+                      std::vector<Class*>* chain, String* missing) {
     chain->clear();
     chain->push_back(cls);
     Symtable& symbols = info.vm->symbols;
@@ -119,10 +119,20 @@ void build_class_chain(LinkerInfo& info, Class* cls, Module const* module,
         }
         if (!found) found = info.vm->classes.find(symbol);
         // A parent already in the chain would make it endless.
-        if (!found || std::find(chain->begin(), chain->end(), found) != chain->end())
-            throw RuntimeError(error_class_definition_not_found, parent->type_name);
+        if (!found || std::find(chain->begin(), chain->end(), found) != chain->end()) {
+            *missing = parent->type_name;
+            return false;
+        }
         chain->push_back(found);
     }
+    return true;
+}
+
+void build_class_chain(LinkerInfo& info, Class* cls, Module const* module,
+                       std::vector<Class*>* chain) {
+    String missing;
+    if (!find_class_chain(info, cls, module, chain, &missing))
+        throw RuntimeError(error_class_definition_not_found, missing);
 }
 
 }  // namespace tarvokit

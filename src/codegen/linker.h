@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "tarvokit/string.h"
+
 namespace tarvokit {
 
 class Class;
@@ -31,9 +33,14 @@ void link_module(LinkerInfo& info, Module* module);
 // and sets its chain; RuntimeError 1733 for a parent found nowhere.
 void link_userclass(LinkerInfo& info, UserClass* cls, Module const* module);
 // The chain of `cls`: the class, its parent, ... the root ancestor. Parents
-// are found in the module's class map, then among the built-in classes.
-// RuntimeError 1733 with the name for a parent found nowhere, and for a
-// parent already in the chain (a cycle).
+// are found in the module's class map (its own classes and those of the
+// modules it IMPORTS), then in the runtime's registry (the built-in
+// classes, and those hosts and plug-ins registered); the OF part of AS is
+// not read. False, with the parent's name in `missing`, for a parent found
+// nowhere and for a parent already in the chain (a cycle).
+bool find_class_chain(LinkerInfo& info, Class* cls, Module const* module,
+                      std::vector<Class*>* chain, String* missing);
+// find_class_chain, raising 1733 with the missing name.
 void build_class_chain(LinkerInfo& info, Class* cls, Module const* module,
                        std::vector<Class*>* chain);
 

@@ -53,8 +53,11 @@ void compile_value(Operand const* operand, CompiledCodeCollection* collection, C
     compile_operand_folded(operand, collection, path, &info);
 }
 
-void read_temp(document_location_st const& at, uint32_t symbol,
-               CompiledCodeCollection* collection, CodePath& path) {
+// A variable as m.name reads it, never a field: its frame slot when it is
+// a declared LOCAL, else by name. The loops' temporaries and the FOR
+// counter are read so.
+void read_variable(document_location_st const& at, uint32_t symbol,
+                   CompiledCodeCollection* collection, CodePath& path) {
     compiler_type_info_st info = fresh_info;
     compile_read_variable(at, symbol, true, false, collection, path, &info);
 }
@@ -64,7 +67,7 @@ void read_temp(document_location_st const& at, uint32_t symbol,
 void call_scan_step(document_location_st const& at, native_function step, uint32_t area,
                     CompiledCodeCollection* collection, CodePath& path) {
     collection->push_back(at, new VmOpEspAlloc());
-    read_temp(at, area, collection, path);
+    read_variable(at, area, collection, path);
     collection->push_back(at, new VmOpCallNative(step, 1));
 }
 
@@ -176,7 +179,7 @@ int compile_for_loop(document_location_st const& at, CompiledCodeCollection* col
         step->exit.label = loop->loop_labels[LABEL_END]->id();
         push_jump(collection, where, step, loop->loop_labels[LABEL_BODY]);
     }
-    read_temp(where, loop->loop_symbol, collection, current);
+    read_variable(where, loop->loop_symbol, collection, current);
     if (local)
         collection->push_back(where, new VmOpReadAddWriteLocal(slot));
     else
@@ -196,7 +199,7 @@ int compile_scan_loop(document_location_st const& at, CompiledCodeCollection* co
                       CodePath& current, CodePath* loop, bool closing) {
     bool ends_here = closing && &current == loop;
     if (ends_here) collection->push_label(loop->loop_labels[LABEL_BODY]);
-    read_temp(at, loop->loop_symbol, collection, current);
+    read_variable(at, loop->loop_symbol, collection, current);
     push_jump(collection, at, new VmOpScanNext(scan_step), loop->loop_labels[LABEL_TOP]);
     if (!ends_here) push_jump_unlocated(collection, new VmOpJump(), loop->loop_labels[LABEL_END]);
     return close_loop(collection, current, loop, closing);
@@ -264,9 +267,11 @@ int compile_stmt_for(StatementIter end, StatementIter& pos, CompiledCodeCollecti
     compile_assign_to_variable(loop.loop_symbol, node->step->location, collection, loop);
 
     collection->push_label(loop.loop_labels[LABEL_TOP]);
-    read_temp(node->step->location, loop.loop_symbol, collection, loop);
-    read_temp(node->to->location, limit_symbol, collection, loop);
-    compile_value(node->counter, collection, loop);
+    read_variable(node->step->location, loop.loop_symbol, collection, loop);
+    read_variable(node->to->location, limit_symbol, collection, loop);
+    // The test reads the variable the step writes, never a field of the
+    // same name in the current table.
+    read_variable(counter->location, counter_symbol, collection, loop);
     note_for_step(loop, counter_symbol, limit_symbol, collection);
     push_jump(collection, at, new VmOpForCondFalseJump(), loop.loop_labels[LABEL_END]);
     collection->push_label(loop.loop_labels[LABEL_BODY]);

@@ -2,8 +2,9 @@
 // written to a screen's error output.
 //
 // Each report names the kind and number of the error with the error
-// table's message, the source and the position, the text in error and,
-// when there is one, the text before it on the rejected line. Non-printing
+// table's message (its format filled with the error's parameter, when it
+// has one), the source and the position, the text in error and, when there
+// is one, the text before it on the rejected line. Non-printing
 // characters appear as "<hh>" per byte. At most printed_error_limit reports
 // are printed, then one line with the number of the others: a file whose
 // every line is in error must not bury the first reports under megabytes.
@@ -14,6 +15,7 @@
 #include "frontend/scanner.h"
 #include "tarvokit/charset.h"
 #include "tarvokit/error_table.h"
+#include "tarvokit/runtime_error.h"
 #include "tarvokit/screen.h"
 
 namespace tarvokit {
@@ -68,9 +70,11 @@ void BuildInput::print_errors(String const& module_source, Screen* screen) {
         std::string preceding = printable_part(source, before, at.char_index - before);
 
         error_st const* row = nullptr;
-        char const* message = find_error_entry(e.code, &row) == 0 ? row->message : "";
+        std::string message = find_error_entry(e.code, &row) == 0 ? row->message : "";
+        if (e.parameter.size() != 0) message = format_error_message(e.code, e.parameter).u8str();
         char heading[1024];
-        std::snprintf(heading, sizeof heading, "%s %d - %s", kind_text(e.kind), e.code, message);
+        std::snprintf(heading, sizeof heading, "%s %d - %s", kind_text(e.kind), e.code,
+                      message.c_str());
 
         char report[8192];
         if (preceding.empty())

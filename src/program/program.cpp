@@ -106,6 +106,7 @@ uint64_t named_slot(VmOp const* op) {
     case OP_READ_LOCAL: return static_cast<VmOpReadLocalMemvarByOffset const*>(op)->slot;
     case OP_READ_BY_NAME: return static_cast<VmOpReadByName const*>(op)->slot;
     case OP_READ_ADD_WRITE: return static_cast<VmOpReadAddWrite const*>(op)->slot;
+    case OP_READ_MEMVAR: return static_cast<VmOpReadMemvarByName const*>(op)->slot;
     case OP_READ_ITEM: return static_cast<VmOpReadMemvarArrayItemByName const*>(op)->slot;
     case OP_WRITE_ITEM: return static_cast<VmOpWriteMemvarArrayItemByName const*>(op)->slot;
     case OP_READ_LOCAL_ITEM:
@@ -137,6 +138,8 @@ void resolve_name_slots(VmOp** code, uint64_t count, locals_map const& locals) {
             resolve_slot<VmOpReadFileObjectOrMemvarByName>(code[i], locals);
         else if (code[i]->opcode == OP_READ_ADD_WRITE)
             resolve_slot<VmOpReadAddWrite>(code[i], locals);
+        else if (code[i]->opcode == OP_READ_MEMVAR)
+            resolve_slot<VmOpReadMemvarByName>(code[i], locals);
         else if (code[i]->opcode == OP_READ_ITEM)
             resolve_slot<VmOpReadMemvarArrayItemByName>(code[i], locals);
         else if (code[i]->opcode == OP_WRITE_ITEM)

@@ -413,7 +413,14 @@ public:
     BindingSite binding;   // whether the slot holds the visible binding
 };
 
-using VmOpReadMemvarByName = VmOpWithSymbol<OP_READ_MEMVAR>;
+// The variable of a name (M.name). The slot, when not 0, is the name's
+// frame slot, read while it holds a live local or the visible binding.
+class VmOpReadMemvarByName : public VmOpSymbolShape {
+public:
+    explicit VmOpReadMemvarByName(uint32_t s) noexcept : VmOpSymbolShape(OP_READ_MEMVAR, s) {}
+    uint64_t slot = 0;
+    BindingSite binding;  // whether the slot holds the visible binding
+};
 using VmOpTryReadMemvarByName = VmOpWithSymbol<OP_TRY_READ_MEMVAR>;
 // The root name of a member path: the variable. The slot, when not 0, is
 // the name's frame slot and replaces the locals-map lookup while it holds a

@@ -13,6 +13,7 @@
 #include "tarvokit/runtime_error.h"
 #include "tarvokit/trace.h"
 #include "values/release_all.h"
+#include "values/release_nesting.h"
 #include "tarvokit/variant.h"
 #include "values/array_link.h"
 
@@ -70,23 +71,29 @@ uint64_t checked_product(size_t rows, size_t cols) {
 
 }  // namespace
 
-void ArrayStorage::release(VmStack* stack) {
+namespace {
+
+// Releases every element of a storage no Array points at any more, even
+// when one of them fails (an object whose DESTROY raises), then frees it;
+// the first failure travels on afterwards.
+void free_storage(void* what, VmStack* stack) {
     TARVOKIT_TRACE();
-    if (--refs > 0) return;
-    // Every element is released even when one of them fails (an object
-    // whose DESTROY raises); the first failure travels on afterwards.
+    auto* s = static_cast<ArrayStorage*>(what);
     std::exception_ptr failure;
-    for (uint64_t i = 0; i < count; ++i) {
-        if (items[i].type <= 9) continue;
-        try {
-            items[i].release(stack);
-        } catch (...) {
-            if (!failure) failure = std::current_exception();
-        }
-    }
-    mem_free(items);
-    mem_free(this);
+    for (uint64_t i = 0; i < s->count; ++i)
+        if (s->items[i].type > 9) keep_first_failure(failure, [&] { s->items[i].release(stack); });
+    mem_free(s->items);
+    mem_free(s);
     if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+// An array nested in the elements runs its own release inside this one:
+// the release goes through run_destruction, which bounds that nesting.
+void ArrayStorage::release(VmStack* stack) {
+    if (--refs > 0) return;
+    run_destruction({free_storage, this, stack});
 }
 
 Array::Array(size_t rows, size_t cols)

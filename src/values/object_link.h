@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "tarvokit/variant.h"
+#include "values/release_nesting.h"
 
 namespace tarvokit {
 
@@ -41,16 +42,30 @@ protected:
     virtual ~ObjectCore() = default;
 };
 
+// Destroys the object whose last strong reference was just dropped: in
+// place, or, deep inside other destructions, by the slow path of
+// values/release_nesting.h.
+inline void destroy_unreferenced_object(object_ctl_st* control, ObjectCore* object,
+                                        VmStack* stack) {
+    if (destruction_too_deep()) {
+        destroy_deep_object(control, object, stack);
+        return;
+    }
+    DestructionInPlace counted;
+    object->destroy_unreferenced(control, stack);
+}
+
 // Drops one strong reference and destroys the object when it was the last
-// (and no destruction of it is running already); returns the strong count
-// found. object_ptr<T>::release_reference and the Variant both use it.
+// (and no destruction of it is running already), at once or, deep inside
+// other destructions, after them (values/release_nesting.h); returns the
+// strong count found. object_ptr<T>::release_reference and the Variant both use it.
 inline int64_t object_release_reference(object_ctl_st* control, ObjectCore* object,
                                         VmStack* stack) {
     int64_t s = control->strong.decrement_unless_zero();
     if (s != 1) return s;
     // The reference a destruction in progress restored for itself.
     if (control->destroying.load(std::memory_order_acquire)) return 1;
-    object->destroy_unreferenced(control, stack);
+    destroy_unreferenced_object(control, object, stack);
     return 1;
 }
 

@@ -777,7 +777,15 @@ read_by_name_single: {
     SLOW(op_read_name(stack, OP_READ_BY_NAME, o->symbol, o->slot, &o->site));
 }
 
-op_READ_MEMVAR:
+// The frame's own variable by its slot while that is the name's visible
+// binding (a PRIVATE of the frame, a FOR counter).
+op_READ_MEMVAR: {
+    auto const* o = AS(VmOpReadMemvarByName);
+    if (Memvar* m = own_variable(stack, base, op->frame_offset, o->symbol, o->binding))
+        PUSH_SLOT_OR_ITS_PROPERTY(m);
+    SLOW(op_read_name(stack, OP_READ_MEMVAR, o->symbol, 0));
+}
+
 op_TRY_READ_MEMVAR:
     SLOW(op_read_name(stack, op->opcode, AS(VmOpSymbolShape)->symbol, 0));
 

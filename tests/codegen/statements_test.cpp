@@ -274,7 +274,8 @@ TEST_F(FieldN, AddingToANameReadsItLikeAnyPlainName) {
 
 // The same field N, this time of a cursor open in the selected work area
 // (no override). Reads of locals by their slots must still meet the field
-// first: plain reads, the FOR test and step, `n = n + x`.
+// first: plain reads and `n = n + x`; the FOR test and step use the
+// variable only.
 struct FieldNInWorkArea : FieldNTables {
     FieldNInWorkArea() {
         fielddef_st field{};
@@ -298,8 +299,8 @@ TEST_F(FieldNInWorkArea, PlainNamesReadTheFieldBeforeALocal) {
         {"LOCAL n\nn = 1\n?? n, M.n", "100 1"},
         {"LOCAL n, i\nn = 1\nFOR i = 1 TO 2\nn = n + i\nENDFOR\n?? M.n", "102"},
         {"LOCAL n, x\nn = 1\nx = 5\nn = n + x\n?? M.n", "105"},
-        // The counter is read by its plain name in the loop test: the field.
-        {"LOCAL n\nFOR n = 1 TO 3\n?? M.n\nENDFOR\n?? \"end\"", "end"},
+        // The loop test reads the counter, not the field (100).
+        {"LOCAL n\nFOR n = 1 TO 3\n?? M.n\nENDFOR\n?? \"end\"", "123end"},
         {"LOCAL s, i\ns = 0\nFOR i = 1 TO 3\ns = s + i\nENDFOR\n?? s", "6"},
     };
     run_rows(*this, rows);

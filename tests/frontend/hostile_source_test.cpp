@@ -4,7 +4,6 @@
 // either compiled in time proportional to its length or refused with a
 // diagnostic, also on a thread with a small stack.
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <time.h>
 
 #include <functional>
@@ -19,9 +18,11 @@
 #include "frontend/statement_types.h"
 #include "frontend/tokenizer.h"
 #include "parse_harness.h"
+#include "support/small_stack.h"
 #include "tarvokit/charset.h"
 
 using namespace tarvokit;
+using tarvokit::test::on_small_stack;
 
 namespace {
 
@@ -43,21 +44,6 @@ double thread_cpu_seconds() {
     timespec t;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-// Runs `work` on a thread with a stack of `stack_bytes`.
-void on_small_stack(size_t stack_bytes, std::function<void()> work) {
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, stack_bytes);
-    pthread_t thread;
-    auto body = [](void* arg) -> void* {
-        (*static_cast<std::function<void()>*>(arg))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attr, body, &work), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
 }
 
 // A module compiled by the preprocessor: the statements delivered, the

@@ -1,7 +1,7 @@
-* A LOCAL counter's FOR step with a table current: the step runs at once
-* while the loop test's read of the counter knows the current cursor has no
-* field of its name. Each loop below changes the table under that read
-* after some turns: from then on the test meets the field first.
+* A LOCAL counter's FOR step with a table current: the loop test reads the
+* variable, so a table with a field of the counter's name that becomes
+* current inside the loop, or one that gains such a field, or stops being
+* current, changes nothing: every loop runs to its limit.
 LOCAL n, k, m
 CREATE CURSOR plain (a I)
 APPEND BLANK

@@ -10,6 +10,7 @@
 #include "vm/objects/member_part.h"
 #include "vm/objects/member_scope.h"
 #include "services/service_state.h"
+#include "values/release_all.h"
 #include "vm/vm_state.h"
 #include "tarvokit/array.h"
 #include "tarvokit/charset.h"
@@ -76,11 +77,7 @@ void unlink_entry(Collection_Object* c, collection_entry_st* e) {
 void free_entries(VmStack* stack, std::vector<collection_entry_st*>& taken) {
     std::exception_ptr failure;
     for (collection_entry_st* e : taken) {
-        try {
-            e->value.release(stack);
-        } catch (...) {
-            if (!failure) failure = std::current_exception();
-        }
+        keep_first_failure(failure, [&] { e->value.release(stack); });
         delete e;
     }
     taken.clear();
@@ -100,22 +97,14 @@ Collection_Object::~Collection_Object() {
 void Collection_Object::destroy(VmStack* stack) {
     TARVOKIT_TRACE();
     std::exception_ptr failure;
-    try {
-        Object::destroy(stack);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    keep_first_failure(failure, [&] { Object::destroy(stack); });
     std::vector<collection_entry_st*> taken;
     {
         std::unique_lock guard(lock);
         taken.swap(entries);
         keys.clear();
     }
-    try {
-        free_entries(stack, taken);
-    } catch (...) {
-        if (!failure) failure = std::current_exception();
-    }
+    keep_first_failure(failure, [&] { free_entries(stack, taken); });
     if (failure) std::rethrow_exception(failure);
 }
 

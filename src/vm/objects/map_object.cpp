@@ -2,6 +2,7 @@
 #include "vm/objects/map_object.h"
 
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <shared_mutex>
@@ -11,6 +12,7 @@
 #include "vm/objects/member_part.h"
 #include "vm/objects/object_creation.h"
 #include "values/operators.h"
+#include "values/release_all.h"
 #include "text/utf8_steps.h"
 #include "vm/vm_state.h"
 #include "tarvokit/charset.h"
@@ -109,6 +111,25 @@ Map_Object::Map_Object(Class* cls) : Object(cls) {}
 
 Map_Object::~Map_Object() {
     for (auto& entry : values) delete entry.second;
+}
+
+void Map_Object::destroy(VmStack* stack) {
+    TARVOKIT_TRACE();
+    std::exception_ptr failure;
+    keep_first_failure(failure, [&] { Object::destroy(stack); });
+    // The entries leave under the lock and are released after it: DESTROY
+    // of an object they hold must not run under it.
+    entry_map taken;
+    {
+        std::unique_lock guard(lock);
+        taken.swap(values);
+    }
+    for (auto& entry : taken) {
+        std::unique_ptr<map_entry_st> e(entry.second);
+        keep_first_failure(failure, [&] { e->value.release(stack); });
+        keep_first_failure(failure, [&] { e->key.release(stack); });
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 map_entry_st* Map_Object::find(Variant const* key) const {

@@ -49,6 +49,10 @@ public:
     explicit Map_Object(Class* cls);
     ~Map_Object() override;  // keys and values released without a stack
 
+    // Releases every key and value with the stack, in key order, so that
+    // DESTROY of the objects it held runs.
+    void destroy(VmStack* stack) override;
+
     using entry_map = std::map<map_key_st, map_entry_st*, MapKeyLess>;
 
     // Under the caller's lock: the entry of the key, or null.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "program/program.h"
+#include "values/release_all.h"
 #include "vm/objects/custom_object.h"
 #include "vm/vm_state.h"
 #include "tarvokit/runtime_error.h"
@@ -169,19 +170,10 @@ UserObject::~UserObject() {
 void UserObject::destroy(VmStack* stack) {
     TARVOKIT_TRACE();
     std::exception_ptr failure;
-    try {
-        Object::destroy(stack);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    keep_first_failure(failure, [&] { Object::destroy(stack); });
     Variant* values = this->values();
-    for (size_t i = 0, n = value_count(); i < n; ++i) {
-        try {
-            values[i].release(stack);
-        } catch (...) {
-            if (!failure) failure = std::current_exception();
-        }
-    }
+    for (size_t i = 0, n = value_count(); i < n; ++i)
+        keep_first_failure(failure, [&] { values[i].release(stack); });
     if (failure) std::rethrow_exception(failure);
 }
 
