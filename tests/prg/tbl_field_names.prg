@@ -36,7 +36,8 @@ USE IN withval
 USE IN noval
 ? "both closed:", ReadAll()
 USE withval
-* The FOR counter K: its test reads the field K while withval is current.
+* The FOR counter K: the loop counts the variable K, while a plain K in its
+* body reads the field K (20) of the current table.
 FOR k = 1 TO 10
   ?? k
 ENDFOR
