@@ -16,15 +16,17 @@ and 50 rows of HTML with every name escaped; beside it the same page in
 lua5.4 with luasql's SQLite driver (Debian's lua-sql-sqlite3; the row is
 left out when it is missing) and in python3 with sqlite3, both reading a
 SQLite file of the same rows by its primary key. Each page runs once under
-valgrind's callgrind (instructions a request) and RUNS times for the
-median page faults, with the ratios to lua5.4.
+valgrind's callgrind (instructions a request), once under strace (system
+calls a request, of them write and readlink; left out without strace) and
+RUNS times for the median page faults, with the ratios to lua5.4.
 
 Part 3 starts lighttpd on 127.0.0.1 with tarvocgi in the document root as a
 CGI program (a request for /tarvocgi/page.prg names the page in PATH_INFO)
 and the Lua and Python pages assigned to their interpreters, and sends
 requests for the trivial page and for each bench page from 1, 8 and 32
 client threads over kept-alive connections, each level for at most SECONDS
-seconds, and prints requests per second.
+seconds, and prints requests per second, with the ratio of the engine's
+bench page to Lua's at each level.
 """
 import http.client
 import os
@@ -192,7 +194,11 @@ def client(port, path, check, stop_at, counts, errors, index):
 
 
 def throughput(port, pages):
-    print('%-22s %12s %12s %12s' % ('CGI through lighttpd', 'concurrency', 'requests/s', 'errors'))
+    """Requests per second of each page at each level, with the ratio of the
+    engine's bench page to Lua's."""
+    print('%-22s %12s %12s %12s %10s' % ('CGI through lighttpd', 'concurrency', 'requests/s',
+                                         'errors', 'prg/lua'))
+    rates = {}
     for name, path, check in pages:
         for level in LEVELS:
             counts, errors = [0] * level, [0] * level
@@ -206,7 +212,11 @@ def throughput(port, pages):
             for t in threads:
                 t.join()
             elapsed = time.perf_counter() - start
-            print('%-22s %12d %12.1f %12d' % (name, level, sum(counts) / elapsed, sum(errors)))
+            rates[name, level] = sum(counts) / elapsed
+            lua = rates.get(('lua5.4 page.lua', level))
+            ratio = '%10.2f' % (rates['tarvocgi bench.prg', level] / lua) \
+                if lua and name == 'lua5.4 page.lua' else '%10s' % '-'
+            print('%-22s %12d %12.1f %12d %s' % (name, level, rates[name, level], sum(errors), ratio))
 
 
 def count_instructions(argv, env, folder):
@@ -219,6 +229,24 @@ def count_instructions(argv, env, folder):
         sys.exit('%s failed under callgrind:\n%s' % (' '.join(argv), run.stderr.decode()))
     os.remove(out)
     return int(found.group(1))
+
+
+def count_syscalls(argv, env, folder):
+    """System calls of one run of argv, in all and of a few kinds, counted by
+    strace; None without strace."""
+    if not shutil.which('strace'):
+        return None
+    out = os.path.join(folder, 'strace.out')
+    subprocess.run(['strace', '-f', '-c', '-o', out] + argv, env=env, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=600, check=True)
+    calls = {}
+    with open(out) as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) >= 5 and fields[3].isdigit():
+                calls[fields[-1]] = int(fields[3])
+    os.remove(out)
+    return calls
 
 
 def make_tables(tarsh, folder):
@@ -247,17 +275,22 @@ def has_luasql(lua):
 def bench_page_table(cases, folder):
     """Instructions (one run under callgrind) and median page faults of each
     page's request, with the ratios to lua5.4's page."""
-    instructions, faults = {}, {}
+    instructions, faults, syscalls = {}, {}, {}
     for name, argv, env in cases:
         instructions[name] = count_instructions(argv, env, folder)
         faults[name] = statistics.median(run_once(argv, env)[2] for _ in range(RUNS))
+        syscalls[name] = count_syscalls(argv, env, folder)
     lua = 'lua5.4 page.lua'
-    print('%-22s %14s %10s %12s %10s' % ('bench page request', 'instructions', 'ins/lua',
-                                          'page faults', 'pf/lua'))
+    print('%-22s %14s %10s %12s %10s %9s %7s %9s' % ('bench page request', 'instructions', 'ins/lua',
+                                                     'page faults', 'pf/lua', 'syscalls', 'writes',
+                                                     'readlinks'))
     for name, _, _ in cases:
         ratio = lambda d: '%10.2f' % (d[name] / d[lua]) if lua in d else '%10s' % '-'
-        print('%-22s %14d %s %12d %s' % (name, instructions[name], ratio(instructions),
-                                          faults[name], ratio(faults)))
+        calls = syscalls[name]
+        counts = ('%9d %7d %9d' % (calls.get('total', 0), calls.get('write', 0), calls.get('readlink', 0))
+                  if calls is not None else '%9s %7s %9s' % ('-', '-', '-'))
+        print('%-22s %14d %s %12d %s %s' % (name, instructions[name], ratio(instructions),
+                                             faults[name], ratio(faults), counts))
 
 
 def main():

@@ -64,6 +64,10 @@ public:
     virtual void flush();
     virtual void internal_out(String const& text) = 0;
     virtual void internal_err(String const& text) = 0;
+    // A print statement has put out all its pieces (unlock_output calls it
+    // when no output buffer holds them). Base: flush(); a host that sends
+    // its output in blocks may hold it longer.
+    virtual void end_statement_output();
 
     // Program output: into the active output buffer, else internal_out.
     // None of these takes the output lock.
@@ -78,10 +82,11 @@ public:
     void ob_start();
     void ob_get(String* out);
     void ob_end_clean();
+    // The buffered text goes to the host, and the host flushes.
     void ob_end_flush();
 
-    // The output mutex (not recursive); unlocking flushes first, unless the
-    // output is held in a buffer.
+    // The output mutex (not recursive); unlocking ends the statement's
+    // output first (end_statement_output), unless an output buffer holds it.
     void lock_for_output();
     void unlock_output();
 

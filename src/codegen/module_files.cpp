@@ -16,8 +16,11 @@
 
 namespace tarvokit {
 
-void load_module_file(String const& name, Module const** out, VmStack* stack, module_map* loaded) {
-    String key = module_canonical_path(name);
+namespace {
+
+// load_module_file of a name already canonical: the key of `loaded`.
+void load_canonical_module_file(String const& key, Module const** out, VmStack* stack,
+                                module_map* loaded) {
     if (auto found = loaded->find(key); found != loaded->end()) {
         *out = found->second;
         return;
@@ -38,12 +41,18 @@ void load_module_file(String const& name, Module const** out, VmStack* stack, mo
     *out = module;
 }
 
+}  // namespace
+
+void load_module_file(String const& name, Module const** out, VmStack* stack, module_map* loaded) {
+    load_canonical_module_file(module_canonical_path(name), out, stack, loaded);
+}
+
 ModuleDomain* load_module_domain(String const& name, VmStack* stack) {
     auto domain = std::make_unique<ModuleDomain>();
     domain->path = module_canonical_path(name);
     domain->read_stamp();
     Module const* main = nullptr;
-    load_module_file(domain->path, &main, stack, &domain->modules);
+    load_canonical_module_file(domain->path, &main, stack, &domain->modules);
     domain->main = const_cast<Module*>(main);
     return domain.release();
 }

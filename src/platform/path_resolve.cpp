@@ -2,13 +2,17 @@
 #include "platform/path_resolve.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace tarvokit {
 
@@ -91,7 +95,35 @@ int os_resolve_ci(std::string const& path, std::string* out) {
     return 0;
 }
 
+namespace {
+
+// The kernel's name of the file open on `fd`: the path it was reached by,
+// links resolved, "." and ".." gone. False without /proc, and for a name
+// that is no path here: a file deleted since (" (deleted)" appended) or one
+// outside the process's root (not starting with "/").
+bool descriptor_path(int fd, std::string* out) {
+    char link[40];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char name[PATH_MAX];
+    ssize_t n = ::readlink(link, name, sizeof name);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof name || name[0] != '/') return false;
+    std::string_view found(name, static_cast<size_t>(n));
+    if (found.ends_with(" (deleted)")) return false;
+    out->assign(found);
+    return true;
+}
+
+}  // namespace
+
 int os_canonical(std::string const& path, std::string* out) {
+    // One open, one readlink and one close at any depth, where realpath(3)
+    // reads every component as a possible link. The open follows links and
+    // fails as realpath does (ENOENT, ENOTDIR, EACCES, ELOOP).
+    int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0) return -errno;
+    bool named = descriptor_path(fd, out);
+    ::close(fd);
+    if (named) return 0;
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (!resolved) return -errno;
     *out = resolved;

@@ -18,7 +18,9 @@ namespace tarvokit {
 // match. 0 and *out, or -errno (ENOENT when a component has no match).
 int os_resolve_ci(std::string const& path, std::string* out);
 
-// realpath(3): absolute, without "." and "..", links resolved.
+// realpath(3): absolute, without "." and "..", links resolved; asked of
+// the kernel for the opened file where /proc allows, in three calls at any
+// depth.
 int os_canonical(std::string const& path, std::string* out);
 
 // os_resolve_ci then os_canonical. An empty path gives an empty path and no

@@ -7,6 +7,7 @@
 #include <shared_mutex>
 #include <string>
 
+#include "platform/path_resolve.h"
 #include "services/service_state.h"
 #include "tarvokit/charset.h"
 
@@ -110,9 +111,9 @@ void ServiceState::pass_arguments(int argc, wchar_t const* const* argv) {
 // /proc/self/exe gives the program's real directory.
 void ServiceState::set_module_file_name(char const* name) {
     std::filesystem::path given = name ? std::filesystem::path(name) : std::filesystem::path();
-    std::error_code error;
-    std::filesystem::path real = given.empty() ? given : std::filesystem::canonical(given, error);
-    module_file_name = error || real.empty() ? given : real;
+    std::string real;
+    bool found = !given.empty() && os_canonical(given.native(), &real) == 0;
+    module_file_name = found ? std::filesystem::path(real) : given;
 }
 
 void ServiceState::set_module_file_name(wchar_t const* name) {

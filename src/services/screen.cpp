@@ -41,6 +41,7 @@ void Screen::modify_command(VmStack*, String const&) {
 void Screen::browse(VmStack*) { throw RuntimeError(error_feature_not_available, String("browse")); }
 void Screen::wait(VmStack*) { throw RuntimeError(error_feature_not_available, String("wait")); }
 void Screen::flush() {}
+void Screen::end_statement_output() { flush(); }
 
 void Screen::out(String const& text) {
     if (state->buffer)
@@ -88,6 +89,7 @@ void Screen::ob_end_flush() {
         throw;
     }
     delete buffer;
+    flush();
 }
 
 void Screen::lock_for_output() { state->output.lock(); }
@@ -101,7 +103,7 @@ void Screen::unlock_output() {
         return;
     }
     try {
-        flush();
+        end_statement_output();
     } catch (...) {
         state->output.unlock();
         throw;

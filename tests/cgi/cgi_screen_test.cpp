@@ -1,11 +1,18 @@
 // The CGI screen: the header block before the first output, field names and
 // their order, replacement, line ends in the body, refused header lines, the
-// request body's length, and the answer of a failed page.
+// request body's length, the answer of a failed page, and the writes the
+// answer goes out in.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -35,7 +42,7 @@ std::string cgi_output(Run run, std::string* errors = nullptr) {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     {
-        CgiScreen screen(out, err, -1);
+        CgiScreen screen(fileno(out), err, -1);
         run(screen);
     }
     std::string text = contents(out);
@@ -146,7 +153,7 @@ TEST(CgiScreen, RequestBodyBytesPassUnchanged) {
     close(fds[1]);
     std::FILE* out = std::tmpfile();
     {
-        CgiScreen screen(out, stderr, fds[0]);
+        CgiScreen screen(fileno(out), stderr, fds[0]);
         std::string got;
         char buffer[1024];
         Charset const* cs = Charset::utf8;
@@ -169,7 +176,7 @@ TEST(CgiScreen, RequestBodyEndsAtItsLength) {
     close(fds[1]);
     std::FILE* out = std::tmpfile();
     {
-        CgiScreen screen(out, stderr, fds[0], 10);
+        CgiScreen screen(fileno(out), stderr, fds[0], 10);
         std::string got;
         char buffer[1024];
         Charset const* cs = Charset::binary;
@@ -210,6 +217,171 @@ TEST(CgiScreen, FailureAnswersWithStatusBeforeOutputOnly) {
                   s.fail(500);
               }),
               std::string(default_line) + "\npartial");
+}
+
+// One print statement: its pieces under the output lock, as the engine
+// prints them.
+void print_line(CgiScreen& screen, std::string const& text) {
+    ScreenOutputLock lock(&screen);
+    screen.outendl(String(text.c_str()));
+}
+
+// The write(2) calls of the screen's output, each seen as one message: the
+// screen writes to one end of a sequenced-packet socket pair, a thread
+// reads the other.
+class WriteRecorder {
+public:
+    WriteRecorder() {
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+        reader = std::thread([this] {
+            std::vector<char> buffer(1 << 20);
+            ssize_t n;
+            while ((n = recv(fds[1], buffer.data(), buffer.size(), 0)) > 0) {
+                std::lock_guard<std::mutex> hold(lock);
+                writes.emplace_back(buffer.data(), static_cast<size_t>(n));
+                bytes += static_cast<size_t>(n);
+            }
+        });
+    }
+    ~WriteRecorder() { finish(); }
+    int fd() const { return fds[0]; }
+    size_t seen() const { return bytes; }
+    // Waits up to five seconds for `n` bytes in all; the bytes seen.
+    size_t wait_for(size_t n) {
+        for (int i = 0; i < 500 && bytes < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return bytes;
+    }
+    // Closes the writing end and waits for the reader; the writes seen.
+    std::vector<std::string> finish() {
+        if (fds[0] >= 0) {
+            close(fds[0]);
+            fds[0] = -1;
+            reader.join();
+            close(fds[1]);
+        }
+        return writes;
+    }
+
+private:
+    int fds[2] = {-1, -1};
+    std::thread reader;
+    std::mutex lock;
+    std::vector<std::string> writes;
+    std::atomic<size_t> bytes{0};
+};
+
+std::string joined(std::vector<std::string> const& writes) {
+    std::string all;
+    for (std::string const& w : writes) all += w;
+    return all;
+}
+
+TEST(CgiScreen, HeaderBlockAndBodyGoOutInOneWrite) {
+    WriteRecorder recorder;
+    std::string expected = std::string(default_line) + "\n";
+    {
+        CgiScreen screen(recorder.fd(), stderr, -1);
+        for (int i = 0; i < 50; ++i) {
+            std::string row = "<tr><td>" + std::to_string(i) + "</td></tr>";
+            print_line(screen, row);
+            expected += row + "\n";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(recorder.seen(), 0u) << "written before the page ended";
+    }
+    std::vector<std::string> writes = recorder.finish();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0], expected);
+}
+
+// A large answer goes out while the page still runs, in writes no larger
+// than a block, and arrives whole.
+TEST(CgiScreen, LargeAnswerGoesOutInBlocksBeforeThePageEnds) {
+    WriteRecorder recorder;
+    std::string line(999, 'x');
+    size_t const lines = 2000;  // about 2 MB: many blocks
+    {
+        CgiScreen screen(recorder.fd(), stderr, -1);
+        for (size_t i = 0; i < lines; ++i) print_line(screen, line);
+        EXPECT_GE(recorder.wait_for(lines * 1000 - ResponseWriter::capacity),
+                  lines * 1000 - ResponseWriter::capacity);
+    }
+    std::vector<std::string> writes = recorder.finish();
+    for (std::string const& w : writes) EXPECT_LE(w.size(), ResponseWriter::capacity);
+    EXPECT_LT(writes.size(), 2 * lines * 1000 / ResponseWriter::capacity + 2);
+    std::string all = joined(writes);
+    EXPECT_EQ(all.size(), std::string(default_line).size() + 1 + lines * 1000);
+    EXPECT_EQ(all.substr(all.size() - 2), "x\n");
+}
+
+// ob_end_flush() sends what it held at once, and so does a flush (before a
+// child process writes); text held past the hold limit goes out at the end
+// of the next print statement.
+TEST(CgiScreen, FlushesSendAtOnce) {
+    struct Case {
+        char const* name;
+        void (*act)(CgiScreen&);
+    } const cases[] = {
+        {"ob_end_flush", [](CgiScreen& s) {
+             s.ob_start();
+             s.out(String("held"));
+             s.ob_end_flush();
+         }},
+        {"flush", [](CgiScreen& s) {
+             print_line(s, "held");
+             s.flush();
+         }},
+        {"hold limit", [](CgiScreen& s) {
+             print_line(s, "held");
+             std::this_thread::sleep_for(std::chrono::milliseconds(ResponseWriter::hold_limit_ms + 50));
+             print_line(s, "next");
+         }},
+    };
+    for (Case const& c : cases) {
+        WriteRecorder recorder;
+        CgiScreen screen(recorder.fd(), stderr, -1);
+        c.act(screen);
+        EXPECT_GE(recorder.wait_for(std::string(default_line).size() + 5),
+                  std::string(default_line).size() + 5)
+            << c.name;
+    }
+}
+
+// An error report follows the output printed before it, where both reach
+// the same file (a page run by hand, its output and errors on one terminal).
+TEST(CgiScreen, ErrorOutputFollowsTheOutputBeforeIt) {
+    std::FILE* f = std::tmpfile();
+    {
+        CgiScreen screen(fileno(f), f, -1);
+        print_line(screen, "before");
+        screen.errendl(String("failed"));
+        print_line(screen, "after");
+    }
+    EXPECT_EQ(contents(f), std::string(default_line) + "\nbefore\nfailed\nafter\n");
+    std::fclose(f);
+}
+
+// A page that crashes has its output up to the crash sent before the
+// crash report.
+TEST(CgiScreenDeathTest, OutputBeforeACrashGoesOut) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    EXPECT_EXIT(
+        {
+            CgiScreen screen(fds[1], stderr, -1);
+            write_out_on_crash(screen.response());
+            print_line(screen, "before the crash");
+            std::raise(SIGSEGV);
+        },
+        testing::ExitedWithCode(SIGSEGV), "abnormally terminated after SIGSEGV");
+    close(fds[1]);
+    std::string got;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    EXPECT_EQ(got, std::string(default_line) + "\nbefore the crash\n");
 }
 
 }  // namespace

@@ -96,6 +96,46 @@ def direct_cases(host, root):
           out == DEFAULT_BLOCK + body and cpu < 2.0, 'cpu %.2f s, %d bytes out' % (cpu, len(out)))
 
 
+def output_cases(host, root):
+    env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin')}
+    # A large answer goes out while the page runs: the page prints 2 MB and
+    # then waits for its request body, which is sent only once most of the
+    # answer has arrived.
+    page = subprocess.Popen([host], env=dict(env, PATH_TRANSLATED=os.path.join(root, 'stream.prg')),
+                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    try:
+        got, deadline = b'', time.time() + 30
+        while len(got) < 1900 * 1000 and time.time() < deadline:
+            ready, _, _ = select.select([page.stdout], [], [], deadline - time.time())
+            chunk = os.read(page.stdout.fileno(), 65536) if ready else b''
+            if not chunk:
+                break
+            got += chunk
+        streamed = len(got) >= 1900 * 1000 and page.poll() is None
+        page.stdin.write(b'end')
+        page.stdin.close()
+        got += page.stdout.read()
+        page.wait(timeout=30)
+    finally:
+        page.kill()
+    check('a 2 MB answer reaches the server before the page ends, whole',
+          streamed and got == DEFAULT_BLOCK + (b'x' * 998 + b'\n') * 2000 + b'end',
+          '%d bytes' % len(got))
+    # The header block and a page of 50 rows: one write.
+    if shutil.which('strace') is None:
+        print('skip: strace is missing, writes of a page not counted')
+        return
+    with tempfile.TemporaryDirectory() as folder:
+        trace = os.path.join(folder, 'trace')
+        run = subprocess.run(['strace', '-f', '-e', 'trace=write', '-o', trace, host],
+                             env=dict(env, PATH_TRANSLATED=os.path.join(root, 'rows.prg')),
+                             capture_output=True, timeout=60)
+        with open(trace) as f:
+            writes = [line for line in f if re.search(r'\bwrite\(1,', line)]
+    check('a page of 50 rows goes out in one write', run.returncode == 0 and len(writes) == 1
+          and run.stdout.count(b'<tr>') == 50, '%d writes' % len(writes))
+
+
 def test_config(folder, root, port, host):
     config = os.path.join(folder, 'lighttpd.conf')
     with open(config, 'w') as f:
@@ -175,7 +215,11 @@ HOLD_SEAT = '''USE seats SHARED
 SET ORDER TO TAG seat
 SEEK "B3"
 LOCK()
+* Sent at once: the host holds printed text until the page ends, and
+* ob_end_flush() sends it.
+ob_start()
 ?? "locked"
+ob_end_flush()
 DO WHILE NOT FILE("go")
    SLEEP(20)
 ENDDO
@@ -506,6 +550,7 @@ def main():
     shutil.copytree(os.path.join(HERE, 'cgi'), root)
     os.symlink(host, os.path.join(root, 'tarvocgi'))
     direct_cases(host, root)
+    output_cases(host, root)
     try:
         port = free_port()
         run_server(test_config(folder, root, port, host), port, lambda: server_cases(port))

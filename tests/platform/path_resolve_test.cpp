@@ -5,6 +5,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -73,4 +76,38 @@ TEST(PathResolve, RelativeNamesAndCanonicalForm) {
     EXPECT_EQ(missing_error, ENOENT);
     EXPECT_TRUE(empty.empty());
     EXPECT_FALSE(ec);
+}
+
+// os_canonical gives what realpath(3) gives, path or error, through links,
+// "." and "..", relative names and every way a name can fail.
+TEST(PathResolve, CanonicalAgreesWithRealpath) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "a/b");
+    write_file(dir / "a/b/file.prg", "x");
+    ASSERT_EQ(symlink("a/b", (dir / "to_b").c_str()), 0);
+    ASSERT_EQ(symlink("to_b/file.prg", (dir / "chain").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", (dir / "dangling").c_str()), 0);
+    ASSERT_EQ(symlink("loop", (dir / "loop").c_str()), 0);
+    std::string cwd = fs::current_path().string();
+    ASSERT_EQ(chdir((dir.path() / "a").c_str()), 0);
+    std::string root = dir.path().string();
+    for (std::string path : {root + "/a/b/file.prg", root + "/chain", root + "/to_b/../b/./file.prg",
+                             root + "//a///b/", root + "/to_b/..", std::string("b/file.prg"),
+                             std::string("../chain"), std::string("."), root + "/a/missing",
+                             root + "/a/b/file.prg/x", root + "/dangling", root + "/loop",
+                             std::string("")}) {
+        errno = 0;
+        char* expected = ::realpath(path.c_str(), nullptr);
+        int expected_error = expected ? 0 : errno;
+        std::string got;
+        int r = os_canonical(path, &got);
+        if (expected) {
+            EXPECT_EQ(r, 0) << path;
+            EXPECT_EQ(got, expected) << path;
+        } else {
+            EXPECT_EQ(r, -expected_error) << path;
+        }
+        std::free(expected);
+    }
+    ASSERT_EQ(chdir(cwd.c_str()), 0);
 }

@@ -91,19 +91,15 @@ std::string ascii_header(String const& line) {
     return ascii;
 }
 
-void write_bytes(std::FILE* f, String const& text) {
-    if (text.size() != 0)
-        std::fwrite(text.read(), 1, text.size(), f);
-}
 
 }  // namespace
 
-CgiScreen::CgiScreen(std::FILE* out, std::FILE* err, int in, uint64_t body_limit)
-    : out_file(out), err_file(err), in_fd(in), body_left(body_limit) {}
+CgiScreen::CgiScreen(int out, std::FILE* err, int in, uint64_t body_limit)
+    : writer(out), err_file(err), in_fd(in), body_left(body_limit) {}
 
 CgiScreen::~CgiScreen() {
     send_headers();
-    std::fflush(out_file);
+    writer.flush();
 }
 
 size_t CgiScreen::read(char* buffer, size_t size, size_t count, Charset const** charset) {
@@ -135,12 +131,13 @@ void CgiScreen::send_headers() {
     if (sent)
         return;
     header(ScrHeaderLine, String("Content-type: text/html; charset=utf-8"), false);
+    std::string block;
     for (auto const& [key, line] : lines) {
-        std::string ascii = ascii_header(line);
-        std::fwrite(ascii.data(), 1, ascii.size(), out_file);
-        std::fputc('\n', out_file);
+        block += ascii_header(line);
+        block += '\n';
     }
-    std::fputc('\n', out_file);
+    block += '\n';
+    writer.append(block.data(), block.size());
     sent = true;
 }
 
@@ -153,13 +150,18 @@ void CgiScreen::fail(int status) {
     header(ScrHeaderLine, String(answer.status_line), true);
     header(ScrHeaderLine, String("Content-type: text/plain; charset=utf-8"), true);
     send_headers();
-    std::fputs(answer.body, out_file);
-    std::fflush(out_file);
+    writer.append(answer.body, std::strlen(answer.body));
+    writer.flush();
 }
 
 void CgiScreen::flush() {
     send_headers();
-    std::fflush(out_file);
+    writer.flush();
+}
+
+void CgiScreen::end_statement_output() {
+    send_headers();
+    writer.flush_if_held_long();
 }
 
 void CgiScreen::internal_out(String const& text) {
@@ -172,13 +174,16 @@ void CgiScreen::internal_out(String const& text) {
         body = body.strmultitran(&search, 1, &replace);
     }
     send_headers();
-    write_bytes(out_file, body);
+    writer.append(body.read(), body.size());
 }
 
 void CgiScreen::internal_err(String const& text) {
     String utf8 = text;
     utf8.convert(Charset::utf8);
-    write_bytes(err_file, utf8);
+    // What the page printed before the report goes out first.
+    writer.flush();
+    if (utf8.size() != 0)
+        std::fwrite(utf8.read(), 1, utf8.size(), err_file);
     std::fflush(err_file);
 }
 

@@ -3,7 +3,9 @@
 // It collects the header lines a program sets (HTTP.HEADER) and writes them,
 // with a default "Content-type" line, before the first byte of output, or
 // when the screen goes away if the program printed nothing. Output is UTF-8
-// with "\r\n" sent as "\n"; error output goes to the server's error log.
+// with "\r\n" sent as "\n", collected and written in blocks (see
+// ResponseWriter); error output goes to the server's error log, after the
+// output printed before it has been written.
 // Input is the request body, never more of it than the server announced. A
 // page that fails before its first output is answered with an error status
 // and a short plain-text body instead.
@@ -14,6 +16,7 @@
 #include <map>
 #include <string>
 
+#include "response_writer.h"
 #include "tarvokit/screen.h"
 
 namespace tarvokit {
@@ -22,9 +25,10 @@ class CgiScreen : public Screen {
 public:
     static constexpr uint64_t unlimited_body = UINT64_MAX;
 
-    // Output to `out`, error output to `err`, input from descriptor `in`, of
-    // which at most `body_limit` bytes are read (the request's CONTENT_LENGTH).
-    explicit CgiScreen(std::FILE* out = stdout, std::FILE* err = stderr, int in = 0,
+    // Output to descriptor `out`, error output to `err`, input from
+    // descriptor `in`, of which at most `body_limit` bytes are read (the
+    // request's CONTENT_LENGTH).
+    explicit CgiScreen(int out = 1, std::FILE* err = stderr, int in = 0,
                        uint64_t body_limit = unlimited_body);
     ~CgiScreen() override;
 
@@ -37,12 +41,17 @@ public:
     // character (a tab is allowed after the ":") raises RuntimeError 11 and
     // is not kept.
     void header(ScrHeaderTypes type, String const& line, bool replace) override;
-    // Sends the header block if it is still unsent, then flushes the output.
+    // Sends the header block if it is still unsent, then writes out all
+    // output held.
     void flush() override;
+    // Sends the header block if it is still unsent; writes out the output
+    // held only once it has waited long (ResponseWriter::hold_limit_ms).
+    void end_statement_output() override;
     void internal_out(String const& text) override;
     void internal_err(String const& text) override;
 
     bool headers_sent() const { return sent; }
+    ResponseWriter* response() { return &writer; }
     // Answers the request with `status` (403, 404 or 500) and its reason as
     // a plain-text body, dropping the header lines and any buffered output
     // of the program; does nothing once output has begun.
@@ -51,7 +60,7 @@ public:
 private:
     void send_headers();
 
-    std::FILE* out_file;
+    ResponseWriter writer;
     std::FILE* err_file;
     int in_fd;
     uint64_t body_left;  // bytes of the request body not read yet

@@ -104,7 +104,8 @@ int main(int argc, char** argv, char** envp) {
     install_crash_handlers();
     int result = -1;
     {
-        CgiScreen screen(stdout, stderr, 0, body_limit());
+        CgiScreen screen(STDOUT_FILENO, stderr, 0, body_limit());
+        write_out_on_crash(screen.response());
         Runtime* runtime = CreateRuntime(&screen);
         runtime->set_module_file_name(host_path().c_str());
         runtime->pass_environment(envp);
@@ -125,6 +126,7 @@ int main(int argc, char** argv, char** envp) {
                 screen.fail(500);
         }
         ReleaseRuntime(runtime);
+        write_out_on_crash(nullptr);
     }
     return result > 0 ? 1 : 0;
 }
