@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""INDEX ON a UTF-8 cursor's C(100) field of mixed-script names beside
+sqlite3's CREATE INDEX on the same names.
+
+usage: bench/collations/run_wide_index.py [TARSH] [--records N] [--instructions]
+       (default: build/src/hosts/shell/tarsh, 100,000 records)
+
+wide_index.prg fills a cursor (LANG=C.UTF-8) with names that mix Latin,
+Cyrillic, Greek, Arabic, CJK and an emoji in a C(100) field and builds a
+tag on the field, under MACHINE and under GENERAL; wide_peer.py puts the
+same names in a table of sqlite3 (python3's module, in memory) and runs
+CREATE INDEX on it. Each time is the best of three runs, in seconds of the
+index alone; under the machine collation both must put the same names
+first and last. The ratio is tarsh's over SQLite's (below 1: tarsh is
+faster).
+
+--instructions counts each side with valgrind's callgrind, once filling
+and indexing and once only filling: the difference over the records is
+the instructions a key of the index alone.
+
+Every program runs on one processor, the first this script may use (run
+it under `taskset -c N` to choose).
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+RUNS = 3
+ENV = dict(os.environ, LANG='C.UTF-8')
+ENV.pop('LC_ALL', None)
+
+
+def run(command):
+    done = subprocess.run(command, capture_output=True, text=True, timeout=1800, cwd=HERE,
+                          env=ENV)
+    if done.returncode != 0:
+        sys.exit('%s failed (%d):\n%s%s' % (' '.join(command), done.returncode, done.stdout,
+                                            done.stderr))
+    return done.stdout.split(maxsplit=2)
+
+
+def best_of(command):
+    """The least seconds of RUNS runs and what the last one put first and last."""
+    best, order = None, None
+    for _ in range(RUNS):
+        words = run(command + ['index'])
+        seconds = float(words[1])
+        best = seconds if best is None else min(best, seconds)
+        order = words[2].strip() if len(words) > 2 else ''
+    return best, order
+
+
+def instructions(command):
+    """callgrind's count of the instructions command runs."""
+    with tempfile.TemporaryDirectory() as folder:
+        out = os.path.join(folder, 'callgrind.out')
+        done = subprocess.run(['valgrind', '--tool=callgrind', '--callgrind-out-file=' + out] +
+                              command, capture_output=True, text=True, timeout=3600, cwd=HERE,
+                              env=ENV)
+        if done.returncode != 0:
+            sys.exit('%s failed under callgrind:\n%s' % (' '.join(command), done.stderr))
+        for line in done.stderr.splitlines():
+            if 'refs:' in line:
+                return int(line.split('refs:')[1].replace(',', ''))
+    sys.exit('no count from callgrind for ' + ' '.join(command))
+
+
+def per_key(command, records):
+    return (instructions(command + ['index']) - instructions(command + ['fill'])) / records
+
+
+def main():
+    args = sys.argv[1:]
+    os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})  # inherited by each program
+    records = 100000
+    if '--records' in args:
+        at = args.index('--records')
+        records = int(args[at + 1])
+        del args[at:at + 2]
+    counting = '--instructions' in args
+    args = [a for a in args if a != '--instructions']
+    tarsh = args[0] if args else os.path.join(ROOT, 'build/src/hosts/shell/tarsh')
+    print('records: %d   cores: %d   load: %.1f' % (records, os.cpu_count(), os.getloadavg()[0]))
+    sqlite = ['python3', 'wide_peer.py', str(records)]
+    sides = [('sqlite3', 'BINARY', sqlite)] + [
+        ('tarsh', collation, [tarsh, 'wide_index.prg', collation, str(records)])
+        for collation in ('MACHINE', 'GENERAL')]
+    theirs_s, theirs_i, failed = None, None, False
+    print('%-8s %-8s %9s %7s%s' % ('side', 'collate', 'index s', 'ratio',
+                                   '  %12s %7s' % ('instr./key', 'ratio') if counting else ''))
+    for side, collation, command in sides:
+        seconds, order = best_of(command)
+        count = per_key(command, records) if counting else None
+        if theirs_s is None:
+            theirs_s, theirs_i, their_order = seconds, count, order
+        elif collation == 'MACHINE' and order != their_order:
+            print('tarsh ordered %s, sqlite3 %s' % (order, their_order))
+            failed = True
+        line = '%-8s %-8s %9.3f %7.2f' % (side, collation, seconds, seconds / theirs_s)
+        if counting:
+            line += '  %12.0f %7.2f' % (count, count / theirs_i)
+        print(line, flush=True)
+    return 1 if failed else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
