@@ -9,8 +9,9 @@ wide_index.prg fills a cursor (LANG=C.UTF-8) with names that mix Latin,
 Cyrillic, Greek, Arabic, CJK and an emoji in a C(100) field and builds a
 tag on the field, under MACHINE and under GENERAL; wide_peer.py puts the
 same names in a table of sqlite3 (python3's module, in memory) and runs
-CREATE INDEX on it. Each time is the best of three runs, in seconds of the
-index alone; under the machine collation both must put the same names
+CREATE INDEX on it. Each side's time is processor time (user + system): the least of three runs filling and indexing less the least
+of three only filling, so the index's own seconds whatever else the
+machine runs; under the machine collation both must put the same names
 first and last. The ratio is tarsh's over SQLite's (below 1: tarsh is
 faster).
 
@@ -34,6 +35,7 @@ ENV.pop('LC_ALL', None)
 
 
 def run(command):
+    """The words command prints (its processor time is then the children's in os.times)."""
     done = subprocess.run(command, capture_output=True, text=True, timeout=1800, cwd=HERE,
                           env=ENV)
     if done.returncode != 0:
@@ -42,15 +44,24 @@ def run(command):
     return done.stdout.split(maxsplit=2)
 
 
-def best_of(command):
-    """The least seconds of RUNS runs and what the last one put first and last."""
-    best, order = None, None
+def processor_seconds(command):
+    """The least processor seconds of RUNS runs of command."""
+    best, words = None, None
     for _ in range(RUNS):
-        words = run(command + ['index'])
-        seconds = float(words[1])
+        started = os.times()
+        words = run(command)
+        ended = os.times()
+        seconds = (ended.children_user - started.children_user +
+                   ended.children_system - started.children_system)
         best = seconds if best is None else min(best, seconds)
-        order = words[2].strip() if len(words) > 2 else ''
-    return best, order
+    return best, words
+
+
+def best_of(command):
+    """The index's processor seconds and what the run put first and last."""
+    indexed, words = processor_seconds(command + ['index'])
+    filled, _ = processor_seconds(command + ['fill'])
+    return indexed - filled, words[2].strip() if len(words) > 2 else ''
 
 
 def instructions(command):

@@ -14,6 +14,10 @@ namespace tarvokit {
 inline uint32_t trailing_pad_count(uint8_t const* key, uint32_t length, uint8_t pad) noexcept {
     uint64_t const pads = 0x0101010101010101ull * pad;
     uint32_t end = length;
+    // Whole runs of 32 pad bytes first: a wide key is mostly pad.
+    while (end >= 32 && ((load_le64(key + end - 8) ^ pads) | (load_le64(key + end - 16) ^ pads) |
+                         (load_le64(key + end - 24) ^ pads) | (load_le64(key + end - 32) ^ pads)) == 0)
+        end -= 32;
     while (end >= 8) {
         uint64_t differ = load_le64(key + end - 8) ^ pads;
         if (differ != 0) return length - end + static_cast<uint32_t>(__builtin_clzll(differ)) / 8;
