@@ -22,6 +22,7 @@ the instructions a key of the index alone.
 Every program runs on one processor, the first this script may use (run
 it under `taskset -c N` to choose).
 """
+import argparse
 import os
 import subprocess
 import sys
@@ -84,16 +85,13 @@ def per_key(command, records):
 
 
 def main():
-    args = sys.argv[1:]
+    parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
+    parser.add_argument('tarsh', nargs='?', default=os.path.join(ROOT, 'build/src/hosts/shell/tarsh'))
+    parser.add_argument('--records', type=int, default=100000)
+    parser.add_argument('--instructions', action='store_true')
+    options = parser.parse_args()
     os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})  # inherited by each program
-    records = 100000
-    if '--records' in args:
-        at = args.index('--records')
-        records = int(args[at + 1])
-        del args[at:at + 2]
-    counting = '--instructions' in args
-    args = [a for a in args if a != '--instructions']
-    tarsh = args[0] if args else os.path.join(ROOT, 'build/src/hosts/shell/tarsh')
+    records, counting, tarsh = options.records, options.instructions, options.tarsh
     print('records: %d   cores: %d   load: %.1f' % (records, os.cpu_count(), os.getloadavg()[0]))
     sqlite = ['python3', 'wide_peer.py', str(records)]
     sides = [('sqlite3', 'BINARY', sqlite)] + [
