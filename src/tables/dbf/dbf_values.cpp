@@ -23,12 +23,14 @@ void DbfFile::get_old_value(size_t n, Variant* out) {
 // the characters its value holds.
 char const* DbfFile::tag_field_text(size_t n, bool old, size_t* size, Charset const** charset) {
     DbfField const& f = *visible_[n];
-    uint8_t const* record = old ? old_bytes() : current_.get();
-    if (f.get_variant == get_variant_from_char_field) *size = f.width;
-    else if (f.get_variant == get_variant_from_multibyte_char_field)
-        *size = multibyte_char_field_size(ctx_, f, record);
-    else return nullptr;
     *charset = ctx_.charset;
+    if (f.get_variant == get_variant_from_char_field) {
+        *size = f.width;
+        return reinterpret_cast<char const*>(f.at(old ? old_bytes() : current_.get()));
+    }
+    if (f.get_variant != get_variant_from_multibyte_char_field) return nullptr;
+    uint8_t const* record = old ? old_bytes() : current_.get();
+    *size = multibyte_char_field_size(ctx_, f, record);
     return reinterpret_cast<char const*>(f.at(record));
 }
 
