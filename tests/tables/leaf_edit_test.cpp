@@ -16,6 +16,7 @@
 
 #include "index_harness.h"
 #include "tables/index/key_codecs.h"
+#include "tables/index/key_runs.h"
 #include "tables/index/leaf_edit.h"
 
 namespace tarvokit::test {
@@ -335,6 +336,27 @@ TEST(LeafEdit, StrayBytesInTheGapAreCleared) {
     stray(&leaf);
     ASSERT_TRUE(compact_remove_at(&leaf, 4, tag.pad(), &it));
     EXPECT_TRUE(same_compact_area(leaf, encode_afresh(tag, leaf)));
+}
+
+// The pad a key ends with and the bytes two keys share, counted a word at a
+// time, against counting byte by byte: every length up to five words, the
+// one differing byte at every place (word edges, the first and last bytes).
+TEST(LeafEdit, PadAndSharedRunsCountEveryByte) {
+    for (uint32_t length = 0; length <= 40; ++length) {
+        for (uint32_t at = 0; at <= length; ++at) {
+            std::string key(length, ' ');
+            if (at < length) key[at] = 'x';
+            uint8_t const* k = reinterpret_cast<uint8_t const*>(key.data());
+            uint32_t pad = 0;
+            while (pad < length && key[length - 1 - pad] == ' ') ++pad;
+            EXPECT_EQ(trailing_pad_count(k, length, ' '), pad) << length << " " << at;
+            std::string other(key);
+            if (at < length) other[at] = 'y';
+            uint8_t const* o = reinterpret_cast<uint8_t const*>(other.data());
+            for (uint32_t limit = 0; limit <= length; ++limit)
+                EXPECT_EQ(shared_prefix(k, o, limit), at < limit ? at : limit) << length << " " << at;
+        }
+    }
 }
 
 }  // namespace

@@ -20,9 +20,13 @@ struct TextKeyCase {
 };
 
 // Field texts: every byte value from 0x20 up in runs of eight, pads,
-// blanks inside, a full field and an empty one.
+// blanks inside, a full field and an empty one; UTF-8 text with runs of
+// ASCII before, between and after wider characters, up to the full width.
 std::vector<std::string> field_texts() {
-    std::vector<std::string> texts = {"", "a", "A", "   x", "Zz Zz", "abcdefghijkl", "ABCDEFGHIJKL"};
+    std::vector<std::string> texts = {"", "a", "A", "   x", "Zz Zz", "abcdefghijkl", "ABCDEFGHIJKL",
+                                      "\xe6\xbc\xa2abcdefghij", "abcdefghij\xe6\xbc\xa2\xe5\xad\x97",
+                                      "abc\xd0\x96defghi\xf0\x9f\x98\x80k", "\xd0\x96\xd0\xb0 abcdefgh",
+                                      "abcdefgh\xce\xb1"};
     for (int b = 0x20; b < 0x100; b += 8) {
         std::string s;
         for (int i = 0; i < 8; ++i) s.push_back(static_cast<char>(b + i));
@@ -42,7 +46,7 @@ TEST(TagTextKeys, FieldBytesBuildTheKeyOfTheFieldsText) {
         {1252, "SPANISH", true}, {1252, "NORDAN", true},  {1250, "GENERAL", true},
         {1250, "CZECH", true},   {1250, "POLISH", true},  {1251, "RUSSIAN", true},
         {1253, "GREEK", true},   {437, "GENERAL", true},  {850, "MACHINE", true},
-        {65001, "MACHINE", false},
+        {65001, "MACHINE", true}, {65001, "GENERAL", true}, {936, "MACHINE", true},
     };
     std::vector<std::string> const texts = field_texts();
     for (TextKeyCase const& c : cases) {
@@ -54,18 +58,28 @@ TEST(TagTextKeys, FieldBytesBuildTheKeyOfTheFieldsText) {
             std::vector<fielddef_st> defs = {def(2, "name", 12)};
             std::unique_ptr<DbfFile> t(DbfFile::create(create_file(str(path), 0), &opts, defs.data(), defs.size()));
         }
-        auto t = open_table(path, FileRead | FileWrite);
+        // A UTF-8 language collation is for a cursor's own (temporary) files.
+        bool cursor = c.codepage == 65001 && std::string(c.collation) != "MACHINE";
+        auto t = open_table(path, FileRead | FileWrite | (cursor ? FileTemporary : 0));
         Charset const* cs = t->field_context()->charset;
         size_t written = 0;
+        std::vector<std::string> values;  // the bytes of each record's value: the text, padded
         for (std::string const& s : texts) {
             t->begin_append();
+            String text = String::fromBytes(s.data(), s.size(), cs);
             try {
-                t->set_string(0, String::fromBytes(s.data(), s.size(), cs));
+                t->set_string(0, text);
             } catch (...) {
-                t->set_string(0, str("?"));  // not text in this code page
+                text = str("?");  // not text in this code page, or too long
+                t->set_string(0, text);
             }
             t->update(nullptr);
             ++written;
+            // Its first twelve characters (a longer text is cut), then spaces.
+            char const* p = text.read();
+            size_t chars = 0;
+            for (; chars < 12 && p < text.end(); ++chars) cs->next(&p, text.end());
+            values.push_back(std::string(text.read(), p) + std::string(12 - chars, ' '));
         }
         createopts_st o{};
         internal_indexdef_st d = tag_def("name", "name");
@@ -90,6 +104,8 @@ TEST(TagTextKeys, FieldBytesBuildTheKeyOfTheFieldsText) {
                 Variant v;
                 if (old) t->get_old_value(0, &v);
                 else t->get_variant(0, &v);
+                String value = static_cast<String>(v);
+                if (old) EXPECT_EQ(std::string(value.read(), value.size()), values[r - 1]) << "record " << r;
                 uint8_t from_text[idx_max_key], from_bytes[idx_max_key];
                 tag->create_key(&v, from_text, sizeof from_text, true);
                 tag->eval_key(t.get(), from_bytes, old);

@@ -19,13 +19,19 @@ void DbfFile::get_old_value(size_t n, Variant* out) {
 }
 
 // A field the plain character decoder reads is its bytes in the table's
-// character set, all of its width.
+// character set, all of its width; one of a multibyte set, the bytes of
+// the characters its value holds.
 char const* DbfFile::tag_field_text(size_t n, bool old, size_t* size, Charset const** charset) {
     DbfField const& f = *visible_[n];
-    if (f.get_variant != get_variant_from_char_field) return nullptr;
-    *size = f.width;
     *charset = ctx_.charset;
-    return reinterpret_cast<char const*>(f.at(old ? old_bytes() : current_.get()));
+    if (f.get_variant == get_variant_from_char_field) {
+        *size = f.width;
+        return reinterpret_cast<char const*>(f.at(old ? old_bytes() : current_.get()));
+    }
+    if (f.get_variant != get_variant_from_multibyte_char_field) return nullptr;
+    uint8_t const* record = old ? old_bytes() : current_.get();
+    *size = multibyte_char_field_size(ctx_, f, record);
+    return reinterpret_cast<char const*>(f.at(record));
 }
 
 void DbfFile::get_blank_value(size_t n, Variant* out) {

@@ -20,6 +20,8 @@ void fill_varbinary_empty(field_ctx, DbfField const&, uint8_t* record);
 void get_variant_from_char_field(field_ctx, DbfField const&, uint8_t const*, Variant*);
 void get_variant_from_char_field_nocptrans(field_ctx, DbfField const&, uint8_t const*, Variant*);
 void get_variant_from_multibyte_char_field(field_ctx, DbfField const&, uint8_t const*, Variant*);
+// The bytes of a multibyte set's character field that its value holds.
+size_t multibyte_char_field_size(field_ctx, DbfField const&, uint8_t const* record);
 void get_variant_from_varchar_field(field_ctx, DbfField const&, uint8_t const*, Variant*);
 void get_variant_from_varchar_field_nocptrans(field_ctx, DbfField const&, uint8_t const*,
                                               Variant*);

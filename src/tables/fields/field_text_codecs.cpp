@@ -131,14 +131,33 @@ void get_variant_from_char_field_nocptrans(field_ctx ctx, DbfField const& f,
     out->set(String::fromBytes(chars(f.at(record)), f.width, ctx.charset_nocptrans));
 }
 
-void get_variant_from_multibyte_char_field(field_ctx ctx, DbfField const& f,
-                                           uint8_t const* record, Variant* out) {
+// The field holds as many characters as its bytes would at the widest;
+// its text is that many from the start (the pad after a short text is
+// ASCII spaces). In a set that keeps ASCII, an ASCII byte at a character's
+// start is one character, so eight of them are passed at once.
+size_t multibyte_char_field_size(field_ctx ctx, DbfField const& f, uint8_t const* record) {
     uint64_t n = text_field_bytes(f) / max_bytes_per_char(ctx.charset);
     char const* begin = chars(f.at(record));
     char const* end = begin + f.width;
     char const* p = begin;
-    for (uint64_t i = 0; i < n && p < end; ++i) ctx.charset->next(&p, end);
-    out->set(String::fromBytes(begin, static_cast<size_t>(p - begin), ctx.charset));
+    bool ascii = ctx.charset->keeps_ascii();
+    uint64_t i = 0;
+    while (i < n && p < end) {
+        if (ascii && n - i >= 8 && end - p >= 8 && (load_le64(p) & 0x8080808080808080ull) == 0) {
+            p += 8;
+            i += 8;
+        } else {
+            ctx.charset->next(&p, end);
+            ++i;
+        }
+    }
+    return static_cast<size_t>(p - begin);
+}
+
+void get_variant_from_multibyte_char_field(field_ctx ctx, DbfField const& f,
+                                           uint8_t const* record, Variant* out) {
+    out->set(String::fromBytes(chars(f.at(record)), multibyte_char_field_size(ctx, f, record),
+                               ctx.charset));
 }
 
 void get_variant_from_varchar_field(field_ctx ctx, DbfField const& f, uint8_t const* record,

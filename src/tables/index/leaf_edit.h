@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "tables/index/index.h"
+#include "tables/index/key_runs.h"
 
 namespace tarvokit {
 
@@ -25,15 +26,20 @@ struct compact_counts_st {
 inline compact_counts_st compact_counts(index_node_st const* n, uint8_t const* prev,
                                         uint8_t const* key, uint8_t pad) {
     uint32_t const kl = static_cast<uint32_t>(n->key_length);
+    // A short key's runs are short: its bytes are counted one by one.
+    bool wide = kl >= 32;
     uint32_t t = 0;
-    while (t < kl && key[kl - 1 - t] == pad) ++t;
+    if (wide) t = trailing_pad_count(key, kl, pad);
+    else while (t < kl && key[kl - 1 - t] == pad) ++t;
     if (t > n->trailing_mask) t = n->trailing_mask;
     uint32_t d = 0;
     if (prev != nullptr) {
         uint32_t prev_t = 0;
-        while (prev_t < kl && prev[kl - 1 - prev_t] == pad) ++prev_t;
+        if (wide) prev_t = trailing_pad_count(prev, kl, pad);
+        else while (prev_t < kl && prev[kl - 1 - prev_t] == pad) ++prev_t;
         uint32_t limit = kl - (t > prev_t ? t : prev_t);
-        while (d < limit && prev[d] == key[d]) ++d;
+        if (wide) d = shared_prefix(prev, key, limit);
+        else while (d < limit && prev[d] == key[d]) ++d;
         if (d > n->duplicate_mask) d = n->duplicate_mask;
     }
     return {d, t};
