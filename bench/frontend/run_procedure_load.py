@@ -14,19 +14,24 @@ Arabic, emoji), and the same functions in Python and in Lua. Runs
   lua5.4 -e          loadfile() of the Lua source
   (and each peer with nothing to load)
 
-once under callgrind (instructions; for tarsh also the instructions of
-character-set detection, tarvokit::detect_charset inclusive, and their
-share of the run and of the load, which is the run less the start-up) and
+once under callgrind (instructions; for tarsh load.prg once more counting
+only inside tarvokit::detect_charset, the character-set detection, and
+its share of the run and of the load, which is the run less the start-up) and
 RUNS times each, alternating, pinned to one processor with taskset, for the
 median processor time (user + system, from wait4).
 """
 import os
-import re
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                'startup'))
+# run_once: processor s, wall s and page faults of one run; count_instructions:
+# callgrind's count for one run (its arguments may begin with callgrind's options).
+from run_startup import count_instructions, run_once  # noqa: E402
 
 RUNS = 31
 TARGET_BYTES = 17 * 1024
@@ -60,43 +65,6 @@ def sources():
     return ''.join(prg), ''.join(py), ''.join(lua)
 
 
-def run_once(argv, env):
-    """Processor seconds of one run of argv, its output discarded."""
-    devnull = os.open(os.devnull, os.O_RDWR)
-    try:
-        pid = os.posix_spawn(argv[0], argv, env,
-                             file_actions=[(os.POSIX_SPAWN_DUP2, devnull, 0),
-                                           (os.POSIX_SPAWN_DUP2, devnull, 1)])
-    finally:
-        os.close(devnull)
-    _, status, usage = os.wait4(pid, 0)
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit('%s failed' % ' '.join(argv))
-    return usage.ru_utime + usage.ru_stime
-
-
-def callgrind(argv, env, folder, function=None):
-    """Instructions of one run of argv, and those spent inside `function`
-    (inclusive) when named."""
-    out = os.path.join(folder, 'callgrind.out')
-    run = subprocess.run(['valgrind', '--tool=callgrind', '--callgrind-out-file=' + out] + argv,
-                         env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=600)
-    found = re.search(rb'Collected : (\d+)', run.stderr)
-    if run.returncode != 0 or not found:
-        sys.exit('%s failed under callgrind:\n%s' % (' '.join(argv), run.stderr.decode()))
-    inside = 0
-    if function:
-        report = subprocess.run(['callgrind_annotate', '--inclusive=yes', '--threshold=100', out],
-                                capture_output=True, text=True, check=True).stdout
-        for line in report.splitlines():
-            if function in line:
-                number = re.match(r'\s*([\d,]+)', line)
-                if number:
-                    inside = max(inside, int(number.group(1).replace(',', '')))
-    os.remove(out)
-    return int(found.group(1)), inside
-
-
 def main():
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, 'build')
@@ -128,16 +96,14 @@ def main():
     os.chdir(folder)
     print('procedure file: %d bytes, %d functions; processor %s; load average %.2f'
           % (len(prg.encode()), prg.count('FUNCTION '), cpu, os.getloadavg()[0]))
-    instructions, detection = {}, 0
-    for name, argv in cases:
-        instructions[name], inside = callgrind(argv, env, folder,
-                                               'detect_charset' if name == 'tarsh load.prg' else None)
-        if name == 'tarsh load.prg':
-            detection = inside
+    instructions = {name: count_instructions(argv, env, folder) for name, argv in cases}
+    # Only the instructions inside detect_charset (and what it calls).
+    detection = count_instructions(['--toggle-collect=tarvokit::detect_charset*'] + cases[0][1],
+                                   env, folder)
     times = {name: [] for name, _ in cases}
     for _ in range(RUNS):
         for name, argv in cases:
-            times[name].append(run_once([taskset, '-c', cpu] + argv, env))
+            times[name].append(run_once([taskset, '-c', cpu] + argv, env)[0])
     median = {name: statistics.median(t) for name, t in times.items()}
 
     print('\n%-20s %14s %12s' % ('run', 'instructions', 'cpu ms'))
