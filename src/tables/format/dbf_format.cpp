@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/zone_setting.h"
 #include "tables/format/byte_order.h"
 #include "tarvokit/trace.h"
 
@@ -150,17 +151,6 @@ int dbf_header_year(int byte, int current_year) {
     return year > current_year ? year - 100 : year;
 }
 
-namespace {
-
-// The TZ setting the local time is read under ("" when unset): the
-// memos of local dates below hold for one setting only.
-char const* zone_setting() {
-    char const* zone = std::getenv("TZ");
-    return zone == nullptr ? "" : zone;
-}
-
-}  // namespace
-
 // A shared table's header is read again at every append and most reads;
 // its date rarely changes, and mktime looks at the zone file each time, so
 // the last answer is kept per thread for the same date in the same year and
@@ -173,10 +163,10 @@ int64_t dbf_moment_from_header(uint8_t year, uint8_t month, uint8_t day) {
         int current_year = -1;
         uint8_t year = 0, month = 0, day = 0;
         int64_t moment = 0;
-        std::string zone;
+        uint64_t zone = 0;
     };
     thread_local last_moment_st last;
-    char const* zone = zone_setting();
+    uint64_t zone = zone_setting_generation();
     if (last.current_year == this_year && last.year == year && last.month == month &&
         last.day == day && last.zone == zone)
         return last.moment;
@@ -212,7 +202,7 @@ struct local_day_st {
     std::time_t first = 1;
     std::time_t last = 0;  // none
     int year = 0, month = 0, day = 0;
-    std::string zone;
+    uint64_t zone = 0;  // zone_setting_generation() it was found under
 };
 
 bool same_day(std::tm const& a, std::tm const& b) {
@@ -249,7 +239,7 @@ local_day_st local_day_of(std::time_t seconds, std::tm const& local) {
 void dbf_date_of_moment(int64_t moment, int* year, int* month, int* day) {
     std::time_t seconds = static_cast<std::time_t>(moment / ticks_per_second);
     thread_local local_day_st last;
-    char const* zone = zone_setting();
+    uint64_t zone = zone_setting_generation();
     if (seconds >= last.first && seconds <= last.last && last.zone == zone) {
         *year = last.year;
         *month = last.month;
