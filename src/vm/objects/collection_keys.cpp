@@ -12,9 +12,7 @@ namespace tarvokit {
 
 namespace {
 
-bool key_less(collection_entry_st const* a, collection_entry_st const* b) {
-    return StringLessThan_Unicode_Machine{}(a->key, b->key);
-}
+bool key_less(String const& a, String const& b) { return StringLessThan_Unicode_Machine{}(a, b); }
 
 }  // namespace
 
@@ -51,12 +49,12 @@ collection_entry_st* CollectionKeys::find(String const& key) const {
 bool CollectionKeys::insert(collection_entry_st* e) {
     if (!index.try_emplace(e->key, e).second) return false;
     if (!order_current) return true;
-    if (!order.empty() && !key_less(order.back(), e)) {
+    if (!order.empty() && !key_less(order.back(), e->key)) {
         order_current = false;  // sorted again by the next walk
         return true;
     }
     try {
-        order.push_back(e);
+        order.push_back(e->key);
     } catch (...) {
         order_current = false;
     }
@@ -67,9 +65,7 @@ void CollectionKeys::erase(collection_entry_st* e) {
     auto it = index.find(e->key);
     if (it == index.end() || it->second != e) return;
     index.erase(it);
-    if (!order_current) return;
-    auto at = std::lower_bound(order.begin(), order.end(), e, key_less);
-    if (at != order.end() && *at == e) order.erase(at);
+    if (order_current && 2 * ++order_removed > order.size()) order_current = false;
 }
 
 void CollectionKeys::clear() {
@@ -81,42 +77,47 @@ void CollectionKeys::clear() {
 void CollectionKeys::ensure_order() const {
     if (order_current) return;
     order.clear();
+    order_removed = 0;
     order.reserve(index.size());
-    for (auto const& mapped : index) order.push_back(mapped.second);
+    for (auto const& mapped : index) order.push_back(mapped.first);
     std::sort(order.begin(), order.end(), key_less);
     order_current = true;
+}
+
+collection_entry_st* CollectionKeys::held_from(std::vector<String>::const_iterator at) const {
+    for (; at != order.end(); ++at)
+        if (collection_entry_st* e = find(*at)) return e;
+    return nullptr;
+}
+
+collection_entry_st* CollectionKeys::held_before(std::vector<String>::const_iterator at) const {
+    while (at != order.begin())
+        if (collection_entry_st* e = find(*--at)) return e;
+    return nullptr;
 }
 
 collection_entry_st* CollectionKeys::first() const {
     std::lock_guard guard(order_lock);
     ensure_order();
-    return order.empty() ? nullptr : order.front();
+    return held_from(order.cbegin());
 }
 
 collection_entry_st* CollectionKeys::last() const {
     std::lock_guard guard(order_lock);
     ensure_order();
-    return order.empty() ? nullptr : order.back();
+    return held_before(order.cend());
 }
 
 collection_entry_st* CollectionKeys::after(String const& key) const {
     std::lock_guard guard(order_lock);
     ensure_order();
-    auto at = std::upper_bound(order.begin(), order.end(), key,
-                               [](String const& k, collection_entry_st const* e) {
-                                   return StringLessThan_Unicode_Machine{}(k, e->key);
-                               });
-    return at != order.end() ? *at : nullptr;
+    return held_from(std::upper_bound(order.cbegin(), order.cend(), key, key_less));
 }
 
 collection_entry_st* CollectionKeys::before(String const& key) const {
     std::lock_guard guard(order_lock);
     ensure_order();
-    auto at = std::lower_bound(order.begin(), order.end(), key,
-                               [](collection_entry_st const* e, String const& k) {
-                                   return StringLessThan_Unicode_Machine{}(e->key, k);
-                               });
-    return at != order.begin() ? *(at - 1) : nullptr;
+    return held_before(std::lower_bound(order.cbegin(), order.cend(), key, key_less));
 }
 
 }  // namespace tarvokit

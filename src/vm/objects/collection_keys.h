@@ -6,11 +6,12 @@
 // hash; a key of ASCII bytes in a character set that keeps ASCII as it is
 // hashes its bytes directly, which gives the same number.
 //
-// The order is a list of the keyed entries sorted by key (code-point
-// order). Adding a key after the last keeps it; any other added key leaves
-// it stale, and the next walk sorts it again. Removing a key takes it out
-// of a current list by binary search, so a walk that removes as it goes
-// does not sort again at every step.
+// The order is a list of the keys sorted by code point. Adding a key after
+// the last keeps it; any other added key leaves it stale, and the next walk
+// sorts it again. A removed key stays in the list and the walks pass over
+// keys that the index no longer holds; once those are half the list it is
+// stale too. So neither a removal nor a walk that removes as it goes costs
+// more than O(log n) amortised.
 #pragma once
 
 #include <cstddef>
@@ -53,13 +54,18 @@ public:
 private:
     // Sorts the order when it is stale; under order_lock.
     void ensure_order() const;
+    // The entry of the first key from `at` (forward) or before it (backward)
+    // that the index holds, or null.
+    collection_entry_st* held_from(std::vector<String>::const_iterator at) const;
+    collection_entry_st* held_before(std::vector<String>::const_iterator at) const;
 
     std::unordered_map<String, collection_entry_st*, CollectionKeyHash, CollectionKeyEqual> index;
     // The walks read under the collection's shared lock, so that sorting
     // (a change of these members) is serialised by a lock of its own.
     mutable std::mutex order_lock;
-    mutable std::vector<collection_entry_st*> order;
-    mutable bool order_current = true;
+    mutable std::vector<String> order;
+    mutable size_t order_removed = 0;  // keys of the list that the index no longer holds
+    mutable bool order_current = false;
 };
 
 }  // namespace tarvokit
