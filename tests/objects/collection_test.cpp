@@ -486,13 +486,8 @@ TEST_F(Removals, RemovalsRenumberEntriesAmortisedOnce) {
 // same key in UTF-8.
 TEST_F(Collections, KeysMeetAcrossCharacterSets) {
     Charset const* cp1252 = GetCharsetByWindowsCodepage(1252);
-    auto in_set = [](char const* bytes, size_t n, Charset const* cs) {
-        Variant v;
-        v.set(String::fromBytes(bytes, n, cs));
-        return v;
-    };
     call_with(coll, "add", {int_value(1), text_value("customer-00000001")});
-    call_with(coll, "add", {int_value(2), in_set("caf\xE9", 4, cp1252)});
+    call_with(coll, "add", {int_value(2), text_in("caf\xE9", 4, cp1252)});
     Variant wide = text_value("customer-00000001");
     wide.string().convert(Charset::utf16le);
     Variant wide_accent = text_value("caf\xC3\xA9");
@@ -503,7 +498,7 @@ TEST_F(Collections, KeysMeetAcrossCharacterSets) {
         std::string found;
     } lookups[] = {
         {"UTF-16 of an ASCII key", std::move(wide), "I:1"},
-        {"windows-1252 of an ASCII key", in_set("customer-00000001", 17, cp1252), "I:1"},
+        {"windows-1252 of an ASCII key", text_in("customer-00000001", 17, cp1252), "I:1"},
         {"UTF-8 of a windows-1252 key", text_value("caf\xC3\xA9"), "I:2"},
         {"UTF-16 of a windows-1252 key", std::move(wide_accent), "I:2"},
         {"other case", text_value("CAF\xC3\x89"), "error 2061"},
