@@ -2,8 +2,9 @@
 """The language benchmark: programs written once each for tarsh, python3
 and lua5.4 (bench/vm/suite), run in the same session.
 
-usage: bench/vm/run_suite.py [--instructions] [TARSH]
-       (default TARSH: build/src/hosts/shell/tarsh)
+usage: bench/vm/run_suite.py [--instructions] [--only=REGEX] [TARSH]
+       (default TARSH: build/src/hosts/shell/tarsh; --only: the rows whose
+       name the pattern finds)
 
 Each program runs five times under each language; the five must print the
 same result. Prints the best wall time of each, the ratios tarsh/python3 and
@@ -47,13 +48,36 @@ PROGRAMS += ['grow', 'objects', 'create']
 # a Map and a keyed Collection used as dictionaries (written, then read
 # back by key).
 PROGRAMS += ['tree', 'mapdict', 'keyed']
+# A Collection losing every other entry, by key and by place, and a keyed
+# Collection and a Map with keys that share a long prefix, each at three
+# sizes: a row "name@N" runs name with N in the environment as BENCH_N.
+PROGRAMS += ['%s@%d' % (name, n) for name in ('removekey', 'removeindex', 'longkeys', 'longmap')
+             for n in (1000, 10000, 100000)]
 # Programs whose peers' twin is another program's: python3 and lua5.4 have
-# one dictionary for both.
-TWIN = {'keyed': 'mapdict'}
+# one dictionary for both (and no removal by place below O(n)).
+TWIN = {'keyed': 'mapdict', 'removeindex': 'removekey', 'longkeys': 'longmap'}
+
+
+def program(name):
+    """The program of a row, without its size."""
+    return name.partition('@')[0]
+
+
+def environment(name):
+    """The environment a row runs in: its size as BENCH_N."""
+    size = name.partition('@')[2]
+    return dict(os.environ, BENCH_N=size) if size else None
+
+
+ONLY = None  # a pattern that selects rows (--only)
+
+
+def selected(names):
+    return [name for name in names if ONLY is None or re.search(ONLY, name)]
 
 
 def peer(name, extension):
-    return TWIN.get(name, name) + extension
+    return TWIN.get(program(name), program(name)) + extension
 MEASURED = ['objects', 'grow']
 
 
@@ -124,13 +148,13 @@ def children_cpu():
     return usage.ru_utime + usage.ru_stime
 
 
-def best_of(command, cwd):
+def best_of(command, cwd, env=None):
     """Best wall time, best CPU time and the output of RUNS runs."""
     best, best_cpu, output = None, None, None
     for _ in range(RUNS):
         cpu = children_cpu()
         start = time.perf_counter()
-        run = subprocess.run(command, cwd=cwd, capture_output=True, timeout=600)
+        run = subprocess.run(command, cwd=cwd, env=env, capture_output=True, timeout=600)
         elapsed = time.perf_counter() - start
         cpu = children_cpu() - cpu
         if run.returncode != 0:
@@ -142,12 +166,12 @@ def best_of(command, cwd):
     return best, best_cpu, output
 
 
-def instructions(command, cwd):
+def instructions(command, cwd, env=None):
     """Instructions one run of the command executes, counted by callgrind."""
     with tempfile.TemporaryDirectory() as scratch:
         run = subprocess.run(['valgrind', '--tool=callgrind',
                               '--callgrind-out-file=' + os.path.join(scratch, 'out')] + command,
-                             cwd=cwd, capture_output=True, timeout=3600)
+                             cwd=cwd, env=env, capture_output=True, timeout=3600)
     found = re.search(rb'Collected : (\d+)', run.stderr)
     if run.returncode != 0 or not found:
         sys.exit('%s failed under callgrind:\n%s' % (' '.join(command), run.stderr.decode()))
@@ -156,11 +180,12 @@ def instructions(command, cwd):
 
 def main_instructions(tarsh):
     print('instructions (callgrind), one run each')
-    print('%-10s %14s %14s %9s' % ('program', 'tarsh', 'lua5.4', 'tarsh/lua'))
-    for name in PROGRAMS:
-        t = instructions([tarsh, name + '.prg'], SUITE)
-        l = instructions(['lua5.4', peer(name, '.lua')], SUITE)
-        print('%-10s %14d %14d %9.2f' % (name, t, l, t / l))
+    print('%-18s %14s %14s %9s' % ('program', 'tarsh', 'lua5.4', 'tarsh/lua'))
+    for name in selected(PROGRAMS):
+        env = environment(name)
+        t = instructions([tarsh, program(name) + '.prg'], SUITE, env)
+        l = instructions(['lua5.4', peer(name, '.lua')], SUITE, env)
+        print('%-18s %14d %14d %9.2f' % (name, t, l, t / l))
     return 0
 
 
@@ -175,6 +200,10 @@ def main():
     args = sys.argv[1:]
     counting = '--instructions' in args
     args = [a for a in args if a != '--instructions']
+    global ONLY
+    for a in [a for a in args if a.startswith('--only=')]:
+        ONLY = a[len('--only='):]
+        args.remove(a)
     # The programs run in the suite's folder: a shell path given relative to
     # the caller's folder is made absolute first.
     tarsh = os.path.abspath(args[0]) if args else os.path.join(root, 'build/src/hosts/shell/tarsh')
@@ -184,24 +213,26 @@ def main():
         return main_instructions(tarsh)
     print('cores: %d   %s   %s   %s' % (os.cpu_count(), version([tarsh, '--version']),
                                        version(['python3', '--version']), version(['lua5.4', '-v'])))
-    print('%-10s %10s %10s %10s %9s %9s  %s' % ('program', 'tarsh s', 'python3 s', 'lua5.4 s',
+    print('%-18s %10s %10s %10s %9s %9s  %s' % ('program', 'tarsh s', 'python3 s', 'lua5.4 s',
                                                'tarsh/py', 'tarsh/lua', 'result'))
     failed = False
     cpu_rows = []
-    for name in PROGRAMS:
-        t, tc, out_t = best_of([tarsh, name + '.prg'], SUITE)
-        p, pc, out_p = best_of(['python3', peer(name, '.py')], SUITE)
-        l, lc, out_l = best_of(['lua5.4', peer(name, '.lua')], SUITE)
+    for name in selected(PROGRAMS):
+        env = environment(name)
+        t, tc, out_t = best_of([tarsh, program(name) + '.prg'], SUITE, env)
+        p, pc, out_p = best_of(['python3', peer(name, '.py')], SUITE, env)
+        l, lc, out_l = best_of(['lua5.4', peer(name, '.lua')], SUITE, env)
         same = out_t == out_p == out_l
         failed |= not same
-        print('%-10s %10.3f %10.3f %10.3f %9.2f %9.2f  %s' % (
+        print('%-18s %10.3f %10.3f %10.3f %9.2f %9.2f  %s' % (
             name, t, p, l, t / p, t / l,
             out_t if same else 'DIFFERENT: tarsh %r python3 %r lua %r' % (out_t, out_p, out_l)))
         cpu_rows.append((name, tc, pc, lc))
     print('cpu time (user + system):')
     for name, tc, pc, lc in cpu_rows:
-        print('%-10s %10.3f %10.3f %10.3f %9.2f %9.2f' % (name, tc, pc, lc, tc / pc, tc / lc))
-    print_peak_memory(tarsh)
+        print('%-18s %10.3f %10.3f %10.3f %9.2f %9.2f' % (name, tc, pc, lc, tc / pc, tc / lc))
+    if ONLY is None:
+        print_peak_memory(tarsh)
     return 1 if failed else 0
 
 

@@ -129,7 +129,8 @@ TEST_F(Web, ParsesQueryStringsIntoCollections) {
         auto* c = dynamic_cast<Collection_Object*>(last.o.object);
         if (c == nullptr) return "not a collection";
         std::string s;
-        for (auto const* e : c->entries) s += e->key.u8str() + "=" + show(e->value) + ";";
+        for (int64_t i = 0; i < static_cast<int64_t>(c->entries.size()); ++i)
+            s += c->at(i)->key.u8str() + "=" + show(c->at(i)->value) + ";";
         return s;
     };
     EXPECT_EQ(parse("a=1&b=&c"), "a=C:1;b=C:;c=C:;");

@@ -3,8 +3,10 @@
 // derived from Collection whose enumerator keeps the object alive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "program/vm_op.h"
 #include "vm/objects/collection_object.h"
@@ -230,8 +232,8 @@ TEST_F(Collections, KeyedAddsMoveTheEntryListLogarithmicallyOften) {
     void const* storage = nullptr;
     for (int i = 1; i <= n; ++i) {
         add(int_value(i), ("k" + std::to_string(i)).c_str());
-        if (part->entries.data() != storage) ++moves;
-        storage = part->entries.data();
+        if (part->entries.storage() != storage) ++moves;
+        storage = part->entries.storage();
     }
     EXPECT_EQ(count(), "I:4096");
     EXPECT_LE(moves, 2 * 12 + 2);
@@ -260,6 +262,258 @@ TEST_F(Collections, ADerivedClassEnumeratorKeepsTheWholeObject) {
     EXPECT_EQ(show(read(it, "value")), "C:v");
     it.release(stack);
     EXPECT_EQ(cls->instance_count(), 0u);
+}
+
+// ---- many removals ----
+
+// What a collection should hold, kept beside it: its entries in order, each
+// with its key ("" and unkeyed, or keyed) and value.
+struct Expected {
+    struct Entry {
+        std::string key;
+        bool keyed;
+        int64_t value;
+    };
+    std::vector<Entry> entries;
+
+    size_t place_of_key(std::string const& key) const {
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].keyed && entries[i].key == key) return i + 1;
+        return 0;
+    }
+};
+
+struct Removals : Collections {
+    Expected expected;
+    int64_t next_value = 1;
+
+    void add_keyed(std::string const& key) {
+        add(int_value(next_value), key.c_str());
+        expected.entries.push_back({key, true, next_value++});
+    }
+    void add_plain() {
+        add(int_value(next_value));
+        expected.entries.push_back({"", false, next_value++});
+    }
+    void remove_place(size_t place) {
+        call_with(coll, "remove", {int_value(static_cast<int64_t>(place))});
+        expected.entries.erase(expected.entries.begin() + static_cast<std::ptrdiff_t>(place - 1));
+    }
+    void remove_key(std::string const& key) {
+        size_t place = expected.place_of_key(key);
+        ASSERT_NE(place, 0u) << key;
+        call_with(coll, "remove", {text_value(key.c_str())});
+        expected.entries.erase(expected.entries.begin() + static_cast<std::ptrdiff_t>(place - 1));
+    }
+
+    // Count, each place's value and key, each key's place, and the four
+    // walks, as the members give them.
+    std::string state() {
+        std::string out = count() + "\n";
+        int64_t n = static_cast<int64_t>(expected.entries.size());
+        for (int64_t i = 1; i <= n; ++i) {
+            out += at(int_value(i)) + " " + show(call_with(coll, "getkey", {int_value(i)}));
+            Variant key = call_with(coll, "getkey", {int_value(i)});
+            if (!text_of(key.string()).empty())
+                out += " " + show(call_with(coll, "getkey", {key}));
+            key.release(stack);
+            out += "\n";
+        }
+        for (int sort = 0; sort < 4; ++sort) {
+            write(coll, "keysort", int_value(sort));
+            out += walk(coll) + "\n";
+        }
+        write(coll, "keysort", int_value(0));
+        return out;
+    }
+
+    // The same, from the expected entries.
+    std::string wanted() const {
+        std::string out = "I:" + std::to_string(expected.entries.size()) + "\n";
+        for (size_t i = 0; i < expected.entries.size(); ++i) {
+            Expected::Entry const& e = expected.entries[i];
+            out += "I:" + std::to_string(e.value) + " C:" + e.key;
+            if (!e.key.empty()) out += " I:" + std::to_string(expected.place_of_key(e.key));
+            out += "\n";
+        }
+        auto pair = [](Expected::Entry const& e) {
+            return "C:" + e.key + "=I:" + std::to_string(e.value) + " ";
+        };
+        std::string forward, reverse, up, down;
+        for (auto const& e : expected.entries) forward += pair(e);
+        for (auto e = expected.entries.rbegin(); e != expected.entries.rend(); ++e) reverse += pair(*e);
+        std::vector<Expected::Entry> keyed;
+        for (auto const& e : expected.entries)
+            if (e.keyed) keyed.push_back(e);
+        std::sort(keyed.begin(), keyed.end(), [](auto const& a, auto const& b) { return a.key < b.key; });
+        for (auto const& e : keyed) up += pair(e);
+        for (auto e = keyed.rbegin(); e != keyed.rend(); ++e) down += pair(*e);
+        return out + forward + "\n" + reverse + "\n" + up + "\n" + down + "\n";
+    }
+};
+
+std::string key_of(int i) { return "k" + std::to_string(i); }
+
+// Places close up, keys keep finding their entries and the walks keep
+// insertion and key order through long runs of removals (enough of them
+// that the emptied slots are closed up several times), checked against
+// the expected entries after every step of each case.
+TEST_F(Removals, PlacesKeysAndWalksAfterManyRemovals) {
+    int const n = 120;
+    struct Case {
+        char const* what;
+        std::function<void(Removals&, std::function<void()> const&)> run;
+    } cases[] = {
+        {"every other by key",
+         [n](Removals& r, auto const& check) {
+             for (int i = 1; i <= n; ++i) r.add_keyed(key_of(i));
+             for (int i = 2; i <= n; i += 2) r.remove_key(key_of(i)), check();
+         }},
+        {"every other by place, keyed and unkeyed",
+         [n](Removals& r, auto const& check) {
+             for (int i = 1; i <= n; ++i) i % 3 ? r.add_keyed(key_of(i)) : r.add_plain();
+             for (size_t j = 1; j <= n / 2; ++j) r.remove_place(j + 1), check();
+         }},
+        {"from the front while adding at the end",
+         [n](Removals& r, auto const& check) {
+             for (int i = 1; i <= n / 4; ++i) r.add_keyed(key_of(i));
+             for (int i = n / 4 + 1; i <= 2 * n; ++i) {
+                 r.remove_place(1);
+                 i % 2 ? r.add_keyed(key_of(i)) : r.add_plain();
+                 check();
+             }
+         }},
+        {"from the back down to one, then adds",
+         [n](Removals& r, auto const& check) {
+             for (int i = 1; i <= n; ++i) r.add_keyed(key_of(i));
+             for (int i = n; i > 1; --i) r.remove_place(static_cast<size_t>(i)), check();
+             r.add_plain();
+             r.add_keyed(key_of(1000));
+             r.add_keyed(key_of(0));
+             check();
+         }},
+        {"keys removed in a scattered order, then added again",
+         [n](Removals& r, auto const& check) {
+             for (int i = 1; i <= n; ++i) r.add_keyed(key_of(i));
+             for (int i = 0; i < n; ++i) r.remove_key(key_of((i * 37) % n + 1)), check();
+             for (int i = n; i >= 1; i -= 7) r.add_keyed(key_of(i)), check();
+         }},
+        {"remove all after removals",
+         [n](Removals& r, auto const& check) {
+             for (int i = 1; i <= n; ++i) r.add_keyed(key_of(i));
+             for (int i = 1; i <= n; i += 3) r.remove_key(key_of(i));
+             check();
+             r.call_with(r.coll, "remove", {int_value(-1)});
+             r.expected.entries.clear();
+             check();
+             r.add_keyed(key_of(2));
+             r.add_plain();
+             check();
+         }},
+    };
+    for (Case const& c : cases) {
+        call_with(coll, "remove", {int_value(-1)});
+        expected.entries.clear();
+        int steps = 0;
+        c.run(*this, [&] {
+            ++steps;
+            ASSERT_EQ(state(), wanted()) << c.what << ", step " << steps;
+        });
+        EXPECT_GT(steps, 0) << c.what;
+    }
+    EXPECT_TRUE(stack_empty());
+}
+
+// With slots emptied: an absent key or a place past the end is refused
+// with 2061 and changes nothing; a key that was removed can be added again.
+TEST_F(Removals, RefusalsAfterRemovals) {
+    for (int i = 1; i <= 10; ++i) add_keyed(key_of(i));
+    for (int i = 1; i <= 10; i += 2) remove_key(key_of(i));
+    std::string before = state();
+    struct Case {
+        char const* what;
+        std::function<void()> run;
+    } cases[] = {
+        {"removed key", [&] { call_with(coll, "remove", {text_value("k3")}); }},
+        {"never added key", [&] { call_with(coll, "remove", {text_value("k11")}); }},
+        {"place past the end", [&] { call_with(coll, "remove", {int_value(6)}); }},
+        {"place 0", [&] { call_with(coll, "remove", {int_value(0)}); }},
+        {"read a removed key", [&] { at(text_value("k1")); }},
+        {"read past the end", [&] { at(int_value(6)); }},
+    };
+    for (Case const& c : cases) EXPECT_EQ(error_of(c.run), 2061) << c.what;
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(show(call_with(coll, "getkey", {text_value("k1")})), "I:0");
+    EXPECT_EQ(show(call_with(coll, "getkey", {int_value(6)})), "C:");
+    EXPECT_EQ(error_of([&] { add(int_value(0), "k2"); }), 2062);
+    add_keyed("k1");
+    EXPECT_EQ(state(), wanted());
+    EXPECT_EQ(show(call_with(coll, "getkey", {text_value("k1")})), "I:6");
+}
+
+// A removal must not renumber the entries after it (which makes removing
+// every entry quadratic): over n removals from the front, the recorded
+// positions of the entries change about as often as there are entries,
+// not n * n / 2 times.
+TEST_F(Removals, RemovalsRenumberEntriesAmortisedOnce) {
+    auto* part = static_cast<Collection_Object*>(payload_object(coll));
+    int const n = 2000;
+    for (int i = 1; i <= n; ++i) add_keyed(key_of(i));
+    std::vector<collection_entry_st*> held;
+    std::vector<int64_t> seen;
+    for (int64_t i = 0; i < n; ++i) {
+        held.push_back(part->at(i));
+        seen.push_back(static_cast<int64_t>(held.back()->position));
+    }
+    size_t changes = 0;
+    for (int i = 0; i < n - 1; ++i) {
+        call_with(coll, "remove", {int_value(1)});
+        for (int k = i + 1; k < n; ++k) {
+            auto now = static_cast<int64_t>(held[static_cast<size_t>(k)]->position);
+            if (now != seen[static_cast<size_t>(k)]) ++changes;
+            seen[static_cast<size_t>(k)] = now;
+        }
+    }
+    EXPECT_LE(changes, static_cast<size_t>(2 * n));
+    EXPECT_EQ(count(), "I:1");
+    EXPECT_EQ(at(int_value(1)), "I:2000");
+    EXPECT_EQ(show(call_with(coll, "getkey", {text_value("k2000")})), "I:1");
+}
+
+// Keys are one key when their code points are, whatever their character
+// sets: an ASCII key hashed from its bytes meets the same key in a set that
+// does not keep ASCII as it is, and an accented key in windows-1252 the
+// same key in UTF-8.
+TEST_F(Collections, KeysMeetAcrossCharacterSets) {
+    Charset const* cp1252 = GetCharsetByWindowsCodepage(1252);
+    call_with(coll, "add", {int_value(1), text_value("customer-00000001")});
+    call_with(coll, "add", {int_value(2), text_in("caf\xE9", 4, cp1252)});
+    Variant wide = text_value("customer-00000001");
+    wide.string().convert(Charset::utf16le);
+    Variant wide_accent = text_value("caf\xC3\xA9");
+    wide_accent.string().convert(Charset::utf16le);
+    struct Lookup {
+        char const* what;
+        Variant key;
+        std::string found;
+    } lookups[] = {
+        {"UTF-16 of an ASCII key", std::move(wide), "I:1"},
+        {"windows-1252 of an ASCII key", text_in("customer-00000001", 17, cp1252), "I:1"},
+        {"UTF-8 of a windows-1252 key", text_value("caf\xC3\xA9"), "I:2"},
+        {"UTF-16 of a windows-1252 key", std::move(wide_accent), "I:2"},
+        {"other case", text_value("CAF\xC3\x89"), "error 2061"},
+        {"decomposed accent", text_value("cafe\xCC\x81"), "error 2061"},
+        {"one more byte", text_value("customer-000000010"), "error 2061"},
+    };
+    for (Lookup& l : lookups) {
+        int error = error_of([&] { at(l.key); });
+        EXPECT_EQ(error ? "error " + std::to_string(error) : at(l.key), l.found) << l.what;
+        EXPECT_EQ(error_of([&] { call_with(coll, "add", {int_value(9), l.key}); }),
+                  error ? 0 : 2062)
+            << l.what;
+        l.key.release(stack);
+    }
+    EXPECT_TRUE(stack_empty());
 }
 
 }  // namespace

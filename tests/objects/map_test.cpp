@@ -80,11 +80,6 @@ TEST_F(Maps, TextKeysOrderByCodePointWhateverTheirSet) {
     EXPECT_EQ(values, want);
 
     Charset const* cp1252 = GetCharsetByWindowsCodepage(1252);
-    auto in_set = [](char const* bytes, size_t n, Charset const* cs) {
-        Variant v;
-        v.set(String::fromBytes(bytes, n, cs));
-        return v;
-    };
     Variant wide = text_value("abcdefghi");
     wide.string().convert(Charset::utf16le);
     struct Lookup {
@@ -92,10 +87,10 @@ TEST_F(Maps, TextKeysOrderByCodePointWhateverTheirSet) {
         Variant key;
         std::string found;
     } lookups[] = {
-        {"windows-1252 accent", in_set("\xE9", 1, cp1252), "I:13"},
-        {"windows-1252 ASCII", in_set("customer_10", 11, cp1252), "I:8"},
+        {"windows-1252 accent", text_in("\xE9", 1, cp1252), "I:13"},
+        {"windows-1252 ASCII", text_in("customer_10", 11, cp1252), "I:8"},
         {"UTF-16", std::move(wide), "I:4"},
-        {"binary with a zero", in_set("ab\0", 3, Charset::binary), "I:2"},
+        {"binary with a zero", text_in("ab\0", 3, Charset::binary), "I:2"},
         {"trailing blank", text_value("abcdefgh "), "error 2061"},
         {"other case", text_value("AB"), "error 2061"},
         {"decomposed accent", text_value("e\xCC\x81"), "error 2061"},
@@ -105,7 +100,7 @@ TEST_F(Maps, TextKeysOrderByCodePointWhateverTheirSet) {
         EXPECT_EQ(error ? "error " + std::to_string(error) : at(l.key), l.found) << l.what;
         l.key.release(stack);
     }
-    Variant accent = in_set("\xE9", 1, cp1252);
+    Variant accent = text_in("\xE9", 1, cp1252);
     put(accent, int_value(99));
     accent.release(stack);
     EXPECT_EQ(at(text_value("\xC3\xA9")), "I:99");

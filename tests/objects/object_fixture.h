@@ -36,6 +36,13 @@ inline Variant text_value(char const* text) {
     return v;
 }
 
+// A text of the given bytes in the character set `cs`.
+inline Variant text_in(char const* bytes, size_t n, Charset const* cs) {
+    Variant v;
+    v.set(String::fromBytes(bytes, n, cs));
+    return v;
+}
+
 // The message of the RuntimeError a call raises, "" when none.
 template <typename Fn>
 std::string message_of(Fn&& fn) {

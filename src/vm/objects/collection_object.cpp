@@ -61,15 +61,10 @@ collection_entry_st* select_entry(Collection_Object* c, Variant const* arg) {
     return e;
 }
 
-// Takes the entry out of the list and, when it maps the key, the key map.
+// Takes the entry out of the list and, when it maps the key, the key index.
 void unlink_entry(Collection_Object* c, collection_entry_st* e) {
-    if (e->has_key) {
-        auto it = c->keys.find(e->key);
-        if (it != c->keys.end() && it->second == e) c->keys.erase(it);
-    }
-    c->entries.erase(c->entries.begin() + e->position);
-    for (size_t i = static_cast<size_t>(e->position); i < c->entries.size(); ++i)
-        --c->entries[i]->position;
+    c->entries.erase(e);
+    if (e->has_key) c->keys.erase(e);
 }
 
 // Releases the values of taken entries with the stack and frees them; the
@@ -91,7 +86,7 @@ void free_entries(VmStack* stack, std::vector<collection_entry_st*>& taken) {
 Collection_Object::Collection_Object(Class* cls) : Object(cls) {}
 
 Collection_Object::~Collection_Object() {
-    for (collection_entry_st* e : entries) delete e;  // values without a stack
+    for (collection_entry_st* e : entries.take_all()) delete e;  // values without a stack
 }
 
 void Collection_Object::destroy(VmStack* stack) {
@@ -101,22 +96,16 @@ void Collection_Object::destroy(VmStack* stack) {
     std::vector<collection_entry_st*> taken;
     {
         std::unique_lock guard(lock);
-        taken.swap(entries);
+        taken = entries.take_all();
         keys.clear();
     }
     keep_first_failure(failure, [&] { free_entries(stack, taken); });
     if (failure) std::rethrow_exception(failure);
 }
 
-collection_entry_st* Collection_Object::at(int64_t index) const {
-    if (index < 0 || index >= static_cast<int64_t>(entries.size())) return nullptr;
-    return entries[static_cast<size_t>(index)];
-}
+collection_entry_st* Collection_Object::at(int64_t index) const { return entries.at(index); }
 
-collection_entry_st* Collection_Object::by_key(String const& key) const {
-    auto it = keys.find(key);
-    return it != keys.end() ? it->second : nullptr;
-}
+collection_entry_st* Collection_Object::by_key(String const& key) const { return keys.find(key); }
 
 void Collection_Object::add(VmStack*, String const& key, Variant const* value) {
     TARVOKIT_TRACE();
@@ -125,20 +114,16 @@ void Collection_Object::add(VmStack*, String const& key, Variant const* value) {
     e->key = key;
     e->has_key = true;
     std::unique_lock guard(lock);
-    auto at_key = keys.lower_bound(key);
-    if (at_key != keys.end() && !keys.key_comp()(key, at_key->first)) {
+    if (!keys.insert(e.get())) {
         guard.unlock();
         e->value.release(nullptr);
         throw RuntimeError(error_key_already_exists);
     }
-    // The list grows by its own doubling; when the key map then fails to
-    // take the key, the entry leaves the list again.
-    e->position = static_cast<int64_t>(entries.size());
-    entries.push_back(e.get());
+    // When the list then fails to take the entry, its key goes again.
     try {
-        keys.emplace_hint(at_key, key, e.get());
+        entries.push_back(e.get());
     } catch (...) {
-        entries.pop_back();
+        keys.erase(e.get());
         throw;
     }
     e.release();
@@ -149,7 +134,6 @@ void Collection_Object::add(VmStack*, Variant const* value) {
     auto e = std::make_unique<collection_entry_st>();
     value->copy(&e->value);
     std::unique_lock guard(lock);
-    e->position = static_cast<int64_t>(entries.size());
     entries.push_back(e.get());
     e.release();
 }
@@ -228,7 +212,7 @@ void collection_GetKey_call(VmStack* stack, size_t argc, Variant* result) {
     }
     if (arg->type != type_string) throw RuntimeError(error_invalid_argument);
     collection_entry_st* e = c->by_key(arg->to_string());
-    result->set_integer(e != nullptr ? e->position + 1 : int64_t{0});
+    result->set_integer(e != nullptr ? static_cast<int64_t>(c->entries.place_of(e)) + 1 : int64_t{0});
 }
 
 void collection_Remove_call(VmStack* stack, size_t argc, Variant*) {
@@ -240,7 +224,7 @@ void collection_Remove_call(VmStack* stack, size_t argc, Variant*) {
     {
         std::unique_lock guard(c->lock);
         if (is_number(arg) && static_cast<int64_t>(*arg) == -1) {
-            taken.swap(c->entries);
+            taken = c->entries.take_all();
             c->keys.clear();
         } else {
             taken.reserve(1);
@@ -306,19 +290,15 @@ bool CollectionIterator_Object::move_next() {
         index = (was_first || index > size ? size : index) - 1;
         if (index < -1) index = -1;
         return on_entry = index >= 0;
-    case forward_key: {
-        if (!was_first && !on_entry) return false;
-        auto it = was_first ? part->keys.begin() : part->keys.upper_bound(current_key);
-        if (it == part->keys.end()) return on_entry = false;
-        current_key = it->first;
-        return on_entry = true;
-    }
+    case forward_key:
     case reverse_key: {
         if (!was_first && !on_entry) return false;
-        auto it = was_first ? part->keys.end() : part->keys.lower_bound(current_key);
-        if (it == part->keys.begin()) return on_entry = false;
-        --it;
-        current_key = it->first;
+        CollectionKeys const& keys = part->keys;
+        collection_entry_st* e = kind == forward_key
+                                     ? (was_first ? keys.first() : keys.after(current_key))
+                                     : (was_first ? keys.last() : keys.before(current_key));
+        if (e == nullptr) return on_entry = false;
+        current_key = e->key;
         return on_entry = true;
     }
     }

@@ -1,27 +1,21 @@
 // Collection: values in insertion order, optionally under unique keys that
 // compare case-sensitively by code point; the object FOR EACH walks most.
 //
-// The entry list owns the entries; the key map holds the keyed entries only
-// (a flag, not the empty key, says whether an entry has one). Members take
-// the part's lock, shared for reads and exclusive for changes, and release
-// values that leave the collection after the lock.
+// The entry list owns the entries (collection_entries.h: places and
+// removals); the key index holds the keyed entries only (a flag, not the
+// empty key, says whether an entry has one; collection_keys.h). Members
+// take the part's lock, shared for reads and exclusive for changes, and
+// release values that leave the collection after the lock.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
+#include "vm/objects/collection_entries.h"
+#include "vm/objects/collection_keys.h"
 #include "vm/objects/object.h"
-#include "text/name_map.h"
 
 namespace tarvokit {
-
-struct collection_entry_st {
-    Variant value;
-    int64_t position = 0;  // its index in the entry list
-    String key;            // empty without key
-    bool has_key = false;
-};
 
 class Collection_Object : public Object {
 public:
@@ -41,8 +35,8 @@ public:
     collection_entry_st* at(int64_t index) const;
     collection_entry_st* by_key(String const& key) const;
 
-    std::map<String, collection_entry_st*, StringLessThan_Unicode_Machine> keys;
-    std::vector<collection_entry_st*> entries;  // owned
+    CollectionKeys keys;
+    CollectionEntries entries;  // owns the entries
     std::atomic<int32_t> KeySort{0};
 };
 
