@@ -139,7 +139,6 @@ void for_step_operands(VmOpForStep const* o, Operands& out) {
     out.number("counter slot", o->counter);
     out.number("step slot", o->step);
     out.number("limit slot", o->limit);
-    if (o->test_by_name) out.add("test by name");
     out.target(o->target, "body");
     out.target(o->exit, "exit");
 }

@@ -760,7 +760,7 @@ read_by_name_single: {
         if (m->state == memvar_local) {
             if (op->fused == fused_add_to_local && m->value.type == type_integer &&
                 add_to_next_local(ip, base, m->value.i.value, stack, no_table)) {
-                loop_end_here(ip, base, stack, no_table);
+                loop_end_here(ip, base, stack);
                 DISPATCH();
             }
         } else if (!is_visible_binding(stack, o->symbol, m, o->binding)) {
@@ -818,7 +818,7 @@ read_local_single: {
         m->value.type == type_integer) {
         if (op->fused == fused_add_to_local) {
             if (add_to_next_local(ip, base, m->value.i.value, stack, false)) {
-                loop_end_here(ip, base, stack, false);
+                loop_end_here(ip, base, stack);
                 DISPATCH();
             }
         } else if (VmOp const* const* next = for_test_ahead(ip, base, stack, m->value.i.value)) {
@@ -1075,7 +1075,7 @@ op_READ_FIELD_BY_INDEX:
 
 // VmOpForStep says when the fused step applies.
 op_FOR_STEP:
-    if (for_step_short(ip, base, stack)) DISPATCH();
+    if (for_step_short(ip, base)) DISPATCH();
     NEXT();
 
 // VmOpScanNext holds the step.

@@ -239,7 +239,7 @@ TEST_F(Disassembler, OperandsOfEveryShape) {
     b.add<VmOpReadConstString>(String::fromBytes("x\n\x01", 3, Charset::utf8));
     b.add<VmOpCheckArgument>(uint8_t{12}, check_reference_required | check_null_accepted);
     b.jump<VmOpJump>(9);
-    b.add<VmOpForStep>(uint64_t{1}, uint64_t{3}, uint64_t{2}, true);
+    b.add<VmOpForStep>(uint64_t{1}, uint64_t{3}, uint64_t{2});
     b.add<VmOpCastToStringImplicitly>(true);
     b.add<VmOpReadMemvarArrayItemByName>(a, uint64_t{2}, uint64_t{4});
     b.add<VmOpWriteProperty>(m, uint64_t{1});
@@ -260,7 +260,7 @@ TEST_F(Disassembler, OperandsOfEveryShape) {
               "   2  CHECK_ARGUMENT             type 12, reference required, null accepted\n"
               "   3  JUMP                       -> 9\n"
               "   4  FOR_STEP                   counter slot 1, step slot 3, limit slot 2, "
-              "test by name, body -> 5, exit -> 10\n"
+              "body -> 5, exit -> 10\n"
               "   5  CAST_STRING                null allowed\n"
               "   6  READ_ITEM                  ARR, count 2, slot 4\n"
               "   7  WRITE_PROPERTY             MEMBER, count 1\n"
