@@ -502,6 +502,12 @@ public:
     bool plain_read;
     FieldSite site;  // whether the name is a field of the current cursor
 };
+// The ADD of each operand of `name = name + a + b ...`: the left text, read
+// from the name's variable, grows in place past the end of the text the
+// variable still holds (String::add_past) instead of being copied; any
+// other operands add as ADD adds them. The slot, when not 0, is the name's
+// LOCAL frame slot; else the variable is found by the symbol.
+using VmOpAppendPast = VmOpWithSlotSymbol<OP_APPEND_PAST>;
 using VmOpStore = VmOpPlain<OP_STORE>;
 using VmOpUnaryNot = VmOpPlain<OP_NOT>;
 using VmOpUnaryNeg = VmOpPlain<OP_NEG>;

@@ -275,7 +275,11 @@
        own variable while it is the binding, else the visible one, else a new  \
        private once the array is made. 11 for a negative size or a variable   \
        holding .NULL. */                                                       \
-    X(DIMENSION, 90, "rows, columns ->")
+    X(DIMENSION, 90, "rows, columns ->")                                      \
+    /* (slot, symbol) each ADD of `name = name + a + b ...`: a text on the  \
+       left grows in place past the end of the text the name's variable      \
+       (frame slot slot, else the variable symbol) still holds */            \
+    X(APPEND_PAST, 91, "a, b -> a + b")
 
 namespace tarvokit {
 

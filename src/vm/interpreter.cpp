@@ -210,7 +210,7 @@ void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result) 
 #undef op_UNUSED_67
 #define B &&op_bad
 #define B10 B, B, B, B, B, B, B, B, B, B
-        B, B, B, B, B, B10, B10, B10, B10, B10, B10, B10, B10, B10, B10,
+        B, B, B, B, B10, B10, B10, B10, B10, B10, B10, B10, B10, B10,
         B10, B10, B10, B10, B10, B10,
 #undef B10
 #undef B
@@ -963,6 +963,11 @@ op_READ_ADD_WRITE_LOCAL: {
     }
     if (add_top_integer(&(base - AS(VmOpReadAddWriteLocal)->slot)->value, sp)) NEXT();
     SLOW(op_add_to(stack, base - AS(VmOpReadAddWriteLocal)->slot));
+}
+
+op_APPEND_PAST: {
+    auto const* o = AS(VmOpAppendPast);
+    SLOW(op_append_past(stack, o->slot != 0 ? base - o->slot : nullptr, o->symbol));
 }
 
 op_STORE:
