@@ -110,8 +110,9 @@ std::vector<OpPtr> samples() {
     v.push_back(make<VmOpReadMemvarByName>(uint32_t{511}));
     v.push_back(make<VmOpReadLocalMemvarByOffset>(uint64_t{9}));
     v.push_back(make<VmOpUnresolvedCall>(text("myfunc", Charset::utf8), uint64_t{3}));
+    v.push_back(make<VmOpAppendPast>(uint64_t{5}, uint32_t{512}));
     auto step = std::make_unique<VmOpForStep>(uint64_t{2}, uint64_t{0x0102030405060708},
-                                              uint64_t{4}, true);
+                                              uint64_t{4});
     step->target.label = 16;
     step->exit.label = 17;
     v.push_back(std::move(step));
@@ -141,7 +142,7 @@ TEST(OpCodec, TableCoversTheCodesAndOpcodes) {
     EXPECT_EQ(codes.size(), op_codec_count);
     EXPECT_EQ(opcodes.size(), op_codec_count);
     EXPECT_EQ(*codes.begin(), 1);
-    EXPECT_EQ(*codes.rbegin(), 82);  // 82: the FOR step, added after the first 81
+    EXPECT_EQ(*codes.rbegin(), 83);  // 82: the FOR step, 83: APPEND_PAST, added after the first 81
     EXPECT_FALSE(codes.count(46) || codes.count(62));
     for (uint8_t op : {OP_LEAVE, OP_RESET_ESP, OP_CHECK_NOT_NULL, OP_TRY_READ_MEMVAR, OP_UNUSED_67,
                        OP_TRY, OP_READ_FIELD_BY_INDEX})
@@ -173,7 +174,7 @@ TEST(OpCodec, EveryCarriedOperationRoundTrips) {
             EXPECT_EQ(std::string(&w.bytes[at], 8), std::string(8, '\0'));
         }
     EXPECT_EQ(placeholders, 8u);
-    EXPECT_EQ(w.symbols.size(), 11u);  // 501 was met twice
+    EXPECT_EQ(w.symbols.size(), 12u);  // 501 was met twice
 
     opcode_decoder_stack_st stack = stack_for(w);
     std::string all = bytes_of(w);

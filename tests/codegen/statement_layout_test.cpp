@@ -133,8 +133,8 @@ TEST_F(StatementLayout, DeclarationsByNameAndBySlot) {
     // the variable's text, the result written; another first operand or a
     // chain with another operator adds as usual.
     EXPECT_EQ(layout_of_text("LOCAL s, a\ns = s + a + \"x\" + a", AS_SCRIPT),
-              "DEF_LOCAL_OFFSET DEF_LOCAL_OFFSET READ_BY_NAME READ_LOCAL APPEND_PAST CONST_STRING "
-              "APPEND_PAST READ_LOCAL APPEND_PAST WRITE_LOCAL RETURN");
+              "DEF_LOCAL_OFFSET DEF_LOCAL_OFFSET READ_BY_NAME READ_BY_NAME APPEND_PAST CONST_STRING "
+              "APPEND_PAST READ_BY_NAME APPEND_PAST WRITE_LOCAL RETURN");
     EXPECT_EQ(layout_of_text("s = s + a + b", AS_COMMAND),
               "READ_BY_NAME READ_BY_NAME APPEND_PAST READ_BY_NAME APPEND_PAST WRITE_MEMVAR RETURN");
     EXPECT_EQ(layout_of_text("s = a + s + b", AS_COMMAND),
