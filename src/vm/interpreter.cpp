@@ -965,7 +965,9 @@ op_READ_ADD_WRITE_LOCAL: {
     SLOW(op_add_to(stack, base - AS(VmOpReadAddWriteLocal)->slot));
 }
 
+// A left operand that is no text adds as ADD adds it (numbers inline).
 op_APPEND_PAST: {
+    if (sp[1].value.type != type_string) goto op_ADD;
     auto const* o = AS(VmOpAppendPast);
     SLOW(op_append_past(stack, o->slot != 0 ? base - o->slot : nullptr, o->symbol));
 }
