@@ -37,6 +37,9 @@ RUNS = 5
 # Appends of text in another character set: STR() (ASCII) onto a literal
 # (UTF-8), and a windows-1252 field onto UTF-8 text.
 PROGRAMS += ['concat_str', 'concat_field']
+# Lines of a report: 20,000 appends of `s = s + x + CHR(13) + CHR(10)`,
+# a chain of + onto the text itself (python3: `s += x + "\r\n"`).
+PROGRAMS += ['append_lines']
 
 # Growing an array by DIMENSION one element at a time, 10^5 live objects of
 # a class with three properties, 2 x 10^5 CREATEOBJECT: timed (and counted)

@@ -175,6 +175,13 @@ public:
     // *this = concat(*this, other, Charset::utf8)
     void add(String const* other);
     void add(String other);
+    // add, where `holder` may share this text's buffer: when it and this
+    // text are the buffer's only holders, both starting at one byte and
+    // `holder` no longer than this text, the bytes past this text's end are
+    // nobody's and this text grows into them as if it held the buffer
+    // alone; `holder` keeps its text. (`s = s + a + b` appends to the copy
+    // of s on the stack this way while s still holds the old text.)
+    void add_past(String const* other, String const& holder);
     // Joins two texts, converting only when their character sets differ;
     // throws cstran_chars_lost when no character set holds both.
     static String concat(String const& a, String const& b, Charset const* fallback);
@@ -231,6 +238,7 @@ private:
     // contents undefined, size 0.
     static String with_capacity(size_t capacity, Charset const* cs);
     void do_copy_on_write();
+    void add_growing(String const* other, bool sole_end);
     void release() noexcept { release_buffer(buffer_); }
     void forget() noexcept {
         buffer_ = &string_empty_buffer;

@@ -151,7 +151,6 @@ public:
     // when the loop keeps the general step only) and whether the loop test
     // reads the counter by its plain name.
     uint64_t loop_limit_slot = 0;
-    bool loop_test_by_name = false;
     std::vector<uint32_t> with_stack;  // WITH temporaries, innermost last
     compiler_type_info_st value_type{0, false, -1};
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "codegen/codegen.h"
 #include "codegen/statement_compilers.h"
@@ -95,6 +96,42 @@ bool written_with_m(Variable const* v) {
     return span > static_cast<int32_t>(v->name.length());
 }
 
+// The sums of `name = name + a + b ...`, a chain of two or more + leaning
+// left from the name, into *sums, innermost (name + a) first; false for
+// another shape.
+bool appended_chain(Operand const* operand, String const& name,
+                    std::vector<BinaryOperator const*>* sums) {
+    while (operand->kind == OPERAND_BINARY &&
+           static_cast<BinaryOperator const*>(operand)->op == BinaryOperator::Add) {
+        sums->push_back(static_cast<BinaryOperator const*>(operand));
+        operand = sums->back()->left;
+    }
+    std::reverse(sums->begin(), sums->end());
+    return sums->size() >= 2 && same_name(operand, name);
+}
+
+// `name = name + a + b ...`: the name read, then each operand with its ADD
+// as APPEND_PAST, so the text read grows in place past the end of the
+// variable's text, in the order and with the errors of the plain sum; the
+// assignment takes the result.
+bool assign_appended(Variable const* target, Operand const* operand,
+                     CompiledCodeCollection* collection, CodePath& path) {
+    std::vector<BinaryOperator const*> sums;
+    if (!appended_chain(operand, target->name, &sums)) return false;
+    compiler_type_info_st info = fresh_info;
+    compile_operand_folded(sums.front()->left, collection, path, &info);
+    uint32_t symbol = path.symbolize(target->name);
+    uint64_t slot = 0;
+    if (!slot_of(symbol, path, &slot)) slot = 0;
+    for (BinaryOperator const* sum : sums) {
+        info = fresh_info;
+        compile_operand_folded(sum->right, collection, path, &info);
+        collection->push_back(sum->location, new VmOpAppendPast(slot, symbol));
+    }
+    compile_assign(target, size_t{0}, collection, path);
+    return true;
+}
+
 void assign_variable(Variable const* target, ValueSource const& value, Operand const* operand,
                      CompiledCodeCollection* collection, CodePath& path) {
     if (!written_with_m(target)) {
@@ -124,6 +161,7 @@ void assign_variable(Variable const* target, ValueSource const& value, Operand c
                 collection->push_back(target->location, new VmOpReadAddWrite(symbol, true));
             return;
         }
+        if (assign_appended(target, operand, collection, path)) return;
     }
     value.emit(collection, path);
     compile_assign(target, size_t{0}, collection, path);

@@ -139,7 +139,6 @@ void for_step_operands(VmOpForStep const* o, Operands& out) {
     out.number("counter slot", o->counter);
     out.number("step slot", o->step);
     out.number("limit slot", o->limit);
-    if (o->test_by_name) out.add("test by name");
     out.target(o->target, "body");
     out.target(o->exit, "exit");
 }
@@ -303,6 +302,7 @@ std::string operands_of(VmOp const* op, Program const& program, VmState const* v
     case OP_FOR_STEP: for_step_operands(as<VmOpForStep>(op), out); break;
     case OP_RECORD_MOVE: out.add(as<VmOpRecordMove>(op)->move == skip_records ? "SKIP" : "GO"); break;
     case OP_REPLACE_FIELD: out.name(as<VmOpReplaceField>(op)->symbol); break;
+    case OP_APPEND_PAST: name_and_slot_operands(as<VmOpAppendPast>(op), out); break;
     case OP_DIMENSION:
         name_and_slot_operands(as<VmOpDimension>(op), out);
         if (as<VmOpDimension>(op)->local) out.add("local");

@@ -129,8 +129,8 @@ void compile_command(int kind, document_location_st const& at, option_ptr_list* 
 }
 
 // After the loop test's read of the counter (the last operation compiled):
-// a counter that is a declared LOCAL, read there by its slot or by its
-// plain name, lets the loop end with VmOpForStep. The operation reads the
+// a counter that is a declared LOCAL, read there by its slot, lets the
+// loop end with VmOpForStep. The operation reads the
 // limit and step temporaries by their slots, as the test does.
 void note_for_step(CodePath& loop, uint32_t counter, uint32_t limit,
                    CompiledCodeCollection* collection) {
@@ -144,13 +144,8 @@ void note_for_step(CodePath& loop, uint32_t counter, uint32_t limit,
         collection->records.back()->kind != RECORD_OPERATION)
         return;
     VmOp const* read = static_cast<VmOpRecord const*>(collection->records.back())->operation;
-    if (read->opcode == OP_READ_LOCAL &&
-        static_cast<VmOpReadLocalMemvarByOffset const*>(read)->slot == slot)
-        loop.loop_test_by_name = false;
-    else if (read->opcode == OP_READ_BY_NAME &&
-             static_cast<VmOpReadByName const*>(read)->symbol == counter)
-        loop.loop_test_by_name = true;
-    else
+    if (read->opcode != OP_READ_LOCAL ||
+        static_cast<VmOpReadLocalMemvarByOffset const*>(read)->slot != slot)
         return;
     loop.loop_limit_slot = limit_slot->second;
 }
@@ -175,7 +170,7 @@ int compile_for_loop(document_location_st const& at, CompiledCodeCollection* col
     bool local = current.variable_get(symbol, &slot, &declared) && declared;
     if (local && loop->loop_limit_slot != 0) {
         auto* step = new VmOpForStep(slot, c->locals.at(loop->loop_symbol),
-                                     loop->loop_limit_slot, loop->loop_test_by_name);
+                                     loop->loop_limit_slot);
         step->exit.label = loop->loop_labels[LABEL_END]->id();
         push_jump(collection, where, step, loop->loop_labels[LABEL_BODY]);
     }

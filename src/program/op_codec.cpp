@@ -152,7 +152,6 @@ void encode_for_step(VmOp const* const& op, module_writer& w) {
     w.write_u64(o->counter);
     w.write_u64(o->step);
     w.write_u64(o->limit);
-    w.write_u8(o->test_by_name ? 1 : 0);
     w.write_jump_target(static_cast<int64_t>(o->target.label));
     w.write_jump_target(static_cast<int64_t>(o->exit.label));
 }
@@ -226,10 +225,9 @@ void decode_for_step(opcode_decoder_stack_st& stack, std::istream& in, VmOp** ou
     uint64_t counter = read_u64(in);
     uint64_t step = read_u64(in);
     uint64_t limit = read_u64(in);
-    bool by_name = read_u8(in) != 0;
     uint64_t body = read_u64(in);
     uint64_t exit = read_u64(in);
-    auto op = std::make_unique<VmOpForStep>(counter, step, limit, by_name);
+    auto op = std::make_unique<VmOpForStep>(counter, step, limit);
     op->target.label = body;
     op->exit.label = exit;
     stack.jumps.push_back(&op->target);

@@ -62,7 +62,7 @@ struct op_codec_st {
     op_decoder decoder;
 };
 
-inline constexpr size_t op_codec_count = 80;
+inline constexpr size_t op_codec_count = 81;
 extern op_codec_st const op_codec_table[op_codec_count];
 
 // The row of a stream code or of an opcode; null when there is none.

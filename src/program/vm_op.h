@@ -304,22 +304,17 @@ using VmOpForCondFalseJump = VmOpWithTarget<OP_FOR_COND>;
 // a number, the step goes into the counter and the loop test runs at once,
 // jumping to the body (`target`) or past the loop (`exit`). Otherwise it
 // does nothing and the general step that follows it runs: read the step,
-// add it to the counter (READ_ADD_WRITE_LOCAL), jump back to the test. With test_by_name the
-// test reads the counter as a plain name (a field of the current table
-// first), so the short path also needs no table current and the slot's
-// local alive.
+// add it to the counter (READ_ADD_WRITE_LOCAL), jump back to the test.
 class VmOpForStep : public VmOpTargetShape {
 public:
-    VmOpForStep(uint64_t counter_slot, uint64_t step_slot, uint64_t limit_slot,
-                bool by_name) noexcept
+    VmOpForStep(uint64_t counter_slot, uint64_t step_slot, uint64_t limit_slot) noexcept
         : VmOpTargetShape(OP_FOR_STEP), counter(counter_slot), step(step_slot),
-          limit(limit_slot), test_by_name(by_name) {
+          limit(limit_slot) {
         exit.label = 0;
     }
     uint64_t counter;
     uint64_t step;
     uint64_t limit;
-    bool test_by_name;
     op_target_u exit;
 };
 
@@ -507,6 +502,12 @@ public:
     bool plain_read;
     FieldSite site;  // whether the name is a field of the current cursor
 };
+// The ADD of each operand of `name = name + a + b ...`: the left text, read
+// from the name's variable, grows in place past the end of the text the
+// variable still holds (String::add_past) instead of being copied; any
+// other operands add as ADD adds them. The slot, when not 0, is the name's
+// LOCAL frame slot; else the variable is found by the symbol.
+using VmOpAppendPast = VmOpWithSlotSymbol<OP_APPEND_PAST>;
 using VmOpStore = VmOpPlain<OP_STORE>;
 using VmOpUnaryNot = VmOpPlain<OP_NOT>;
 using VmOpUnaryNeg = VmOpPlain<OP_NEG>;

@@ -257,9 +257,9 @@
     /* (field) field number field of the table an index key expression runs    \
        on (the stack's table override) */                                      \
     X(READ_FIELD_BY_INDEX, 85, "-> field")                                     \
-    /* (counter, step, limit, test_by_name, target, exit) the FOR step of a    \
-       LOCAL counter and the test in one, to target (the body) or exit;        \
-       where it does not apply the general step after it runs */               \
+    /* (counter, step, limit, target, exit) the FOR step of a LOCAL counter   \
+       and the test in one, to target (the body) or exit; where it does not    \
+       apply the general step after it runs */                                 \
     X(FOR_STEP, 86, "->")                                                      \
     /* (step, target) SCAN's record step: calls step on the loop's work        \
        area and jumps back to target while a record follows */                 \
@@ -275,7 +275,11 @@
        own variable while it is the binding, else the visible one, else a new  \
        private once the array is made. 11 for a negative size or a variable   \
        holding .NULL. */                                                       \
-    X(DIMENSION, 90, "rows, columns ->")
+    X(DIMENSION, 90, "rows, columns ->")                                      \
+    /* (slot, symbol) each ADD of `name = name + a + b ...`: a text on the  \
+       left grows in place past the end of the text the name's variable      \
+       (frame slot slot, else the variable symbol) still holds */            \
+    X(APPEND_PAST, 91, "a, b -> a + b")
 
 namespace tarvokit {
 

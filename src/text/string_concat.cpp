@@ -120,7 +120,18 @@ String String::concat(String const& a, String const& b, Charset const* fallback)
 // buffer of the joined size. When the other text does not go in, the set
 // changes and concat converts both. *this changes only once the joined
 // text exists.
-void String::add(String const* other) {
+void String::add(String const* other) { add_growing(other, buffer_->refs.load() == 1); }
+
+void String::add_past(String const* other, String const& holder) {
+    bool sole_end = buffer_->refs.load() == 1 ||
+                    (holder.buffer_ == buffer_ && holder.data_ == data_ &&
+                     holder.size_ <= size_ && buffer_->refs.load() == 2);
+    add_growing(other, sole_end);
+}
+
+// The join of add: with `sole_end` no other holder of the buffer sees a
+// byte past this text's end, so the text may grow there.
+void String::add_growing(String const* other, bool sole_end) {
     auto fall_back = [&] { *this = concat(*this, *other, Charset::utf8); };
     Charset const* cs = charset_;
     Side side{true, other->size_};
@@ -132,7 +143,7 @@ void String::add(String const* other) {
         return fall_back();
     }
     size_t need = size_ + side.size;
-    bool alone = buffer_->refs.load() == 1;
+    bool alone = sole_end;
     size_t offset = static_cast<size_t>(data_ - buffer_->bytes);
     if (alone && offset + need <= buffer_->capacity) {
         char* dst = buffer_->bytes + offset + size_;

@@ -240,6 +240,10 @@ void datetime_normalize(datetime_st* datetime);
 // trailing blanks are removed, for -). 9011 when no character set can
 // hold both.
 void add_strings(Variant* left, Variant const* right);
+// add_strings where `holder`, the variable the left text was read from,
+// may still share it: the left text grows past the holder's end in place
+// (String::add_past), the holder keeping its text.
+void add_strings_past(Variant* left, Variant const* right, String const& holder);
 void subtract_strings(Variant* left, Variant const* right);
 // Character values under the Unicode machine collation: SET EXACT of the
 // stack's current data session decides, or exact comparison without one.

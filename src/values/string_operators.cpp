@@ -23,9 +23,14 @@ namespace {
 // The joined text replaces the left one only when it could be built.
 // Without trimming the left text is extended itself (String::add changes it
 // only on success), so a text held once grows in place; with trimming the
-// result is built in one allocation from the trimmed view.
-void join(Variant* left, Variant const* right, bool trim_left) {
+// result is built in one allocation from the trimmed view. A `holder` of
+// the left text lets it grow past the holder's end (String::add_past).
+void join(Variant* left, Variant const* right, bool trim_left, String const* holder = nullptr) {
     try {
+        if (holder != nullptr) {
+            left->string().add_past(&right->string(), *holder);
+            return;
+        }
         if (!trim_left) {
             left->string().add(&right->string());
             return;
@@ -77,6 +82,11 @@ int ascii_order(String const& a, String const& b, bool whole) {
 void add_strings(Variant* left, Variant const* right) {
     TARVOKIT_TRACE();
     join(left, right, false);
+}
+
+void add_strings_past(Variant* left, Variant const* right, String const& holder) {
+    TARVOKIT_TRACE();
+    join(left, right, false, &holder);
 }
 
 void subtract_strings(Variant* left, Variant const* right) {

@@ -48,43 +48,14 @@
 
 namespace tarvokit::loop {
 
-// The loop test's read of a FOR counter by its plain name, found from the
-// FOR step (FOR_STEP, step read, READ_ADD_WRITE_LOCAL, JUMP back to the
-// marked test "step, limit, counter, FOR_COND"); null for another shape.
-TARVOKIT_LOOP_INLINE VmOpReadByName const* counter_read_of_test(VmOp const* const* ip,
-                                                                uint64_t counter) noexcept {
-    if (ip[2]->opcode != OP_READ_ADD_WRITE_LOCAL || ip[3]->opcode != OP_JUMP) return nullptr;
-    VmOp const* const* test = static_cast<VmOpTargetShape const*>(ip[3])->target.position;
-    if (test[0]->fused != fused_for_test || test[2]->opcode != OP_READ_BY_NAME) return nullptr;
-    auto const* read = static_cast<VmOpReadByName const*>(test[2]);
-    return read->slot == counter ? read : nullptr;
-}
-
-// Whether the counter the FOR test reads by its plain name is no field of
-// the current table, as the test's own site knows it.
-TARVOKIT_LOOP_INLINE bool counter_not_a_field(VmOp const* const* ip, uint64_t counter,
-                                              VmStack const* stack) noexcept {
-    VmOpReadByName const* read = counter_read_of_test(ip, counter);
-    return read != nullptr && not_a_field(stack, read->site);
-}
-
 // The FOR step of a LOCAL counter (FOR_STEP at ip) with integers in the
 // counter and step slots and an integer or numeric limit: the step goes
 // into the counter, the loop test runs (a numeric limit compared as the
 // test compares it) and ip moves to the body or past the loop. False, with
-// nothing changed, when the general step after the operation must run. With
-// `no_table` the caller has just seen no table current.
-TARVOKIT_LOOP_INLINE bool for_step_short(VmOp const* const*& ip, Memvar* base, VmStack const* stack,
-                                         bool no_table = false) noexcept {
+// nothing changed, when the general step after the operation must run.
+TARVOKIT_LOOP_INLINE bool for_step_short(VmOp const* const*& ip, Memvar* base) noexcept {
     auto const* o = static_cast<VmOpForStep const*>(*ip);
     Memvar* m = base - o->counter;
-    // The test reads the counter by its plain name: a field of the current
-    // table (or a table the test's site does not know yet), or a slot whose
-    // local is gone, take the general path.
-    if (o->test_by_name &&
-        (m->state != memvar_local ||
-         !(no_table || no_current_table(stack) || counter_not_a_field(ip, o->counter, stack))))
-        return false;
     Variant const* step = &(base - o->step)->value;
     Variant const* lim = &(base - o->limit)->value;
     int64_t r;
@@ -187,11 +158,11 @@ TARVOKIT_LOOP_INLINE void for_test_here(VmOp const* const*& ip, Memvar* base,
 
 // After a fused addition: the FOR test it jumped back to, or the FOR step
 // of a LOCAL counter that follows a loop body ending with the addition,
-// runs at once when its values allow. `no_table` as for the step.
-TARVOKIT_LOOP_INLINE void loop_end_here(VmOp const* const*& ip, Memvar* base, VmStack* stack,
-                                        bool no_table) noexcept {
+// runs at once when its values allow.
+TARVOKIT_LOOP_INLINE void loop_end_here(VmOp const* const*& ip, Memvar* base,
+                                        VmStack* stack) noexcept {
     if ((*ip)->opcode == OP_FOR_STEP)
-        for_step_short(ip, base, stack, no_table);
+        for_step_short(ip, base);
     else
         for_test_here(ip, base, stack);
 }

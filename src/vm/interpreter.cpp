@@ -210,7 +210,7 @@ void vm_execute_opcode(VmStack* stack, VmOp const* const*& pc, Variant* result) 
 #undef op_UNUSED_67
 #define B &&op_bad
 #define B10 B, B, B, B, B, B, B, B, B, B
-        B, B, B, B, B, B10, B10, B10, B10, B10, B10, B10, B10, B10, B10,
+        B, B, B, B, B10, B10, B10, B10, B10, B10, B10, B10, B10, B10,
         B10, B10, B10, B10, B10, B10,
 #undef B10
 #undef B
@@ -760,7 +760,7 @@ read_by_name_single: {
         if (m->state == memvar_local) {
             if (op->fused == fused_add_to_local && m->value.type == type_integer &&
                 add_to_next_local(ip, base, m->value.i.value, stack, no_table)) {
-                loop_end_here(ip, base, stack, no_table);
+                loop_end_here(ip, base, stack);
                 DISPATCH();
             }
         } else if (!is_visible_binding(stack, o->symbol, m, o->binding)) {
@@ -818,7 +818,7 @@ read_local_single: {
         m->value.type == type_integer) {
         if (op->fused == fused_add_to_local) {
             if (add_to_next_local(ip, base, m->value.i.value, stack, false)) {
-                loop_end_here(ip, base, stack, false);
+                loop_end_here(ip, base, stack);
                 DISPATCH();
             }
         } else if (VmOp const* const* next = for_test_ahead(ip, base, stack, m->value.i.value)) {
@@ -965,6 +965,13 @@ op_READ_ADD_WRITE_LOCAL: {
     SLOW(op_add_to(stack, base - AS(VmOpReadAddWriteLocal)->slot));
 }
 
+// A left operand that is no text adds as ADD adds it (numbers inline).
+op_APPEND_PAST: {
+    if (sp[1].value.type != type_string) goto op_ADD;
+    auto const* o = AS(VmOpAppendPast);
+    SLOW(op_append_past(stack, o->slot != 0 ? base - o->slot : nullptr, o->symbol));
+}
+
 op_STORE:
     SLOW(op_store(stack));
 
@@ -1075,7 +1082,7 @@ op_READ_FIELD_BY_INDEX:
 
 // VmOpForStep says when the fused step applies.
 op_FOR_STEP:
-    if (for_step_short(ip, base, stack)) DISPATCH();
+    if (for_step_short(ip, base)) DISPATCH();
     NEXT();
 
 // VmOpScanNext holds the step.

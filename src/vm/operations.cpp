@@ -191,6 +191,24 @@ void op_add_to(VmStack* stack, Memvar* variable) {
     pop(stack);
 }
 
+void op_append_past(VmStack* stack, Memvar* local, uint32_t symbol) {
+    TARVOKIT_TRACE();
+    Variant* a = &stack->esp[1].value;
+    Variant const* b = &stack->esp->value;
+    Memvar* holder = local;
+    if (a->type == type_string && b->type == type_string &&
+        (holder != nullptr || stack->get_memvar(symbol, &holder))) {
+        Variant const* held = follow(&holder->value);
+        if (held->type == type_string) {
+            add_strings_past(a, b, held->string());
+            pop(stack);
+            return;
+        }
+    }
+    inline_variant_add(a, b);
+    pop(stack);
+}
+
 namespace {
 
 // The field number of a plain name in `table`, -1 for none. The site of

@@ -32,6 +32,10 @@ void op_not(VmStack* stack);
 void op_negate(VmStack* stack);
 // READ_ADD_WRITE, READ_ADD_WRITE_LOCAL: variable += top; pop.
 void op_add_to(VmStack* stack, Memvar* variable);
+// APPEND_PAST: a, b -> a + b, where a text `a` grows in place past the end
+// of the text held by the variable it was read from: `local` when not
+// null, else the variable `symbol` names.
+void op_append_past(VmStack* stack, Memvar* local, uint32_t symbol);
 // name = name + value (on top) with the name read as a plain name: a field
 // of the current table, else the variable (its frame slot when not 0); the
 // sum goes to the variable, created when undefined. The site, when given,

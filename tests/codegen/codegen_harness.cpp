@@ -69,11 +69,11 @@ std::string layout_of(Program const* p) {
             out += ":" + std::to_string(static_cast<VmOpCallNative const*>(op)->argc);
             break;
         case OP_FOR_STEP: {
-            // slots counter/step/limit, "n" when the test reads the counter
-            // by name, then the body's and the loop end's targets
+            // slots counter/step/limit, then the body's and the loop end's
+            // targets
             auto const* f = static_cast<VmOpForStep const*>(op);
             out += ":" + std::to_string(f->counter) + "/" + std::to_string(f->step) + "/" +
-                   std::to_string(f->limit) + (f->test_by_name ? "n" : "");
+                   std::to_string(f->limit);
             append_target(out, p, f->target);
             append_target(out, p, f->exit);
             break;

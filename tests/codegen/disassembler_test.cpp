@@ -48,8 +48,9 @@ TEST(OpcodeList, NumbersAndNamesAreFixed) {
               "READ_PROPERTY_POINTER READ_POINTER READ_LOCAL_POINTER READ_ADD_WRITE "
               "READ_ADD_WRITE_LOCAL STORE NOT NEG TEST_TEXTMERGE WRITE_MEMVAR WRITE_LOCAL "
               "WRITE_ITEM WRITE_LOCAL_ITEM WRITE_PROPERTY UNRESOLVED_CALL TRY "
-              "READ_FIELD_BY_INDEX FOR_STEP SCAN_NEXT RECORD_MOVE REPLACE_FIELD DIMENSION ");
-    EXPECT_EQ(OPCODE_COUNT, 91);
+              "READ_FIELD_BY_INDEX FOR_STEP SCAN_NEXT RECORD_MOVE REPLACE_FIELD DIMENSION "
+              "APPEND_PAST ");
+    EXPECT_EQ(OPCODE_COUNT, 92);
     EXPECT_EQ(opcode_name(OPCODE_COUNT), nullptr);
     EXPECT_EQ(opcode_name(255), nullptr);
 }
@@ -239,7 +240,7 @@ TEST_F(Disassembler, OperandsOfEveryShape) {
     b.add<VmOpReadConstString>(String::fromBytes("x\n\x01", 3, Charset::utf8));
     b.add<VmOpCheckArgument>(uint8_t{12}, check_reference_required | check_null_accepted);
     b.jump<VmOpJump>(9);
-    b.add<VmOpForStep>(uint64_t{1}, uint64_t{3}, uint64_t{2}, true);
+    b.add<VmOpForStep>(uint64_t{1}, uint64_t{3}, uint64_t{2});
     b.add<VmOpCastToStringImplicitly>(true);
     b.add<VmOpReadMemvarArrayItemByName>(a, uint64_t{2}, uint64_t{4});
     b.add<VmOpWriteProperty>(m, uint64_t{1});
@@ -260,7 +261,7 @@ TEST_F(Disassembler, OperandsOfEveryShape) {
               "   2  CHECK_ARGUMENT             type 12, reference required, null accepted\n"
               "   3  JUMP                       -> 9\n"
               "   4  FOR_STEP                   counter slot 1, step slot 3, limit slot 2, "
-              "test by name, body -> 5, exit -> 10\n"
+              "body -> 5, exit -> 10\n"
               "   5  CAST_STRING                null allowed\n"
               "   6  READ_ITEM                  ARR, count 2, slot 4\n"
               "   7  WRITE_PROPERTY             MEMBER, count 1\n"

@@ -110,8 +110,9 @@ std::vector<OpPtr> samples() {
     v.push_back(make<VmOpReadMemvarByName>(uint32_t{511}));
     v.push_back(make<VmOpReadLocalMemvarByOffset>(uint64_t{9}));
     v.push_back(make<VmOpUnresolvedCall>(text("myfunc", Charset::utf8), uint64_t{3}));
+    v.push_back(make<VmOpAppendPast>(uint64_t{5}, uint32_t{512}));
     auto step = std::make_unique<VmOpForStep>(uint64_t{2}, uint64_t{0x0102030405060708},
-                                              uint64_t{4}, true);
+                                              uint64_t{4});
     step->target.label = 16;
     step->exit.label = 17;
     v.push_back(std::move(step));
@@ -141,7 +142,7 @@ TEST(OpCodec, TableCoversTheCodesAndOpcodes) {
     EXPECT_EQ(codes.size(), op_codec_count);
     EXPECT_EQ(opcodes.size(), op_codec_count);
     EXPECT_EQ(*codes.begin(), 1);
-    EXPECT_EQ(*codes.rbegin(), 82);  // 82: the FOR step, added after the first 81
+    EXPECT_EQ(*codes.rbegin(), 83);  // 82: the FOR step, 83: APPEND_PAST, added after the first 81
     EXPECT_FALSE(codes.count(46) || codes.count(62));
     for (uint8_t op : {OP_LEAVE, OP_RESET_ESP, OP_CHECK_NOT_NULL, OP_TRY_READ_MEMVAR, OP_UNUSED_67,
                        OP_TRY, OP_READ_FIELD_BY_INDEX})
@@ -173,7 +174,7 @@ TEST(OpCodec, EveryCarriedOperationRoundTrips) {
             EXPECT_EQ(std::string(&w.bytes[at], 8), std::string(8, '\0'));
         }
     EXPECT_EQ(placeholders, 8u);
-    EXPECT_EQ(w.symbols.size(), 11u);  // 501 was met twice
+    EXPECT_EQ(w.symbols.size(), 12u);  // 501 was met twice
 
     opcode_decoder_stack_st stack = stack_for(w);
     std::string all = bytes_of(w);
@@ -241,36 +242,33 @@ TEST(OpCodec, ConstantsKeepTheirExactValues) {
     EXPECT_EQ(std::memcmp(w.bytes.data(), &d, 8), 0);
 }
 
-// The FOR step's slots, flag and two targets come back in their places:
-// the body's target first, the loop end's second, each with its fixup.
+// The FOR step's slots and two targets come back in their places: the
+// body's target first, the loop end's second, each with its fixup.
 TEST(OpCodec, ForStepKeepsItsSlotsAndTargets) {
-    for (bool by_name : {false, true}) {
-        VmOpForStep step(7, 0x8000000000000001u, 9, by_name);
-        step.target.label = 21;
-        step.exit.label = 34;
-        module_writer w;
-        encode_op(&step, w);
-        ASSERT_EQ(w.bytes.size(), 8u * 3 + 1 + 8 * 2);
-        EXPECT_EQ(w.jump_fixups.at(21), std::vector<uint64_t>{25});
-        EXPECT_EQ(w.jump_fixups.at(34), std::vector<uint64_t>{33});
-        // The module reader fills the placeholders: here the labels.
-        std::string bytes = bytes_of(w);
-        for (auto [at, label] : {std::pair<size_t, char>{25, 21}, {33, 34}}) bytes[at + 7] = label;
-        std::istringstream in(bytes);
-        opcode_decoder_stack_st stack;
-        OpPtr back(decode_op(82, stack, in));
-        auto const* o = static_cast<VmOpForStep const*>(back.get());
-        EXPECT_EQ(o->opcode, OP_FOR_STEP);
-        EXPECT_EQ(o->counter, 7u);
-        EXPECT_EQ(o->step, 0x8000000000000001u);
-        EXPECT_EQ(o->limit, 9u);
-        EXPECT_EQ(o->test_by_name, by_name);
-        EXPECT_EQ(o->target.label, 21u);
-        EXPECT_EQ(o->exit.label, 34u);
-        ASSERT_EQ(stack.jumps.size(), 2u);
-        EXPECT_EQ(stack.jumps.front(), &o->target);
-        EXPECT_EQ(stack.jumps.back(), &o->exit);
-    }
+    VmOpForStep step(7, 0x8000000000000001u, 9);
+    step.target.label = 21;
+    step.exit.label = 34;
+    module_writer w;
+    encode_op(&step, w);
+    ASSERT_EQ(w.bytes.size(), 8u * 3 + 8 * 2);
+    EXPECT_EQ(w.jump_fixups.at(21), std::vector<uint64_t>{24});
+    EXPECT_EQ(w.jump_fixups.at(34), std::vector<uint64_t>{32});
+    // The module reader fills the placeholders: here the labels.
+    std::string bytes = bytes_of(w);
+    for (auto [at, label] : {std::pair<size_t, char>{24, 21}, {32, 34}}) bytes[at + 7] = label;
+    std::istringstream in(bytes);
+    opcode_decoder_stack_st stack;
+    OpPtr back(decode_op(82, stack, in));
+    auto const* o = static_cast<VmOpForStep const*>(back.get());
+    EXPECT_EQ(o->opcode, OP_FOR_STEP);
+    EXPECT_EQ(o->counter, 7u);
+    EXPECT_EQ(o->step, 0x8000000000000001u);
+    EXPECT_EQ(o->limit, 9u);
+    EXPECT_EQ(o->target.label, 21u);
+    EXPECT_EQ(o->exit.label, 34u);
+    ASSERT_EQ(stack.jumps.size(), 2u);
+    EXPECT_EQ(stack.jumps.front(), &o->target);
+    EXPECT_EQ(stack.jumps.back(), &o->exit);
 }
 
 TEST(OpCodec, OperationsThatCannotBeWritten) {

@@ -129,6 +129,18 @@ TEST_F(StatementLayout, DeclarationsByNameAndBySlot) {
               "DEF_LOCAL_OFFSET CONST_INTEGER READ_ADD_WRITE_LOCAL RETURN");
     EXPECT_EQ(layout_of_text("n = 1 + n", AS_COMMAND),
               "CONST_INTEGER READ_BY_NAME ADD WRITE_MEMVAR RETURN");
+    // s = s + a + b: the name read, each operand appended past the end of
+    // the variable's text, the result written; another first operand or a
+    // chain with another operator adds as usual.
+    EXPECT_EQ(layout_of_text("LOCAL s, a\ns = s + a + \"x\" + a", AS_SCRIPT),
+              "DEF_LOCAL_OFFSET DEF_LOCAL_OFFSET READ_BY_NAME READ_BY_NAME APPEND_PAST CONST_STRING "
+              "APPEND_PAST READ_BY_NAME APPEND_PAST WRITE_LOCAL RETURN");
+    EXPECT_EQ(layout_of_text("s = s + a + b", AS_COMMAND),
+              "READ_BY_NAME READ_BY_NAME APPEND_PAST READ_BY_NAME APPEND_PAST WRITE_MEMVAR RETURN");
+    EXPECT_EQ(layout_of_text("s = a + s + b", AS_COMMAND),
+              "READ_BY_NAME READ_BY_NAME ADD READ_BY_NAME ADD WRITE_MEMVAR RETURN");
+    EXPECT_EQ(layout_of_text("s = s + a - b", AS_COMMAND),
+              "READ_BY_NAME READ_BY_NAME ADD READ_BY_NAME SUB WRITE_MEMVAR RETURN");
     // A bare call drops its value; RETURN ends without the implicit return.
     EXPECT_EQ(layout_of_text("RETURN 1", AS_COMMAND), "CONST_INTEGER RETURN_VALUE");
 }

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tarvokit/charset.h"
 #include "tarvokit/concat.h"
@@ -174,8 +175,8 @@ String own(String const& s) { return String::fromBytes(s.read(), s.size(), s.get
 // binary, UTF-16), add() and concat() give the bytes and the set that
 // converting both texts gave, once on a fresh text and once more onto the
 // grown result (the in-place path).
-TEST(StringConcat, KeepingBytesGivesTheResultsOfConvertingBoth) {
-    String const samples[] = {
+std::vector<String> join_samples() {
+    return {
         text(""),
         text("ab"),
         text("é€"),
@@ -190,10 +191,18 @@ TEST(StringConcat, KeepingBytesGivesTheResultsOfConvertingBoth) {
         text("ab", "utf-16le"),
         text("aж", "utf-16le"),
     };
+}
+
+std::string pair_label(String const& a, String const& b) {
+    return to_hex(a) + " (" + label(a) + ") + " + to_hex(b) + " (" + label(b) + ")";
+}
+
+TEST(StringConcat, KeepingBytesGivesTheResultsOfConvertingBoth) {
+    std::vector<String> const samples = join_samples();
     int compared = 0;
     for (String const& a : samples) {
         for (String const& b : samples) {
-            std::string what = to_hex(a) + " (" + label(a) + ") + " + to_hex(b) + " (" + label(b) + ")";
+            std::string what = pair_label(a, b);
             std::string want = expected(a, b);
             EXPECT_EQ(joined(a, b, true), want) << what;
             EXPECT_EQ(joined(own(a), b, true), want) << what;
@@ -206,6 +215,57 @@ TEST(StringConcat, KeepingBytesGivesTheResultsOfConvertingBoth) {
         }
     }
     EXPECT_GT(compared, 120);
+}
+
+// add_past on a copy of a variable's text: the copy grows in place past
+// the end of the text the variable keeps, with add()'s bytes and set, the
+// variable's text unchanged; a join that fails changes neither. With a
+// third holder of the buffer, or a holder that sees more of it, the copy
+// moves to a buffer of its own.
+TEST(StringConcat, AddPastGrowsACopyPastTheHoldersEnd) {
+    std::vector<String> const samples = join_samples();
+    for (String const& a : samples) {
+        for (String const& b : samples) {
+            String held = own(a);
+            held.add(&a);  // room past the end, as a grown variable has
+            std::string what = pair_label(held, b);
+            std::string want = expected(held, b);
+            std::string before = to_hex(held) + " / " + label(held);
+            String copy = held;
+            try {
+                copy.add_past(&b, held);
+                EXPECT_EQ(to_hex(copy) + " / " + label(copy), want) << what;
+            } catch (cstran_chars_lost const&) {
+                EXPECT_EQ(want, "lost") << what;
+                EXPECT_EQ(copy.read(), held.read()) << what;
+                EXPECT_EQ(copy.size(), held.size()) << what;
+            }
+            EXPECT_EQ(to_hex(held) + " / " + label(held), before) << what;
+        }
+    }
+    String held = own(text("abc"));
+    held.add(text("d"));
+    String copy = held;
+    String const xy = text("xy");
+    copy.add_past(&xy, held);
+    EXPECT_EQ(copy.read(), held.read());  // in place
+    EXPECT_EQ(utf8(copy), "abcdxy");
+    EXPECT_EQ(utf8(held), "abcd");
+    String third = held;
+    String shared = held;
+    String const zz = text("zz");
+    shared.add_past(&zz, held);
+    EXPECT_NE(shared.read(), held.read());
+    EXPECT_EQ(utf8(shared), "abcdzz");
+    EXPECT_EQ(utf8(copy), "abcdxy");
+    // The holder's text goes on past the copy's end: those bytes stay.
+    String longer = own(text("abcde"));
+    longer.add(text("f"));
+    String start = longer.substr(0, 2);
+    String const bang = text("!");
+    start.add_past(&bang, longer);
+    EXPECT_EQ(utf8(start), "ab!");
+    EXPECT_EQ(utf8(longer), "abcdef");
 }
 
 // A text that joins by copying keeps invalid bytes too, as texts of one set
