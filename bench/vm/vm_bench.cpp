@@ -125,7 +125,7 @@ void for_loop(Builder& b, uint64_t counter, uint32_t counter_symbol, int64_t to,
     auto* done = b.jump<VmOpForCondFalseJump>();
     uint64_t first = b.here();
     body(b);
-    auto* step = b.add<VmOpForStep>(counter, counter + 2, counter + 1, true);
+    auto* step = b.add<VmOpForStep>(counter, counter + 2, counter + 1);
     step->target.label = first;
     b.track(&step->target);
     b.track(&step->exit);
