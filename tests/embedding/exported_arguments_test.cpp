@@ -21,6 +21,7 @@
 
 #include "tarvokit/string_path.h"
 #include "tarvokit/tarvokit.h"
+#include "support/source_paths.h"
 
 namespace {
 
@@ -585,7 +586,8 @@ std::string word_before(std::string const& text, size_t end) {
 std::map<std::string, bool> exported_functions() {
     std::map<std::string, bool> found;
     std::string const mark = "TARVOKIT_API";
-    for (auto const& entry : fs::directory_iterator(TARVOKIT_PUBLIC_HEADERS)) {
+    std::string const public_headers = tarvokit::test::in_source("include/tarvokit");
+    for (auto const& entry : fs::directory_iterator(public_headers)) {
         if (entry.path().extension() != ".h") continue;
         std::ifstream in(entry.path());
         std::string text, line;
@@ -616,7 +618,7 @@ std::map<std::string, bool> exported_functions() {
 // fails here, and so does a row naming no exported function.
 TEST_F(ExportedArguments, EveryExportedFunctionWithAPointerHasItsRows) {
     std::map<std::string, bool> functions = exported_functions();
-    ASSERT_GT(functions.size(), 150u) << "the headers of " << TARVOKIT_PUBLIC_HEADERS;
+    ASSERT_GT(functions.size(), 150u) << "the headers of " << tarvokit::test::in_source("include/tarvokit");
     EXPECT_TRUE(functions.at("operator<<"));
     EXPECT_FALSE(functions.at("wide96_add"));
     std::set<std::string> covered;
