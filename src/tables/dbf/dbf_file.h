@@ -383,6 +383,12 @@ private:
     void create_index_file(String const& path);
     void replace_index_file(VmStack* stack, std::vector<internal_indexdef_st> const& defs);
     void build_tag_keys(Index* tag);
+    // How a field's value is its bytes as text (tag_field_text): a field
+    // the plain character decoder reads is all of its width; one of a
+    // multibyte set, the characters its value holds; no other field is.
+    enum class FieldText : uint8_t { none, whole, characters };
+    static FieldText field_text(DbfField const& f) noexcept;
+    char const* characters_text(DbfField const& f, uint8_t const* record, size_t* size) const;
     void sample_expression(Program const* program, Variant* out);
     void check_candidate(Index* tag, uint8_t const* key);
     uint64_t index_record_bound();

@@ -310,10 +310,22 @@ void DbfFile::build_tag_keys(Index* tag) {
         return;
     }
     KeySorter sorter(tag->key_length(), sort_budget_, count);
+    // A key of a field's text is built from the record's bytes, the field's
+    // kind looked up once for the whole build.
+    DbfField const* text = tag->keys_field_text() ? visible_[tag->key_field()] : nullptr;
+    FieldText kind = text != nullptr ? field_text(*text) : FieldText::none;
     for (uint64_t r = 1; r <= count; ++r) {
         go_to_in_file(r);
         if (!tag->eval_filter(this)) continue;
-        tag->eval_key(this, key);
+        if (kind == FieldText::none) {
+            tag->eval_key(this, key);
+        } else {
+            size_t size = text->width;
+            char const* bytes = kind == FieldText::whole
+                                    ? reinterpret_cast<char const*>(text->at(current_.get()))
+                                    : characters_text(*text, current_.get(), &size);
+            tag->field_text_key(bytes, size, ctx_.charset, key);
+        }
         sorter.add(key, r);
     }
     sorter.finish();

@@ -18,19 +18,27 @@ void DbfFile::get_old_value(size_t n, Variant* out) {
     f.get_variant(ctx_, f, old_bytes(), out);
 }
 
-// A field the plain character decoder reads is its bytes in the table's
-// character set, all of its width; one of a multibyte set, the bytes of
-// the characters its value holds.
+DbfFile::FieldText DbfFile::field_text(DbfField const& f) noexcept {
+    if (f.get_variant == get_variant_from_char_field) return FieldText::whole;
+    if (f.get_variant == get_variant_from_multibyte_char_field) return FieldText::characters;
+    return FieldText::none;
+}
+
+// Out of line, so that the text of a single-byte field is handed out
+// without saving a register.
+char const* DbfFile::characters_text(DbfField const& f, uint8_t const* record, size_t* size) const {
+    *size = multibyte_char_field_size(ctx_, f, record);
+    return reinterpret_cast<char const*>(f.at(record));
+}
+
 char const* DbfFile::tag_field_text(size_t n, bool old, size_t* size, Charset const** charset) {
     DbfField const& f = *visible_[n];
+    FieldText kind = field_text(f);
+    if (kind == FieldText::none) return nullptr;
     *charset = ctx_.charset;
-    if (f.get_variant == get_variant_from_char_field) {
-        *size = f.width;
-        return reinterpret_cast<char const*>(f.at(old ? old_bytes() : current_.get()));
-    }
-    if (f.get_variant != get_variant_from_multibyte_char_field) return nullptr;
     uint8_t const* record = old ? old_bytes() : current_.get();
-    *size = multibyte_char_field_size(ctx_, f, record);
+    if (kind == FieldText::characters) return characters_text(f, record, size);
+    *size = f.width;
     return reinterpret_cast<char const*>(f.at(record));
 }
 

@@ -182,9 +182,17 @@ public:
     // a FOR expression; .T. of the compiled FOR, .F. for .F. and null,
     // dbf_index_filter_must_be_logical for any other value. A FOR that was
     // not compiled raises dbf_error_not_impl.
-    bool eval_filter(TagRecords* table, bool old = false) const;
+    bool eval_filter(TagRecords* table, bool old = false) const {
+        return !header_.has_for || eval_for(table, old);
+    }
     bool is_bound() const noexcept { return builder_ != nullptr; }
     size_t key_field() const noexcept { return field_; }
+    // Whether the key is the collated text of the bound field (key_field),
+    // which field_text_key builds from the field's bytes without a value.
+    bool keys_field_text() const noexcept { return field_bound_ && collated_text_; }
+    // The key of `size` bytes of the bound field's text in `charset`; a
+    // key that does not fit is damage of the tag.
+    size_t field_text_key(char const* text, size_t size, Charset const* charset, uint8_t* out);
 
     // ---- empty nodes ----
     void init_basic_node(index_node_st* node, uint64_t key_length, bool leaf) const;
@@ -338,6 +346,8 @@ private:
     // of text in `charset`: what its builder makes of the same text as a
     // value.
     size_t collated_text_key(char const* text, size_t size, Charset const* charset, uint8_t* out);
+    // The compiled FOR on the current (old) record (eval_filter).
+    bool eval_for(TagRecords* table, bool old) const;
     void decode(index_node_st const* node, key_iterator_st* it) const;
     void decode_compact_from_start(index_node_st const* node, key_iterator_st* it, int32_t n) const;
     // From an iterator holding the whole key of entry `decoded` (-1: none),

@@ -28,8 +28,7 @@ void Index::bind_programs(Program const* key, Program const* filter) noexcept {
     for_program_ = filter;
 }
 
-bool Index::eval_filter(TagRecords* table, bool old) const {
-    if (!header_.has_for) return true;
+bool Index::eval_for(TagRecords* table, bool old) const {
     if (for_program_ == nullptr) throw dbf_error_not_impl();
     Variant value;
     table->run_tag_expression(for_program_, &value, old);
@@ -45,13 +44,7 @@ size_t Index::eval_key(TagRecords* table, uint8_t* out, bool old) {
         size_t size = 0;
         Charset const* charset = nullptr;
         char const* text = collated_text_ ? table->tag_field_text(field_, old, &size, &charset) : nullptr;
-        if (text != nullptr) {
-            try {
-                return collated_text_key(text, size, charset, out);
-            } catch (copy_buffer_too_small const&) {
-                corrupted();
-            }
-        }
+        if (text != nullptr) return field_text_key(text, size, charset, out);
         table->tag_field_value(field_, &value, old);
     } else if (key_program_ != nullptr) {
         table->run_tag_expression(key_program_, &value, old);
@@ -64,6 +57,14 @@ size_t Index::eval_key(TagRecords* table, uint8_t* out, bool old) {
     } catch (copy_buffer_too_small const&) {
         // The header's key length is shorter than the key its expression
         // builds: the tag is damaged.
+        corrupted();
+    }
+}
+
+size_t Index::field_text_key(char const* text, size_t size, Charset const* charset, uint8_t* out) {
+    try {
+        return collated_text_key(text, size, charset, out);
+    } catch (copy_buffer_too_small const&) {
         corrupted();
     }
 }

@@ -26,7 +26,7 @@ struct compact_counts_st {
 inline compact_counts_st compact_counts(index_node_st const* n, uint8_t const* prev,
                                         uint8_t const* key, uint8_t pad) {
     uint32_t const kl = static_cast<uint32_t>(n->key_length);
-    // A short key's runs are short: its bytes are counted one by one.
+    // A short key's pad runs are short: their bytes are counted one by one.
     bool wide = kl >= 32;
     uint32_t t = 0;
     if (wide) t = trailing_pad_count(key, kl, pad);
@@ -38,8 +38,7 @@ inline compact_counts_st compact_counts(index_node_st const* n, uint8_t const* p
         if (wide) prev_t = trailing_pad_count(prev, kl, pad);
         else while (prev_t < kl && prev[kl - 1 - prev_t] == pad) ++prev_t;
         uint32_t limit = kl - (t > prev_t ? t : prev_t);
-        if (wide) d = shared_prefix(prev, key, limit);
-        else while (d < limit && prev[d] == key[d]) ++d;
+        d = shared_prefix(prev, key, limit);
         if (d > n->duplicate_mask) d = n->duplicate_mask;
     }
     return {d, t};
