@@ -12,6 +12,13 @@
 
 namespace tarvokit {
 
+compact_counts_st wide_compact_counts(index_node_st const* n, uint8_t const* prev,
+                                      uint8_t const* key, uint8_t pad) {
+    uint32_t const kl = static_cast<uint32_t>(n->key_length);
+    uint32_t prev_t = prev != nullptr ? trailing_pad_count(prev, kl, pad) : 0;
+    return counts_after_pads(n, prev, key, trailing_pad_count(key, kl, pad), prev_t);
+}
+
 namespace {
 
 

@@ -23,25 +23,36 @@ struct compact_counts_st {
     uint32_t trailing;
 };
 
-inline compact_counts_st compact_counts(index_node_st const* n, uint8_t const* prev,
-                                        uint8_t const* key, uint8_t pad) {
-    uint32_t const kl = static_cast<uint32_t>(n->key_length);
-    // A short key's pad runs are short: their bytes are counted one by one.
-    bool wide = kl >= 32;
-    uint32_t t = 0;
-    if (wide) t = trailing_pad_count(key, kl, pad);
-    else while (t < kl && key[kl - 1 - t] == pad) ++t;
+// The counts from the trailing pad bytes of `key` and of `prev` (the
+// latter unused without `prev`).
+inline compact_counts_st counts_after_pads(index_node_st const* n, uint8_t const* prev,
+                                           uint8_t const* key, uint32_t t, uint32_t prev_t) {
     if (t > n->trailing_mask) t = n->trailing_mask;
     uint32_t d = 0;
     if (prev != nullptr) {
-        uint32_t prev_t = 0;
-        if (wide) prev_t = trailing_pad_count(prev, kl, pad);
-        else while (prev_t < kl && prev[kl - 1 - prev_t] == pad) ++prev_t;
-        uint32_t limit = kl - (t > prev_t ? t : prev_t);
+        uint32_t limit = static_cast<uint32_t>(n->key_length) - (t > prev_t ? t : prev_t);
         d = shared_prefix(prev, key, limit);
         if (d > n->duplicate_mask) d = n->duplicate_mask;
     }
     return {d, t};
+}
+
+// Those of a key of 32 bytes or more, whose pad runs are measured eight
+// bytes at a time (leaf_edit.cpp).
+compact_counts_st wide_compact_counts(index_node_st const* n, uint8_t const* prev,
+                                      uint8_t const* key, uint8_t pad);
+
+// A short key's pad runs are short: their bytes are counted one by one,
+// inline where the counts are used.
+inline compact_counts_st compact_counts(index_node_st const* n, uint8_t const* prev,
+                                        uint8_t const* key, uint8_t pad) {
+    uint32_t const kl = static_cast<uint32_t>(n->key_length);
+    if (kl >= 32) return wide_compact_counts(n, prev, key, pad);
+    uint32_t t = 0, prev_t = 0;
+    while (t < kl && key[kl - 1 - t] == pad) ++t;
+    if (prev != nullptr)
+        while (prev_t < kl && prev[kl - 1 - prev_t] == pad) ++prev_t;
+    return counts_after_pads(n, prev, key, t, prev_t);
 }
 
 // Inserts (key, record) as entry `at` (0 .. count) of compact leaf `n`,
