@@ -20,25 +20,12 @@ namespace tarvokit {
 
 namespace {
 
-// The joined text replaces the left one only when it could be built.
-// Without trimming the left text is extended itself (String::add changes it
-// only on success), so a text held once grows in place; with trimming the
-// result is built in one allocation from the trimmed view. A `holder` of
-// the left text lets it grow past the holder's end (String::add_past).
-void join(Variant* left, Variant const* right, bool trim_left, String const* holder = nullptr) {
+// The joined text replaces the left one only when `build` could make it;
+// a character the left text's set cannot hold is a runtime error.
+template <typename Build>
+void join(Variant* left, Build const& build) {
     try {
-        if (holder != nullptr) {
-            left->string().add_past(&right->string(), *holder);
-            return;
-        }
-        if (!trim_left) {
-            left->string().add(&right->string());
-            return;
-        }
-        String text = left->string();
-        text.rtrim();
-        String joined = String::concat(text, right->string(), Charset::utf8);
-        left->string() = std::move(joined);
+        build();
     } catch (cstran_chars_lost const&) {
         throw RuntimeError(error_character_set_translation_failed,
                            String(left->string().get_charset()->get_row().name));
@@ -79,19 +66,28 @@ int ascii_order(String const& a, String const& b, bool whole) {
 }
 }  // namespace
 
+// The left text is extended itself (String::add changes it only on
+// success), so a text held once grows in place.
 void add_strings(Variant* left, Variant const* right) {
     TARVOKIT_TRACE();
-    join(left, right, false);
+    join(left, [&] { left->string().add(&right->string()); });
 }
 
+// A `holder` of the left text lets it grow past the holder's end
+// (String::add_past).
 void add_strings_past(Variant* left, Variant const* right, String const& holder) {
     TARVOKIT_TRACE();
-    join(left, right, false, &holder);
+    join(left, [&] { left->string().add_past(&right->string(), holder); });
 }
 
+// The result is built in one allocation from the left text's trimmed view.
 void subtract_strings(Variant* left, Variant const* right) {
     TARVOKIT_TRACE();
-    join(left, right, true);
+    join(left, [&] {
+        String text = left->string();
+        text.rtrim();
+        left->string() = String::concat(text, right->string(), Charset::utf8);
+    });
 }
 
 int compare_strings(Variant const* left, Variant const* right, VmStack const* stack) {
