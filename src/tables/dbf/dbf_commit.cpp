@@ -282,7 +282,7 @@ void DbfFile::read_append_state() {
 // below the next value moves the next value past it; a missing one (0,
 // null, not an integer) gets the next value, which then grows by the step.
 // The descriptors go to the file with the header (write_append_header).
-void DbfFile::autoinc_assign() {
+void DbfFile::assign_autoinc_fields() {
     for (DbfField* f : setup_.autoinc_fields) {
         Variant value;
         f->get_variant(ctx_, *f, current_.get(), &value);
@@ -332,7 +332,7 @@ void DbfFile::write_assigned_descriptors() noexcept {
 
 // A changed record's autoincrement fields: a value raised past the next
 // value moves the next value past it.
-void DbfFile::autoinc_verify() {
+void DbfFile::verify_autoinc_fields() {
     for (DbfField* f : setup_.autoinc_fields) {
         Variant now, before;
         f->get_variant(ctx_, *f, current_.get(), &now);

@@ -315,8 +315,16 @@ private:
     bool shares_writes() const noexcept;
     void commit_new_record();
     void commit_changed_record();
-    void autoinc_assign();
-    void autoinc_verify();
+    // The autoincrement fields of a new and of a changed record; a table
+    // without any passes by without a call.
+    void autoinc_assign() {
+        if (!setup_.autoinc_fields.empty()) assign_autoinc_fields();
+    }
+    void autoinc_verify() {
+        if (!setup_.autoinc_fields.empty()) verify_autoinc_fields();
+    }
+    void assign_autoinc_fields();
+    void verify_autoinc_fields();
     void reread_dbf_field_header(DbfField& field);
     void write_dbf_field_header(DbfField& field);
     void store_dbf_field_header(DbfField& field, uint8_t* bytes);
