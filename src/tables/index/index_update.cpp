@@ -584,21 +584,27 @@ size_t Index::split_node_recursive(size_t depth, index_node_st* node, key_iterat
         file_->write_node(&right);
         call_split_trace(split_after_halves, node, it);
     } else {
+        // A tag's left half stays in the node's block, so that a split
+        // takes one block, not two and the old one back at the scope's
+        // end. The tag directory's halves are both new: a writer killed
+        // before the parent names them leaves the old node, and every
+        // tag it names, whole (a tag is built again from its records).
+        bool const in_place = header_offset_ != 0;
         split_halves(node, &left, &right);
-        left.offset = alloc(node_size());
         right.offset = alloc(node_size());
+        left.offset = in_place ? node->offset : alloc(node_size());
         left.left = node->left;
         left.right = right.offset;
         right.left = left.offset;
         right.right = node->right;
+        file_->write_node(&right);  // the new block first: a full disk refuses it before the old one changes
         file_->write_node(&left);
-        file_->write_node(&right);
         call_split_trace(split_after_halves, node, it);
-        if (node->left != idx_no_sibling) relink(node->left, true, left.offset);
+        if (!in_place && node->left != idx_no_sibling) relink(node->left, true, left.offset);
         call_split_trace(split_after_left_neighbour, node, it);
         if (node->right != idx_no_sibling) relink(node->right, false, right.offset);
         call_split_trace(split_after_right_neighbour, node, it);
-        file_->release_node(node->offset, node->size);  // both halves are new
+        if (!in_place) file_->release_node(node->offset, node->size);
     }
     call_split_trace(split_before_parent, node, it);
 
@@ -642,7 +648,8 @@ size_t Index::split_node_recursive(size_t depth, index_node_st* node, key_iterat
             corrupted();
         store_be32(entry + pkl + 4, static_cast<uint32_t>(right.offset));
         size_t parent_depth = depth - 1;
-        if (!insert_basic_key(&parent, j, left_key, left_record, left.offset)) {
+        if (!insert_basic_key(&parent, j, left_key, left_record, left.offset) &&
+            !insert_beside_full(parent_depth, &parent, &j, !to_left, left_key, left_record, left.offset)) {
             pit.entry = j;
             parent_depth = split_node_recursive(parent_depth, &parent, &pit);
             j = pit.entry;
@@ -725,18 +732,17 @@ void Index::unlink_child_node_recursive(size_t depth, index_node_st* node, key_i
             goto_last_key(node, it);
             parent_nodes_fixup(depth, node, it);
         }
+        if (node->leaf && merge_leaves_ && merge_leaf_right(depth, node)) {
+            merged_leaf_ = true;
+            return;
+        }
         if (!node->leaf || was_last) gather_on_path(depth, node);
         return;
     }
     // The only entry of a non-root node: the node leaves the level.
     if (node->left != idx_no_sibling) relink(node->left, true, node->right);
     if (node->right != idx_no_sibling) relink(node->right, false, node->left);
-    index_node_st parent = *waypoint_node(depth - 1);
-    key_iterator_st& pit = path_[depth - 1].it;
-    if (pit.entry < 0 || pit.entry >= parent.count || pit.pointer != node->offset) corrupted();
-    path_[depth - 1].generation = 0;
-    file_->free_node(node->offset, node->size);
-    unlink_child_node_recursive(depth - 1, &parent, &pit);
+    leave_parent(depth, node);
 }
 
 // ---- the entry points ----
@@ -761,6 +767,7 @@ index_way_st Index::insert_key(uint8_t const* key, uint64_t record, index_way_st
     remember_end(&node, &it);
     parent_nodes_fixup(depth, &node, &it);
     bump_version();
+    last_insert_ = {true, record, header_.version};
     return keep_inserted_descent(key, record);
 }
 
@@ -774,7 +781,12 @@ bool Index::delete_key(uint8_t const* key, uint64_t record, index_way_st const& 
     bool leaf_only = depth > 0 && leaf_->it.entry != leaf_->node.count - 1;
     leaf_change_st change{leaf_only, 0, header_.version, 0, header_.root, leaf_->node.offset};
     leaf_change_.valid = false;
+    merged_leaf_ = false;
+    merge_leaves_ = !(last_insert_.valid && last_insert_.record == record &&
+                      last_insert_.version == header_.version);
+    last_insert_.valid = false;
     unlink_child_node_recursive(depth, &leaf_->node, &leaf_->it);
+    change.valid = leaf_only && !merged_leaf_;
     bump_version();
     change.changes = changes_;
     change.version_after = header_.version;

@@ -1,10 +1,13 @@
-// Interior nodes left with one entry. Deletes take a node out of its level
-// only when it is empty, so after many changes a tag's interior levels
-// would hold nodes of one entry each: a tag of long keys (two or three
-// entries to a node) would grow deep and several times the size a build
-// makes. A node below the root left with one entry moves it into a
-// neighbour under the same parent that has room and leaves its level; a
-// root left with one entry gives way to its only child.
+// Nodes that deletes leave nearly empty. Deletes take a node out of its
+// level only when it is empty, so after many changes a tag's leaves would
+// hold an entry or two each and its interior levels nodes of one entry: a
+// tag of long keys (two or three entries to a node) would grow deep and
+// several times the size a build makes. A leaf below the root left less
+// than half full moves its entries to the front of its right neighbour
+// when they fit there, and leaves its level. An interior node below the
+// root left with one entry moves it into a neighbour that has room and
+// leaves its level; a root left with one entry gives way to its only
+// child.
 #include <cstring>
 
 #include "tables/format/byte_order.h"
@@ -29,6 +32,60 @@ bool has_room(index_node_st const* n) {
 
 }  // namespace
 
+// `node` (at `depth`, as written after a delete) is a compact leaf below
+// the root. When less than half its area is used and its entries and its
+// right neighbour's fit in one node, that neighbour (under the same parent
+// or the next one) takes them at its front: its own last key, which its
+// parent's entry repeats, stays. The node then leaves its level as an
+// emptied one does. True when it did.
+bool Index::merge_leaf_right(size_t depth, index_node_st* node) {
+    if (depth == 0 || !node->compact || node->count == 0 || node->right == idx_no_sibling) return false;
+    size_t const area = compact_area(node);
+    size_t const used = area - node->free_bytes;
+    if (used * 2 >= area) return false;
+    index_node_st right;
+    read_node(node->right, &right);
+    if (!right.leaf || right.left != node->offset) corrupted();
+    if (!right.compact || right.key_length != node->key_length ||
+        used + (compact_area(&right) - right.free_bytes) > compact_area(&right))
+        return false;
+    // The right neighbour's first key is encoded afresh after the node's
+    // last one, never longer than it was: the entries fit.
+    index_node_st merged;
+    clone_node(&right, &merged);
+    size_t const kl = node->key_length;
+    uint8_t last[idx_key_capacity];
+    size_t n = decode_to_scratch(node);
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t const* prev = i == 0 ? nullptr : &scratch_keys_[(i - 1) * kl];
+        if (!compact_append(&merged, prev, &scratch_keys_[i * kl], scratch_records_[i], pad_)) return false;
+    }
+    std::memcpy(last, &scratch_keys_[(n - 1) * kl], kl);
+    n = decode_to_scratch(&right);
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t const* prev = i == 0 ? last : &scratch_keys_[(i - 1) * kl];
+        if (!compact_append(&merged, prev, &scratch_keys_[i * kl], scratch_records_[i], pad_)) return false;
+    }
+    merged.offset = right.offset;
+    merged.left = node->left;
+    merged.right = right.right;
+    file_->write_node(&merged);
+    if (node->left != idx_no_sibling) relink(node->left, true, right.offset);
+    leave_parent(depth, node);
+    return true;
+}
+
+// `node` (at `depth`), already unlinked from its neighbours, leaves its
+// parent's entries and is freed.
+void Index::leave_parent(size_t depth, index_node_st const* node) {
+    index_node_st parent = *waypoint_node(depth - 1);
+    key_iterator_st& pit = path_[depth - 1].it;
+    if (pit.entry < 0 || pit.entry >= parent.count || pit.pointer != node->offset) corrupted();
+    path_[depth - 1].generation = 0;
+    file_->free_node(node->offset, node->size);
+    unlink_child_node_recursive(depth - 1, &parent, &pit);
+}
+
 // After a delete that wrote more than its leaf: `node` (at `depth`, as
 // written) and the nodes above it. The first of them left with one entry
 // is gathered (which goes on upwards as far as it empties parents); one
@@ -46,13 +103,19 @@ void Index::gather_on_path(size_t depth, index_node_st* node) {
 }
 
 // `node` (at `depth`, as written) is an interior node of the update's path.
-// Its neighbour takes the entry at the end that keeps the parent's last
-// key: the right one at its front, whose last key stays; the left one at
-// its end, whose parent entry then becomes the node's, which bounds the
-// same keys.
+// A neighbour under the same parent takes the entry at the end that keeps
+// the parent's last key: the right one at its front, whose last key stays;
+// the left one at its end, whose parent entry then becomes the node's,
+// which bounds the same keys. Failing those, the right neighbour under the
+// next parent takes it at its front, and the node leaves its parent as an
+// emptied one does.
 void Index::gather_lone_entry(size_t depth, index_node_st* node) {
     if (node->leaf || node->count != 1) return;
     if (depth == 0) return lower_root(node);
+    if (!gather_under_parent(depth, node)) move_lone_entry_right(depth, node);
+}
+
+bool Index::gather_under_parent(size_t depth, index_node_st* node) {
     index_node_st parent = *waypoint_node(depth - 1);
     int32_t j = path_[depth - 1].it.entry;
     if (j < 0 || j >= parent.count || child_of(&parent, j) != node->offset) corrupted();
@@ -61,17 +124,17 @@ void Index::gather_lone_entry(size_t depth, index_node_st* node) {
     int32_t gone = j;
     if (j + 1 < parent.count) {
         read_node(child_of(&parent, j + 1), &sibling);
-        if (sibling.leaf || sibling.key_length != node->key_length || !has_room(&sibling)) return;
+        if (sibling.leaf || sibling.key_length != node->key_length || !has_room(&sibling)) return false;
         std::memmove(entry_at(&sibling, 1), entry_at(&sibling, 0), static_cast<size_t>(sibling.count) * size);
         std::memcpy(entry_at(&sibling, 0), entry_at(node, 0), size);
     } else if (j > 0) {
         read_node(child_of(&parent, j - 1), &sibling);
-        if (sibling.leaf || sibling.key_length != node->key_length || !has_room(&sibling)) return;
+        if (sibling.leaf || sibling.key_length != node->key_length || !has_room(&sibling)) return false;
         std::memcpy(entry_at(&sibling, sibling.count), entry_at(node, 0), size);
         store_be32(entry_at(&parent, j) + parent.key_length + 4, static_cast<uint32_t>(sibling.offset));
         gone = j - 1;
     } else {
-        return;
+        return false;
     }
     ++sibling.count;
     file_->write_node(&sibling);
@@ -86,6 +149,82 @@ void Index::gather_lone_entry(size_t depth, index_node_st* node) {
     file_->write_node(&parent);
     path_[depth - 1].generation = 0;
     gather_lone_entry(depth - 1, &parent);
+    return true;
+}
+
+// The right neighbour's own entries, and so its parent's entry for it,
+// stay as they were; the keys it takes are below them.
+void Index::move_lone_entry_right(size_t depth, index_node_st* node) {
+    if (node->right == idx_no_sibling) return;
+    index_node_st right;
+    read_node(node->right, &right);
+    if (right.leaf || right.left != node->offset) corrupted();
+    if (right.key_length != node->key_length || !has_room(&right)) return;
+    size_t const size = entry_size(node);
+    std::memmove(entry_at(&right, 1), entry_at(&right, 0), static_cast<size_t>(right.count) * size);
+    std::memcpy(entry_at(&right, 0), entry_at(node, 0), size);
+    ++right.count;
+    right.left = node->left;
+    file_->write_node(&right);
+    if (node->left != idx_no_sibling) relink(node->left, true, right.offset);
+    leave_parent(depth, node);
+}
+
+// `node` (at `depth`, an interior node as the split below it left it in
+// memory) is full and is to take (key, record, child) at `*at`. When a
+// neighbour under the same parent has room, it takes the node's entry at
+// the far end from `*at` and the node takes the new one without splitting:
+// a split of a node of two or three entries would leave one of them, and
+// the tag's interior levels deep and half empty. The parent's entry for
+// whichever of the two changed its last key is set to it (never the
+// parent's last entry, so nothing above changes); the node itself is
+// written by the caller. The entry the update's way goes on through (the
+// new one, or the one after it when `after`) stays in the node. False,
+// nothing changed, when neither neighbour has room.
+bool Index::insert_beside_full(size_t depth, index_node_st* node, int32_t* at, bool after, uint8_t const* key,
+                               uint64_t record, uint64_t child) {
+    if (depth == 0 || node->leaf) return false;
+    index_waypoint_st& up = path_[depth - 1];
+    index_node_st parent = *waypoint_node(depth - 1);
+    int32_t const j = up.it.entry;
+    if (j < 0 || j >= parent.count || child_of(&parent, j) != node->offset) corrupted();
+    if (parent.key_length != node->key_length) return false;
+    size_t const size = entry_size(node);
+    index_node_st sibling;
+    int32_t const way = *at + (after ? 1 : 0);
+    if (j + 1 < parent.count && way < node->count &&
+        room_in_child(&parent, j + 1, node, &sibling)) {
+        std::memmove(entry_at(&sibling, 1), entry_at(&sibling, 0), static_cast<size_t>(sibling.count) * size);
+        std::memcpy(entry_at(&sibling, 0), entry_at(node, node->count - 1), size);
+        --node->count;
+        std::memset(entry_at(node, node->count), 0, size);
+        if (!insert_basic_key(node, *at, key, record, child)) corrupted();
+        std::memcpy(entry_at(&parent, j), entry_at(node, node->count - 1), node->key_length + 4);
+    } else if (j > 0 && *at > 0 && room_in_child(&parent, j - 1, node, &sibling)) {
+        std::memcpy(entry_at(&sibling, sibling.count), entry_at(node, 0), size);
+        std::memmove(entry_at(node, 0), entry_at(node, 1), static_cast<size_t>(node->count - 1) * size);
+        --node->count;
+        std::memset(entry_at(node, node->count), 0, size);
+        --*at;
+        if (!insert_basic_key(node, *at, key, record, child)) corrupted();
+        std::memcpy(entry_at(&parent, j - 1), entry_at(&sibling, sibling.count), node->key_length + 4);
+    } else {
+        return false;
+    }
+    ++sibling.count;
+    file_->write_node(&sibling);
+    file_->write_node(&parent);
+    up.generation = 0;
+    goto_key(&parent, &up.it, j);
+    return true;
+}
+
+// Child `i` of `parent` read into `sibling` when it is an interior node
+// like `node` with room for one more entry.
+bool Index::room_in_child(index_node_st* parent, int32_t i, index_node_st const* node,
+                          index_node_st* sibling) {
+    read_node(child_of(parent, i), sibling);
+    return !sibling->leaf && sibling->key_length == node->key_length && has_room(sibling);
 }
 
 // The header names the new root when the change writes it (bump_version).
