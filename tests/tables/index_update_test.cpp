@@ -258,12 +258,16 @@ TEST(IndexUpdate, AscendingInsertsFillEveryLeafButTheLast) {
     EXPECT_EQ(TreeChecker(f.tag()).run().size(), 3000u);
 }
 
-TEST(IndexUpdate, DescendingInsertsLeaveValidPartlyFilledLeaves) {
+// Each key goes to the front of the first leaf, which, when full, gives
+// its last entries to its right neighbour instead of splitting: the leaves
+// end about as full as the ones appends leave (a split alone would leave
+// every leaf but the first half full).
+TEST(IndexUpdate, DescendingInsertsFillLeavesAsAppendsDo) {
     Fresh down("descending_input"), up("ascending_input");
     for (int i = 3000; i >= 1; --i) down.insert(wide_text(i), static_cast<uint64_t>(i));
     for (int i = 1; i <= 3000; ++i) up.insert(wide_text(i), static_cast<uint64_t>(i));
     EXPECT_EQ(TreeChecker(down.tag()).run(), TreeChecker(up.tag()).run());
-    EXPECT_GT(down.leaves().size(), up.leaves().size() * 3 / 2);
+    EXPECT_LE(down.leaves().size(), up.leaves().size() * 11 / 10);
 }
 
 TEST(IndexUpdate, Record256WidensOnlyItsLeaf) {

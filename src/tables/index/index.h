@@ -405,7 +405,9 @@ private:
     // Re-encodes a compact leaf from the scratch entries; false when they
     // do not fit (the node is then unchanged).
     bool rebuild_compact(index_node_st* node, size_t count, uint64_t max_record);
-    size_t decode_to_scratch(index_node_st const* node);
+    // The node's entries into the scratch arrays from entry `from` on,
+    // with room for one more after them; returns their count.
+    size_t decode_to_scratch(index_node_st const* node, size_t from = 0);
     size_t split_node_recursive(size_t depth, index_node_st* node, key_iterator_st* it);
     void split_halves(index_node_st const* node, index_node_st* left, index_node_st* right);
     void last_entry_of(index_node_st const* node, uint8_t* key, uint64_t* record) const;
@@ -421,6 +423,11 @@ private:
     bool insert_beside_full(size_t depth, index_node_st* node, int32_t* at, bool after, uint8_t const* key,
                             uint64_t record, uint64_t child);
     bool room_in_child(index_node_st* parent, int32_t i, index_node_st const* node, index_node_st* sibling);
+    bool insert_sharing_leaf(size_t depth, index_node_st* node, key_iterator_st* it, uint8_t const* key,
+                             uint64_t record);
+    bool leaf_with_room(index_node_st* parent, int32_t i, index_node_st const* node, index_node_st* sibling);
+    bool share_leaves(index_node_st* left, index_node_st* right, int32_t at, uint8_t const* key,
+                      uint64_t record, int32_t lo, int32_t hi, int32_t* placed);
     void lower_root(index_node_st* root);
     void relink(uint64_t offset, bool set_right, uint64_t value);
     uint64_t alloc(uint64_t size);

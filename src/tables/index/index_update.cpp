@@ -105,16 +105,16 @@ void Index::init_empty_root(index_node_st* node, uint64_t max_record) const {
 
 // ---- compact leaves ----
 
-size_t Index::decode_to_scratch(index_node_st const* node) {
+size_t Index::decode_to_scratch(index_node_st const* node, size_t from) {
     size_t n = static_cast<size_t>(node->count), kl = node->key_length;
-    scratch_keys_.resize((n + 1) * (kl ? kl : 1));
-    scratch_records_.resize(n + 1);
+    scratch_keys_.resize((from + n + 1) * (kl ? kl : 1));
+    scratch_records_.resize(from + n + 1);
     key_iterator_st it;
     for (int32_t i = 0; i < node->count; ++i) {
         it.entry = i;
         decode(node, &it);
-        std::memcpy(&scratch_keys_[static_cast<size_t>(i) * kl], it.key, kl);
-        scratch_records_[static_cast<size_t>(i)] = it.record;
+        std::memcpy(&scratch_keys_[(from + static_cast<size_t>(i)) * kl], it.key, kl);
+        scratch_records_[from + static_cast<size_t>(i)] = it.record;
     }
     return n;
 }
@@ -759,6 +759,7 @@ index_way_st Index::insert_key(uint8_t const* key, uint64_t record, index_way_st
     bool appended = found == seek_none && node.compact && it.entry == node.count &&
                     append_compact_key(&node, &it, key, record);
     for (int tries = 0; !appended && !insert_leaf_key(&node, &it, key, record); ++tries) {
+        if (tries == 0 && insert_sharing_leaf(depth, &node, &it, key, record)) break;
         if (tries == 2) corrupted();
         depth = split_node_recursive(depth, &node, &it);
         it.shared_before = -1;  // the half is not the leaf the seek went through

@@ -8,6 +8,7 @@
 // root left with one entry moves it into a neighbour that has room and
 // leaves its level; a root left with one entry gives way to its only
 // child.
+#include <algorithm>
 #include <cstring>
 
 #include "tables/format/byte_order.h"
@@ -216,6 +217,126 @@ bool Index::insert_beside_full(size_t depth, index_node_st* node, int32_t* at, b
     file_->write_node(&parent);
     up.generation = 0;
     goto_key(&parent, &up.it, j);
+    return true;
+}
+
+// `node` (at `depth`, a compact leaf of a tag below the root, as the
+// descent read it) is full and is to take (key, record) at `it->entry`.
+// A neighbour under the same parent with room shares the entries with it
+// instead of a split: the left one takes the node's first entries at its
+// end (its parent entry becomes its new last key), or the right one takes
+// the node's last entries at its front (the node's parent entry becomes
+// the node's new last key); either way the new entry stays in `node`,
+// whose iterator ends on it, and nothing above the parent changes. The
+// leaf is written by the caller. False, nothing changed, when neither
+// neighbour can, and for a key past the tag's last entry, which a split
+// leaves in a leaf of its own as a build would. Not in the tag directory,
+// whose changes keep the old nodes until the parent names the new ones.
+bool Index::insert_sharing_leaf(size_t depth, index_node_st* node, key_iterator_st* it, uint8_t const* key,
+                                uint64_t record) {
+    if (depth == 0 || !node->compact || header_offset_ == 0 || node->count == 0) return false;
+    int32_t const at = it->entry < 0 ? 0 : it->entry > node->count ? node->count : it->entry;
+    if (at == node->count && node->right == idx_no_sibling) return false;
+    index_waypoint_st& up = path_[depth - 1];
+    index_node_st parent = *waypoint_node(depth - 1);
+    int32_t const j = up.it.entry;
+    if (j < 0 || j >= parent.count || child_of(&parent, j) != node->offset) corrupted();
+    index_node_st sibling;
+    int32_t changed = -1;  // the parent's entry for the leaf whose last key moved
+    int32_t placed = 0;
+    if (j > 0 && at > 0 && leaf_with_room(&parent, j - 1, node, &sibling) &&
+        share_leaves(&sibling, node, sibling.count + at, key, record, sibling.count + 1, sibling.count + at,
+                     &placed)) {
+        changed = j - 1;
+    } else if (j + 1 < parent.count && at < node->count && leaf_with_room(&parent, j + 1, node, &sibling) &&
+               share_leaves(node, &sibling, at, key, record, at + 1, node->count, &placed)) {
+        changed = j;
+    } else {
+        return false;
+    }
+    index_node_st const* left = changed == j ? node : &sibling;
+    key_iterator_st last;
+    goto_last_key(left, &last);
+    uint8_t* entry = entry_at(&parent, changed);
+    std::memcpy(entry, last.key, parent.key_length);
+    store_be32(entry + parent.key_length, static_cast<uint32_t>(last.record));
+    file_->write_node(&sibling);
+    file_->write_node(&parent);
+    up.generation = 0;
+    goto_key(&parent, &up.it, j);
+    goto_key(node, it, placed);
+    it->shared_before = -1;  // the leaf is not as the seek went through it
+    return true;
+}
+
+// Child `i` of `parent` read into `sibling` when it is a compact leaf like
+// `node` with room for an entry's fixed bytes at least.
+bool Index::leaf_with_room(index_node_st* parent, int32_t i, index_node_st const* node,
+                           index_node_st* sibling) {
+    read_node(child_of(parent, i), sibling);
+    return sibling->leaf && sibling->compact && sibling->key_length == node->key_length &&
+           sibling->free_bytes > sibling->bytes_per_entry;
+}
+
+// The entries of the neighbours `left` and `right` and (key, record) at
+// `at` among them, shared out again: the first `p` to `left`, the rest to
+// `right`, for the `p` in [lo, hi] nearest to equal halves by bytes at
+// which both fit. `*placed` is then the new entry's place in the node
+// that holds it. False, both as they were, when no such `p` fits.
+bool Index::share_leaves(index_node_st* left, index_node_st* right, int32_t at, uint8_t const* key,
+                         uint64_t record, int32_t lo, int32_t hi, int32_t* placed) {
+    if (lo > hi || record > left->record_mask || record > right->record_mask) return false;
+    size_t const kl = left->key_length;
+    size_t const nl = decode_to_scratch(left);
+    size_t const total = nl + decode_to_scratch(right, nl) + 1;
+    uint8_t* const keys = scratch_keys_.data();
+    uint64_t* const records = scratch_records_.data();
+    size_t const i = static_cast<size_t>(at);
+    std::memmove(keys + (i + 1) * kl, keys + i * kl, (total - 1 - i) * kl);
+    std::memmove(records + i + 1, records + i, (total - 1 - i) * sizeof(uint64_t));
+    std::memcpy(keys + i * kl, key, kl);
+    records[i] = record;
+    // Equal halves by the bytes of the keys without their trailing pad.
+    auto weight = [&](size_t e) {
+        size_t w = kl;
+        while (w > 0 && keys[e * kl + w - 1] == pad_) --w;
+        return w + left->bytes_per_entry;
+    };
+    size_t all = 0;
+    for (size_t e = 0; e < total; ++e) all += weight(e);
+    size_t p = 0;
+    for (size_t sum = 0; p < total && (sum += weight(p)) * 2 <= all;) ++p;
+    p = std::clamp(p, static_cast<size_t>(lo), static_cast<size_t>(hi));
+    // Fewer entries to the left can only help the left node, more only
+    // the right one: a turn back means that no `p` fits.
+    index_node_st l, r;
+    int step = 0;
+    for (;;) {
+        clone_node(left, &l);
+        clone_node(right, &r);
+        bool left_fits = true, right_fits = true;
+        for (size_t e = 0; e < total && left_fits && right_fits; ++e) {
+            bool const to_left = e < p;
+            uint8_t const* prev = (e == 0 || e == p) ? nullptr : keys + (e - 1) * kl;
+            if (!compact_append(to_left ? &l : &r, prev, keys + e * kl, records[e], pad_))
+                (to_left ? left_fits : right_fits) = false;
+        }
+        if (left_fits && right_fits) break;
+        int const towards = left_fits ? 1 : -1;
+        if (step == -towards || (towards < 0 ? p <= static_cast<size_t>(lo) : p >= static_cast<size_t>(hi)))
+            return false;
+        step = towards;
+        p += static_cast<size_t>(towards);
+    }
+    *placed = i < p ? at : at - static_cast<int32_t>(p);
+    l.offset = left->offset;
+    l.left = left->left;
+    l.right = left->right;
+    r.offset = right->offset;
+    r.left = right->left;
+    r.right = right->right;
+    *left = l;
+    *right = r;
     return true;
 }
 
