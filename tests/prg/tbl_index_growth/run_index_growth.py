@@ -7,9 +7,10 @@ usage: run_index_growth.py TARSH
 Each case runs in a fresh temporary folder with real processes:
 - growth: a C(200) and a C(40) tag over 50 records take thousands of key
   changes, from one EXCLUSIVE writer and from three SHARED writers at once;
-  the .cdx must stay within a few times the size REINDEX gives it (the
-  blocks the changes free are reused), and the tag must walk and seek
-  every record.
+  the .cdx must stay within about twice the size REINDEX gives it (the
+  blocks the changes free are reused, and nodes left part full share or
+  merge with their neighbours), and the tag must walk and seek every
+  record.
 - kills: SHARED writers killed at random moments, each followed by an open
   for writing that repairs what the kill left; the tag must be sound every
   round and the file must not grow with the repairs.
@@ -207,16 +208,17 @@ def main():
     tarsh = sys.argv[1]
     faults = []
     # Keys of 200 bytes put two entries in an interior node and a few in a
-    # leaf, which a build fills and changes leave part full: such a tag
-    # stays within two and a half times its rebuilt size (the free blocks
-    # of its busiest moment included), three with writers at once or
-    # killed, whose rebuilt sizes vary with the order of their changes;
-    # keys of 40 bytes within twice it.
-    faults += growth_case(tarsh, 200, 'E', 1, 3000, 2.5)
-    faults += growth_case(tarsh, 40, 'E', 1, 3000, 2)
-    faults += growth_case(tarsh, 200, 'S', 3, 1000, 3)
-    faults += growth_case(tarsh, 40, 'S', 3, 1000, 2)
-    faults += kills_case(tarsh, 8, 3)
+    # leaf, which a build fills and changes leave part full: one writer's
+    # file stays within about twice its rebuilt size (the free blocks of its
+    # busiest moment included; 1.97 times when this was written), writers
+    # at once or killed within two and a half (2.2: their rebuilt sizes vary
+    # with the order of their changes); keys of 40 bytes within one and a
+    # half (1.25).
+    faults += growth_case(tarsh, 200, 'E', 1, 3000, 2.25)
+    faults += growth_case(tarsh, 40, 'E', 1, 3000, 1.5)
+    faults += growth_case(tarsh, 200, 'S', 3, 1000, 2.5)
+    faults += growth_case(tarsh, 40, 'S', 3, 1000, 1.5)
+    faults += kills_case(tarsh, 8, 2.5)
     faults += foreign_case(tarsh)
     if shutil.which('prlimit'):
         for mode in ('S', 'E'):
