@@ -413,7 +413,7 @@ private:
     void last_entry_of(index_node_st const* node, uint8_t* key, uint64_t* record) const;
     void parent_nodes_fixup(size_t depth, index_node_st* node, key_iterator_st* it);
     void unlink_child_node_recursive(size_t depth, index_node_st* node, key_iterator_st* it);
-    // Nodes a delete left nearly empty (node_merge.cpp).
+    // Nodes left nearly empty, and full ones that share (node_merge.cpp).
     bool merge_leaf_right(size_t depth, index_node_st* node);
     void leave_parent(size_t depth, index_node_st const* node);
     void gather_on_path(size_t depth, index_node_st* node);

@@ -1,13 +1,18 @@
-// Nodes that deletes leave nearly empty. Deletes take a node out of its
-// level only when it is empty, so after many changes a tag's leaves would
-// hold an entry or two each and its interior levels nodes of one entry: a
-// tag of long keys (two or three entries to a node) would grow deep and
-// several times the size a build makes. A leaf below the root left less
-// than half full moves its entries to the front of its right neighbour
-// when they fit there, and leaves its level. An interior node below the
-// root left with one entry moves it into a neighbour that has room and
-// leaves its level; a root left with one entry gives way to its only
-// child.
+// Nodes left nearly empty, and full nodes that need not split. Deletes
+// take a node out of its level only when it is empty, and a split leaves
+// two half-full nodes, so after many changes a tag's leaves would hold an
+// entry or two each and its interior levels nodes of one entry: a tag of
+// long keys (two or three entries to a node) would grow deep and several
+// times the size a build makes. So:
+// - a leaf below the root left less than half full by a delete moves its
+//   entries to the front of its right neighbour when they fit there, and
+//   leaves its level;
+// - an interior node below the root left with one entry moves it into a
+//   neighbour that has room and leaves its level; a root left with one
+//   entry gives way to its only child;
+// - a full interior node gives an entry to a neighbour under the same
+//   parent that has room before it would split, and a full leaf of a tag
+//   shares its entries with such a neighbour.
 #include <algorithm>
 #include <cstring>
 
