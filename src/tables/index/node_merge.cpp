@@ -235,11 +235,18 @@ bool Index::insert_beside_full(size_t depth, index_node_st* node, int32_t* at, b
 // whose iterator ends on it, and nothing above the parent changes. The
 // leaf is written by the caller. False, nothing changed, when neither
 // neighbour can, and for a key past the tag's last entry, which a split
-// leaves in a leaf of its own as a build would. Not in the tag directory,
-// whose changes keep the old nodes until the parent names the new ones.
+// leaves in a leaf of its own as a build would. Only a leaf of a few
+// entries shares: its split leaves halves of an entry or two, which is what
+// leaves a tag of long keys half empty, while a leaf of many entries splits
+// into halves that take many inserts each (sharing it would cost a decode
+// and an encode of two leaves the more often, the fuller they are). Not in
+// the tag directory, whose changes keep the old nodes until the parent
+// names the new ones.
 bool Index::insert_sharing_leaf(size_t depth, index_node_st* node, key_iterator_st* it, uint8_t const* key,
                                 uint64_t record) {
-    if (depth == 0 || !node->compact || header_offset_ == 0 || node->count == 0) return false;
+    constexpr int32_t most_entries = 16;
+    if (depth == 0 || !node->compact || header_offset_ == 0 || node->count == 0 || node->count > most_entries)
+        return false;
     int32_t const at = it->entry < 0 ? 0 : it->entry > node->count ? node->count : it->entry;
     if (at == node->count && node->right == idx_no_sibling) return false;
     index_waypoint_st& up = path_[depth - 1];
