@@ -32,6 +32,14 @@ uint8_t* entry_at(index_node_st* n, int32_t i) {
 
 uint64_t child_of(index_node_st* n, int32_t i) { return load_be32(entry_at(n, i) + n->key_length + 4); }
 
+// A node of at most this many entries shares with a neighbour instead of
+// splitting. A split of a node of a few long keys leaves halves of an entry
+// or two, which is what leaves such a tag half empty; a node of many
+// entries splits into halves that take many inserts each, while sharing it
+// would cost a rewrite of two nodes (and a fresh check of the children
+// whose entries moved) the more often, the fuller the nodes are.
+constexpr int32_t few_entries = 16;
+
 bool has_room(index_node_st const* n) {
     return (static_cast<size_t>(n->count) + 1) * entry_size(n) <= basic_area(n);
 }
@@ -186,10 +194,11 @@ void Index::move_lone_entry_right(size_t depth, index_node_st* node) {
 // parent's last entry, so nothing above changes); the node itself is
 // written by the caller. The entry the update's way goes on through (the
 // new one, or the one after it when `after`) stays in the node. False,
-// nothing changed, when neither neighbour has room.
+// nothing changed, when neither neighbour has room, and for a node of many
+// entries (few_entries).
 bool Index::insert_beside_full(size_t depth, index_node_st* node, int32_t* at, bool after, uint8_t const* key,
                                uint64_t record, uint64_t child) {
-    if (depth == 0 || node->leaf) return false;
+    if (depth == 0 || node->leaf || node->count > few_entries) return false;
     index_waypoint_st& up = path_[depth - 1];
     index_node_st parent = *waypoint_node(depth - 1);
     int32_t const j = up.it.entry;
@@ -235,17 +244,12 @@ bool Index::insert_beside_full(size_t depth, index_node_st* node, int32_t* at, b
 // whose iterator ends on it, and nothing above the parent changes. The
 // leaf is written by the caller. False, nothing changed, when neither
 // neighbour can, and for a key past the tag's last entry, which a split
-// leaves in a leaf of its own as a build would. Only a leaf of a few
-// entries shares: its split leaves halves of an entry or two, which is what
-// leaves a tag of long keys half empty, while a leaf of many entries splits
-// into halves that take many inserts each (sharing it would cost a decode
-// and an encode of two leaves the more often, the fuller they are). Not in
-// the tag directory, whose changes keep the old nodes until the parent
-// names the new ones.
+// leaves in a leaf of its own as a build would; for a leaf of many
+// entries (few_entries); and in the tag directory, whose changes keep the
+// old nodes until the parent names the new ones.
 bool Index::insert_sharing_leaf(size_t depth, index_node_st* node, key_iterator_st* it, uint8_t const* key,
                                 uint64_t record) {
-    constexpr int32_t most_entries = 16;
-    if (depth == 0 || !node->compact || header_offset_ == 0 || node->count == 0 || node->count > most_entries)
+    if (depth == 0 || !node->compact || header_offset_ == 0 || node->count == 0 || node->count > few_entries)
         return false;
     int32_t const at = it->entry < 0 ? 0 : it->entry > node->count ? node->count : it->entry;
     if (at == node->count && node->right == idx_no_sibling) return false;
@@ -286,6 +290,7 @@ bool Index::insert_sharing_leaf(size_t depth, index_node_st* node, key_iterator_
 bool Index::leaf_with_room(index_node_st* parent, int32_t i, index_node_st const* node,
                            index_node_st* sibling) {
     read_node(child_of(parent, i), sibling);
+    if (sibling->left != node->offset && sibling->right != node->offset) corrupted();
     return sibling->leaf && sibling->compact && sibling->key_length == node->key_length &&
            sibling->free_bytes > sibling->bytes_per_entry;
 }
