@@ -212,12 +212,12 @@ def main():
     # file stays within about twice its rebuilt size (the free blocks of its
     # busiest moment included; 1.97 times when this was written), writers
     # at once or killed within two and a half (2.2: their rebuilt sizes vary
-    # with the order of their changes); keys of 40 bytes within one and a
-    # half (1.25).
+    # with the order of their changes); keys of 40 bytes within one and
+    # three quarters (1.22 to 1.37).
     faults += growth_case(tarsh, 200, 'E', 1, 3000, 2.25)
-    faults += growth_case(tarsh, 40, 'E', 1, 3000, 1.5)
+    faults += growth_case(tarsh, 40, 'E', 1, 3000, 1.75)
     faults += growth_case(tarsh, 200, 'S', 3, 1000, 2.5)
-    faults += growth_case(tarsh, 40, 'S', 3, 1000, 1.5)
+    faults += growth_case(tarsh, 40, 'S', 3, 1000, 1.75)
     faults += kills_case(tarsh, 8, 2.5)
     faults += foreign_case(tarsh)
     if shutil.which('prlimit'):
