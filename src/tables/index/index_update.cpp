@@ -459,34 +459,14 @@ void Index::keep_way() {
         way->steps.push_back({wp.offset, wp.it.entry, wp.view, wp.generation});
 }
 
-// Down through the cached nodes themselves: the interior ones are viewed
-// where they are (see waypoint_node), the leaf copied into leaf_->node. A
-// change takes over the descent `way` names (its check's, or with
-// `inserted` the entry's insert's), when that still stands; else it goes
-// down from the root. Either way the buffers of the last check's descent
-// are used, so that descent is no longer kept. The debug re-check repeats
-// a descent that a shortcut gave (index_recheck.cpp).
-SeekResult Index::descend_for_update(uint8_t const* key, uint64_t record, index_way_st const& way,
-                                     bool inserted) {
-    if (refused_ || file_->damaged()) corrupted();
-    check_version();
-    if (damage_seen()) file_->corrupted();
-    SeekResult r = seek_found;
-    bool kept = false;
-    if (way.serial != 0) {
-        kept = inserted ? take_inserted_descent(way, key, record)
-                        : take_checked_descent(way, key, record, &r) ||
-                              take_parked_descent(way, key, record, &r);
-    }
-    checked_descent_.valid = false;
-    if (!kept) r = descend_from_root(key, record, true);
-    if constexpr (index_recheck) recheck_descent(key, record, r);
-    return r;
-}
-
 // `shortcuts`: the known ways and the remembered end may stand in for a
-// search of the nodes they name.
-SeekResult Index::descend_from_root(uint8_t const* key, uint64_t record, bool shortcuts) {
+// search of the nodes they name. Inlined into descend_for_update, its hot
+// caller (a call there cost the tagged append rows 0.3% of their
+// instructions); the debug re-check calls it too. (GCC inlines a function
+// that is not declared inline when told to, and warns that it might not.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+[[gnu::always_inline]] SeekResult Index::descend_from_root(uint8_t const* key, uint64_t record, bool shortcuts) {
     path_.clear();
     key_iterator_st* it = &leaf_->it;
     bool const known = shortcuts && !header_.binary;
@@ -509,6 +489,32 @@ SeekResult Index::descend_from_root(uint8_t const* key, uint64_t record, bool sh
     leaf_->node = *at;
     leaf_view_ = at;
     leaf_generation_ = file_->cache().generation();
+    return r;
+}
+#pragma GCC diagnostic pop
+
+// Down through the cached nodes themselves: the interior ones are viewed
+// where they are (see waypoint_node), the leaf copied into leaf_->node. A
+// change takes over the descent `way` names (its check's, or with
+// `inserted` the entry's insert's), when that still stands; else it goes
+// down from the root. Either way the buffers of the last check's descent
+// are used, so that descent is no longer kept. The debug re-check repeats
+// a descent that a shortcut gave (index_recheck.cpp).
+SeekResult Index::descend_for_update(uint8_t const* key, uint64_t record, index_way_st const& way,
+                                     bool inserted) {
+    if (refused_ || file_->damaged()) corrupted();
+    check_version();
+    if (damage_seen()) file_->corrupted();
+    SeekResult r = seek_found;
+    bool kept = false;
+    if (way.serial != 0) {
+        kept = inserted ? take_inserted_descent(way, key, record)
+                        : take_checked_descent(way, key, record, &r) ||
+                              take_parked_descent(way, key, record, &r);
+    }
+    checked_descent_.valid = false;
+    if (!kept) r = descend_from_root(key, record, true);
+    if constexpr (index_recheck) recheck_descent(key, record, r);
     return r;
 }
 
