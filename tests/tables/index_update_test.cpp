@@ -258,12 +258,28 @@ TEST(IndexUpdate, AscendingInsertsFillEveryLeafButTheLast) {
     EXPECT_EQ(TreeChecker(f.tag()).run().size(), 3000u);
 }
 
-TEST(IndexUpdate, DescendingInsertsLeaveValidPartlyFilledLeaves) {
-    Fresh down("descending_input"), up("ascending_input");
-    for (int i = 3000; i >= 1; --i) down.insert(wide_text(i), static_cast<uint64_t>(i));
-    for (int i = 1; i <= 3000; ++i) up.insert(wide_text(i), static_cast<uint64_t>(i));
-    EXPECT_EQ(TreeChecker(down.tag()).run(), TreeChecker(up.tag()).run());
-    EXPECT_GT(down.leaves().size(), up.leaves().size() * 3 / 2);
+// Each key goes to the front of the first leaf. Where a leaf holds many
+// keys, a full one splits and every leaf but the first is left half full;
+// where it holds a few long ones, a full one gives its last entries to its
+// right neighbour while that one is at most half full, and the leaves end
+// about as full as appends leave them.
+TEST(IndexUpdate, DescendingInsertsFillLeavesByTheirKeysLength) {
+    struct Case {
+        uint64_t key_length;
+        size_t tail;  // bytes added to each key, sharing nothing with the pad
+        bool shared;
+    };
+    for (Case c : {Case{10, 0, false}, Case{200, 150, true}}) {
+        Fresh down("descending_input", c.key_length), up("ascending_input", c.key_length);
+        std::string const tail(c.tail, 'x');
+        for (int i = 3000; i >= 1; --i) down.insert(wide_text(i) + tail, static_cast<uint64_t>(i));
+        for (int i = 1; i <= 3000; ++i) up.insert(wide_text(i) + tail, static_cast<uint64_t>(i));
+        EXPECT_EQ(TreeChecker(down.tag()).run(), TreeChecker(up.tag()).run()) << c.key_length;
+        if (c.shared)
+            EXPECT_LE(down.leaves().size(), up.leaves().size() * 5 / 4) << c.key_length;
+        else
+            EXPECT_GT(down.leaves().size(), up.leaves().size() * 3 / 2) << c.key_length;
+    }
 }
 
 TEST(IndexUpdate, Record256WidensOnlyItsLeaf) {

@@ -415,15 +415,29 @@ private:
     // Re-encodes a compact leaf from the scratch entries; false when they
     // do not fit (the node is then unchanged).
     bool rebuild_compact(index_node_st* node, size_t count, uint64_t max_record);
-    size_t decode_to_scratch(index_node_st const* node);
+    // The node's entries into the scratch arrays from entry `from` on,
+    // with room for one more after them; returns their count.
+    size_t decode_to_scratch(index_node_st const* node, size_t from = 0);
     size_t split_node_recursive(size_t depth, index_node_st* node, key_iterator_st* it);
     void split_halves(index_node_st const* node, index_node_st* left, index_node_st* right);
     void last_entry_of(index_node_st const* node, uint8_t* key, uint64_t* record) const;
     void parent_nodes_fixup(size_t depth, index_node_st* node, key_iterator_st* it);
     void unlink_child_node_recursive(size_t depth, index_node_st* node, key_iterator_st* it);
-    // Interior nodes of the update's path left with one entry (node_merge.cpp).
+    // Nodes left nearly empty, and full ones that share (node_merge.cpp).
+    bool merge_leaf_right(size_t depth, index_node_st* node);
+    void leave_parent(size_t depth, index_node_st const* node);
     void gather_on_path(size_t depth, index_node_st* node);
     void gather_lone_entry(size_t depth, index_node_st* node);
+    bool gather_under_parent(size_t depth, index_node_st* node);
+    void move_lone_entry_right(size_t depth, index_node_st* node);
+    bool insert_beside_full(size_t depth, index_node_st* node, int32_t* at, bool after, uint8_t const* key,
+                            uint64_t record, uint64_t child);
+    bool room_in_child(index_node_st* parent, int32_t i, index_node_st const* node, index_node_st* sibling);
+    bool insert_sharing_leaf(size_t depth, index_node_st* node, key_iterator_st* it, uint8_t const* key,
+                             uint64_t record);
+    bool leaf_with_room(index_node_st* parent, int32_t i, index_node_st const* node, index_node_st* sibling);
+    bool share_leaves(index_node_st* left, index_node_st* right, int32_t at, uint8_t const* key,
+                      uint64_t record, int32_t lo, int32_t hi, int32_t* placed);
     void lower_root(index_node_st* root);
     void relink(uint64_t offset, bool set_right, uint64_t value);
     uint64_t alloc(uint64_t size);
@@ -552,6 +566,19 @@ private:
         uint64_t leaf = 0;
     };
     leaf_change_st leaf_change_;
+    // Set by a delete whose leaf merged into its neighbour.
+    bool merged_leaf_ = false;
+    // The last insert: its record and the version it left (valid false:
+    // none since the last delete). A delete of that record at that version
+    // undoes it and merges no leaf, so that the tree is as before the
+    // insert, as a held entry (never put in) leaves it.
+    struct last_insert_st {
+        bool valid = false;
+        uint64_t record = 0;
+        uint64_t version = 0;
+    };
+    last_insert_st last_insert_;
+    bool merge_leaves_ = true;
     // The way down the last insert wrote its entry along (path and leaf as
     // it left them, the entry under the iterator), kept for the check of
     // that entry's delete, in this statement or a later one: the blank key

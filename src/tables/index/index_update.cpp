@@ -105,16 +105,16 @@ void Index::init_empty_root(index_node_st* node, uint64_t max_record) const {
 
 // ---- compact leaves ----
 
-size_t Index::decode_to_scratch(index_node_st const* node) {
+size_t Index::decode_to_scratch(index_node_st const* node, size_t from) {
     size_t n = static_cast<size_t>(node->count), kl = node->key_length;
-    scratch_keys_.resize((n + 1) * (kl ? kl : 1));
-    scratch_records_.resize(n + 1);
+    scratch_keys_.resize((from + n + 1) * (kl ? kl : 1));
+    scratch_records_.resize(from + n + 1);
     key_iterator_st it;
     for (int32_t i = 0; i < node->count; ++i) {
         it.entry = i;
         decode(node, &it);
-        std::memcpy(&scratch_keys_[static_cast<size_t>(i) * kl], it.key, kl);
-        scratch_records_[static_cast<size_t>(i)] = it.record;
+        std::memcpy(&scratch_keys_[(from + static_cast<size_t>(i)) * kl], it.key, kl);
+        scratch_records_[from + static_cast<size_t>(i)] = it.record;
     }
     return n;
 }
@@ -459,34 +459,14 @@ void Index::keep_way() {
         way->steps.push_back({wp.offset, wp.it.entry, wp.view, wp.generation});
 }
 
-// Down through the cached nodes themselves: the interior ones are viewed
-// where they are (see waypoint_node), the leaf copied into leaf_->node. A
-// change takes over the descent `way` names (its check's, or with
-// `inserted` the entry's insert's), when that still stands; else it goes
-// down from the root. Either way the buffers of the last check's descent
-// are used, so that descent is no longer kept. The debug re-check repeats
-// a descent that a shortcut gave (index_recheck.cpp).
-SeekResult Index::descend_for_update(uint8_t const* key, uint64_t record, index_way_st const& way,
-                                     bool inserted) {
-    if (refused_ || file_->damaged()) corrupted();
-    check_version();
-    if (damage_seen()) file_->corrupted();
-    SeekResult r = seek_found;
-    bool kept = false;
-    if (way.serial != 0) {
-        kept = inserted ? take_inserted_descent(way, key, record)
-                        : take_checked_descent(way, key, record, &r) ||
-                              take_parked_descent(way, key, record, &r);
-    }
-    checked_descent_.valid = false;
-    if (!kept) r = descend_from_root(key, record, true);
-    if constexpr (index_recheck) recheck_descent(key, record, r);
-    return r;
-}
-
 // `shortcuts`: the known ways and the remembered end may stand in for a
-// search of the nodes they name.
-SeekResult Index::descend_from_root(uint8_t const* key, uint64_t record, bool shortcuts) {
+// search of the nodes they name. Inlined into descend_for_update, its hot
+// caller (a call there cost the tagged append rows 0.3% of their
+// instructions); the debug re-check calls it too. (GCC inlines a function
+// that is not declared inline when told to, and warns that it might not.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+[[gnu::always_inline]] SeekResult Index::descend_from_root(uint8_t const* key, uint64_t record, bool shortcuts) {
     path_.clear();
     key_iterator_st* it = &leaf_->it;
     bool const known = shortcuts && !header_.binary;
@@ -509,6 +489,32 @@ SeekResult Index::descend_from_root(uint8_t const* key, uint64_t record, bool sh
     leaf_->node = *at;
     leaf_view_ = at;
     leaf_generation_ = file_->cache().generation();
+    return r;
+}
+#pragma GCC diagnostic pop
+
+// Down through the cached nodes themselves: the interior ones are viewed
+// where they are (see waypoint_node), the leaf copied into leaf_->node. A
+// change takes over the descent `way` names (its check's, or with
+// `inserted` the entry's insert's), when that still stands; else it goes
+// down from the root. Either way the buffers of the last check's descent
+// are used, so that descent is no longer kept. The debug re-check repeats
+// a descent that a shortcut gave (index_recheck.cpp).
+SeekResult Index::descend_for_update(uint8_t const* key, uint64_t record, index_way_st const& way,
+                                     bool inserted) {
+    if (refused_ || file_->damaged()) corrupted();
+    check_version();
+    if (damage_seen()) file_->corrupted();
+    SeekResult r = seek_found;
+    bool kept = false;
+    if (way.serial != 0) {
+        kept = inserted ? take_inserted_descent(way, key, record)
+                        : take_checked_descent(way, key, record, &r) ||
+                              take_parked_descent(way, key, record, &r);
+    }
+    checked_descent_.valid = false;
+    if (!kept) r = descend_from_root(key, record, true);
+    if constexpr (index_recheck) recheck_descent(key, record, r);
     return r;
 }
 
@@ -584,21 +590,27 @@ size_t Index::split_node_recursive(size_t depth, index_node_st* node, key_iterat
         file_->write_node(&right);
         call_split_trace(split_after_halves, node, it);
     } else {
+        // A tag's left half stays in the node's block, so that a split
+        // takes one block, not two and the old one back at the scope's
+        // end. The tag directory's halves are both new: a writer killed
+        // before the parent names them leaves the old node, and every
+        // tag it names, whole (a tag is built again from its records).
+        bool const in_place = header_offset_ != 0;
         split_halves(node, &left, &right);
-        left.offset = alloc(node_size());
         right.offset = alloc(node_size());
+        left.offset = in_place ? node->offset : alloc(node_size());
         left.left = node->left;
         left.right = right.offset;
         right.left = left.offset;
         right.right = node->right;
+        file_->write_node(&right);  // the new block first: a full disk refuses it before the old one changes
         file_->write_node(&left);
-        file_->write_node(&right);
         call_split_trace(split_after_halves, node, it);
-        if (node->left != idx_no_sibling) relink(node->left, true, left.offset);
+        if (!in_place && node->left != idx_no_sibling) relink(node->left, true, left.offset);
         call_split_trace(split_after_left_neighbour, node, it);
         if (node->right != idx_no_sibling) relink(node->right, false, right.offset);
         call_split_trace(split_after_right_neighbour, node, it);
-        file_->release_node(node->offset, node->size);  // both halves are new
+        if (!in_place) file_->release_node(node->offset, node->size);
     }
     call_split_trace(split_before_parent, node, it);
 
@@ -642,7 +654,8 @@ size_t Index::split_node_recursive(size_t depth, index_node_st* node, key_iterat
             corrupted();
         store_be32(entry + pkl + 4, static_cast<uint32_t>(right.offset));
         size_t parent_depth = depth - 1;
-        if (!insert_basic_key(&parent, j, left_key, left_record, left.offset)) {
+        if (!insert_basic_key(&parent, j, left_key, left_record, left.offset) &&
+            !insert_beside_full(parent_depth, &parent, &j, !to_left, left_key, left_record, left.offset)) {
             pit.entry = j;
             parent_depth = split_node_recursive(parent_depth, &parent, &pit);
             j = pit.entry;
@@ -725,18 +738,17 @@ void Index::unlink_child_node_recursive(size_t depth, index_node_st* node, key_i
             goto_last_key(node, it);
             parent_nodes_fixup(depth, node, it);
         }
+        if (node->leaf && merge_leaves_ && merge_leaf_right(depth, node)) {
+            merged_leaf_ = true;
+            return;
+        }
         if (!node->leaf || was_last) gather_on_path(depth, node);
         return;
     }
     // The only entry of a non-root node: the node leaves the level.
     if (node->left != idx_no_sibling) relink(node->left, true, node->right);
     if (node->right != idx_no_sibling) relink(node->right, false, node->left);
-    index_node_st parent = *waypoint_node(depth - 1);
-    key_iterator_st& pit = path_[depth - 1].it;
-    if (pit.entry < 0 || pit.entry >= parent.count || pit.pointer != node->offset) corrupted();
-    path_[depth - 1].generation = 0;
-    file_->free_node(node->offset, node->size);
-    unlink_child_node_recursive(depth - 1, &parent, &pit);
+    leave_parent(depth, node);
 }
 
 // ---- the entry points ----
@@ -753,6 +765,7 @@ index_way_st Index::insert_key(uint8_t const* key, uint64_t record, index_way_st
     bool appended = found == seek_none && node.compact && it.entry == node.count &&
                     append_compact_key(&node, &it, key, record);
     for (int tries = 0; !appended && !insert_leaf_key(&node, &it, key, record); ++tries) {
+        if (tries == 0 && insert_sharing_leaf(depth, &node, &it, key, record)) break;
         if (tries == 2) corrupted();
         depth = split_node_recursive(depth, &node, &it);
         it.shared_before = -1;  // the half is not the leaf the seek went through
@@ -761,6 +774,7 @@ index_way_st Index::insert_key(uint8_t const* key, uint64_t record, index_way_st
     remember_end(&node, &it);
     parent_nodes_fixup(depth, &node, &it);
     bump_version();
+    last_insert_ = {true, record, header_.version};
     return keep_inserted_descent(key, record);
 }
 
@@ -774,7 +788,12 @@ bool Index::delete_key(uint8_t const* key, uint64_t record, index_way_st const& 
     bool leaf_only = depth > 0 && leaf_->it.entry != leaf_->node.count - 1;
     leaf_change_st change{leaf_only, 0, header_.version, 0, header_.root, leaf_->node.offset};
     leaf_change_.valid = false;
+    merged_leaf_ = false;
+    merge_leaves_ = !(last_insert_.valid && last_insert_.record == record &&
+                      last_insert_.version == header_.version);
+    last_insert_.valid = false;
     unlink_child_node_recursive(depth, &leaf_->node, &leaf_->it);
+    change.valid = leaf_only && !merged_leaf_;
     bump_version();
     change.changes = changes_;
     change.version_after = header_.version;

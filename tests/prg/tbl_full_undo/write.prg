@@ -10,7 +10,7 @@
 * holds ahead of its records. Then "caught <number>
 * <message>" or "no error", and for "memo" "kept <length> <first letter>"
 * of the value the record holds.
-LOCAL cCase, k, e
+LOCAL cCase, k, j, e, cName
 cCase = GETENV("UNDO_CASE")
 TRY
   DO CASE
@@ -27,7 +27,14 @@ TRY
     FOR k = 1 TO 100000
       GO k % 100 + 1
       ? "F", RECNO()
-      REPLACE name WITH PADL(LTRIM(STR(k * 7919)), 40, "z")
+      * Names that share little: the index grows until its file cannot
+      * (it reuses the blocks the changes free, so names like the first
+      * ones would never fill the disk).
+      cName = ""
+      FOR j = 1 TO 5
+        cName = cName + PADL(LTRIM(STR((k * j * 7919) % 99991)), 8, "0")
+      ENDFOR
+      REPLACE name WITH cName
       ? "C", RECNO(), ALLTRIM(name)
     ENDFOR
   CASE cCase == "memo"

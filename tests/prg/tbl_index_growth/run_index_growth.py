@@ -7,16 +7,17 @@ usage: run_index_growth.py TARSH
 Each case runs in a fresh temporary folder with real processes:
 - growth: a C(200) and a C(40) tag over 50 records take thousands of key
   changes, from one EXCLUSIVE writer and from three SHARED writers at once;
-  the .cdx must stay within a few times the size REINDEX gives it (the
-  blocks the changes free are reused), and the tag must walk and seek
-  every record.
+  the .cdx must stay within about twice the size REINDEX gives it (the
+  blocks the changes free are reused, and nodes left part full share or
+  merge with their neighbours), and the tag must walk and seek every
+  record.
 - kills: SHARED writers killed at random moments, each followed by an open
   for writing that repairs what the kill left; the tag must be sound every
   round and the file must not grow with the repairs.
 - foreign bytes: free-list words and the directory's reserved bytes set
   as another program may leave them (naming live nodes): the words are
   kept and the tag stays sound through the changes.
-- file-size limit: wide appends under `prlimit --fsize` (a byte limit)
+- file-size limit: wide appends to two wide tags under `prlimit --fsize` (a byte limit)
   until a statement is refused with 1105 naming the .cdx, under SHARED and
   EXCLUSIVE: the .cdx must end on a whole block, and the same process and
   the next one must walk the tag over every record.
@@ -75,9 +76,9 @@ def check(tarsh, folder, env):
     return faults
 
 
-def fresh(tarsh, width, records=50):
+def fresh(tarsh, width, records=50, tags=1):
     folder = tempfile.mkdtemp(prefix='tvk_growth_')
-    env = {'GROWTH_WIDTH': str(width), 'GROWTH_RECORDS': str(records)}
+    env = {'GROWTH_WIDTH': str(width), 'GROWTH_RECORDS': str(records), 'GROWTH_TAGS': str(tags)}
     code, out, err = run(tarsh, 'setup.prg', folder, env)
     if code != 0:
         raise RuntimeError('setup failed: ' + err)
@@ -104,7 +105,7 @@ def growth_case(tarsh, width, mode, writers, changes, ratio):
         label = 'C(%d) %s x%d, %d changes each' % (width, mode, writers, changes)
         print('%s: %d bytes, %d after REINDEX' % (label, size, base))
         if size > ratio * base:
-            faults.append('%s: the index grew to %d bytes, more than %d times its %d after REINDEX'
+            faults.append('%s: the index grew to %d bytes, more than %g times its %d after REINDEX'
                           % (label, size, ratio, base))
         return faults
     finally:
@@ -135,7 +136,7 @@ def kills_case(tarsh, rounds, ratio):
         base = reindexed_size(tarsh, folder, env)
         print('kills: %d rounds, %d bytes, %d after REINDEX' % (rounds, size, base))
         if size > ratio * base:
-            faults.append('after %d killed writers the index is %d bytes, more than %d times its %d '
+            faults.append('after %d killed writers the index is %d bytes, more than %g times its %d '
                           'after REINDEX' % (rounds, size, ratio, base))
         return faults
     finally:
@@ -175,7 +176,8 @@ def foreign_case(tarsh):
 
 
 def limit_case(tarsh, mode, limit):
-    folder, env = fresh(tarsh, 200)
+    # Two wide tags: the index, not the table, meets the limit first.
+    folder, env = fresh(tarsh, 200, tags=2)
     try:
         env = dict(env, GROWTH_MODE=mode, GROWTH_APPENDS='20000')
         code, out, err = run(tarsh, 'wide.prg', folder, env, limit=limit)
@@ -205,14 +207,18 @@ def limit_case(tarsh, mode, limit):
 def main():
     tarsh = sys.argv[1]
     faults = []
-    # Keys of 200 bytes put two entries in an interior node, whose levels
-    # a build fills and changes leave half full: such a tag stays within a
-    # few times its rebuilt size; keys of 40 bytes within twice it.
-    faults += growth_case(tarsh, 200, 'E', 1, 3000, 8)
-    faults += growth_case(tarsh, 40, 'E', 1, 3000, 2)
-    faults += growth_case(tarsh, 200, 'S', 3, 1000, 8)
-    faults += growth_case(tarsh, 40, 'S', 3, 1000, 2)
-    faults += kills_case(tarsh, 8, 8)
+    # Keys of 200 bytes put two entries in an interior node and a few in a
+    # leaf, which a build fills and changes leave part full: one writer's
+    # file stays within about twice its rebuilt size (the free blocks of its
+    # busiest moment included; 1.97 times when this was written), writers
+    # at once or killed within two and a half (2.2: their rebuilt sizes vary
+    # with the order of their changes); keys of 40 bytes within one and
+    # three quarters (1.22 to 1.37).
+    faults += growth_case(tarsh, 200, 'E', 1, 3000, 2.25)
+    faults += growth_case(tarsh, 40, 'E', 1, 3000, 1.75)
+    faults += growth_case(tarsh, 200, 'S', 3, 1000, 2.5)
+    faults += growth_case(tarsh, 40, 'S', 3, 1000, 1.75)
+    faults += kills_case(tarsh, 8, 2.5)
     faults += foreign_case(tarsh)
     if shutil.which('prlimit'):
         for mode in ('S', 'E'):

@@ -1,5 +1,6 @@
 * Makes growth.dbf: GROWTH_RECORDS records of a C(GROWTH_WIDTH) field with
-* one tag on it.
+* one tag on it, and with GROWTH_TAGS=2 a second tag of the field's other
+* end (so that appends grow the index faster than the table).
 LOCAL i, nWidth, cKey
 nWidth = VAL(GETENV("GROWTH_WIDTH"))
 cKey = "LEFT(k, " + GETENV("GROWTH_WIDTH") + ")"
@@ -10,4 +11,7 @@ FOR i = 1 TO VAL(GETENV("GROWTH_RECORDS"))
   REPLACE n WITH i
 ENDFOR
 INDEX ON &cKey TAG k
+IF GETENV("GROWTH_TAGS") == "2"
+  INDEX ON RIGHT(k, 200) TAG k2
+ENDIF
 USE
