@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""Writes src/hosts/startup_order.txt: the functions a host runs when it
+starts and serves a page, for the hosts' link to place side by side.
+
+A host is a 3 MB program of which a CGI request runs about 1,200 functions.
+Linked in the order of their source files those lie on 330 pages of code,
+and each page costs the request a page fault or more and cold misses of the
+processor's caches. The hosts' link (lld's --symbol-ordering-file, see
+tarvokit_host in CMakeLists.txt) puts the functions this file names first,
+so the code a start runs sits on few pages.
+
+The list is made by running the built hosts under valgrind's callgrind:
+tarvocgi with a page that prints a line, tarvocgi with a page that reads a
+query parameter, seeks in a table with a tag, scans 50 rows and escapes
+them as HTML, and tarsh with a program that prints a number. Every function
+of the host binary that runs in any of them is listed (its symbol name as
+the linker sees it), sorted by name so that the file changes little from
+one run to the next. A name the link no longer finds is skipped, and a new
+function missing from the list is only placed with the rest of the code:
+a stale list costs speed, never correctness. Run this again after a large
+change to start-up, the compiler or the page's path through the engine.
+
+usage: tools/gen_startup_order.py [BUILD_DIR] [--output FILE]
+  BUILD_DIR  the release build whose hosts run (default: build)
+  --output   where to write (default: src/hosts/startup_order.txt)
+"""
+import bisect
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+MAKE_TABLE = '''CREATE TABLE "%s" (id I, name C(40))
+FOR i = 1 TO 500
+   APPEND BLANK
+   REPLACE id WITH i
+   REPLACE name WITH "Smith & Sons <" + LTRIM(STR(i)) + ">"
+ENDFOR
+INDEX ON id TAG id
+USE
+'''
+
+TABLE_PAGE = '''LOCAL query, n
+query = http.parsequery(GETENV("QUERY_STRING"))
+USE ("%s") SHARED
+SET ORDER TO TAG id
+SEEK VAL(query.Item("k"))
+?? "<table>"
+n = 0
+SCAN REST WHILE n < 50
+   n = n + 1
+   ? "<tr><td>" + LTRIM(STR(id)) + "</td><td>" + html.escape(name) + "</td></tr>"
+ENDSCAN
+? "</table>"
+'''
+
+HEADER = '''\
+# The functions a host runs as it starts and serves a page, for the hosts'
+# link to place side by side (lld --symbol-ordering-file). Written by
+# tools/gen_startup_order.py; a stale list costs speed only.
+'''
+
+
+def executed_addresses(argv, env, folder):
+    """Addresses of the instructions of argv[0]'s own binary that one run
+    executes, from callgrind's per-instruction counts."""
+    out = os.path.join(folder, 'callgrind.out')
+    run = subprocess.run(['valgrind', '--tool=callgrind', '--dump-instr=yes',
+                          '--callgrind-out-file=' + out] + argv,
+                         env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=600)
+    if run.returncode != 0:
+        sys.exit('%s failed under callgrind:\n%s' % (' '.join(argv), run.stderr.decode()))
+    binary = os.path.realpath(argv[0])
+    names, addresses = {}, set()
+    in_binary, address, after_calls = False, 0, False
+    with open(out) as f:
+        for line in f:
+            object_line = re.match(r'(c?ob)=\((\d+)\)(?: (.*))?', line)
+            if object_line:
+                kind, number, name = object_line.groups()
+                if name:
+                    names[number] = name
+                if kind == 'ob':
+                    in_binary = os.path.realpath(names.get(number, '')) == binary
+                continue
+            if line.startswith('calls='):
+                after_calls = True
+                continue
+            position = re.match(r'(0x[0-9a-f]+|[+-]\d+|\*)\s', line)
+            if position:
+                text = position.group(1)
+                if text.startswith('0x'):
+                    address = int(text, 16)
+                elif text != '*':
+                    address += int(text)
+                # The line after calls= is the call's cost, at the call site.
+                if in_binary and not after_calls:
+                    addresses.add(address)
+                after_calls = False
+    os.remove(out)
+    return addresses
+
+
+def function_names(binary, addresses):
+    """The names of the functions of binary that hold the addresses."""
+    symbols = []
+    listing = subprocess.run(['nm', '--defined-only', '--print-size', binary],
+                             capture_output=True, text=True, check=True).stdout
+    for line in listing.splitlines():
+        fields = line.split()
+        if len(fields) == 4 and fields[2] in 'tTwWiI':
+            symbols.append((int(fields[0], 16), int(fields[1], 16), fields[3]))
+    symbols.sort()
+    starts = [s[0] for s in symbols]
+    names = set()
+    for address in addresses:
+        i = bisect.bisect_right(starts, address) - 1
+        if i >= 0 and address < symbols[i][0] + max(symbols[i][1], 1):
+            names.add(symbols[i][2])
+    return names
+
+
+def main():
+    args = sys.argv[1:]
+    output = os.path.join(ROOT, 'src/hosts/startup_order.txt')
+    if '--output' in args:
+        at = args.index('--output')
+        output = args[at + 1]
+        del args[at:at + 2]
+    build = os.path.abspath(args[0] if args else os.path.join(ROOT, 'build'))
+    tarsh = os.path.join(build, 'src/hosts/shell/tarsh')
+    tarvocgi = os.path.join(build, 'src/hosts/cgi/tarvocgi')
+    if not shutil.which('valgrind'):
+        sys.exit('gen_startup_order: valgrind is needed')
+    folder = tempfile.mkdtemp(prefix='startup-order-')
+    try:
+        table = os.path.join(folder, 'people.dbf')
+        pages = {'make.prg': MAKE_TABLE % table, 'hello.prg': '? "Hello"\n',
+                 'table.prg': TABLE_PAGE % table, 'one.prg': '? 1\n'}
+        for name, text in pages.items():
+            with open(os.path.join(folder, name), 'w') as f:
+                f.write(text)
+        env = {'PATH': '/usr/bin:/bin', 'LANG': 'C.UTF-8'}
+        subprocess.run([tarsh, os.path.join(folder, 'make.prg')], env=env, check=True,
+                       stdout=subprocess.DEVNULL)
+        runs = [([tarsh, os.path.join(folder, 'one.prg')], env)]
+        for page, query in (('hello.prg', ''), ('table.prg', 'k=321')):
+            path = os.path.join(folder, page)
+            runs.append(([tarvocgi], dict(env, GATEWAY_INTERFACE='CGI/1.1', REQUEST_METHOD='GET',
+                                          SCRIPT_FILENAME=path, PATH_TRANSLATED=path,
+                                          QUERY_STRING=query)))
+        names = set()
+        for argv, run_env in runs:
+            names |= function_names(argv[0], executed_addresses(argv, run_env, folder))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    with open(output, 'w') as f:
+        f.write(HEADER)
+        f.writelines(name + '\n' for name in sorted(names))
+    print('%s: %d functions' % (os.path.relpath(output, ROOT), len(names)))
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
