@@ -1,20 +1,24 @@
 #!/usr/bin/env python3
-"""Writes src/hosts/startup_order.txt: the functions a host runs when it
-starts and serves a page, for the hosts' link to place side by side.
+"""Writes src/hosts/startup_order.txt: the functions a host runs, and the
+variables and constant tables it reads or writes, when it starts and serves
+a page, for the hosts' link to place side by side.
 
 A host is a 3 MB program of which a CGI request runs about 1,200 functions.
 Linked in the order of their source files those lie on 330 pages of code,
 and each page costs the request a page fault or more and cold misses of the
-processor's caches. The hosts' link (lld's --symbol-ordering-file, see
-tarvokit_host in CMakeLists.txt) puts the functions this file names first,
-so the code a start runs sits on few pages.
+processor's caches; the tables and variables it touches are spread the same
+way. The hosts' link (lld's --symbol-ordering-file, see tarvokit_host in
+CMakeLists.txt) puts the symbols this file names first in their sections,
+so what a start touches sits on few pages.
 
-The list is made by running the built hosts under valgrind's callgrind:
+The list is made by running the built hosts under valgrind's lackey, which
+reports the address of every instruction run and every memory access:
 tarvocgi with a page that prints a line, tarvocgi with a page that reads a
 query parameter, seeks in a table with a tag, scans 50 rows and escapes
 them as HTML, and tarsh with a program that prints a number. Every function
-of the host binary that runs in any of them is listed (its symbol name as
-the linker sees it), sorted by name so that the file changes little from
+of the host binary that runs in any of them, and every variable or table of
+it that is read or written, is listed (its symbol name as the linker sees
+it), sorted by name so that the file changes little from
 one run to the next. A name the link no longer finds is skipped, and a new
 function missing from the list is only placed with the rest of the code:
 a stale list costs speed, never correctness. Run this again after a large
@@ -26,7 +30,6 @@ usage: tools/gen_startup_order.py [BUILD_DIR] [--output FILE]
 """
 import bisect
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -59,60 +62,43 @@ ENDSCAN
 '''
 
 HEADER = '''\
-# The functions a host runs as it starts and serves a page, for the hosts'
-# link to place side by side (lld --symbol-ordering-file). Written by
-# tools/gen_startup_order.py; a stale list costs speed only.
+# The functions, variables and tables a host touches as it starts and serves
+# a page, for the hosts' link to place side by side (lld
+# --symbol-ordering-file). Written by tools/gen_startup_order.py; a stale
+# list costs speed only.
 '''
 
+# nm's letters of the symbols the list may name: code, constant tables,
+# initialised and zeroed variables, weak and unique ones.
+SYMBOL_KINDS = set('tTwWiIrRdDbBvVu')
 
-def executed_addresses(argv, env, folder):
-    """Addresses of the instructions of argv[0]'s own binary that one run
-    executes, from callgrind's per-instruction counts."""
-    out = os.path.join(folder, 'callgrind.out')
-    run = subprocess.run(['valgrind', '--tool=callgrind', '--dump-instr=yes',
-                          '--callgrind-out-file=' + out] + argv,
+
+def touched_addresses(argv, env, folder):
+    """Every address one run of argv executes or reads or writes, from
+    valgrind's lackey ("I  addr,size", " L addr,size", " S ...", " M ...")."""
+    out = os.path.join(folder, 'lackey.out')
+    run = subprocess.run(['valgrind', '--tool=lackey', '--trace-mem=yes', '--log-file=' + out] + argv,
                          env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=600)
     if run.returncode != 0:
-        sys.exit('%s failed under callgrind:\n%s' % (' '.join(argv), run.stderr.decode()))
-    binary = os.path.realpath(argv[0])
-    names, addresses = {}, set()
-    in_binary, address, after_calls = False, 0, False
+        sys.exit('%s failed under lackey:\n%s' % (' '.join(argv), run.stderr.decode()))
+    addresses = set()
     with open(out) as f:
         for line in f:
-            object_line = re.match(r'(c?ob)=\((\d+)\)(?: (.*))?', line)
-            if object_line:
-                kind, number, name = object_line.groups()
-                if name:
-                    names[number] = name
-                if kind == 'ob':
-                    in_binary = os.path.realpath(names.get(number, '')) == binary
-                continue
-            if line.startswith('calls='):
-                after_calls = True
-                continue
-            position = re.match(r'(0x[0-9a-f]+|[+-]\d+|\*)\s', line)
-            if position:
-                text = position.group(1)
-                if text.startswith('0x'):
-                    address = int(text, 16)
-                elif text != '*':
-                    address += int(text)
-                # The line after calls= is the call's cost, at the call site.
-                if in_binary and not after_calls:
-                    addresses.add(address)
-                after_calls = False
+            if line[:2] in ('I ', ' L', ' S', ' M'):
+                addresses.add(int(line[3:].split(',', 1)[0], 16))
     os.remove(out)
     return addresses
 
 
-def function_names(binary, addresses):
-    """The names of the functions of binary that hold the addresses."""
+def symbol_names(binary, addresses):
+    """The names of the symbols of binary (functions, variables, tables)
+    whose bytes hold any of the addresses."""
     symbols = []
     listing = subprocess.run(['nm', '--defined-only', '--print-size', binary],
                              capture_output=True, text=True, check=True).stdout
     for line in listing.splitlines():
         fields = line.split()
-        if len(fields) == 4 and fields[2] in 'tTwWiI':
+        if len(fields) == 4 and fields[2] in SYMBOL_KINDS:
             symbols.append((int(fields[0], 16), int(fields[1], 16), fields[3]))
     symbols.sort()
     starts = [s[0] for s in symbols]
@@ -155,13 +141,13 @@ def main():
                                           QUERY_STRING=query)))
         names = set()
         for argv, run_env in runs:
-            names |= function_names(argv[0], executed_addresses(argv, run_env, folder))
+            names |= symbol_names(argv[0], touched_addresses(argv, run_env, folder))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     with open(output, 'w') as f:
         f.write(HEADER)
         f.writelines(name + '\n' for name in sorted(names))
-    print('%s: %d functions' % (os.path.relpath(output, ROOT), len(names)))
+    print("%s: %d symbols" % (os.path.relpath(output, ROOT), len(names)))
     return 0
 
 
