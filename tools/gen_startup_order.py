@@ -15,11 +15,11 @@ The list is made by running the built hosts under valgrind's lackey, which
 reports the address of every instruction run and every memory access:
 tarvocgi with a page that prints a line, tarvocgi with a page that reads a
 query parameter, seeks in a table with a tag, scans 50 rows and escapes
-them as HTML, and tarsh with a program that prints a number. Every function
-of the host binary that runs in any of them, and every variable or table of
-it that is read or written, is listed (its symbol name as the linker sees
-it), sorted by name so that the file changes little from
-one run to the next. A name the link no longer finds is skipped, and a new
+them as HTML (the pages of bench/startup/run_startup.py), and tarsh with
+a program that prints a number. Every function of the host binary that
+runs in any of them, and every variable or table of it that is read or
+written, is listed (its symbol name as the linker sees it), sorted by
+name so that the file changes little from one run to the next. A name the link no longer finds is skipped, and a new
 function missing from the list is only placed with the rest of the code:
 a stale list costs speed, never correctness. Run this again after a large
 change to start-up, the compiler or the page's path through the engine.
@@ -37,29 +37,9 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
-MAKE_TABLE = '''CREATE TABLE "%s" (id I, name C(40))
-FOR i = 1 TO 500
-   APPEND BLANK
-   REPLACE id WITH i
-   REPLACE name WITH "Smith & Sons <" + LTRIM(STR(i)) + ">"
-ENDFOR
-INDEX ON id TAG id
-USE
-'''
-
-TABLE_PAGE = '''LOCAL query, n
-query = http.parsequery(GETENV("QUERY_STRING"))
-USE ("%s") SHARED
-SET ORDER TO TAG id
-SEEK VAL(query.Item("k"))
-?? "<table>"
-n = 0
-SCAN REST WHILE n < 50
-   n = n + 1
-   ? "<tr><td>" + LTRIM(STR(id)) + "</td><td>" + html.escape(name) + "</td></tr>"
-ENDSCAN
-? "</table>"
-'''
+# The pages are those bench/startup/run_startup.py measures.
+sys.path.insert(0, os.path.join(ROOT, 'bench', 'startup'))
+import run_startup  # noqa: E402
 
 HEADER = '''\
 # The functions, variables and tables a host touches as it starts and serves
@@ -125,8 +105,9 @@ def main():
     folder = tempfile.mkdtemp(prefix='startup-order-')
     try:
         table = os.path.join(folder, 'people.dbf')
-        pages = {'make.prg': MAKE_TABLE % table, 'hello.prg': '? "Hello"\n',
-                 'table.prg': TABLE_PAGE % table, 'one.prg': '? 1\n'}
+        pages = {'make.prg': run_startup.MAKE_TABLE % {'table': table, 'rows': 500},
+                 'hello.prg': run_startup.PAGE, 'table.prg': run_startup.ENGINE_PAGE % {'table': table},
+                 'one.prg': '? 1\n'}
         for name, text in pages.items():
             with open(os.path.join(folder, name), 'w') as f:
                 f.write(text)

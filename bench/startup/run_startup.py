@@ -46,7 +46,7 @@ import tempfile
 import threading
 import time
 
-RUNS = 41
+RUNS = 101
 SECONDS = 4.0
 REPEAT = 5
 LEVELS = [1, 8, 32]
