@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
 """Start-up cost of the hosts, beside lua5.4 and python3, and CGI throughput.
 
-usage: bench/startup/run_startup.py [--page] [BUILD_DIR]   (default: build)
-  --page  part 2 alone
+usage: bench/startup/run_startup.py [--page] [--repeat N] [BUILD_DIR]   (default: build)
+  --page      part 2 alone
+  --repeat N  rounds of part 3 (default 5)
 
 Part 1 runs, alternating, `tarsh one.prg` (a program printing 1), tarvocgi
 with a trivial page, `lua5.4 -e 'print(1)'` and `python3 -S -c 'print(1)'`,
 RUNS times each, and prints the median processor time (user + system of the
 child, from wait4), wall time and page faults of each, with the ratios to
 lua5.4. Processor time and page faults are the figures to compare on a
-loaded machine; the load average is printed with them.
+loaded machine; the load average is printed with them. Parts 1 and 2 run
+every program on one processor (the first this bench may use, or the one
+`taskset -c N` gives it), so that both sides run on the same one.
 
 Part 2, the bench page: a query parameter, a SEEK in a table of 10^5 rows
 and 50 rows of HTML with every name escaped; beside it the same page in
@@ -18,15 +21,18 @@ left out when it is missing) and in python3 with sqlite3, both reading a
 SQLite file of the same rows by its primary key. Each page runs once under
 valgrind's callgrind (instructions a request), once under strace (system
 calls a request, of them write and readlink; left out without strace) and
-RUNS times for the median page faults, with the ratios to lua5.4.
+RUNS times, alternating, for the median processor time and page faults,
+with the ratios to lua5.4.
 
 Part 3 starts lighttpd on 127.0.0.1 with tarvocgi in the document root as a
 CGI program (a request for /tarvocgi/page.prg names the page in PATH_INFO)
 and the Lua and Python pages assigned to their interpreters, and sends
 requests for the trivial page and for each bench page from 1, 8 and 32
-client threads over kept-alive connections, each level for at most SECONDS
-seconds, and prints requests per second, with the ratio of the engine's
-bench page to Lua's at each level.
+client threads over kept-alive connections, each level for SECONDS
+seconds. It does so in REPEAT rounds, the pages taking turns within each
+round, and prints the median requests per second of each page at each
+level, with the ratio of the engine's bench page to Lua's (median of the
+rounds' ratios) and the lowest and highest of those ratios.
 """
 import http.client
 import os
@@ -40,8 +46,9 @@ import tempfile
 import threading
 import time
 
-RUNS = 41
+RUNS = 101
 SECONDS = 4.0
+REPEAT = 5
 LEVELS = [1, 8, 32]
 PAGE = '? "Hello"\n'
 ROWS = 100000
@@ -193,30 +200,43 @@ def client(port, path, check, stop_at, counts, errors, index):
     counts[index] = done
 
 
-def throughput(port, pages):
-    """Requests per second of each page at each level, with the ratio of the
-    engine's bench page to Lua's."""
-    print('%-22s %12s %12s %12s %10s' % ('CGI through lighttpd', 'concurrency', 'requests/s',
-                                         'errors', 'prg/lua'))
-    rates = {}
-    for name, path, check in pages:
-        for level in LEVELS:
-            counts, errors = [0] * level, [0] * level
-            start = time.perf_counter()
-            stop_at = start + SECONDS
-            threads = [threading.Thread(target=client,
-                                        args=(port, path, check, stop_at, counts, errors, i))
-                       for i in range(level)]
-            for t in threads:
-                t.start()
-            for t in threads:
-                t.join()
-            elapsed = time.perf_counter() - start
-            rates[name, level] = sum(counts) / elapsed
-            lua = rates.get(('lua5.4 page.lua', level))
-            ratio = '%10.2f' % (rates['tarvocgi bench.prg', level] / lua) \
-                if lua and name == 'lua5.4 page.lua' else '%10s' % '-'
-            print('%-22s %12d %12.1f %12d %s' % (name, level, rates[name, level], sum(errors), ratio))
+def requests_per_second(port, path, check, level):
+    """Requests per second and errors of level clients asking for path for
+    SECONDS seconds."""
+    counts, errors = [0] * level, [0] * level
+    start = time.perf_counter()
+    stop_at = start + SECONDS
+    threads = [threading.Thread(target=client, args=(port, path, check, stop_at, counts, errors, i))
+               for i in range(level)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    return sum(counts) / (time.perf_counter() - start), sum(errors)
+
+
+def throughput(port, pages, repeat):
+    """Median requests per second of each page at each level over repeat
+    rounds, the pages taking turns within a round, with the ratio of the
+    engine's bench page to Lua's: the median of the rounds' ratios, and the
+    lowest and highest."""
+    engine, lua = 'tarvocgi bench.prg', 'lua5.4 page.lua'
+    print('%-22s %6s %12s %7s %8s %16s' % ('CGI through lighttpd', 'level', 'requests/s', 'errors',
+                                           'prg/lua', 'prg/lua lo-hi'))
+    for level in LEVELS:
+        rates = {name: [] for name, _, _ in pages}
+        errors = {name: 0 for name, _, _ in pages}
+        for _ in range(repeat):
+            for name, path, check in pages:
+                rate, failed = requests_per_second(port, path, check, level)
+                rates[name].append(rate)
+                errors[name] += failed
+        ratios = [e / l for e, l in zip(rates[engine], rates.get(lua, [])) if l > 0]
+        for name, _, _ in pages:
+            spread = '%7.2f-%-7.2f' % (min(ratios), max(ratios)) if ratios and name == lua else ''
+            ratio = '%8.2f' % statistics.median(ratios) if ratios and name == lua else '%8s' % '-'
+            print('%-22s %6d %12.1f %7d %s %16s' % (name, level, statistics.median(rates[name]),
+                                                     errors[name], ratio, spread))
 
 
 def count_instructions(argv, env, folder):
@@ -273,24 +293,34 @@ def has_luasql(lua):
 
 
 def bench_page_table(cases, folder):
-    """Instructions (one run under callgrind) and median page faults of each
+    """Instructions (one run under callgrind), median processor time and
+    page faults (RUNS runs, the pages taking turns) and system calls of each
     page's request, with the ratios to lua5.4's page."""
-    instructions, faults, syscalls = {}, {}, {}
+    instructions, syscalls = {}, {}
+    cpu = {name: [] for name, _, _ in cases}
+    faults = {name: [] for name, _, _ in cases}
     for name, argv, env in cases:
         instructions[name] = count_instructions(argv, env, folder)
-        faults[name] = statistics.median(run_once(argv, env)[2] for _ in range(RUNS))
         syscalls[name] = count_syscalls(argv, env, folder)
+    for _ in range(RUNS):
+        for name, argv, env in cases:
+            c, _, f = run_once(argv, env)
+            cpu[name].append(c * 1000)
+            faults[name].append(f)
+    cpu = {name: statistics.median(times) for name, times in cpu.items()}
+    faults = {name: statistics.median(counts) for name, counts in faults.items()}
     lua = 'lua5.4 page.lua'
-    print('%-22s %14s %10s %12s %10s %9s %7s %9s' % ('bench page request', 'instructions', 'ins/lua',
-                                                     'page faults', 'pf/lua', 'syscalls', 'writes',
-                                                     'readlinks'))
+    print('%-22s %13s %8s %8s %8s %7s %7s %9s %7s %9s' % (
+        'bench page request', 'instructions', 'ins/lua', 'cpu ms', 'cpu/lua', 'faults', 'pf/lua',
+        'syscalls', 'writes', 'readlinks'))
     for name, _, _ in cases:
-        ratio = lambda d: '%10.2f' % (d[name] / d[lua]) if lua in d else '%10s' % '-'
+        ratio = lambda d, width: '%*.2f' % (width, d[name] / d[lua]) if lua in d else '%*s' % (width, '-')
         calls = syscalls[name]
         counts = ('%9d %7d %9d' % (calls.get('total', 0), calls.get('write', 0), calls.get('readlink', 0))
                   if calls is not None else '%9s %7s %9s' % ('-', '-', '-'))
-        print('%-22s %14d %s %12d %s %s' % (name, instructions[name], ratio(instructions),
-                                             faults[name], ratio(faults), counts))
+        print('%-22s %13d %s %8.2f %s %7d %s %s' % (name, instructions[name], ratio(instructions, 8),
+                                                   cpu[name], ratio(cpu, 8), faults[name],
+                                                   ratio(faults, 7), counts))
 
 
 def main():
@@ -298,6 +328,11 @@ def main():
     args = sys.argv[1:]
     page_only = '--page' in args
     args = [a for a in args if a != '--page']
+    repeat = REPEAT
+    if '--repeat' in args:
+        at = args.index('--repeat')
+        repeat = int(args[at + 1])
+        del args[at:at + 2]
     build = args[0] if args else os.path.join(root, 'build')
     tarsh = os.path.abspath(os.path.join(build, 'src/hosts/shell/tarsh'))
     tarvocgi = os.path.abspath(os.path.join(build, 'src/hosts/cgi/tarvocgi'))
@@ -344,9 +379,13 @@ def main():
             print('lua5.4 page.lua left out: luasql.sqlite3 is missing (lua-sql-sqlite3)')
             page_cases = [c for c in page_cases if c[0] != 'lua5.4 page.lua']
         print('cores: %d   load average: %.1f %.1f %.1f' % ((os.cpu_count(),) + os.getloadavg()))
+        processors = os.sched_getaffinity(0)
+        os.sched_setaffinity(0, {min(processors)})  # inherited by each program
+        print('parts 1 and 2 on processor %d' % min(processors))
         if not page_only:
             startup_table(cases)
         bench_page_table(page_cases, folder)
+        os.sched_setaffinity(0, processors)
         if page_only:
             return 0
         fifty_rows = lambda body: body.count(b'<tr>') == 50
@@ -358,7 +397,7 @@ def main():
         port = free_port()
         server = start_lighttpd(folder, docroot, port, tarvocgi, lua, python)
         try:
-            throughput(port, served)
+            throughput(port, served, repeat)
         finally:
             server.terminate()
             server.wait(timeout=10)
