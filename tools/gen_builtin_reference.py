@@ -100,7 +100,9 @@ def param_text(letter, marks):
 
 
 def arguments_text(signature):
-    """The argument list as a reader writes it: text? [, integer [, ...]]."""
+    """The argument list as a reader writes it: text? [, integer [, ...]].
+    Each optional argument opens a bracket that closes after the last one,
+    and every argument but the call's first is preceded by a comma."""
     params, optional_from, repeats = parse_signature(signature)
     if optional_from is None:
         optional_from = len(params)
@@ -109,13 +111,55 @@ def arguments_text(signature):
         words[-1] += ", ..."
     text = ", ".join(words[:optional_from])
     tail = ""
-    for word in reversed(words[optional_from:]):
-        tail = f"[{', ' if text or tail else ''}{word}{tail}]" if not tail else \
-            f"[, {word} {tail}]"
-    # The first optional argument of a call without required ones takes no comma.
-    if not text and tail.startswith("[, "):
-        tail = "[" + tail[3:]
+    for index in reversed(range(optional_from, len(words))):
+        comma = ", " if index > 0 else ""
+        tail = f"[{comma}{words[index]}{' ' + tail if tail else ''}]"
     return (text + (" " if text and tail else "") + tail).strip()
+
+
+def types_problem(text, signature):
+    """What is wrong with TEXT as the types of a call by SIGNATURE, or None.
+    Checked on the document itself, so that a fault of arguments_text shows
+    here: as many types as arguments, a comma between every two of them,
+    one bracket opened at each optional argument (the required ones outside
+    all brackets), every bracket closed, and "..." exactly when the last
+    argument repeats."""
+    params, optional_from, repeats = parse_signature(signature)
+    if optional_from is None:
+        optional_from = len(params)
+    if not params:
+        return None if text == "none" else "no arguments, written as none"
+    depth, words, comma_before = 0, [], False
+    for token in re.findall(r"\[@\][^\[\],\s]+|\[|\]|,|[^\[\],\s]+", text):
+        if token == "[":
+            depth += 1
+        elif token == "]":
+            depth -= 1
+            if depth < 0:
+                return "a bracket closes that was not opened"
+        elif token == ",":
+            comma_before = True
+        elif token == "...":
+            if not repeats or len(words) != len(params) or not comma_before:
+                return "\"...\" where the last argument does not repeat"
+            comma_before = False
+        else:
+            if words and not comma_before:
+                return f"no comma before argument {len(words) + 1}"
+            if comma_before and not words:
+                return "a comma before the first argument"
+            wanted = max(0, len(words) - optional_from + 1)
+            if depth != wanted:
+                return f"argument {len(words) + 1} inside {depth} brackets, expected {wanted}"
+            words.append(token)
+            comma_before = False
+    if depth != 0:
+        return f"{depth} bracket(s) left open"
+    if len(words) != len(params):
+        return f"{len(words)} types, the signature has {len(params)}"
+    if repeats and not text.rstrip("]").endswith("..."):
+        return "the last argument repeats and no \"...\" says so"
+    return None
 
 
 def result_text(signature):
@@ -511,6 +555,30 @@ def document():
     return "\n".join(out).rstrip("\n") + "\n"
 
 
+# Where the document writes a call's types: a paragraph's "(types: `...`)"
+# after the call, the call in the table of every name, and a row of the
+# table of internal names.
+PARAGRAPH_TYPES = re.compile(r"^`([^`(]+)\(.*\)` (?:→ .*)?\(types: `([^`]*)`\)")
+TABLE_TYPES = re.compile(r"^\| \[`([^`(]+)\((.*)\)`\]")
+INTERNAL_TYPES = re.compile(r"^\| `([^`(]+)\(.*\)` \(types: `([^`]*)`\)")
+
+
+def types_problems(text):
+    """The types columns of a document that do not fit their signatures."""
+    signatures = {display_name(name): args for name, args, _, _, _ in functions()}
+    problems = []
+    for number, line in enumerate(text.split("\n"), 1):
+        match = (PARAGRAPH_TYPES.match(line) or TABLE_TYPES.match(line) or
+                 INTERNAL_TYPES.match(line))
+        if not match or match.group(1) not in signatures:
+            continue
+        name, types = match.groups()
+        wrong = types_problem(types or "none", signatures[name])
+        if wrong:
+            problems.append(f"line {number}: {name}: types `{types}`: {wrong}")
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n", 1)[0])
     parser.add_argument("-o", "--output", default=OUTPUT)
@@ -518,13 +586,21 @@ def main():
                         help="compare with the committed document instead of writing it")
     options = parser.parse_args()
     text = document()
+    malformed = types_problems(text)
+    if malformed:
+        sys.exit("gen_builtin_reference: the types it would write are malformed:\n  " +
+                 "\n  ".join(malformed))
     if options.check:
         try:
             with open(options.output, encoding="utf-8") as f:
                 committed = f.read()
         except FileNotFoundError:
             committed = ""
-        if committed != text:
+        malformed = types_problems(committed)
+        if malformed:
+            print(f"{os.path.relpath(options.output, ROOT)}: malformed types:\n  " +
+                  "\n  ".join(malformed), file=sys.stderr)
+        if committed != text or malformed:
             sys.stdout.writelines(difflib.unified_diff(
                 committed.splitlines(True), text.splitlines(True),
                 os.path.relpath(options.output, ROOT), "generated"))

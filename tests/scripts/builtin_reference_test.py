@@ -2,8 +2,11 @@
 """tools/gen_builtin_reference.py --check on a copy of the repository's
 tables and generator: the committed document passes, and the check fails,
 naming the row, when a function loses its paragraph, when a paragraph names
-a function the engine does not have, and when a paragraph gives another
-number of arguments than the signature or a family the document lacks.
+a function the engine does not have, when a paragraph gives another
+number of arguments than the signature or a family the document lacks, and
+when the committed document writes a call's types in a shape its signature
+does not have (a comma or a bracket missing, a required type bracketed, a
+type too few).
 
 Usage: builtin_reference_test.py REPOSITORY"""
 import os
@@ -47,6 +50,16 @@ def set_count(root, delta):
         if line.startswith("builtin_reference.tsv\t"):
             lines[i] = f"builtin_reference.tsv\t{int(line.split(chr(9))[1]) + delta}"
     write_lines(root, COUNTS, lines)
+
+
+def edit_document(root, old, new):
+    """Writes a committed document in which OLD, which must occur, reads NEW."""
+    path = os.path.join(root, "docs/builtins.md")
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    assert old in text, old
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text.replace(old, new))
 
 
 def row_index(lines, name):
@@ -95,6 +108,25 @@ CASES = [
      "__get_key: no row"),
     ("a class member without a paragraph", lambda root: drop_row(root, "Collection.Add"),
      "Collection.Add: no row"),
+    # The types columns are checked against the signatures in the committed
+    # document itself: the first case is what an earlier generator wrote.
+    ("optional types without the comma before the third",
+     lambda root: edit_document(root, "(types: `[integer? [, integer? [, integer?]]]`)",
+                                "(types: `[integer? [, integer? [integer?]]]`)"),
+     "DATE: types `[integer? [, integer? [integer?]]]`: no comma before argument 3"),
+    ("a bracket left open in the table of names",
+     lambda root: edit_document(root, "[`ISRLOCKED([integer [, text?]])`]",
+                                "[`ISRLOCKED([integer [, text?])`]"),
+     "ISRLOCKED: types `[integer [, text?]`: 1 bracket(s) left open"),
+    ("a required type inside brackets",
+     lambda root: edit_document(root, "(types: `text?, integer? [, integer?]`). Same as SUBSTRC.",
+                                "(types: `text?, [integer? [, integer?]]`). Same as SUBSTRC."),
+     "SUBSTR: types `text?, [integer? [, integer?]]`: argument 2 inside 1 brackets, expected 0"),
+    ("a type too few", lambda root: edit_document(root, "`STRTRAN(text, search [, replacement])` → text? "
+                                                  "(types: `text?, text? [, text?]`)",
+                                                  "`STRTRAN(text, search [, replacement])` → text? "
+                                                  "(types: `text?, text?`)"),
+     "STRTRAN: types `text?, text?`: 2 types, the signature has 3"),
 ]
 
 
