@@ -10,11 +10,11 @@ document cannot drift from them:
 - src/builtins/builtin_class_table.cpp: the built-in classes and members,
   and tools/data/builtin_class_members.tsv for the members whose read
   raises "Feature is not available.";
-- tools/data/builtin_reference.tsv: for every function and class member,
-  its family, the names of its arguments, its result, what it does, the
-  errors it raises and the notes (the Linux adaptation among them); the
-  document is refused when a function or member has no row there or a row
-  names none of them;
+- the reference's columns of tools/data/builtin_functions.tsv and
+  builtin_class_members.tsv: for every function and class member, its
+  family, the names of its arguments, its result, what it does, the errors
+  it raises and the notes (the Linux adaptation among them); the document
+  is refused when a function or member has no description;
 - src/builtins/sys_map.inc and sys.cpp: the numbers SYS() serves, each
   described by the comment above its service;
 - src/builtins/settings.cpp: the names SET() reads back;
@@ -173,8 +173,8 @@ def display_name(name):
     return name if "." in name else name.upper()
 
 
-# The families of the reference, in the document's order: key in
-# builtin_reference.tsv and heading.
+# The families of the reference, in the document's order: key in the family
+# column of builtin_functions.tsv and heading.
 FAMILIES = [("text", "Text"), ("numbers", "Numbers"), ("dates", "Dates and times"),
             ("arrays", "Arrays"), ("files", "Files and folders"), ("tables", "Tables"),
             ("objects", "Objects and values"), ("sql", "SQL"), ("web", "Web"),
@@ -182,9 +182,13 @@ FAMILIES = [("text", "Text"), ("numbers", "Numbers"), ("dates", "Dates and times
 # The family of the names compiled code and the engine's tests use, which
 # begin with two underscores: described in their own table, not indexed.
 INTERNAL = "internal"
-REFERENCE = "builtin_reference.tsv"
-REFERENCE_COLUMNS = ("name", "family", "arguments", "result", "meaning", "errors", "notes",
-                     "example", "output")
+FUNCTIONS = "builtin_functions.tsv"
+FUNCTION_COLUMNS = ("name", "arguments", "result", "handler", "minimum", "reads_only", "origin",
+                    "family", "argument_names", "returns", "meaning", "errors", "notes",
+                    "example", "output")
+MEMBERS = "builtin_class_members.tsv"
+MEMBER_COLUMNS = ("class", "member", "access", "argument_names", "returns", "meaning", "errors",
+                  "notes")
 
 
 def anchor(heading):
@@ -198,41 +202,62 @@ def argument_names(arguments):
     return [n for n in (part.strip(" []") for part in arguments.split(",")) if n and n != "..."]
 
 
+def reference_texts():
+    """The reference's text of every function row and class member, by name
+    ("Class.Member" for a member), as (name, family, argument names, result,
+    meaning, errors, notes, example, output)."""
+    texts = {}
+    for row in table_data.read_table(FUNCTIONS, FUNCTION_COLUMNS):
+        texts[row[0]] = (row[0],) + row[7:]
+    for row in table_data.read_table(MEMBERS, MEMBER_COLUMNS):
+        texts[f"{row[0]}.{row[1]}"] = (f"{row[0]}.{row[1]}", "") + row[3:] + ("", "")
+    return texts
+
+
 def reference_rows(function_rows, members):
-    """The rows of builtin_reference.tsv by name, checked against the
-    engine's tables: one row for every public function (a name that shares
-    its handler with another may lean on the other's row) and every class
-    member ("Class.Member"), as many argument names as the signature has
-    arguments, a known family, and no row for a name the engine lacks."""
-    rows = table_data.read_table(REFERENCE, REFERENCE_COLUMNS)
-    table_data.unique(rows, 0, REFERENCE)
-    by_name = {row[0]: row for row in rows}
+    """The described rows by name, checked against the engine's tables: a
+    description (a family, for a function) for every public function (a
+    name that shares its handler with another may lean on the other's) and
+    every class member, as many argument names as the signature has
+    arguments, a known family, and no text on a row without a family."""
+    texts = reference_texts()
     families = {key for key, _ in FAMILIES}
     signatures = {name: args for name, args, _, _, _ in function_rows}
     member_names = {f"{cls}.{member}" for cls, member in members}
-    problems = []
-    for name, family, arguments, *_ in rows:
-        if name in signatures:
-            params, _, _ = parse_signature(signatures[name])
-            if len(argument_names(arguments)) != len(params):
-                problems.append(f"{name}: {len(argument_names(arguments))} argument names, "
-                                f"the signature has {len(params)}")
-            wanted = {INTERNAL} if name.startswith("__") else families
-            if family not in wanted:
-                problems.append(f"{name}: family {family!r} is none of {sorted(wanted)}")
-        elif name not in member_names:
-            problems.append(f"{name}: no built-in function or class member of that name")
+    by_name, problems = {}, []
+    for name, text in texts.items():
+        family, arguments = text[1], text[2]
+        if name in member_names:
+            if text[4]:
+                by_name[name] = text
+            continue
+        if name not in signatures:
+            problems.append(f"{name}: no built-in function or class member of that name "
+                            f"(run tools/gen_builtin_tables.py)")
+            continue
+        if not family:
+            if any(text[2:]):
+                problems.append(f"{name}: a description without a family")
+            continue
+        by_name[name] = text
+        params, _, _ = parse_signature(signatures[name])
+        if len(argument_names(arguments)) != len(params):
+            problems.append(f"{name}: {len(argument_names(arguments))} argument names, "
+                            f"the signature has {len(params)}")
+        wanted = {INTERNAL} if name.startswith("__") else families
+        if family not in wanted:
+            problems.append(f"{name}: family {family!r} is none of {sorted(wanted)}")
     by_handler = {}
     for name, _, handler, _, _ in function_rows:
         by_handler.setdefault(handler, []).append(name)
     for names in by_handler.values():
         if not any(n in by_name for n in names):
-            problems.append(f"{names[0]}: no row" + (f" (nor for {', '.join(names[1:])})"
-                                                      if len(names) > 1 else ""))
+            problems.append(f"{names[0]}: no description" + (
+                f" (nor for {', '.join(names[1:])})" if len(names) > 1 else ""))
     for name in sorted(member_names - set(by_name)):
-        problems.append(f"{name}: no row")
+        problems.append(f"{name}: no description")
     if problems:
-        sys.exit(f"tools/data/{REFERENCE}:\n  " + "\n  ".join(problems))
+        sys.exit(f"tools/data/{FUNCTIONS}, tools/data/{MEMBERS}:\n  " + "\n  ".join(problems))
     return by_name
 
 
@@ -276,8 +301,7 @@ def call_text(name, arguments):
 
 def class_members():
     """(class, member) of every built-in class, in table order."""
-    return [(cls, member) for cls, member, _ in
-            table_data.read_table("builtin_class_members.tsv", ("class", "member", "access"))]
+    return [row[:2] for row in table_data.read_table(MEMBERS, MEMBER_COLUMNS)]
 
 
 def family_sections(out, reference):
@@ -393,8 +417,8 @@ def variable_section(out):
 
 def unavailable_members():
     """(class, member) pairs whose read raises "Feature is not available."."""
-    rows = table_data.read_table("builtin_class_members.tsv", ("class", "member", "access"))
-    return {(cls, member) for cls, member, access in rows if "unavailable" in access.split(",")}
+    rows = table_data.read_table(MEMBERS, MEMBER_COLUMNS)
+    return {(cls, member) for cls, member, access, *_ in rows if "unavailable" in access.split(",")}
 
 
 def class_section(out, reference):
