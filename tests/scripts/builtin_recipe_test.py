@@ -10,7 +10,9 @@ the regenerated reference's example.
 
 The count in row_counts.tsv keeps guarding the rows transcribed into the
 function table: a transcribed row lost, or a new row marked transcribed
-without raising the count, stops the generator.
+without raising the count, stops the generator. A row whose handler is "-"
+(not built yet) is bound to the stand-in that raises "Feature is not
+available.".
 
 usage: builtin_recipe_test.py REPOSITORY
 (JOBS=N limits the copy's build to N compilers, 2 by default.)
@@ -109,13 +111,22 @@ def without_row(text, name):
     return "".join(line for line in text.splitlines(True) if not line.startswith(name + "\t"))
 
 
-def generator_refuses(tree, table_text):
-    """Whether gen_builtin_tables.py, given TABLE_TEXT as the function
-    table, stops and names row_counts.tsv; the table is put back."""
+def generate_aside(tree, table_text):
+    """gen_builtin_tables.py run with TABLE_TEXT as the function table, its
+    outputs written beside the copy; the table is put back. The run and the
+    generated table's text."""
     kept = read(tree, FUNCTIONS)
     write(tree, FUNCTIONS, table_text)
-    made = run([sys.executable, "tools/gen_builtin_tables.py", "--root", tree + ".refused"], tree)
+    made = run([sys.executable, "tools/gen_builtin_tables.py", "--root", tree + ".aside"], tree)
     write(tree, FUNCTIONS, kept)
+    output = os.path.join(tree + ".aside", "src/builtins/builtin_tables.cpp")
+    return made, read(tree + ".aside", "src/builtins/builtin_tables.cpp") if os.path.exists(
+        output) and made.returncode == 0 else ""
+
+
+def generator_refuses(tree, table_text):
+    """Whether the generator, given TABLE_TEXT, stops and names row_counts.tsv."""
+    made, _ = generate_aside(tree, table_text)
     return made.returncode != 0 and "row_counts.tsv" in made.stderr
 
 
@@ -180,6 +191,10 @@ def main():
               "a transcribed row lost stops the generator")
         check(generator_refuses(tree, with_row(table, ROW.replace("\tadded\t", "\ttranscribed\t"))),
               "a new row marked transcribed without raising the count stops the generator")
+
+        _, unbuilt = generate_aside(tree, with_row(table, ROW.replace(f"\t{NAME}\t", "\t-\t")))
+        check(f'{{"{NAME}", "C?C?", not_available_function, "L?", 0}},' in unbuilt,
+              "a row whose handler is - is bound to the stand-in that raises 1001")
 
         follow_recipe(tree)
         for tool in ("tools/gen_builtin_tables.py", "tools/gen_builtin_reference.py"):
