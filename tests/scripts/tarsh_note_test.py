@@ -1,9 +1,8 @@
 #!/usr/bin/env python3
 """scripts/tarsh saying what it builds: the script runs in a small tree of
 its own (a copy of scripts/tarsh and scripts/build, a scripts/setup that
-does nothing, and a CMake project whose one program is
-src/hosts/shell/tarsh, with a source glob as the engine's tree has), built
-for real with CMake and Ninja. A configure or a build with work to do is
+does nothing, and a CMake project whose one program is the shell, with a
+source glob as the engine's tree has), built for real with CMake and Ninja. A configure or a build with work to do is
 announced in one line on standard error before it starts; a current build
 prints nothing; the program's output stays alone on standard output.
 
