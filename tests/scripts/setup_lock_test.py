@@ -77,9 +77,13 @@ def main():
         done, took = run_setup(script, folder, lock, 30)
         check(failures, "free lock: status 0, no wait",
               done.returncode == 0 and "waiting" not in done.stderr and took < 10, done)
+        # (Run by a user other than root, the commands start with sudo.)
+        commands = [line.split("would run: ", 1)[1].removeprefix("sudo ")
+                    for line in done.stdout.splitlines() if "would run: " in line]
         check(failures, "free lock: update and install, each with DPkg::Lock::Timeout",
-              "would run: apt-get -o DPkg::Lock::Timeout=30 update -qq" in done.stdout
-              and "would run: apt-get -o DPkg::Lock::Timeout=30 install -y" in done.stdout,
+              len(commands) == 2
+              and commands[0] == "apt-get -o DPkg::Lock::Timeout=30 update -qq"
+              and commands[1].startswith("apt-get -o DPkg::Lock::Timeout=30 install -y"),
               done)
 
         # Held for 3 seconds: says who holds what, once, and goes on when
@@ -93,7 +97,7 @@ def main():
               and "at most 30 s" in said[0], done)
         check(failures, "held lock: waits for the holder, then goes on",
               done.returncode == 0 and 1.5 <= took < 20
-              and "would run: apt-get" in done.stdout, done)
+              and "would run: " in done.stdout, done)
 
         # Held past the wait: gives up with status 1 and runs nothing.
         holder = hold_lock(lock, 30)
