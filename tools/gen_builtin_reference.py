@@ -10,11 +10,11 @@ document cannot drift from them:
 - src/builtins/builtin_class_table.cpp: the built-in classes and members,
   and tools/data/builtin_class_members.tsv for the members whose read
   raises "Feature is not available.";
-- tools/data/builtin_reference.tsv: for every function and class member,
-  its family, the names of its arguments, its result, what it does, the
-  errors it raises and the notes (the Linux adaptation among them); the
-  document is refused when a function or member has no row there or a row
-  names none of them;
+- the reference's columns of tools/data/builtin_functions.tsv and
+  builtin_class_members.tsv: for every function and class member, its
+  family, the names of its arguments, its result, what it does, the errors
+  it raises and the notes (the Linux adaptation among them); the document
+  is refused when a function or member has no description;
 - src/builtins/sys_map.inc and sys.cpp: the numbers SYS() serves, each
   described by the comment above its service;
 - src/builtins/settings.cpp: the names SET() reads back;
@@ -100,7 +100,9 @@ def param_text(letter, marks):
 
 
 def arguments_text(signature):
-    """The argument list as a reader writes it: text? [, integer [, ...]]."""
+    """The argument list as a reader writes it: text? [, integer [, ...]].
+    Each optional argument opens a bracket that closes after the last one,
+    and every argument but the call's first is preceded by a comma."""
     params, optional_from, repeats = parse_signature(signature)
     if optional_from is None:
         optional_from = len(params)
@@ -109,13 +111,55 @@ def arguments_text(signature):
         words[-1] += ", ..."
     text = ", ".join(words[:optional_from])
     tail = ""
-    for word in reversed(words[optional_from:]):
-        tail = f"[{', ' if text or tail else ''}{word}{tail}]" if not tail else \
-            f"[, {word} {tail}]"
-    # The first optional argument of a call without required ones takes no comma.
-    if not text and tail.startswith("[, "):
-        tail = "[" + tail[3:]
+    for index in reversed(range(optional_from, len(words))):
+        comma = ", " if index > 0 else ""
+        tail = f"[{comma}{words[index]}{' ' + tail if tail else ''}]"
     return (text + (" " if text and tail else "") + tail).strip()
+
+
+def types_problem(text, signature):
+    """What is wrong with TEXT as the types of a call by SIGNATURE, or None.
+    Checked on the document itself, so that a fault of arguments_text shows
+    here: as many types as arguments, a comma between every two of them,
+    one bracket opened at each optional argument (the required ones outside
+    all brackets), every bracket closed, and "..." exactly when the last
+    argument repeats."""
+    params, optional_from, repeats = parse_signature(signature)
+    if optional_from is None:
+        optional_from = len(params)
+    if not params:
+        return None if text == "none" else "no arguments, written as none"
+    depth, words, comma_before = 0, [], False
+    for token in re.findall(r"\[@\][^\[\],\s]+|\[|\]|,|[^\[\],\s]+", text):
+        if token == "[":
+            depth += 1
+        elif token == "]":
+            depth -= 1
+            if depth < 0:
+                return "a bracket closes that was not opened"
+        elif token == ",":
+            comma_before = True
+        elif token == "...":
+            if not repeats or len(words) != len(params) or not comma_before:
+                return "\"...\" where the last argument does not repeat"
+            comma_before = False
+        else:
+            if words and not comma_before:
+                return f"no comma before argument {len(words) + 1}"
+            if comma_before and not words:
+                return "a comma before the first argument"
+            wanted = max(0, len(words) - optional_from + 1)
+            if depth != wanted:
+                return f"argument {len(words) + 1} inside {depth} brackets, expected {wanted}"
+            words.append(token)
+            comma_before = False
+    if depth != 0:
+        return f"{depth} bracket(s) left open"
+    if len(words) != len(params):
+        return f"{len(words)} types, the signature has {len(params)}"
+    if repeats and not text.rstrip("]").endswith("..."):
+        return "the last argument repeats and no \"...\" says so"
+    return None
 
 
 def result_text(signature):
@@ -129,8 +173,8 @@ def display_name(name):
     return name if "." in name else name.upper()
 
 
-# The families of the reference, in the document's order: key in
-# builtin_reference.tsv and heading.
+# The families of the reference, in the document's order: key in the family
+# column of builtin_functions.tsv and heading.
 FAMILIES = [("text", "Text"), ("numbers", "Numbers"), ("dates", "Dates and times"),
             ("arrays", "Arrays"), ("files", "Files and folders"), ("tables", "Tables"),
             ("objects", "Objects and values"), ("sql", "SQL"), ("web", "Web"),
@@ -138,9 +182,13 @@ FAMILIES = [("text", "Text"), ("numbers", "Numbers"), ("dates", "Dates and times
 # The family of the names compiled code and the engine's tests use, which
 # begin with two underscores: described in their own table, not indexed.
 INTERNAL = "internal"
-REFERENCE = "builtin_reference.tsv"
-REFERENCE_COLUMNS = ("name", "family", "arguments", "result", "meaning", "errors", "notes",
-                     "example", "output")
+FUNCTIONS = "builtin_functions.tsv"
+FUNCTION_COLUMNS = ("name", "arguments", "result", "handler", "minimum", "reads_only", "origin",
+                    "family", "argument_names", "returns", "meaning", "errors", "notes",
+                    "example", "output")
+MEMBERS = "builtin_class_members.tsv"
+MEMBER_COLUMNS = ("class", "member", "access", "argument_names", "returns", "meaning", "errors",
+                  "notes")
 
 
 def anchor(heading):
@@ -154,41 +202,62 @@ def argument_names(arguments):
     return [n for n in (part.strip(" []") for part in arguments.split(",")) if n and n != "..."]
 
 
+def reference_texts():
+    """The reference's text of every function row and class member, by name
+    ("Class.Member" for a member), as (name, family, argument names, result,
+    meaning, errors, notes, example, output)."""
+    texts = {}
+    for row in table_data.read_table(FUNCTIONS, FUNCTION_COLUMNS):
+        texts[row[0]] = (row[0],) + row[7:]
+    for row in table_data.read_table(MEMBERS, MEMBER_COLUMNS):
+        texts[f"{row[0]}.{row[1]}"] = (f"{row[0]}.{row[1]}", "") + row[3:] + ("", "")
+    return texts
+
+
 def reference_rows(function_rows, members):
-    """The rows of builtin_reference.tsv by name, checked against the
-    engine's tables: one row for every public function (a name that shares
-    its handler with another may lean on the other's row) and every class
-    member ("Class.Member"), as many argument names as the signature has
-    arguments, a known family, and no row for a name the engine lacks."""
-    rows = table_data.read_table(REFERENCE, REFERENCE_COLUMNS)
-    table_data.unique(rows, 0, REFERENCE)
-    by_name = {row[0]: row for row in rows}
+    """The described rows by name, checked against the engine's tables: a
+    description (a family, for a function) for every public function (a
+    name that shares its handler with another may lean on the other's) and
+    every class member, as many argument names as the signature has
+    arguments, a known family, and no text on a row without a family."""
+    texts = reference_texts()
     families = {key for key, _ in FAMILIES}
     signatures = {name: args for name, args, _, _, _ in function_rows}
     member_names = {f"{cls}.{member}" for cls, member in members}
-    problems = []
-    for name, family, arguments, *_ in rows:
-        if name in signatures:
-            params, _, _ = parse_signature(signatures[name])
-            if len(argument_names(arguments)) != len(params):
-                problems.append(f"{name}: {len(argument_names(arguments))} argument names, "
-                                f"the signature has {len(params)}")
-            wanted = {INTERNAL} if name.startswith("__") else families
-            if family not in wanted:
-                problems.append(f"{name}: family {family!r} is none of {sorted(wanted)}")
-        elif name not in member_names:
-            problems.append(f"{name}: no built-in function or class member of that name")
+    by_name, problems = {}, []
+    for name, text in texts.items():
+        family, arguments = text[1], text[2]
+        if name in member_names:
+            if text[4]:
+                by_name[name] = text
+            continue
+        if name not in signatures:
+            problems.append(f"{name}: no built-in function or class member of that name "
+                            f"(run tools/gen_builtin_tables.py)")
+            continue
+        if not family:
+            if any(text[2:]):
+                problems.append(f"{name}: a description without a family")
+            continue
+        by_name[name] = text
+        params, _, _ = parse_signature(signatures[name])
+        if len(argument_names(arguments)) != len(params):
+            problems.append(f"{name}: {len(argument_names(arguments))} argument names, "
+                            f"the signature has {len(params)}")
+        wanted = {INTERNAL} if name.startswith("__") else families
+        if family not in wanted:
+            problems.append(f"{name}: family {family!r} is none of {sorted(wanted)}")
     by_handler = {}
     for name, _, handler, _, _ in function_rows:
         by_handler.setdefault(handler, []).append(name)
     for names in by_handler.values():
         if not any(n in by_name for n in names):
-            problems.append(f"{names[0]}: no row" + (f" (nor for {', '.join(names[1:])})"
-                                                      if len(names) > 1 else ""))
+            problems.append(f"{names[0]}: no description" + (
+                f" (nor for {', '.join(names[1:])})" if len(names) > 1 else ""))
     for name in sorted(member_names - set(by_name)):
-        problems.append(f"{name}: no row")
+        problems.append(f"{name}: no description")
     if problems:
-        sys.exit(f"tools/data/{REFERENCE}:\n  " + "\n  ".join(problems))
+        sys.exit(f"tools/data/{FUNCTIONS}, tools/data/{MEMBERS}:\n  " + "\n  ".join(problems))
     return by_name
 
 
@@ -232,8 +301,7 @@ def call_text(name, arguments):
 
 def class_members():
     """(class, member) of every built-in class, in table order."""
-    return [(cls, member) for cls, member, _ in
-            table_data.read_table("builtin_class_members.tsv", ("class", "member", "access"))]
+    return [row[:2] for row in table_data.read_table(MEMBERS, MEMBER_COLUMNS)]
 
 
 def family_sections(out, reference):
@@ -349,8 +417,8 @@ def variable_section(out):
 
 def unavailable_members():
     """(class, member) pairs whose read raises "Feature is not available."."""
-    rows = table_data.read_table("builtin_class_members.tsv", ("class", "member", "access"))
-    return {(cls, member) for cls, member, access in rows if "unavailable" in access.split(",")}
+    rows = table_data.read_table(MEMBERS, MEMBER_COLUMNS)
+    return {(cls, member) for cls, member, access, *_ in rows if "unavailable" in access.split(",")}
 
 
 def class_section(out, reference):
@@ -511,6 +579,30 @@ def document():
     return "\n".join(out).rstrip("\n") + "\n"
 
 
+# Where the document writes a call's types: a paragraph's "(types: `...`)"
+# after the call, the call in the table of every name, and a row of the
+# table of internal names.
+PARAGRAPH_TYPES = re.compile(r"^`([^`(]+)\(.*\)` (?:→ .*)?\(types: `([^`]*)`\)")
+TABLE_TYPES = re.compile(r"^\| \[`([^`(]+)\((.*)\)`\]")
+INTERNAL_TYPES = re.compile(r"^\| `([^`(]+)\(.*\)` \(types: `([^`]*)`\)")
+
+
+def types_problems(text):
+    """The types columns of a document that do not fit their signatures."""
+    signatures = {display_name(name): args for name, args, _, _, _ in functions()}
+    problems = []
+    for number, line in enumerate(text.split("\n"), 1):
+        match = (PARAGRAPH_TYPES.match(line) or TABLE_TYPES.match(line) or
+                 INTERNAL_TYPES.match(line))
+        if not match or match.group(1) not in signatures:
+            continue
+        name, types = match.groups()
+        wrong = types_problem(types or "none", signatures[name])
+        if wrong:
+            problems.append(f"line {number}: {name}: types `{types}`: {wrong}")
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n", 1)[0])
     parser.add_argument("-o", "--output", default=OUTPUT)
@@ -518,13 +610,21 @@ def main():
                         help="compare with the committed document instead of writing it")
     options = parser.parse_args()
     text = document()
+    malformed = types_problems(text)
+    if malformed:
+        sys.exit("gen_builtin_reference: the types it would write are malformed:\n  " +
+                 "\n  ".join(malformed))
     if options.check:
         try:
             with open(options.output, encoding="utf-8") as f:
                 committed = f.read()
         except FileNotFoundError:
             committed = ""
-        if committed != text:
+        malformed = types_problems(committed)
+        if malformed:
+            print(f"{os.path.relpath(options.output, ROOT)}: malformed types:\n  " +
+                  "\n  ".join(malformed), file=sys.stderr)
+        if committed != text or malformed:
             sys.stdout.writelines(difflib.unified_diff(
                 committed.splitlines(True), text.splitlines(True),
                 os.path.relpath(options.output, ROOT), "generated"))

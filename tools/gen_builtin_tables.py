@@ -14,29 +14,31 @@ The rows come from tools/data, in table order:
   builtin_functions.tsv   name, argument and result signatures, handler,
                           minimum abbreviation (0: the name only in full) and
                           reads_only (the most arguments with which the value
-                          depends on the arguments alone, or -)
+                          depends on the arguments alone, or -); its other
+                          columns are the reference's (gen_builtin_reference.py)
   builtin_statements.tsv  name, signature, handler
   result_type_hooks.tsv   name of the function a hook serves, handler
   system_variables.tsv    name, handler that reads it
 A signature holds only the characters of SIGNATURE_CHARS.
 
-tools/builtin_handlers.txt lists the handlers that exist, by the file that
-defines them. A row whose handler is listed is bound to it; every other row
-is bound to the handler that raises "Feature is not available." (hooks to
-one that does nothing; system variables are written through one that raises
-it, until their handlers exist).
+A row is bound to the handler it names, which the generated file declares,
+so a handler that no source defines fails the link. A row whose handler is
+"-" is not built yet: it is bound to the handler that raises "Feature is
+not available." (a hook to one that leaves the result type as it is).
 
 Usage: tools/gen_builtin_tables.py [--root DIR]
 """
-import os
 import sys
 
 import table_data
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-BUILT = os.path.join(HERE, "builtin_handlers.txt")
-
+FUNCTION_COLUMNS = ("name", "arguments", "result", "handler", "minimum", "reads_only", "origin",
+                    "family", "argument_names", "returns", "meaning", "errors", "notes",
+                    "example", "output")
 SIGNATURE_CHARS = set(".LINYDTCOA?@$*+|")
+
+# The handler of a row that is not built yet.
+NOT_BUILT = "-"
 
 # Handler names that are no C++ identifiers, and the functions defined for
 # them.
@@ -53,9 +55,7 @@ def fail(message):
 
 
 def read_tables():
-    functions = table_data.read_table(
-        "builtin_functions.tsv",
-        ("name", "arguments", "result", "handler", "minimum", "reads_only"))
+    functions = [row[:6] for row in table_data.read_table("builtin_functions.tsv", FUNCTION_COLUMNS)]
     statements = table_data.read_table("builtin_statements.tsv", ("name", "signature", "handler"))
     hooks = table_data.read_table("result_type_hooks.tsv", ("name", "handler"))
     variables = table_data.read_table("system_variables.tsv", ("name", "reader"))
@@ -80,21 +80,6 @@ def read_tables():
     return functions, statements, hooks, variables
 
 
-def read_built():
-    built = {}
-    with open(BUILT, encoding="utf-8") as f:
-        for number, line in enumerate(f, 1):
-            line = line.split("#", 1)[0].strip()
-            if not line:
-                continue
-            path, _, names = line.partition(":")
-            if not os.path.exists(os.path.join(HERE, "..", path.strip())):
-                fail(f"{BUILT}:{number}: no such file: {path.strip()}")
-            for name in names.split():
-                built[name] = path.strip()
-    return built
-
-
 def check_signature(text, where):
     bad = set(text) - SIGNATURE_CHARS
     if bad:
@@ -108,10 +93,9 @@ def c_string(text):
 def main():
     root = table_data.output_root("Writes the built-in library's tables.")
     functions, statements, hooks, variables = read_tables()
-    built = read_built()
 
     def bound(handler, fallback):
-        return CPP_IDENTIFIERS.get(handler, handler) if handler in built else fallback
+        return fallback if handler == NOT_BUILT else CPP_IDENTIFIERS.get(handler, handler)
 
     used = set()
     out = []
@@ -146,17 +130,14 @@ def main():
     for _, reader in variables:
         for h, kind in ((reader, "function"),
                         ("sysnoimplwr", "statement")):
-            if h in built and h not in used:
+            if h != NOT_BUILT and h not in used:
                 used.add(h)
                 decl.append(f"void {h}(VmStack*, uint64_t, Variant*);" if kind == "function"
                             else f"void {h}(VmStack*, uint64_t);")
     if decl:
-        w("// Handlers built so far (tools/builtin_handlers.txt).")
+        w("// The handlers the rows name, defined under src/builtins/.")
         out.extend(decl)
         w("")
-    unlisted = set(CPP_IDENTIFIERS.get(b, b) for b in built) - used
-    if unlisted:
-        fail("listed handlers that no row uses: " + ", ".join(sorted(unlisted)))
 
     w(f"builtin_function_st const builtin_function_table[{len(functions) + 1}] = {{")
     for name, args, result, handler, minimum, _ in functions:

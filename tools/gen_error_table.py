@@ -4,7 +4,8 @@ include/tarvokit/error_numbers.h, the name of each of its numbers.
 
 The rows come from tools/data/errors.tsv, in order: number, plain message
 and, for rows that take a parameter text, a format with exactly one "%s"
-(empty when the row has none). Every message is checked to be plain ASCII,
+(empty when the row has none); its last column, when the error is raised,
+is for docs/errors.md (tools/gen_error_reference.py). Every message is checked to be plain ASCII,
 every number to be unique. A new error is one more row there (and its count
 in tools/data/row_counts.tsv).
 
@@ -25,6 +26,7 @@ import sys
 
 import table_data
 
+COLUMNS = ("number", "message", "format", "when")
 NAME_LINE = re.compile(r'^(\d+)\s+(error_[a-z0-9_]+)$')
 DROPPED_WORDS = {"a", "an", "the", "is", "are", "this"}
 MAX_WORDS = 5
@@ -79,7 +81,7 @@ def c_string(text):
 
 def read_rows():
     rows = []
-    for number, message, fmt in table_data.read_table("errors.tsv", ("number", "message", "format")):
+    for number, message, fmt, _ in table_data.read_table("errors.tsv", COLUMNS):
         rows.append((int(number), message, fmt or None))
     return rows
 

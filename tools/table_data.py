@@ -8,7 +8,10 @@ its text as is (no quoting); an empty cell is an empty text.
 
 tools/data/row_counts.tsv gives the number of rows of every table. A table
 whose rows differ from its count is refused, so a row lost in an edit or a
-merge stops the generator; adding a row means raising its count.
+merge stops the generator; adding a row means raising its count. A table
+with an "origin" column holds the rows it was first written down with
+(origin "transcribed"), which its count guards, and rows this engine adds
+(origin "added"), which are counted from the table and need no count.
 """
 import argparse
 import os
@@ -55,12 +58,25 @@ def row_count(name):
     fail(f"tools/data/{COUNTS}", f"no count for {name}")
 
 
+ORIGINS = ("transcribed", "added")
+
+
 def read_table(name, columns):
-    """read_rows, checked against the table's count in row_counts.tsv."""
+    """read_rows, checked against the table's count in row_counts.tsv: of
+    all its rows, or of its transcribed rows when it has an origin column."""
     rows = read_rows(name, columns)
+    counted, what = rows, "rows"
+    if "origin" in columns:
+        origin = list(columns).index("origin")
+        for row in rows:
+            if row[origin] not in ORIGINS:
+                fail(f"tools/data/{name}", f"{row[0]}: origin {row[origin]!r} is none of "
+                     f"{', '.join(ORIGINS)}")
+        counted = [row for row in rows if row[origin] == "transcribed"]
+        what = "transcribed rows"
     expected = row_count(name)
-    if len(rows) != expected:
-        fail(f"tools/data/{name}", f"{len(rows)} rows, row_counts.tsv expects {expected}")
+    if len(counted) != expected:
+        fail(f"tools/data/{name}", f"{len(counted)} {what}, row_counts.tsv expects {expected}")
     return rows
 
 

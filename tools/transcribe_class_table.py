@@ -29,8 +29,10 @@ def read_classes():
     classes = table_data.read_table("builtin_classes.tsv", ("name", "factory", "built"))
     table_data.unique(classes, 0, "builtin_classes.tsv")
     members = {name: [] for name, _, _ in classes}
-    for cls, member, access in table_data.read_table(
-            "builtin_class_members.tsv", ("class", "member", "access")):
+    # The columns after access are the reference's (gen_builtin_reference.py).
+    for cls, member, access, *_ in table_data.read_table(
+            "builtin_class_members.tsv", ("class", "member", "access", "argument_names", "returns",
+                                          "meaning", "errors", "notes")):
         if cls not in members:
             sys.exit(f"builtin_class_members.tsv: unknown class {cls}")
         kinds = access.split(",")

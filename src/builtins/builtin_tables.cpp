@@ -8,7 +8,7 @@
 
 namespace tarvokit {
 
-// Handlers built so far (tools/builtin_handlers.txt).
+// The handlers the rows name, defined under src/builtins/.
 void __debugbreak_(VmStack*, uint64_t, Variant*);
 void __debug_set_trace_callback(VmStack*, uint64_t, Variant*);
 void __regression1(VmStack*, uint64_t, Variant*);

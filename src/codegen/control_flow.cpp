@@ -1,8 +1,8 @@
 // Statement compilers of IF/ELSE/ENDIF, DO CASE, RETURN, whole-line runtime
 // macros and the statements that compile to nothing.
 //
-// IF:      condition | false-jump skip_if | THEN | [jump skip_else |
-//          skip_if: ELSE] | closing label
+// IF:      condition | false-jump skip_if | THEN | [jump closing |
+//          skip_if: ELSE] | closing:
 // DO CASE: per CASE [next case:] condition | false-jump next case | block |
 //          jump endcase; last next case: | OTHERWISE | endcase:
 #include <memory>

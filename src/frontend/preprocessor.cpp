@@ -123,6 +123,7 @@ bool is_operator_char(int kind) {
 
 Preprocessor::Preprocessor(VmStack* owner)
     : owner(owner),
+      included_source(nullptr),
       directive_table(nullptr),
       inactive(false),
       classifying(false),
@@ -130,7 +131,6 @@ Preprocessor::Preprocessor(VmStack* owner)
       user(nullptr),
       evaluator{nullptr, nullptr},
       read_source(nullptr),
-      included_source(nullptr),
       directive_location{},
       line_expansion(0),
       expansion_left(module_expansion_base),

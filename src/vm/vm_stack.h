@@ -186,7 +186,7 @@ public:
     // ---- frames ----
     // Frame slot i (from 1) of the running frame.
     Memvar* frame_slot(uint64_t i) const noexcept { return frame_base - i; }
-    // A FrameTryEntry from the stack's pool; give_try_entry returns one.
+    // A FrameTryEntry from the stack's pool; give_try_entries returns a list of them.
     FrameTryEntry* take_try_entry();
     void give_try_entries(FrameTryEntry* list) noexcept;
     // The storage of the inline frame at `depth` (1 to frame_pool_size - 1).

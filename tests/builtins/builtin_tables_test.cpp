@@ -33,7 +33,7 @@ bool parses(char const* text) {
 }  // namespace
 
 TEST(BuiltinTables, HoldTheListedNumberOfRows) {
-    // The counts are generated from tools/data/row_counts.tsv's.
+    // The counts are generated from the rows of the tables in tools/data.
     EXPECT_EQ(rows_before_null(builtin_function_table), builtin_function_count);
     EXPECT_EQ(rows_before_null(builtin_command_table), builtin_command_count);
     EXPECT_EQ(rows_before_null(result_type_hook_table), result_type_hook_count);

@@ -1,15 +1,21 @@
 #!/usr/bin/env python3
-"""tools/README.md's recipe for a new built-in function, followed step by
-step in a copy of the tree: a three-argument function's row in
-builtin_functions.tsv, its count raised in row_counts.tsv, its handler in a
-new file listed in builtin_handlers.txt, its description in
-builtin_reference.tsv, then the two generators. The
-generated tables and the handler's file must compile, the new row must be
-bound to its handler, counted in the generated header, marked as reading
-only its arguments, and described in the regenerated reference. A row added
-without raising the count must stop the generator.
+"""tools/README.md's recipe for a new built-in function, followed in a copy
+of the tree: the function's one row in builtin_functions.tsv (signature,
+handler, reference text and example, marked added), its handler appended to
+its family's file and a row test appended to its family's test, and nothing
+else written by hand. Then the two generators, the repository's checks of
+generated files, a build of the shell and the built-ins' tests in the copy,
+the new test case run, and the new function called from a program and from
+the regenerated reference's example.
 
-usage: builtin_recipe_test.py REPOSITORY CXX
+The count in row_counts.tsv keeps guarding the rows transcribed into the
+function table: a transcribed row lost, or a new row marked transcribed
+without raising the count, stops the generator. A row whose handler is "-"
+(not built yet) is bound to the stand-in that raises "Feature is not
+available.".
+
+usage: builtin_recipe_test.py REPOSITORY
+(JOBS=N limits the copy's build to N compilers, 2 by default.)
 """
 import os
 import re
@@ -18,26 +24,46 @@ import subprocess
 import sys
 import tempfile
 
-NAME = "zzrecipe"
-ROW = f"{NAME}\tCI|N\tC\t{NAME}\t0\t3\n"
-HANDLER_FILE = "src/builtins/recipe_example.cpp"
-HANDLER = f"""// The recipe's example: ZZRECIPE(text, count [, unused]) repeats text.
-#include "tarvokit/concat.h"
-#include "tarvokit/value_interface.h"
-#include "tarvokit/variant.h"
-
+NAME = "zzstartswith"
+# name, arguments, result, handler, minimum, reads_only, origin, family,
+# argument names, result text, meaning, errors, notes, example, output
+ROW = "\t".join([
+    NAME, "C?C?", "L?", NAME, "0", "2", "added", "text", "text, prefix",
+    ".T. when the text begins with the prefix; .NULL. when an argument is .NULL..",
+    "Compares the bytes of the two texts.", "", "",
+    '? ZZSTARTSWITH("tarvokit", "tar"), ZZSTARTSWITH("kit", "tar")', "true false"]) + "\n"
+CODE_FILE = "src/builtins/string_functions.cpp"
+CODE = f"""
 namespace tarvokit {{
 
+// ZZSTARTSWITH(text, prefix): whether the text's bytes begin with the prefix's.
 void {NAME}(VmStack* stack, uint64_t argc, Variant* result) {{
-    (void)argc;
-    Concat joined;
-    for (int64_t i = 0; i < VarGetInt64(Param(stack, 2)); ++i)
-        joined.append(VarGetString(Param(stack, 1)));
-    result->set_string(joined.to_string(false));
+    if (answer_null(stack, argc, result)) return;
+    String const& text = text_argument(stack, 1);
+    String const& prefix = text_argument(stack, 2);
+    result->set_bool(prefix.size() <= text.size() &&
+                     std::memcmp(text.read(), prefix.read(), prefix.size()) == 0);
 }}
 
 }}  // namespace tarvokit
 """
+TEST_FILE = "tests/builtins/string_functions_test.cpp"
+TEST = f"""
+TEST_F(Strings, RecipeStartsWith) {{
+    check({{
+        {{"{NAME}", {{C("tarvokit"), C("tar")}}, "L:.T."}},
+        {{"{NAME}", {{C("kit"), C("tar")}}, "L:.F."}},
+        {{"{NAME}", {{C("ta"), C("tar")}}, "L:.F."}},
+        {{"{NAME}", {{C("tar"), Null()}}, "X"}},
+    }});
+}}
+"""
+PROGRAM = f'? {NAME.upper()}("abc", "ab"), {NAME}("abc", "b")\n'
+PROGRAM_OUTPUT = "true false\n"
+
+FUNCTIONS = "tools/data/builtin_functions.tsv"
+GENERATED = {"src/builtins/builtin_tables.cpp", "src/builtins/builtin_tables.h",
+             "src/tables/cursor/argument_only_functions.inc", "docs/builtins.md"}
 
 failures = []
 
@@ -46,67 +72,19 @@ def check(ok, what):
     if not ok:
         failures.append(what)
         print("FAIL:", what)
+    return ok
 
 
-def run(argv, cwd):
-    return subprocess.run(argv, cwd=cwd, capture_output=True, text=True)
+def run(argv, cwd, env=None, **options):
+    env = dict(env or os.environ, PYTHONDONTWRITEBYTECODE="1")  # no __pycache__ in tools/
+    return subprocess.run(argv, cwd=cwd, env=env, capture_output=True, text=True, **options)
 
 
 def copy_tree(repo, into):
-    for part in ("src", "tools", "include", "docs"):
-        shutil.copytree(os.path.join(repo, part), os.path.join(into, part))
-
-
-def edit(path, change):
-    with open(path, encoding="utf-8") as f:
-        text = f.read()
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(change(text))
-
-
-def add_row(tree):
-    """The row goes in name order, after the last row whose name sorts
-    before it."""
-    path = os.path.join(tree, "tools/data/builtin_functions.tsv")
-    with open(path, encoding="utf-8") as f:
-        lines = f.readlines()
-    header = next(i for i, line in enumerate(lines) if line.startswith("name\t"))
-    at = len(lines)
-    for i in range(header + 1, len(lines)):
-        if lines[i].split("\t")[0] > NAME:
-            at = i
-            break
-    lines.insert(at, ROW)
-    with open(path, "w", encoding="utf-8") as f:
-        f.writelines(lines)
-
-
-def raise_count(tree, table="builtin_functions.tsv"):
-    edit(os.path.join(tree, "tools/data/row_counts.tsv"),
-         lambda t: re.sub(rf"^{re.escape(table)}\t(\d+)$",
-                          lambda m: f"{table}\t{int(m.group(1)) + 1}", t, flags=re.M))
-
-
-def add_handler(tree):
-    with open(os.path.join(tree, HANDLER_FILE), "w", encoding="utf-8") as f:
-        f.write(HANDLER)
-    edit(os.path.join(tree, "tools/builtin_handlers.txt"),
-         lambda t: t + f"{HANDLER_FILE}: {NAME}\n")
-
-
-def describe(tree):
-    edit(os.path.join(tree, "tools/data/builtin_reference.tsv"),
-         lambda t: t + f"{NAME}\ttext\ttext, count [, unused]\tthe text repeated.\t"
-                       "Repeats the text count times.\t\t\t\t\n")
-    raise_count(tree, "builtin_reference.tsv")
-
-
-def compiles(cxx, tree, source):
-    result = run([cxx, "-std=c++20", "-fsyntax-only", "-I", os.path.join(tree, "src"),
-                  "-I", os.path.join(tree, "include"), os.path.join(tree, source)], tree)
-    if result.returncode != 0:
-        print(result.stderr[-3000:])
-    return result.returncode == 0
+    """The checkout without its build trees and history."""
+    top = lambda folder, names: [n for n in names if folder == repo and
+                                 (n.startswith("build") or n == ".git")]
+    shutil.copytree(repo, into, ignore=top, symlinks=True)
 
 
 def read(tree, path):
@@ -114,38 +92,131 @@ def read(tree, path):
         return f.read()
 
 
+def write(tree, path, text):
+    with open(os.path.join(tree, path), "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def with_row(text, row):
+    """The table with ROW among the rows, after the last whose name sorts
+    before it."""
+    lines = text.splitlines(True)
+    header = next(i for i, line in enumerate(lines) if line.startswith("name\t"))
+    at = next((i for i in range(header + 1, len(lines)) if lines[i].split("\t")[0] > NAME),
+              len(lines))
+    return "".join(lines[:at] + [row] + lines[at:])
+
+
+def without_row(text, name):
+    return "".join(line for line in text.splitlines(True) if not line.startswith(name + "\t"))
+
+
+def generate_aside(tree, table_text):
+    """gen_builtin_tables.py run with TABLE_TEXT as the function table, its
+    outputs written beside the copy; the table is put back. The run and the
+    generated table's text."""
+    kept = read(tree, FUNCTIONS)
+    write(tree, FUNCTIONS, table_text)
+    made = run([sys.executable, "tools/gen_builtin_tables.py", "--root", tree + ".aside"], tree)
+    write(tree, FUNCTIONS, kept)
+    output = os.path.join(tree + ".aside", "src/builtins/builtin_tables.cpp")
+    return made, read(tree + ".aside", "src/builtins/builtin_tables.cpp") if os.path.exists(
+        output) and made.returncode == 0 else ""
+
+
+def generator_refuses(tree, table_text):
+    """Whether the generator, given TABLE_TEXT, stops and names row_counts.tsv."""
+    made, _ = generate_aside(tree, table_text)
+    return made.returncode != 0 and "row_counts.tsv" in made.stderr
+
+
+def follow_recipe(tree):
+    """The three edits a new built-in takes."""
+    write(tree, FUNCTIONS, with_row(read(tree, FUNCTIONS), ROW))
+    write(tree, CODE_FILE, read(tree, CODE_FILE) + CODE)
+    write(tree, TEST_FILE, read(tree, TEST_FILE) + TEST)
+
+
+def changed_files(repo, tree):
+    """The files of the copy that are new or differ from the checkout's."""
+    def content(path):
+        with open(path, "rb") as f:
+            return f.read()
+    changed = set()
+    for folder, _, names in os.walk(tree):
+        for name in names:
+            path = os.path.relpath(os.path.join(folder, name), tree)
+            original = os.path.join(repo, path)
+            if not os.path.exists(original) or content(original) != content(os.path.join(tree, path)):
+                changed.add(path)
+    return changed
+
+
+def build_and_run(tree):
+    env = dict(os.environ, BUILD_DIR="build", JOBS=os.environ.get("JOBS", "2"))
+    built = run(["scripts/build", "--target", "tarsh", "test_builtins"], tree, env=env)
+    if not check(built.returncode == 0, "the copy builds the shell and the built-ins' tests"):
+        print(built.stdout[-4000:], built.stderr[-4000:])
+        return
+    test = run(["build/tests/test_builtins", "--gtest_filter=Strings.RecipeStartsWith"], tree)
+    check(test.returncode == 0 and "[  PASSED  ] 1 test" in test.stdout,
+          "the new row test runs and passes:\n" + test.stdout[-2000:])
+
+    with tempfile.TemporaryDirectory(prefix="builtin-recipe-run-") as folder:
+        write(folder, "call.prg", PROGRAM)
+        shown = run([os.path.join(tree, "build/src/hosts/shell/tarsh"), "call.prg"], folder,
+                    timeout=60)
+        check(shown.returncode == 0 and shown.stdout == PROGRAM_OUTPUT,
+              f"a program calls the new function: {shown.stdout!r} {shown.stderr!r}")
+        # The row's example, as the regenerated reference shows it.
+        os.makedirs(os.path.join(folder, "docs"))
+        shutil.copy(os.path.join(tree, "docs/builtins.md"), os.path.join(folder, "docs"))
+        examples = run([sys.executable, os.path.join(tree, "tests/prg/doc_examples.py"),
+                        os.path.join(tree, "build/src/hosts/shell/tarsh"), "--root", folder],
+                       folder, timeout=120)
+        check(examples.returncode == 0, "the reference's examples, the new one among them, "
+              "print what they show:\n" + examples.stdout[-2000:])
+
+
 def main():
-    repo, cxx = sys.argv[1], sys.argv[2]
-    with tempfile.TemporaryDirectory(prefix="builtin-recipe-") as tree:
+    repo = os.path.abspath(sys.argv[1])
+    with tempfile.TemporaryDirectory(prefix="builtin-recipe-") as scratch:
+        tree = os.path.join(scratch, "tree")
         copy_tree(repo, tree)
+        table = read(tree, FUNCTIONS)
         before = int(re.search(r"builtin_function_count = (\d+);",
                                read(tree, "src/builtins/builtin_tables.h")).group(1))
 
-        add_row(tree)
-        refused = run([sys.executable, "tools/gen_builtin_tables.py"], tree)
-        check(refused.returncode != 0 and "row_counts.tsv" in refused.stderr,
-              "a row added without raising its count stops the generator")
+        check(generator_refuses(tree, without_row(table, "proper")),
+              "a transcribed row lost stops the generator")
+        check(generator_refuses(tree, with_row(table, ROW.replace("\tadded\t", "\ttranscribed\t"))),
+              "a new row marked transcribed without raising the count stops the generator")
 
-        raise_count(tree)
-        add_handler(tree)
-        describe(tree)
-        made = run([sys.executable, "tools/gen_builtin_tables.py"], tree)
-        check(made.returncode == 0, "gen_builtin_tables.py runs: " + made.stderr)
+        _, unbuilt = generate_aside(tree, with_row(table, ROW.replace(f"\t{NAME}\t", "\t-\t")))
+        check(f'{{"{NAME}", "C?C?", not_available_function, "L?", 0}},' in unbuilt,
+              "a row whose handler is - is bound to the stand-in that raises 1001")
+
+        follow_recipe(tree)
+        for tool in ("tools/gen_builtin_tables.py", "tools/gen_builtin_reference.py"):
+            made = run([sys.executable, tool], tree)
+            check(made.returncode == 0, f"{tool} runs: {made.stderr}")
+        for checker in ("scripts/check_generated", "tools/gen_builtin_reference.py --check"):
+            checked = run(checker.split(), tree)
+            check(checked.returncode == 0, f"{checker} passes: {checked.stdout[-2000:]}")
+        changed = changed_files(repo, tree)
+        check(changed == {FUNCTIONS, CODE_FILE, TEST_FILE} | GENERATED,
+              f"the recipe writes one row, the code and the test, and the generators the "
+              f"rest: {sorted(changed)}")
         check(f"builtin_function_count = {before + 1};" in read(tree, "src/builtins/builtin_tables.h"),
               "the generated header counts the new row")
-        check(f'{{"{NAME}", "CI|N", {NAME}, "C", 0}},' in read(tree, "src/builtins/builtin_tables.cpp"),
+        check(f'{{"{NAME}", "C?C?", {NAME}, "L?", 0}},' in read(tree, "src/builtins/builtin_tables.cpp"),
               "the new row is bound to its handler")
-        check(f'{{"{NAME}", 3}},' in read(tree, "src/tables/cursor/argument_only_functions.inc"),
+        check(f'{{"{NAME}", 2}},' in read(tree, "src/tables/cursor/argument_only_functions.inc"),
               "the new row's reads_only reaches the table layer's list")
-        check(compiles(cxx, tree, "src/builtins/builtin_tables.cpp"),
-              "the generated tables compile")
-        check(compiles(cxx, tree, HANDLER_FILE), "the handler's file compiles")
-
-        reference = run([sys.executable, "tools/gen_builtin_reference.py", "-o", "docs/builtins.md"],
-                        tree)
-        check(reference.returncode == 0, "gen_builtin_reference.py runs: " + reference.stderr)
-        check(NAME.upper() in read(tree, "docs/builtins.md").upper(),
-              "the regenerated reference lists the new function")
+        check(f"### {NAME.upper()}" in read(tree, "docs/builtins.md"),
+              "the regenerated reference describes the new function")
+        if not failures:
+            build_and_run(tree)
     print("%d failure(s)" % len(failures) if failures else "ok")
     return 1 if failures else 0
 

@@ -87,6 +87,7 @@ SQLRETURN SQL_API SQLColAttributeW(SQLHSTMT, SQLUSMALLINT column, SQLUSMALLINT f
             return SQL_SUCCESS;
         }
         case SQL_DESC_CONCISE_TYPE: *number = c.type; return SQL_SUCCESS;
+        case SQL_DESC_TYPE: *number = c.verbose != 0 ? c.verbose : c.type; return SQL_SUCCESS;
         case SQL_COLUMN_PRECISION: *number = c.precision; return SQL_SUCCESS;
         case SQL_COLUMN_SCALE: *number = c.scale; return SQL_SUCCESS;
         case SQL_DESC_DISPLAY_SIZE: *number = c.display; return SQL_SUCCESS;

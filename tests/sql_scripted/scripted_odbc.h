@@ -18,6 +18,7 @@ struct scripted_column {
     SQLLEN type;
     SQLLEN precision = 0, scale = 0, display = 10, is_unsigned = SQL_FALSE, money = SQL_FALSE,
            octet = 10, nullable = SQL_NULLABLE;
+    SQLLEN verbose = 0;  // SQL_DESC_TYPE; 0: the same as the concise type
 };
 
 // A cell: its text (read as the C type asks), or SQL NULL.

@@ -61,6 +61,10 @@ TEST_F(Scripted, TheTypeMapGivesFieldsFromColumnAttributes) {
         {{u"i", SQL_INTEGER}, 3, 0, 0, 0},
         {{u"t", SQL_TYPE_TIME}, 2, 8, 0, 0},
         {{u"x", -25}, 0, 0, 0, 1001},
+        // The SQLite driver's bigint: its C type (SQL_C_SBIGINT) as the
+        // concise type, the SQL type as the verbose one.
+        {{.name = u"g", .type = -25, .verbose = SQL_BIGINT}, 2, 20, 0, 0},
+        {{.name = u"x", .type = -25, .verbose = -25}, 0, 0, 0, 1001},
     };
     for (Case const& c : cases) {
         script().results = {{{c.column}, 0, {}}};

@@ -399,11 +399,15 @@ TEST(IndexUpdate, BinaryTagHoldsOneBitPerRecordAcrossLeaves) {
     key_iterator_st it;
     uint64_t walked = 0;
     for (f.tag().go_top(&node, &it); it.entry < node.count; f.tag().go_next(&node, &it), ++walked)
-        if (it.record > 0) ASSERT_EQ(static_cast<char>(it.key[0]), model[it.record]) << it.record;
+        if (it.record > 0) {
+            ASSERT_EQ(static_cast<char>(it.key[0]), model[it.record]) << it.record;
+        }
     EXPECT_EQ(walked, 9001u);
     walked = 0;
     for (f.tag().go_bottom(&node, &it); it.entry >= 0; f.tag().go_prev(&node, &it), ++walked)
-        if (it.record > 0) ASSERT_EQ(static_cast<char>(it.key[0]), model[it.record]) << it.record;
+        if (it.record > 0) {
+            ASSERT_EQ(static_cast<char>(it.key[0]), model[it.record]) << it.record;
+        }
     EXPECT_EQ(walked, 9001u);
 }
 
@@ -847,9 +851,10 @@ TEST(IndexUpdate, KnownWaysAndParentEditsHoldWhileOtherChangesMoveTheirNodes) {
                 } else if (other < 3) {
                     change(f.t->key(number_text(static_cast<int>(rng() % 50000))), r + 10000, true);
                 }
-                if (row % 97 == 0 || row > 3990)
+                if (row % 97 == 0 || row > 3990) {
                     ASSERT_EQ(TreeChecker(f.tag()).run(), std::vector<Entry>(model.begin(), model.end()))
                         << row;
+                }
             }
         }
     }

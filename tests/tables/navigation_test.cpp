@@ -246,7 +246,7 @@ TEST_F(DiskTable, OpenForWritingCutsOnlyWhatAKilledAppendLeaves) {
         {"zeros of many records", 3, std::string(1000, '\0'), true},
         {"a record, then zeros", 3, std::string(" 4abcdefgh") + std::string(95, '\0'), true},
         {"count one behind, then zeros", 2, std::string(40, '\0'), true},
-        {"zeros, then a byte", 3, std::string(40, '\0') + "\x1a", false},
+        {"zeros, then a byte", 3, std::string(40, '\0').append(1, '\x1a'), false},
         {"a record, zeros, a record", 3,
          std::string(" 4abcdefgh") + std::string(30, '\0') + " 5abcdefgh", false},
     };

@@ -50,7 +50,9 @@ TEST(DbfOpen, EmptyVersion2TableOpens) {
 // Numeric text is read from at most its first 99 bytes.
 TEST(DbfOpen, WideNumericFieldsReadTheirFirst99Bytes) {
     Bytes image = raw_image(0x30, 0x03, {{"BIG", 'N', 120, 0}});
-    std::string text = std::string(98, ' ') + "12" + std::string(20, ' ');
+    std::string text(98, ' ');
+    text += "12";
+    text.append(20, ' ');
     image.push_back(' ');
     image.insert(image.end(), text.begin(), text.end());
     image[4] = 1;

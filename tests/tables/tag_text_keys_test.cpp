@@ -24,8 +24,8 @@ struct TextKeyCase {
 // ASCII before, between and after wider characters, up to the full width.
 std::vector<std::string> field_texts() {
     std::vector<std::string> texts = {"", "a", "A", "   x", "Zz Zz", "abcdefghijkl", "ABCDEFGHIJKL",
-                                      "\xe6\xbc\xa2abcdefghij", "abcdefghij\xe6\xbc\xa2\xe5\xad\x97",
-                                      "abc\xd0\x96defghi\xf0\x9f\x98\x80k", "\xd0\x96\xd0\xb0 abcdefgh",
+                                      "\xe6\xbc\xa2" "abcdefghij", "abcdefghij\xe6\xbc\xa2\xe5\xad\x97",
+                                      "abc\xd0\x96" "defghi\xf0\x9f\x98\x80k", "\xd0\x96\xd0\xb0 abcdefgh",
                                       "abcdefgh\xce\xb1"};
     for (int b = 0x20; b < 0x100; b += 8) {
         std::string s;
@@ -105,7 +105,9 @@ TEST(TagTextKeys, FieldBytesBuildTheKeyOfTheFieldsText) {
                 if (old) t->get_old_value(0, &v);
                 else t->get_variant(0, &v);
                 String value = static_cast<String>(v);
-                if (old) EXPECT_EQ(std::string(value.read(), value.size()), values[r - 1]) << "record " << r;
+                if (old) {
+                    EXPECT_EQ(std::string(value.read(), value.size()), values[r - 1]) << "record " << r;
+                }
                 uint8_t from_text[idx_max_key], from_bytes[idx_max_key];
                 tag->create_key(&v, from_text, sizeof from_text, true);
                 tag->eval_key(t.get(), from_bytes, old);

@@ -318,7 +318,9 @@ TEST(StringConcat, RepeatedAppendsConvertOnlyTheAppendedText) {
             buffer = s.buffer();
         }
         std::string what = start->get_row().name;
-        if (start == &counting) EXPECT_EQ(counting.decoded, 0u);
+        if (start == &counting) {
+            EXPECT_EQ(counting.decoded, 0u);
+        }
         EXPECT_LE(moves, 30) << what;
         EXPECT_EQ(utf8(s), want) << what;
         // ASCII cannot hold the é of the third piece: the text moves once

@@ -178,7 +178,25 @@ static_assert(std::size(type_map) == 25);
 Mapper mapper_of(SQLLEN code) {
     for (auto const& row : type_map)
         if (row.code == code) return row.mapper;
-    throw RuntimeError(error_feature_not_available);
+    return nullptr;
+}
+
+// The column's mapper, by its concise type or, when no row knows that, by
+// its verbose type: the SQLite driver gives a bigint column's C type
+// (SQL_C_SBIGINT) as the concise type and the SQL type as the verbose one.
+// A column neither names raises 1001.
+SQLRETURN column_mapper(Column const& c, Mapper* out) {
+    SQLLEN type;
+    SQLRETURN rc = c.attribute(SQL_DESC_CONCISE_TYPE, &type);
+    if (!sql_ok(rc)) return rc;
+    *out = mapper_of(type);
+    if (*out == nullptr) {
+        rc = c.attribute(SQL_DESC_TYPE, &type);
+        if (!sql_ok(rc)) return rc;
+        *out = mapper_of(type);
+    }
+    if (*out == nullptr) throw RuntimeError(error_feature_not_available);
+    return rc;
 }
 
 // The UTF-8 name in the 88-byte name field, cut on a character boundary.
@@ -203,10 +221,10 @@ SQLRETURN _sql_map_columns(SQLHSTMT stmt, bool ansi, sql_result_map_st* out) {
         std::string name;
         rc = sql_column_name(stmt, c.number, ansi, &name);
         if (!sql_ok(rc)) return rc;
-        SQLLEN type;
-        rc = c.attribute(SQL_DESC_CONCISE_TYPE, &type);
+        Mapper mapper;
+        rc = column_mapper(c, &mapper);
         if (!sql_ok(rc)) return rc;
-        rc = mapper_of(type)(c, f, k);
+        rc = mapper(c, f, k);
         if (!sql_ok(rc)) return rc;
         SQLLEN nullable;
         rc = c.attribute(SQL_DESC_NULLABLE, &nullable);

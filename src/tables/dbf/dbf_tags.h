@@ -1,5 +1,5 @@
 // The description of one tag of a table: what DbfFile::create_index_tag
-// reads and Index::describe fills.
+// reads and DbfFile::describe_tag fills.
 #pragma once
 
 #include <cstdint>

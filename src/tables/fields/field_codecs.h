@@ -12,7 +12,7 @@ namespace tarvokit {
 void fill_with_space(field_ctx, DbfField const&, uint8_t* record);
 void fill_with_zero(field_ctx, DbfField const&, uint8_t* record);
 void fill_nothing(field_ctx, DbfField const&, uint8_t* record);
-// set_varlen_field_empty over fill_with_space / fill_with_zero.
+// fill_with_space / fill_with_zero, then the length mark of an empty value.
 void fill_varchar_empty(field_ctx, DbfField const&, uint8_t* record);
 void fill_varbinary_empty(field_ctx, DbfField const&, uint8_t* record);
 

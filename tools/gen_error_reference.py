@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""Prints docs/errors.md, the table of numbered errors for a program's author.
+
+Every row of tools/data/errors.tsv (the table the engine's error table is
+generated from) gives one line, in the order of the numbers: the number,
+the message (and the message with its parameter text, when the row has a
+format), when it is raised (the table's "when" column), and where the
+documents say more. That last column is found in the documents themselves:
+every section of docs/*.md and README.md whose text names the number as an
+error ("error 26", "raises 26", "errors 26 and 1705", "Errors: 11 for ...;
+39 for ...", `26 ("Table has no index order set.")`, "(Parser error) 10 -"),
+outside code blocks, is linked under its heading. So a document that starts or stops naming an
+error changes this one, and scripts/check_generated, which compares this
+output with the committed docs/errors.md, fails until it is made again.
+
+Usage: tools/gen_error_reference.py > docs/errors.md
+"""
+import os
+import re
+import sys
+
+sys.dont_write_bytecode = True  # no __pycache__ in tools/
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import table_data  # noqa: E402
+
+ROOT = table_data.REPO
+COLUMNS = ("number", "message", "format", "when")
+# The documents searched, in the order their links are listed; builtins.md
+# last, as it names the most (every function's own errors).
+DOCUMENTS = ["README.md", "docs/language.md", "docs/tables.md", "docs/charsets.md",
+             "docs/cgi.md", "docs/embedding.md", "docs/internals.md", "docs/builtins.md"]
+# More links than this for one number end in "and N more in builtins.md".
+MOST_LINKS = 12
+
+NUMBER_LIST = r"\d+(?:(?:\s*,\s*|\s*,?\s+(?:and|or)\s+)\d+)*"
+# "error 26", "raises 26 or 1705", "errors 26, 1705 and 1734".
+NAMED = re.compile(r"\b(?:[Ee]rrors?|[Rr]aises?|[Rr]aised|[Rr]aising)\s+(?:number\s+)?(" +
+                   NUMBER_LIST + r")\b")
+# A number followed by its message: 26 ("Table has ..."); a report's
+# "(Parser error) 10 - Syntax error.".
+WITH_MESSAGE = re.compile(r"(?<![\w.])(\d+)\s+\(\"|\berror\) (\d+) - ")
+# "Errors: 11 for ...; 39 for ..." (the built-in reference): the numbers
+# that start each clause.
+ERRORS_LIST = re.compile(r"\bErrors:\s*(.*)")
+CLAUSE = re.compile(r"^\s*(" + NUMBER_LIST + r")\b")
+
+
+def read_rows():
+    rows = table_data.read_table("errors.tsv", COLUMNS)
+    return sorted(((int(n), message, fmt, when) for n, message, fmt, when in rows),
+                  key=lambda row: row[0])
+
+
+def slug(heading, taken):
+    """The anchor a Markdown renderer gives a heading, as GitHub makes it."""
+    text = re.sub(r"[^\w\- ]", "", heading.strip().lower()).replace(" ", "-")
+    n = taken.get(text, 0)
+    taken[text] = n + 1
+    return text if n == 0 else f"{text}-{n}"
+
+
+def numbers_in(text):
+    found = []
+    for match in NAMED.finditer(text):
+        found += re.findall(r"\d+", match.group(1))
+    for match in WITH_MESSAGE.finditer(text):
+        found.append(match.group(1) or match.group(2))
+    for match in ERRORS_LIST.finditer(text):
+        for clause in match.group(1).split(";"):
+            listed = CLAUSE.match(clause)
+            if listed:
+                found += re.findall(r"\d+", listed.group(1))
+    return [int(n) for n in found]
+
+
+def mentions(known):
+    """{number: [(document, heading, anchor)]} in document order."""
+    found = {}
+    for document in DOCUMENTS:
+        with open(os.path.join(ROOT, document), encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        heading, anchor, taken, fenced = None, None, {}, False
+        for line in lines:
+            if line.startswith("```"):
+                fenced = not fenced
+                continue
+            if fenced:
+                continue
+            if line.startswith("#"):
+                heading = line.lstrip("#").strip()
+                anchor = slug(heading, taken)
+                continue
+            if heading is None:
+                continue
+            for number in numbers_in(line):
+                places = found.setdefault(number, [])
+                place = (document, heading.strip("`"), anchor)
+                if number in known and place not in places:
+                    places.append(place)
+    return found
+
+
+def link(document, heading, anchor):
+    target = os.path.relpath(os.path.join(ROOT, document), os.path.join(ROOT, "docs"))
+    name = os.path.basename(document)
+    shown = heading if name == "builtins.md" else f"{name}: {heading}"
+    return f"[{shown}]({target}#{anchor})"
+
+
+def cell(text):
+    return text.replace("|", "\\|")
+
+
+def places_text(places):
+    links = [link(*place) for place in places[:MOST_LINKS]]
+    rest = places[MOST_LINKS:]
+    if rest:
+        links.append(f"and {len(rest)} more in builtins.md"
+                     if all(p[0] == "docs/builtins.md" for p in rest) else f"and {len(rest)} more")
+    return ", ".join(links)
+
+
+HEADER = """\
+# Errors
+
+<!-- Generated by tools/gen_error_reference.py from tools/data/errors.tsv and
+     the documents' text; do not edit. scripts/check_generated checks it. -->
+
+Every numbered error the engine raises. TRY ... CATCH TO e gives its number
+in e.ErrorNo and its message in e.Message; AERROR() gives both, and an error
+no TRY catches ends the program with its report (`(Runtime error) 26 - ...`,
+or `(Compiler error)` and `(Parser error)` before the program starts). An
+error that carries a name (a file's, a variable's) shows the second form of
+its message, the name in place of `%s`. "More" links the documents'
+sections that name the number; every built-in also raises 11 for an
+argument of the wrong type or count.
+
+```prg
+TRY
+   SEEK "x"
+CATCH TO e
+   ? e.ErrorNo, e.Message
+ENDTRY
+```
+
+```output
+52 No table is open in the current work area.
+```
+
+| Number | Message | Raised when | More |
+|---|---|---|---|
+"""
+
+
+def document(rows, found):
+    out = [HEADER]
+    for number, message, fmt, when in rows:
+        text = cell(message) + (f"<br>`{cell(fmt)}`" if fmt else "")
+        out.append(f"| {number} | {text} | {cell(when)} | {places_text(found.get(number, []))} |\n")
+    return "".join(out)
+
+
+def main():
+    rows = read_rows()
+    for number, _, _, when in rows:
+        if not when:
+            sys.exit(f"tools/data/errors.tsv: {number} says nothing in its column 'when'")
+    sys.stdout.write(document(rows, mentions({row[0] for row in rows})))
+
+
+if __name__ == "__main__":
+    main()
