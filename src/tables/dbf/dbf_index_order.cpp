@@ -105,7 +105,7 @@ bool DbfFile::reads_shared_index() const noexcept {
 // repairs a change a dead process cut short.
 template <class Read>
 void DbfFile::read_tag(Read&& read) {
-    repair_index_for_reading();
+    if (cdx_ && cdx_->damaged()) repair_index_for_reading();
     try {
         if (!reads_shared_index()) {
             read();
