@@ -10,7 +10,9 @@
 #     runs short;
 #   - the loops that split-mode parsing repeats per token count their steps
 #     (YYGLR_COUNT) against the run's work budget (checked by YYGLR_SPEND);
-#   - an unresolved state destroys its derivation with a work list.
+#   - an unresolved state destroys its derivation with a work list;
+#   - the resolver's recursive frame leaves the right-hand values to a
+#     frame of the user action's own.
 # Both checks end the run as "memory exhausted" (result 2, error 9013); the
 # macros and helpers are in src/frontend/grammar/parse_limits.h.
 #
@@ -72,6 +74,59 @@ patch_once("yyprocessOneStack"
     {
       yy_state_t yystate = yystackp->yytops.yystates[yyk]->yylrState;
       YYGLR_COUNT ();")
+
+# ---- frame size ---------------------------------------------------------------
+# The resolver recurses once per deferred state, and its frame held the
+# right-hand values of the longest rule (about 2.7 KB) although only the
+# user action at the end reads them: a short program's few split lines
+# touched some twenty pages of fresh stack, each a page fault. The action
+# runs in a frame of its own, so a nesting level costs about 0.4 KB.
+patch_once("yyresolveAction frame"
+"static YYRESULTTAG
+yyresolveAction (yySemanticOption* yyopt, yyGLRStack* yystackp,
+                 YYSTYPE* yyvalp, YYLTYPE *yylocp, tarvokit::Scanner* scanner, void* user, tarvokit::parse_event_callback callback)
+{
+  yyGLRStackItem yyrhsVals[YYMAXRHS + YYMAXLEFT + 1];
+  int yynrhs = yyrhsLength (yyopt->yyrule);
+  YYRESULTTAG yyflag =
+    yyresolveStates (yyopt->yystate, yynrhs, yystackp, scanner, user, callback);
+  if (yyflag != yyok)
+    {
+      yyGLRState *yys;
+      for (yys = yyopt->yystate; yynrhs > 0; yys = yys->yypred, yynrhs -= 1)
+        yydestroyGLRState (\"Cleanup: popping\", yys, scanner, user, callback);
+      return yyflag;
+    }
+
+  yyrhsVals[YYMAXRHS + YYMAXLEFT].yystate.yypred = yyopt->yystate;"
+"static YYRESULTTAG
+yyrunResolvedAction (yySemanticOption* yyopt, int yynrhs, yyGLRStack* yystackp,
+                     YYSTYPE* yyvalp, YYLTYPE *yylocp, tarvokit::Scanner* scanner, void* user, tarvokit::parse_event_callback callback);
+
+static YYRESULTTAG
+yyresolveAction (yySemanticOption* yyopt, yyGLRStack* yystackp,
+                 YYSTYPE* yyvalp, YYLTYPE *yylocp, tarvokit::Scanner* scanner, void* user, tarvokit::parse_event_callback callback)
+{
+  int yynrhs = yyrhsLength (yyopt->yyrule);
+  YYRESULTTAG yyflag =
+    yyresolveStates (yyopt->yystate, yynrhs, yystackp, scanner, user, callback);
+  if (yyflag != yyok)
+    {
+      yyGLRState *yys;
+      for (yys = yyopt->yystate; yynrhs > 0; yys = yys->yypred, yynrhs -= 1)
+        yydestroyGLRState (\"Cleanup: popping\", yys, scanner, user, callback);
+      return yyflag;
+    }
+  return yyrunResolvedAction (yyopt, yynrhs, yystackp, yyvalp, yylocp, scanner, user, callback);
+}
+
+static YYRESULTTAG __attribute__ ((noinline))
+yyrunResolvedAction (yySemanticOption* yyopt, int yynrhs, yyGLRStack* yystackp,
+                     YYSTYPE* yyvalp, YYLTYPE *yylocp, tarvokit::Scanner* scanner, void* user, tarvokit::parse_event_callback callback)
+{
+  yyGLRStackItem yyrhsVals[YYMAXRHS + YYMAXLEFT + 1];
+  YYRESULTTAG yyflag;
+  yyrhsVals[YYMAXRHS + YYMAXLEFT].yystate.yypred = yyopt->yystate;")
 
 # Locations are resolved only to report an ambiguity; too deep a derivation
 # is located at the lookahead instead.

@@ -3,8 +3,10 @@
 #include "platform/allocator.h"
 
 #include <strings.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -56,6 +58,46 @@ bool allocator_option_in_environment(char const* const* env, char const* option)
     return false;
 }
 
+#ifdef TARVOKIT_MIMALLOC
+namespace {
+
+allocator_arena_st first_arena;
+
+// mimalloc maps a segment of its own at an address it picks from 2 TiB up,
+// far from every other mapping of the process, so the kernel builds a
+// branch of page tables from the top level down for it alone. Where page
+// tables are written through the hypervisor, as in the virtual machines a
+// CGI host often runs in, that branch was about a tenth of a small
+// request's processor time. The first arena is mapped by the engine
+// instead, where the kernel puts mappings, beside the libraries, and
+// handed to mimalloc, which takes its segments from arenas first. It is
+// one segment's size and alignment; the memory is reserved, not
+// committed, and later segments come from mimalloc as before.
+bool reserve_first_arena(bool huge_pages) noexcept {
+    size_t const size = allocator_first_arena_size;
+    void* mapped = mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapped == MAP_FAILED) return false;
+    char* raw = static_cast<char*>(mapped);
+    char* start = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(raw) + size - 1) & ~(size - 1));
+    if (start != raw) munmap(raw, static_cast<size_t>(start - raw));
+    munmap(start + size, static_cast<size_t>(raw + 2 * size - (start + size)));
+    if (huge_pages) madvise(start, size, MADV_HUGEPAGE);
+    mi_arena_id_t id = 0;
+    if (!mi_manage_os_memory_ex(start, size, /*is_committed=*/true, /*is_large=*/false,
+                                /*is_zero=*/true, /*numa_node=*/-1, /*exclusive=*/false, &id)) {
+        munmap(start, size);
+        return false;
+    }
+    first_arena = {start, size, id};
+    return true;
+}
+
+}  // namespace
+
+allocator_arena_st allocator_first_arena() noexcept { return first_arena; }
+#endif
+
 // mimalloc gives the pages that fell free back to the kernel after a delay
 // counted on the wall clock (25 ms by default) and faults them in again at
 // the next allocation. A compiler that builds and drops trees, or a
@@ -71,11 +113,17 @@ bool allocator_option_in_environment(char const* const* env, char const* option)
 // blocks over a page per size class, so a short program, a CGI request
 // above all, otherwise takes about a hundred page faults before its work
 // starts, and with huge pages a few.
+//
+// The first segments come from an arena the engine maps itself (see
+// reserve_first_arena), and are asked for as huge pages in the same way.
 void allocator_start() noexcept {
 #ifdef TARVOKIT_MIMALLOC
     mi_option_disable(mi_option_show_errors);
     if (!allocator_option_in_environment(environ, "large_os_pages"))
         mi_option_enable(mi_option_large_os_pages);
+    static bool const arena_reserved =
+        reserve_first_arena(mi_option_is_enabled(mi_option_large_os_pages));
+    (void)arena_reserved;
     if (allocator_option_in_environment(environ, "purge_delay") ||
         allocator_option_in_environment(environ, "decommit_delay"))
         return;

@@ -1,10 +1,14 @@
 // The allocator's set-up: the delay before freed pages go back to the
 // kernel is the engine's own from load on, and a delay the user set in
 // the environment, under either of its names and in any letter case, is
-// left alone.
+// left alone; the first arena lies beside the process's other mappings.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
 
 #include "platform/allocator.h"
 
@@ -77,6 +81,33 @@ TEST(Allocator, AsksForHugePagesUnlessTheEnvironmentSaysOtherwise) {
     unsetenv("mimalloc_large_os_pages");
     allocator_start();
     EXPECT_TRUE(mi_option_is_enabled(mi_option_large_os_pages));
+}
+TEST(Allocator, MapsTheFirstArenaBesideTheLibrariesAndMimallocAllocatesInIt) {
+    allocator_arena_st arena = allocator_first_arena();
+    ASSERT_NE(arena.start, nullptr);
+    uintptr_t start = reinterpret_cast<uintptr_t>(arena.start);
+    EXPECT_EQ(arena.size, allocator_first_arena_size);
+    EXPECT_EQ(start % arena.size, 0u) << "a segment's alignment";
+
+    // Where the kernel puts mappings: under the same top-level page-table
+    // entry (512 GiB of address space) as a library.
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    bool beside_a_library = false;
+    while (std::getline(maps, line)) {
+        uintptr_t from = std::stoull(line.substr(0, line.find('-')), nullptr, 16);
+        bool library = line.find(".so") != std::string::npos;
+        if (library && (from >> 39) == (start >> 39)) beside_a_library = true;
+    }
+    EXPECT_TRUE(beside_a_library);
+
+    // mimalloc took it as an arena: a heap bound to it allocates there.
+    mi_heap_t* heap = mi_heap_new_in_arena(arena.id);
+    ASSERT_NE(heap, nullptr);
+    uintptr_t block = reinterpret_cast<uintptr_t>(mi_heap_malloc(heap, 100));
+    EXPECT_GE(block, start);
+    EXPECT_LT(block, start + arena.size);
+    mi_heap_destroy(heap);
 }
 #endif
 
