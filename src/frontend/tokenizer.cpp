@@ -6,6 +6,7 @@
 // is looked at and not taken is read again as the start of the next token.
 #include "frontend/tokenizer.h"
 
+#include <algorithm>
 #include <unicode/uchar.h>
 
 #include "platform/memory_advice.h"
@@ -140,6 +141,8 @@ int scan_token(Reader& r, char32_t c) {
     return TOKEN_OTHER;
 }
 
+constexpr size_t small_token_block = 16 * 1024 / sizeof(token_st);
+
 }  // namespace
 
 void tokenize(char const* begin, char const* end, Charset const* charset,
@@ -147,6 +150,10 @@ void tokenize(char const* begin, char const* end, Charset const* charset,
     TARVOKIT_TRACE();
     size_t min_bytes = charset->get_row().min_bytes;
     size_t wanted = (static_cast<size_t>(end - begin) / (min_bytes ? min_bytes : 1)) / 2;
+    // A short program's tokens start in a block of the allocator's small
+    // sizes: each size above them opens a region of its own, which a
+    // CGI request pays for in fresh memory.
+    wanted = std::max(wanted, small_token_block);
     if (out->capacity() < wanted) {
         out->reserve(wanted);
         // The tokens of a large module fill tens of megabytes in one pass.

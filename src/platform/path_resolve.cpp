@@ -37,19 +37,30 @@ bool exists(std::string const& path) {
 }
 
 // The entry of `dir` equal to `name` without regard to case; the lowest in
-// byte order (which is code-point order for UTF-8) when several are.
+// byte order (which is code-point order for UTF-8) when several are. The
+// entries are read into a buffer on the stack, not through opendir(3),
+// whose 32 KB buffer from the heap is a size a short CGI request otherwise
+// never asks the allocator for.
 int find_entry_ci(std::string const& dir, std::string const& name, std::string* found) {
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return -errno;
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -errno;
+    alignas(dirent64) char buffer[4096];
     bool any = false;
-    while (dirent* e = ::readdir(d)) {
-        std::string_view entry(e->d_name);
-        if (entry == "." || entry == "..") continue;
-        if (!same_name_ci(entry, name)) continue;
-        if (!any || entry < *found) *found = std::string(entry);
-        any = true;
+    ssize_t n;
+    while ((n = ::getdents64(fd, buffer, sizeof buffer)) > 0) {
+        for (ssize_t at = 0; at < n;) {
+            auto const* e = reinterpret_cast<dirent64 const*>(buffer + at);
+            at += e->d_reclen;
+            std::string_view entry(e->d_name);
+            if (entry == "." || entry == "..") continue;
+            if (!same_name_ci(entry, name)) continue;
+            if (!any || entry < *found) *found = std::string(entry);
+            any = true;
+        }
     }
-    ::closedir(d);
+    int error = n < 0 ? errno : 0;
+    ::close(fd);
+    if (error != 0) return -error;
     return any ? 0 : -ENOENT;
 }
 

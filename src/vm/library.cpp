@@ -292,7 +292,9 @@ V const* found_in(NameMap<V> const& map, String const& name) {
 
 template <typename Def>
 void Library::LazyRows<Def>::size_to(size_t rows) {
-    defs = std::make_unique<Def[]>(rows);
+    size_t chunk_count = (rows + chunk_rows - 1) / chunk_rows;
+    chunks = std::make_unique<std::unique_ptr<Def[]>[]>(chunk_count);
+    chunk_made = std::make_unique<std::once_flag[]>(chunk_count);
     read = std::make_unique<std::once_flag[]>(rows);
 }
 
@@ -303,8 +305,11 @@ template <typename Read>
 Def const* Library::LazyRows<Def>::row(int64_t at, Read read_row) const {
     if (at < 0) return nullptr;
     auto i = static_cast<size_t>(at);
-    std::call_once(read[i], [&] { TARVOKIT_ASSERT(read_row(i, &defs[i])); });
-    return &defs[i];
+    size_t chunk = i / chunk_rows;
+    std::call_once(chunk_made[chunk], [&] { chunks[chunk] = std::make_unique<Def[]>(chunk_rows); });
+    Def* def = &chunks[chunk][i % chunk_rows];
+    std::call_once(read[i], [&] { TARVOKIT_ASSERT(read_row(i, def)); });
+    return def;
 }
 
 void Library::use_name_indexes(BuiltinNameIndexes given) {

@@ -152,10 +152,15 @@ private:
     void build_statements();
     void build_variables();
     // Rows of the description read the first time each is found in an
-    // index (row -1: none).
+    // index (row -1: none). They are kept in chunks, each made when a row
+    // of it is first read: a program reads a few dozen of some hundreds of
+    // rows, and the whole array would be a block of a size the rest of a
+    // short run never asks the allocator for.
     template <typename Def>
     struct LazyRows {
-        std::unique_ptr<Def[]> defs;
+        static constexpr size_t chunk_rows = 32;
+        std::unique_ptr<std::unique_ptr<Def[]>[]> chunks;
+        std::unique_ptr<std::once_flag[]> chunk_made;
         std::unique_ptr<std::once_flag[]> read;
         void size_to(size_t rows);
         template <typename Read>

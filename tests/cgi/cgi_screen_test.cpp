@@ -277,22 +277,31 @@ std::string joined(std::vector<std::string> const& writes) {
     return all;
 }
 
+// Also an answer larger than the block a page starts with: the block grows
+// instead of going out early.
 TEST(CgiScreen, HeaderBlockAndBodyGoOutInOneWrite) {
-    WriteRecorder recorder;
-    std::string expected = std::string(default_line) + "\n";
-    {
-        CgiScreen screen(recorder.fd(), stderr, -1);
-        for (int i = 0; i < 50; ++i) {
-            std::string row = "<tr><td>" + std::to_string(i) + "</td></tr>";
-            print_line(screen, row);
-            expected += row + "\n";
+    for (int rows : {50, 2000}) {
+        SCOPED_TRACE(rows);
+        WriteRecorder recorder;
+        std::string expected = std::string(default_line) + "\n";
+        {
+            CgiScreen screen(recorder.fd(), stderr, -1);
+            for (int i = 0; i < rows; ++i) {
+                std::string row = "<tr><td>" + std::to_string(i) + "</td></tr>";
+                print_line(screen, row);
+                expected += row + "\n";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_EQ(recorder.seen(), 0u) << "written before the page ended";
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_EQ(recorder.seen(), 0u) << "written before the page ended";
+        if (rows > 50) {
+            EXPECT_GT(expected.size(), ResponseWriter::first_capacity);
+            EXPECT_LT(expected.size(), ResponseWriter::capacity);
+        }
+        std::vector<std::string> writes = recorder.finish();
+        ASSERT_EQ(writes.size(), 1u);
+        EXPECT_EQ(writes[0], expected);
     }
-    std::vector<std::string> writes = recorder.finish();
-    ASSERT_EQ(writes.size(), 1u);
-    EXPECT_EQ(writes[0], expected);
 }
 
 // A large answer goes out while the page still runs, in writes no larger

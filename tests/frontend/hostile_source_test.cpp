@@ -78,19 +78,26 @@ struct Module {
 }  // namespace
 
 // A parse that stays split over a whole line defers a derivation as deep as
-// the line; resolving it once took one native frame per level.
+// the line; resolving it once took one native frame per level. A line too
+// deep for the thread's stack is refused: on the main thread at tens of
+// thousands of levels, on a small stack already at thousands.
 TEST(HostileSource, DeepDeferredDerivationsAreRefused) {
-    std::string const lines[] = {
-        "x = " + repeat("-", 3000) + "1",
-        "x = " + repeat("!", 3000) + "-1",
-        "x = " + repeat("-", 60000) + "1",
+    struct Case {
+        std::string prefix;
+        std::string rest;
     };
-    for (auto const& line : lines) {
-        SCOPED_TRACE(line.substr(0, 12));
-        parse_test::Outcome o = parse_test::parse(line);
-        EXPECT_EQ(o.result, 2);
-        EXPECT_EQ(o.error_code, 9013);
-        EXPECT_EQ(o.deliveries, 0);
+    Case const cases[] = {{"-", "1"}, {"!", "-1"}};
+    for (Case const& c : cases) {
+        for (size_t depth : {size_t(30000), size_t(60000)}) {
+            std::string line = "x = " + repeat(c.prefix, depth) + c.rest;
+            SCOPED_TRACE(line.substr(0, 12) + " depth " + std::to_string(depth));
+            parse_test::Outcome o = parse_test::parse(line);
+            EXPECT_EQ(o.result, 2);
+            EXPECT_EQ(o.error_code, 9013);
+            EXPECT_EQ(o.deliveries, 0);
+        }
+        std::string line = "x = " + repeat(c.prefix, 3000) + c.rest;
+        SCOPED_TRACE(line.substr(0, 12) + " on a small stack");
         int result = -1;
         on_small_stack(256 * 1024, [&] { result = parse_test::parse(line).result; });
         EXPECT_EQ(result, 2);

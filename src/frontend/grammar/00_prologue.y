@@ -13,7 +13,9 @@
  * C++ exceptions out of the parser. */
 
 %code top {
-#define YYINITDEPTH 1000
+/* The stack a line's parse starts with: about 15 KB, within the
+   allocator's small blocks; a deeper line grows it. */
+#define YYINITDEPTH 160
 #define YYMAXDEPTH 100000
 }
 

@@ -37,11 +37,22 @@ void write_all(int fd, char const* data, size_t size) noexcept {
 
 }  // namespace
 
-ResponseWriter::ResponseWriter(int fd) : fd(fd), block(new char[capacity]) {}
+ResponseWriter::ResponseWriter(int fd) : fd(fd), block(new char[first_capacity]) {}
+
+void ResponseWriter::grow() {
+    char* larger = new char[capacity];
+    std::memcpy(larger, block.get(), used);
+    // The crash handlers write from whichever block they see: both hold
+    // the same bytes until the old one is freed.
+    std::atomic_signal_fence(std::memory_order_release);
+    block.reset(larger);
+    block_size = capacity;
+}
 
 void ResponseWriter::append(char const* data, size_t size) {
     if (size == 0) return;
-    if (used + size > capacity) {
+    if (used + size > block_size && used + size <= capacity && block_size < capacity) grow();
+    if (used + size > block_size) {
         flush();
         // Text larger than a block goes out as it is: copying it would
         // cost more than the write it saves.
