@@ -332,9 +332,11 @@ String map_case(String const& s, bool to_upper) {
     Charset const* cs = s.get_charset();
     if (cs == Charset::binary) return map_ascii_case(s, to_upper);
     if (cs == Charset::utf8) return map_utf8_case(s, to_upper);
-    // ASCII bytes in the ASCII set need no table (whose first use in a
-    // process walks all 256 bytes through ICU): names are mostly that.
-    if (cs == Charset::ascii && ascii_only(s.read(), s.end())) return map_ascii_case(s, to_upper);
+    // ASCII bytes in a set that keeps them as they are need no table (whose
+    // first use in a process walks all 256 bytes of the set through ICU, a
+    // tenth of a short CGI request): names, field names above all, are
+    // mostly that.
+    if (cs->keeps_ascii() && ascii_only(s.read(), s.end())) return map_ascii_case(s, to_upper);
     if (ByteCaseTable const* t = usable_table(s)) {
         String result(s.size(), cs);
         if (s.size() > 0) map_by_table(s.read(), result.write(), s.size(), t, cs->keeps_ascii(), to_upper);
@@ -378,8 +380,9 @@ String String::upper() const {
     return map_case(*this, true);
 }
 
-// UTF-8 text that is all ASCII maps by the ASCII set's table, which gives
-// its bytes what the UTF-8 walk gives them.
+// Text that is all ASCII, in UTF-8 or another set that keeps ASCII bytes
+// as they are, maps by the ASCII set's table, which gives its bytes what
+// the walk gives them.
 String proper_case(String const& s) {
     TARVOKIT_TRACE();
     Charset const* cs = s.get_charset();
@@ -388,6 +391,8 @@ String proper_case(String const& s) {
         if (!ascii_only(s.read(), s.end())) return proper_utf8(s);
         return proper_by_table(s, byte_case_table(Charset::ascii), cs);
     }
+    if (cs->keeps_ascii() && ascii_only(s.read(), s.end()))
+        return proper_by_table(s, byte_case_table(Charset::ascii), cs);
     if (ByteCaseTable const* t = usable_table(s)) return proper_by_table(s, t, cs);
     return walk_proper(s);
 }

@@ -107,8 +107,18 @@ TEST(CgiScreen, HeaderAfterFirstOutputIsNeverSent) {
 }
 
 TEST(CgiScreen, CrLfInTheBodyBecomesLf) {
-    EXPECT_EQ(cgi_output([](CgiScreen& s) { s.out(String("a\r\nb\r\n")); }),
-              std::string(default_line) + "\na\nb\n");
+    struct Case {
+        char const* printed;
+        char const* sent;
+    };
+    Case const cases[] = {
+        {"a\r\nb\r\n", "a\nb\n"}, {"\r\r\n", "\r\n"}, {"a\rb", "a\rb"},
+        {"ab\r", "ab\r"},           {"\r\n\r\n", "\n\n"}, {"plain", "plain"},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(cgi_output([&](CgiScreen& s) { s.out(String(c.printed)); }),
+                  std::string(default_line) + "\n" + c.sent)
+            << c.printed;
     // Within one piece only: a CR ending one piece and an LF starting the
     // next are both kept.
     EXPECT_EQ(cgi_output([](CgiScreen& s) {

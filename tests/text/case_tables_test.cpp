@@ -74,6 +74,26 @@ TEST(CaseTables, EveryByteOfEverySingleByteSetMapsAsTheWalk) {
     EXPECT_EQ(sets, 42);
 }
 
+// Text that is all ASCII in any set that keeps ASCII bytes as they are
+// (one-byte and multibyte sets alike) maps without a table, as the walk.
+TEST(CaseTables, AsciiTextOfEverySetThatKeepsAsciiMapsAsTheWalk) {
+    std::string ascii;
+    for (int b = 0; b < 128; ++b) ascii += static_cast<char>(b);
+    std::string const texts[] = {ascii, "customer_id", "ORDER Date", " a b\tC\nd  "};
+    int sets = 0, multibyte = 0;
+    for (size_t csid = 1; csid < 4096; ++csid) {
+        Charset const* cs = GetCharsetByCSID(csid);
+        if (cs == nullptr || !cs->keeps_ascii()) continue;
+        ++sets;
+        multibyte += cs->get_row().max_bytes > 1;
+        for (std::string const& text : texts)
+            expect_walked(String::fromBytes(text.data(), text.size(), cs), cs->get_row().name);
+        if (HasFailure()) return;
+    }
+    EXPECT_GE(sets, 30);
+    EXPECT_GE(multibyte, 2) << "UTF-8 and the multibyte code pages too";
+}
+
 TEST(CaseTables, OnlyOneByteSetsHaveTables) {
     for (char const* name : {"utf-8", "utf-16le", "utf-32le", "gsm", "windows-932", "utf-7", "binary"})
         EXPECT_EQ(byte_case_table(cs(name)), nullptr) << name;

@@ -164,17 +164,23 @@ void CgiScreen::end_statement_output() {
     writer.flush_if_held_long();
 }
 
+// The body goes out in UTF-8 with each CR LF made LF (binary text as it
+// is): the pieces between go to the writer as they stand, so text without
+// a CR, nearly all of it, is copied once, into the writer's block.
 void CgiScreen::internal_out(String const& text) {
     String body = text;
     body.convert(Charset::utf8);
-    if (body.get_charset() != Charset::binary) {
-        String crlf("\r\n"), lf("\n");
-        const_string_st search{crlf.read(), crlf.end(), crlf.get_charset()};
-        const_string_st replace{lf.read(), lf.end(), lf.get_charset()};
-        body = body.strmultitran(&search, 1, &replace);
-    }
     send_headers();
-    writer.append(body.read(), body.size());
+    char const* p = body.read();
+    char const* const end = body.end();
+    if (body.get_charset() != Charset::binary) {
+        while (auto const* cr = static_cast<char const*>(std::memchr(p, '\r', static_cast<size_t>(end - p)))) {
+            bool crlf = cr + 1 < end && cr[1] == '\n';
+            writer.append(p, static_cast<size_t>(cr - p) + (crlf ? 0 : 1));
+            p = cr + 1;
+        }
+    }
+    writer.append(p, static_cast<size_t>(end - p));
 }
 
 void CgiScreen::internal_err(String const& text) {
