@@ -10,6 +10,7 @@
 #include <array>
 #include <cctype>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,21 +37,25 @@ static_assert(std::size(command_rows) == 63, "63 table-driven commands");
 
 using command_index = std::array<parsed_command_st const*, statement_type_limit>;
 
+// A command's signature is parsed the first time a program uses the
+// command: a short program uses a few of the 63, and parsing all of them
+// at every start was a fortieth of a CGI request.
 struct command_table_st {
     std::vector<parsed_command_st> parsed;
+    std::unique_ptr<std::once_flag[]> items_parsed;
     command_index by_kind{};
 };
 
-command_table_st const& command_table() {
-    static command_table_st const table = [] {
+command_table_st& command_table() {
+    static command_table_st table = [] {
         command_table_st t;
         t.parsed.reserve(std::size(command_rows));
         for (basic_command_st const& row : command_rows) {
             parsed_command_st p;
             p.row = &row;
-            parse_command_signature(row.layout, &p.items);
             t.parsed.push_back(std::move(p));
         }
+        t.items_parsed = std::make_unique<std::once_flag[]>(t.parsed.size());
         for (parsed_command_st const& p : t.parsed)
             t.by_kind[static_cast<size_t>(p.row->kind)] = &p;
         return t;
@@ -178,7 +183,13 @@ void parse_command_signature(char const* layout, std::vector<command_item_st>* o
 
 parsed_command_st const* find_basic_command(int kind) {
     if (kind < 0 || kind >= statement_type_limit) return nullptr;
-    return command_table().by_kind[static_cast<size_t>(kind)];
+    command_table_st& table = command_table();
+    parsed_command_st const* found = table.by_kind[static_cast<size_t>(kind)];
+    if (found == nullptr) return nullptr;
+    size_t at = static_cast<size_t>(found - table.parsed.data());
+    std::call_once(table.items_parsed[at],
+                   [&] { parse_command_signature(found->row->layout, &table.parsed[at].items); });
+    return found;
 }
 
 size_t basic_command_count() { return command_table().parsed.size(); }

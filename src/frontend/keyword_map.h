@@ -31,6 +31,15 @@ public:
     // then every allowed abbreviation; an abbreviation that is already a key
     // throws duplicate_keyword_exception.
     explicit KeywordMap(Row const* table) {
+        // Sized once for every key: the keyword table's two thousand keys
+        // are built at every start.
+        size_t keys = 0;
+        for (Row const* row = table; row->name; ++row) {
+            size_t length = std::char_traits<char32_t>::length(row->name);
+            size_t shortest = row->minimum_abbreviation == 0 ? length : row->minimum_abbreviation;
+            keys += 1 + (shortest < length ? length - shortest : 0);
+        }
+        map_.reserve(keys);
         for (Row const* row = table; row->name; ++row) {
             size_t length = std::char_traits<char32_t>::length(row->name);
             map_.emplace(utf32_view(row->name, length), row);

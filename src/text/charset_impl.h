@@ -10,7 +10,7 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 #include "tarvokit/charset.h"
 
@@ -46,8 +46,13 @@ public:
     char16_t const* byte_map() const noexcept { return map_; }
 
 private:
+    // The byte that encodes `unit`, or -1: units below 0x100 by a direct
+    // table, the others by a search of the few the set holds.
+    int byte_of(char16_t unit) const noexcept;
+
     char16_t const* map_;
-    std::unordered_map<char16_t, unsigned char> reverse_;
+    uint16_t low_[256] = {};  // byte + 1 of each unit below 0x100 (0: none)
+    std::vector<std::pair<char16_t, unsigned char>> high_;  // by unit
     unsigned char substitution_;
 };
 

@@ -2,6 +2,8 @@
 // units inside the library (charset_sbcs_tables.cpp), with a reverse map for
 // encoding. Decoding never calls ICU, so stepping through text is one table
 // lookup per character.
+#include <algorithm>
+
 #include "tarvokit/trace.h"
 #include "text/charset_impl.h"
 
@@ -10,18 +12,35 @@ namespace {
 constexpr char16_t undefined_unit = 0xFFFD;
 }
 
-// For a unit that several bytes map to, the lowest byte wins.
+// For a unit that several bytes map to, the lowest byte wins. The reverse
+// tables are arrays: a process makes them for every set it loads at start,
+// and a hash map of 256 nodes a set was a twentieth of a short CGI request.
 Manual_SBCSCharset::Manual_SBCSCharset(charset_st const& row, bool nocptrans,
                                        char16_t const* map, unsigned char substitution)
     : Charset(row, nocptrans), map_(map), substitution_(substitution) {
     byte_table = map;
-    for (int b = 0; b < 256; ++b)
-        if (map[b] != undefined_unit) reverse_.emplace(map[b], static_cast<unsigned char>(b));
-    ascii_as_is = true;
-    for (char16_t b = 0; b < 0x80; ++b) {
-        auto back = reverse_.find(b);
-        if (map[b] != b || back == reverse_.end() || back->second != b) ascii_as_is = false;
+    for (int b = 0; b < 256; ++b) {
+        char16_t unit = map[b];
+        if (unit == undefined_unit) continue;
+        if (unit < 0x100) {
+            if (low_[unit] == 0) low_[unit] = static_cast<uint16_t>(b + 1);
+        } else {
+            high_.emplace_back(unit, static_cast<unsigned char>(b));
+        }
     }
+    // Stable: of the bytes of one unit, the lowest stays first.
+    std::stable_sort(high_.begin(), high_.end(),
+                     [](auto const& a, auto const& b) { return a.first < b.first; });
+    ascii_as_is = true;
+    for (char16_t b = 0; b < 0x80; ++b)
+        if (map[b] != b || byte_of(b) != b) ascii_as_is = false;
+}
+
+int Manual_SBCSCharset::byte_of(char16_t unit) const noexcept {
+    if (unit < 0x100) return static_cast<int>(low_[unit]) - 1;
+    auto it = std::lower_bound(high_.begin(), high_.end(), unit,
+                               [](auto const& entry, char16_t u) { return entry.first < u; });
+    return it != high_.end() && it->first == unit ? it->second : -1;
 }
 
 char32_t Manual_SBCSCharset::next(char const** cursor, char const* end) const {
@@ -66,9 +85,8 @@ CstranError Manual_SBCSCharset::in(char16_t const** src, char16_t const* src_end
             result = CstranBufferFull;
             break;
         }
-        auto it = reverse_.find(*s);
-        if (it != reverse_.end()) {
-            *d = static_cast<char>(it->second);
+        if (int byte = byte_of(*s); byte >= 0) {
+            *d = static_cast<char>(byte);
         } else if (rec == CstranStop) {
             result = CstranFailed;
             break;

@@ -26,9 +26,30 @@ int Unicode_Machine::compare(char32_t a, char32_t b) const { return order(a, b);
 
 int Unicode_Machine_CI::compare(char32_t a, char32_t b) const { return order(upper(a), upper(b)); }
 
+// An ASCII byte of a set that keeps ASCII as it is, and an ASCII unit of
+// UTF-32, is its character without the set's decoder: names and keywords
+// are hashed a character at a time, the keyword table's whole at start.
 unsigned int Unicode_Machine_CI::hash(char const* begin, char const* end, Charset const* cs) const {
     TARVOKIT_TRACE();
     uint32_t h = 2166136261u;
+    if (cs == Charset::utf32le) {
+        while (end - begin >= 4) {
+            uint32_t unit;
+            std::memcpy(&unit, begin, 4);
+            char32_t c = unit;
+            if (unit < 0x80) begin += 4;
+            else c = cs->next(&begin, end);
+            h = (h ^ upper(c)) * 16777619u;
+        }
+    } else if (cs->keeps_ascii()) {
+        while (begin < end) {
+            auto byte = static_cast<unsigned char>(*begin);
+            char32_t c = byte;
+            if (byte < 0x80) ++begin;
+            else c = cs->next(&begin, end);
+            h = (h ^ upper(c)) * 16777619u;
+        }
+    }
     while (begin < end) h = (h ^ upper(cs->next(&begin, end))) * 16777619u;
     return h;
 }

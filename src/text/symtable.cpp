@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <new>
 
 #include "tarvokit/charset.h"
@@ -19,6 +20,9 @@ Symtable::Symtable() : next_id(first_dynamic_symbol) {
     TARVOKIT_TRACE();
     names.max_load_factor(1.0f);
     names_by_id.max_load_factor(1.0f);
+    size_t const predefined = std::size(predefined_symbols) - 1;
+    names.reserve(predefined);
+    names_by_id.reserve(predefined);
     for (predefined_symbol_st const* row = predefined_symbols; row->name != nullptr; ++row) {
         String name = String::fromBytes(row->name, Charset::utf8);
         names.emplace(name, row->id);

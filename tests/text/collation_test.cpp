@@ -220,6 +220,18 @@ TEST(CollationHash, CodePointFnv1a) {
     String upper = text("NAME", "windows-1252"), lower = text("name", "utf-16le");
     EXPECT_EQ(ci->hash(upper.read(), upper.end(), upper.get_charset()),
               ci->hash(lower.read(), lower.end(), lower.get_charset()));
+    // The same text, ASCII and not, in every kind of set: decoded by the set
+    // (EBCDIC, UTF-16), byte by byte where ASCII stays as it is (UTF-8, a
+    // code page), unit by unit (UTF-32), with a last unit cut short.
+    String reference = text("Customer_ÉTÉ id");
+    unsigned int expected = ci->hash(reference.read(), reference.end(), reference.get_charset());
+    for (char const* set : {"utf-8", "utf-16le", "utf-32le", "windows-1252", "ibm-37"}) {
+        String t = text("cUSTOMER_été ID", set);
+        EXPECT_EQ(ci->hash(t.read(), t.end(), t.get_charset()), expected) << set;
+    }
+    String cut = bytes("61 00 00 00 62 00", "utf-32le"), whole = text("a\xEF\xBF\xBD");
+    EXPECT_EQ(ci->hash(cut.read(), cut.end(), cut.get_charset()),
+              ci->hash(whole.read(), whole.end(), whole.get_charset()));
     EXPECT_NE(cm->hash(upper.read(), upper.end(), upper.get_charset()),
               cm->hash(lower.read(), lower.end(), lower.get_charset()));
 }
