@@ -1,10 +1,11 @@
 # Hardens the GLR parser that bison writes, for lines from untrusted text.
 #
 # Bison's GLR engine resolves and destroys deferred derivations recursively,
-# one native frame (of about 3 KB) per nesting level, and a line that keeps
-# the parse split does work that grows with the square of its length, or
-# faster. So that no line can exhaust the native stack or take unbounded
-# time, this script edits the generated engine in a few places:
+# one native frame per nesting level (about 3 KB as bison writes it, 0.4 KB
+# once edited below), and a line that keeps the parse split does work that
+# grows with the square of its length, or faster. So that no line can
+# exhaust the native stack or take unbounded time, this script edits the
+# generated engine in a few places:
 #   - the recursive resolvers and the stack processor check the room left on
 #     the thread's stack first (YYGLR_STACK_GUARD) and fail the run when it
 #     runs short;
@@ -81,48 +82,36 @@ patch_once("yyprocessOneStack"
 # user action at the end reads them: a short program's few split lines
 # touched some twenty pages of fresh stack, each a page fault. The action
 # runs in a frame of its own, so a nesting level costs about 0.4 KB.
-patch_once("yyresolveAction frame"
+set(run_action_parameters "yySemanticOption* yyopt, int yynrhs, yyGLRStack* yystackp,
+                     YYSTYPE* yyvalp, YYLTYPE *yylocp, tarvokit::Scanner* scanner, void* user, tarvokit::parse_event_callback callback")
+patch_once("yyresolveAction declares the action's frame"
 "static YYRESULTTAG
-yyresolveAction (yySemanticOption* yyopt, yyGLRStack* yystackp,
-                 YYSTYPE* yyvalp, YYLTYPE *yylocp, tarvokit::Scanner* scanner, void* user, tarvokit::parse_event_callback callback)
-{
+yyresolveAction (yySemanticOption* yyopt, yyGLRStack* yystackp,"
+"static YYRESULTTAG
+yyrunResolvedAction (${run_action_parameters});
+
+static YYRESULTTAG
+yyresolveAction (yySemanticOption* yyopt, yyGLRStack* yystackp,")
+
+patch_once("yyresolveAction leaves the values"
+"{
   yyGLRStackItem yyrhsVals[YYMAXRHS + YYMAXLEFT + 1];
-  int yynrhs = yyrhsLength (yyopt->yyrule);
-  YYRESULTTAG yyflag =
-    yyresolveStates (yyopt->yystate, yynrhs, yystackp, scanner, user, callback);
-  if (yyflag != yyok)
-    {
-      yyGLRState *yys;
-      for (yys = yyopt->yystate; yynrhs > 0; yys = yys->yypred, yynrhs -= 1)
-        yydestroyGLRState (\"Cleanup: popping\", yys, scanner, user, callback);
-      return yyflag;
+  int yynrhs = yyrhsLength (yyopt->yyrule);"
+"{
+  int yynrhs = yyrhsLength (yyopt->yyrule);")
+
+patch_once("yyresolveAction runs the action in its frame"
+"      return yyflag;
     }
 
   yyrhsVals[YYMAXRHS + YYMAXLEFT].yystate.yypred = yyopt->yystate;"
-"static YYRESULTTAG
-yyrunResolvedAction (yySemanticOption* yyopt, int yynrhs, yyGLRStack* yystackp,
-                     YYSTYPE* yyvalp, YYLTYPE *yylocp, tarvokit::Scanner* scanner, void* user, tarvokit::parse_event_callback callback);
-
-static YYRESULTTAG
-yyresolveAction (yySemanticOption* yyopt, yyGLRStack* yystackp,
-                 YYSTYPE* yyvalp, YYLTYPE *yylocp, tarvokit::Scanner* scanner, void* user, tarvokit::parse_event_callback callback)
-{
-  int yynrhs = yyrhsLength (yyopt->yyrule);
-  YYRESULTTAG yyflag =
-    yyresolveStates (yyopt->yystate, yynrhs, yystackp, scanner, user, callback);
-  if (yyflag != yyok)
-    {
-      yyGLRState *yys;
-      for (yys = yyopt->yystate; yynrhs > 0; yys = yys->yypred, yynrhs -= 1)
-        yydestroyGLRState (\"Cleanup: popping\", yys, scanner, user, callback);
-      return yyflag;
+"      return yyflag;
     }
   return yyrunResolvedAction (yyopt, yynrhs, yystackp, yyvalp, yylocp, scanner, user, callback);
 }
 
 static YYRESULTTAG __attribute__ ((noinline))
-yyrunResolvedAction (yySemanticOption* yyopt, int yynrhs, yyGLRStack* yystackp,
-                     YYSTYPE* yyvalp, YYLTYPE *yylocp, tarvokit::Scanner* scanner, void* user, tarvokit::parse_event_callback callback)
+yyrunResolvedAction (${run_action_parameters})
 {
   yyGLRStackItem yyrhsVals[YYMAXRHS + YYMAXLEFT + 1];
   YYRESULTTAG yyflag;

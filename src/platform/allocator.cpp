@@ -83,9 +83,13 @@ bool reserve_first_arena(bool huge_pages) noexcept {
     if (start != raw) munmap(raw, static_cast<size_t>(start - raw));
     munmap(start + size, static_cast<size_t>(raw + 2 * size - (start + size)));
     if (huge_pages) madvise(start, size, MADV_HUGEPAGE);
+    // Mapped readable and writable (committed, in mimalloc's words), of
+    // ordinary pages as far as mimalloc knows, zeroed, on any node, and
+    // open to every heap.
+    bool const committed = true, large_pages = false, zeroed = true, exclusive = false;
+    int const any_node = -1;
     mi_arena_id_t id = 0;
-    if (!mi_manage_os_memory_ex(start, size, /*is_committed=*/true, /*is_large=*/false,
-                                /*is_zero=*/true, /*numa_node=*/-1, /*exclusive=*/false, &id)) {
+    if (!mi_manage_os_memory_ex(start, size, committed, large_pages, zeroed, any_node, exclusive, &id)) {
         munmap(start, size);
         return false;
     }
