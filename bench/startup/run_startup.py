@@ -12,7 +12,9 @@ child, from wait4), wall time and page faults of each, with the ratios to
 lua5.4. Processor time and page faults are the figures to compare on a
 loaded machine; the load average is printed with them. Parts 1 and 2 run
 every program on one processor (the first this bench may use, or the one
-`taskset -c N` gives it), so that both sides run on the same one.
+`taskset -c N` gives it), so that both sides run on the same one. In
+parts 1 to 3 the programs take turns, each round starting one program
+further along, so that none always follows the same one (in_turn).
 
 Part 2, the bench page: a query parameter, a SEEK in a table of 10^5 rows
 and 50 rows of HTML with every name escaped; beside it the same page in
@@ -115,6 +117,15 @@ con.close()
 '''
 
 
+def in_turn(items, round_number):
+    """The items in the order of one round: each round starts one further
+    along. A run pays for what the run before it left (caches emptied,
+    memory to take back), and python3's page leaves the most; in a fixed
+    order the same page always followed it, which moved its ratio by 5-10%."""
+    at = round_number % len(items)
+    return items[at:] + items[:at]
+
+
 def run_once(argv, env):
     """Processor seconds, wall seconds and page faults of one run of argv
     (its output discarded)."""
@@ -137,8 +148,8 @@ def startup_table(cases):
     cpu = {name: [] for name, _, _ in cases}
     wall = {name: [] for name, _, _ in cases}
     faults = {name: [] for name, _, _ in cases}
-    for _ in range(RUNS):
-        for name, argv, env in cases:
+    for round_number in range(RUNS):
+        for name, argv, env in in_turn(cases, round_number):
             c, w, f = run_once(argv, env)
             cpu[name].append(c)
             wall[name].append(w)
@@ -226,8 +237,8 @@ def throughput(port, pages, repeat):
     for level in LEVELS:
         rates = {name: [] for name, _, _ in pages}
         errors = {name: 0 for name, _, _ in pages}
-        for _ in range(repeat):
-            for name, path, check in pages:
+        for round_number in range(repeat):
+            for name, path, check in in_turn(pages, round_number):
                 rate, failed = requests_per_second(port, path, check, level)
                 rates[name].append(rate)
                 errors[name] += failed
@@ -302,8 +313,8 @@ def bench_page_table(cases, folder):
     for name, argv, env in cases:
         instructions[name] = count_instructions(argv, env, folder)
         syscalls[name] = count_syscalls(argv, env, folder)
-    for _ in range(RUNS):
-        for name, argv, env in cases:
+    for round_number in range(RUNS):
+        for name, argv, env in in_turn(cases, round_number):
             c, _, f = run_once(argv, env)
             cpu[name].append(c * 1000)
             faults[name].append(f)
