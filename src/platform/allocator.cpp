@@ -65,14 +65,15 @@ allocator_arena_st first_arena;
 
 // mimalloc maps a segment of its own at an address it picks from 2 TiB up,
 // far from every other mapping of the process, so the kernel builds a
-// branch of page tables from the top level down for it alone. Where page
-// tables are written through the hypervisor, as in the virtual machines a
-// CGI host often runs in, that branch was about a tenth of a small
-// request's processor time. The first arena is mapped by the engine
-// instead, where the kernel puts mappings, beside the libraries, and
-// handed to mimalloc, which takes its segments from arenas first. It is
-// one segment's size and alignment; the memory is reserved, not
-// committed, and later segments come from mimalloc as before.
+// branch of page tables from the top level down for it alone (and, with
+// huge pages asked for, mimalloc first tries reserved huge pages, which a
+// machine seldom has). The first arena is mapped by the engine instead,
+// where the kernel puts mappings, beside the libraries, and handed to
+// mimalloc, which takes its segments from arenas first: on a virtual
+// machine whose page tables go through the hypervisor that took a tenth
+// off a small CGI request's processor time. It is one segment's size and
+// alignment; the memory is reserved, not committed, and later segments
+// come from mimalloc as before.
 bool reserve_first_arena(bool huge_pages) noexcept {
     size_t const size = allocator_first_arena_size;
     void* mapped = mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE,
