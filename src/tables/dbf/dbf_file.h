@@ -397,6 +397,13 @@ private:
     enum class FieldText : uint8_t { none, whole, characters };
     static FieldText field_text(DbfField const& f) noexcept;
     char const* characters_text(DbfField const& f, uint8_t const* record, size_t* size) const;
+    // The text of field `f` of kind `kind` (not none) in `record`: inline,
+    // as a tag build takes it for every record.
+    char const* text_of(DbfField const& f, FieldText kind, uint8_t const* record, size_t* size) const {
+        if (kind == FieldText::characters) return characters_text(f, record, size);
+        *size = f.width;
+        return reinterpret_cast<char const*>(f.at(record));
+    }
     void sample_expression(Program const* program, Variant* out);
     void check_candidate(Index* tag, uint8_t const* key);
     uint64_t index_record_bound();

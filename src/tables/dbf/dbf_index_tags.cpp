@@ -320,10 +320,8 @@ void DbfFile::build_tag_keys(Index* tag) {
         if (kind == FieldText::none) {
             tag->eval_key(this, key);
         } else {
-            size_t size = text->width;
-            char const* bytes = kind == FieldText::whole
-                                    ? reinterpret_cast<char const*>(text->at(current_.get()))
-                                    : characters_text(*text, current_.get(), &size);
+            size_t size = 0;
+            char const* bytes = text_of(*text, kind, current_.get(), &size);
             tag->field_text_key(bytes, size, ctx_.charset, key);
         }
         sorter.add(key, r);

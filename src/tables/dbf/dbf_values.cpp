@@ -36,10 +36,7 @@ char const* DbfFile::tag_field_text(size_t n, bool old, size_t* size, Charset co
     FieldText kind = field_text(f);
     if (kind == FieldText::none) return nullptr;
     *charset = ctx_.charset;
-    uint8_t const* record = old ? old_bytes() : current_.get();
-    if (kind == FieldText::characters) return characters_text(f, record, size);
-    *size = f.width;
-    return reinterpret_cast<char const*>(f.at(record));
+    return text_of(f, kind, old ? old_bytes() : current_.get(), size);
 }
 
 void DbfFile::get_blank_value(size_t n, Variant* out) {
